@@ -1,0 +1,66 @@
+# Shared build helpers: compile flags, one static library per module, tests and fuzz targets.
+
+add_library(qel_flags INTERFACE)
+target_compile_options(qel_flags INTERFACE -Wall -Wextra -Wpedantic)
+target_include_directories(qel_flags INTERFACE ${PROJECT_SOURCE_DIR})
+if(QEL_WERROR)
+  target_compile_options(qel_flags INTERFACE -Werror)
+endif()
+if(QEL_SANITIZE)
+  target_compile_options(qel_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+  target_link_options(qel_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+find_package(PkgConfig REQUIRED)
+
+# qel_library(<name> SOURCES ... [DEPS ...] [PKG ...])
+#   A static library of one module. DEPS are other targets; PKG are pkg-config modules.
+function(qel_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PKG" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC qel_flags ${A_DEPS})
+  foreach(pkg IN LISTS A_PKG)
+    string(MAKE_C_IDENTIFIER "PKG_${pkg}" var)
+    pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${pkg})
+    target_link_libraries(${name} PUBLIC PkgConfig::${var})
+  endforeach()
+endfunction()
+
+# qel_test(<name> SOURCES ... [DEPS ...] [LABELS ...])
+#   A GoogleTest program registered test by test with CTest.
+function(qel_test name)
+  if(NOT QEL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE qel_flags ${A_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    QEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(A_LABELS)
+    list(APPEND props LABELS "${A_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES ${props})
+endfunction()
+
+# qel_fuzz(<name> SOURCE <file> CORPUS <dir> [DEPS ...])
+#   A fuzz target defining LLVMFuzzerTestOneInput. Always built as a test that replays every
+#   file of its seed corpus; with QEL_FUZZ (clang) also as a real libFuzzer program.
+function(qel_fuzz name)
+  cmake_parse_arguments(A "" "SOURCE;CORPUS" "DEPS" ${ARGN})
+  if(QEL_TESTS)
+    add_executable(${name}_replay ${A_SOURCE} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+    target_link_libraries(${name}_replay PRIVATE qel_flags ${A_DEPS})
+    add_test(NAME ${name}_corpus COMMAND ${name}_replay ${A_CORPUS})
+    set_tests_properties(${name}_corpus PROPERTIES LABELS fuzz)
+  endif()
+  if(QEL_FUZZ)
+    add_executable(${name} ${A_SOURCE})
+    target_link_libraries(${name} PRIVATE qel_flags ${A_DEPS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()

@@ -1,0 +1,126 @@
+#include "platform/rtl/Files.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qel {
+
+AnsiString TempFolder()
+{
+    const char *dir = std::getenv("TMPDIR");
+    return dir && *dir ? AnsiString(dir) : AnsiString("/tmp");
+}
+
+AnsiString CreateTempFile(const AnsiString &prefix, const AnsiString &dir)
+{
+    AnsiString path = IncludeTrailingPathDelimiter(dir.empty() ? TempFolder() : dir) + prefix +
+                      "XXXXXX";
+    int fd = ::mkstemp(path.data());
+    if (fd < 0)
+        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    ::close(fd);
+    return path;
+}
+
+bool FileExists(const AnsiString &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const AnsiString &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const AnsiString &path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(const AnsiString &from, const AnsiString &to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool ForceDirectories(const AnsiString &path)
+{
+    if (path.empty())
+        return false;
+    AnsiString p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    if (DirectoryExists(p))
+        return true;
+    AnsiString parent = ExtractFilePath(p);
+    if (!parent.empty() && parent != p + "/" && parent != "/")
+        if (!ForceDirectories(parent))
+            return false;
+    return ::mkdir(p.c_str(), 0777) == 0 || DirectoryExists(p);
+}
+
+int64_t FileSize(const AnsiString &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+AnsiString ExtractFilePath(const AnsiString &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == AnsiString::npos ? AnsiString() : path.substr(0, slash + 1);
+}
+
+AnsiString ExtractFileName(const AnsiString &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == AnsiString::npos ? path : path.substr(slash + 1);
+}
+
+AnsiString ExtractFileExt(const AnsiString &path)
+{
+    AnsiString name = ExtractFileName(path);
+    size_t dot = name.rfind('.');
+    return dot == AnsiString::npos ? AnsiString() : name.substr(dot);
+}
+
+AnsiString ChangeFileExt(const AnsiString &path, const AnsiString &ext)
+{
+    AnsiString name = ExtractFileName(path);
+    size_t dot = name.rfind('.');
+    AnsiString base = path.substr(0, path.size() - name.size()) +
+                      (dot == AnsiString::npos ? name : name.substr(0, dot));
+    return base + ext;
+}
+
+AnsiString IncludeTrailingPathDelimiter(const AnsiString &path)
+{
+    if (!path.empty() && path.back() == '/')
+        return path;
+    return path + "/";
+}
+
+AnsiString ProgramFileName()
+{
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return AnsiString();
+    return AnsiString(buf, static_cast<size_t>(n));
+}
+
+AnsiString ProgramFolder()
+{
+    return ExtractFilePath(ProgramFileName());
+}
+
+} // namespace qel

@@ -1,0 +1,34 @@
+// Files, folders and the running program.
+//
+// Paths are byte strings as the file system takes them. Nothing here changes the process's
+// current folder.
+#pragma once
+
+#include "platform/rtl/AnsiString.h"
+
+namespace qel {
+
+// Creates a new empty file named <dir>/<prefix>XXXXXX with mkstemp and returns its path.
+// dir defaults to $TMPDIR, else /tmp. Raises EFCreateError when it cannot.
+AnsiString CreateTempFile(const AnsiString &prefix, const AnsiString &dir = AnsiString());
+AnsiString TempFolder();
+
+bool FileExists(const AnsiString &path);
+bool DirectoryExists(const AnsiString &path);
+bool DeleteFile(const AnsiString &path);           // false when it was not there or not removed
+bool RenameFile(const AnsiString &from, const AnsiString &to); // replaces `to` atomically
+bool ForceDirectories(const AnsiString &path);
+int64_t FileSize(const AnsiString &path);          // -1 when missing
+
+// Path pieces, with '/' as separator: "dir/" of "dir/name.ext", "name.ext", ".ext".
+AnsiString ExtractFilePath(const AnsiString &path);
+AnsiString ExtractFileName(const AnsiString &path);
+AnsiString ExtractFileExt(const AnsiString &path);
+AnsiString ChangeFileExt(const AnsiString &path, const AnsiString &ext);
+AnsiString IncludeTrailingPathDelimiter(const AnsiString &path);
+
+// The running program's own path (from /proc/self/exe) and its folder with a trailing '/'.
+AnsiString ProgramFileName();
+AnsiString ProgramFolder();
+
+} // namespace qel

@@ -1,0 +1,35 @@
+#include "platform/rtl/MathUtil.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qel {
+
+int32_t MulDiv(int32_t a, int32_t b, int32_t c)
+{
+    if (c == 0)
+        return -1;
+    int64_t num = static_cast<int64_t>(a) * b;
+    int64_t den = c;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    // Round half away from zero.
+    int64_t q = num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
+    if (q > std::numeric_limits<int32_t>::max() || q < std::numeric_limits<int32_t>::min())
+        return -1;
+    return static_cast<int32_t>(q);
+}
+
+int64_t RoundHalfEven(double x)
+{
+    return static_cast<int64_t>(std::nearbyint(x)); // default rounding mode: to nearest even
+}
+
+int64_t Trunc(double x)
+{
+    return static_cast<int64_t>(std::trunc(x));
+}
+
+} // namespace qel

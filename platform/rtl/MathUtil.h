@@ -1,0 +1,19 @@
+// Integer scaling and rounding as the report formats fix them.
+#pragma once
+
+#include <cstdint>
+
+namespace qel {
+
+// a * b / c with a 64-bit intermediate, rounded half away from zero. Returns -1 when c is 0 or
+// the result does not fit in 32 bits, as the Windows call does; callers that take a divisor from
+// outside data check it where it enters.
+int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+
+// Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+int64_t RoundHalfEven(double x);
+
+// Truncation towards zero, as Delphi's Trunc.
+int64_t Trunc(double x);
+
+} // namespace qel

@@ -1,0 +1,30 @@
+#include "platform/rtl/MathUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+
+TEST(MathUtil, MulDivRoundsHalfAwayFromZero)
+{
+    struct Case {
+        int a, b, c, expected;
+    } cases[] = {
+        {10, 1, 4, 3},  {-10, 1, 4, -3}, {10, -1, 4, -3}, {9, 1, 4, 2},  {7, 1, 2, 4},
+        {-7, 1, 2, -4}, {7, 1, -2, -4},  {12, 72, 96, 9}, {100, 600, 96, 625},
+        {2000000000, 3, 2, -1}, // overflow
+        {5, 5, 0, -1},          // zero divisor
+        {2000000000, 2, 4, 1000000000}, // 64-bit intermediate
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST(MathUtil, RoundHalfEven)
+{
+    EXPECT_EQ(RoundHalfEven(2.5), 2);
+    EXPECT_EQ(RoundHalfEven(3.5), 4);
+    EXPECT_EQ(RoundHalfEven(-2.5), -2);
+    EXPECT_EQ(RoundHalfEven(2.6), 3);
+    EXPECT_EQ(RoundHalfEven(297.0 / 25.4 * 254), 2970);
+    EXPECT_EQ(Trunc(-2.7), -2);
+}

@@ -1,0 +1,130 @@
+#include "platform/graphics/GifEncoder.h"
+
+#include "platform/graphics/ColorQuantizer.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <gif_lib.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace qel
+{
+
+namespace
+{
+
+constexpr int kGifMaxSide = 65535;
+
+extern "C" int AppendToVector(GifFileType *gif, const GifByteType *bytes, int length)
+{
+    auto *out = static_cast<std::vector<uint8_t> *>(gif->UserData);
+    try {
+        out->insert(out->end(), bytes, bytes + length);
+    } catch (...) {
+        return 0; // giflib reports a write error
+    }
+    return length;
+}
+
+[[noreturn]] void GifFail(const char *step, int error)
+{
+    const char *text = GifErrorString(error);
+    throw EWriteError(std::string("GIF: ") + step + " failed: " + (text ? text : "unknown error"));
+}
+
+struct TGifCloser {
+    void operator()(GifFileType *gif) const
+    {
+        int error = 0;
+        EGifCloseFile(gif, &error);
+    }
+};
+struct TMapFreer {
+    void operator()(ColorMapObject *map) const { GifFreeMapObject(map); }
+};
+
+TIndexedPicture MapToPalette(const TPixelBuffer &pixels, std::vector<uint32_t> palette)
+{
+    TIndexedPicture result;
+    result.Palette = std::move(palette);
+    std::unordered_map<uint32_t, uint8_t> cache;
+    result.Indices.reserve(pixels.Pixels.size());
+    for (uint32_t p : pixels.Pixels) {
+        uint32_t rgb = p & 0xFFFFFFu;
+        auto it = cache.find(rgb);
+        if (it == cache.end())
+            it = cache.emplace(rgb, NearestColor(result.Palette, rgb)).first;
+        result.Indices.push_back(it->second);
+    }
+    return result;
+}
+
+} // namespace
+
+const std::vector<uint32_t> &WebPalette()
+{
+    static const std::vector<uint32_t> palette = [] {
+        std::vector<uint32_t> p;
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    p.push_back(MakeArgb(uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51), 0));
+        return p;
+    }();
+    return palette;
+}
+
+std::vector<uint8_t> EncodeGif(const TPixelBuffer &pixels, TGifPalette palette)
+{
+    if (pixels.Empty() || pixels.Width > kGifMaxSide || pixels.Height > kGifMaxSide)
+        throw EWriteError("GIF: sides must be 1 to 65535 pixels");
+
+    TIndexedPicture indexed;
+    switch (palette) {
+    case gpWeb:
+        indexed = MapToPalette(pixels, WebPalette());
+        break;
+    case gpMonochrome:
+        indexed = MapToPalette(pixels, {0x000000, 0xFFFFFF});
+        break;
+    case gpOptimized:
+        indexed = QuantizeColors(pixels, 256);
+        break;
+    }
+
+    // The colour map of a GIF has a power-of-two size; unused entries are black.
+    int bits = 1;
+    while ((1 << bits) < int(indexed.Palette.size()))
+        ++bits;
+    std::unique_ptr<ColorMapObject, TMapFreer> map(GifMakeMapObject(1 << bits, nullptr));
+    if (!map)
+        throw EOutOfResources("GIF: no memory for the colour map");
+    for (int i = 0; i < (1 << bits); ++i) {
+        uint32_t c = i < int(indexed.Palette.size()) ? indexed.Palette[i] : 0;
+        map->Colors[i] = GifColorType{RedOf(c), GreenOf(c), BlueOf(c)};
+    }
+
+    std::vector<uint8_t> out;
+    int error = 0;
+    std::unique_ptr<GifFileType, TGifCloser> gif(EGifOpen(&out, AppendToVector, &error));
+    if (!gif)
+        GifFail("opening the encoder", error);
+    EGifSetGifVersion(gif.get(), true);
+    if (EGifPutScreenDesc(gif.get(), pixels.Width, pixels.Height, bits, 0, map.get()) == GIF_ERROR)
+        GifFail("writing the screen descriptor", gif->Error);
+    if (EGifPutImageDesc(gif.get(), 0, 0, pixels.Width, pixels.Height, false, nullptr) == GIF_ERROR)
+        GifFail("writing the image descriptor", gif->Error);
+    for (int32_t y = 0; y < pixels.Height; ++y) {
+        GifPixelType *row = indexed.Indices.data() + size_t(y) * size_t(pixels.Width);
+        if (EGifPutLine(gif.get(), row, pixels.Width) == GIF_ERROR)
+            GifFail("writing pixels", gif->Error);
+    }
+    GifFileType *raw = gif.release();
+    if (EGifCloseFile(raw, &error) == GIF_ERROR)
+        GifFail("finishing the file", error);
+    return out;
+}
+
+} // namespace qel

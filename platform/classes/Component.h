@@ -1,0 +1,60 @@
+// Components: named objects that own their child components.
+//
+// A component created through `Owner->Create<T>(args...)` belongs to its owner and is freed with
+// it, children before their owner, the last created first. A component without an owner belongs to
+// whoever holds its unique_ptr. Freeing an owned component early goes through its owner
+// (`Owner->Free(child)`), which removes it from the owner's list first.
+//
+// Events are std::function members whose first argument is the sender, as the class library's
+// method pointers are.
+#pragma once
+
+#include "platform/rtl/AnsiString.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qel {
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject *sender)>;
+
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent *owner = nullptr) : FOwner(owner) {}
+    ~TComponent() override;
+    TComponent(const TComponent &) = delete;
+    TComponent &operator=(const TComponent &) = delete;
+
+    // Creates a component owned by this one; T's constructor takes the owner first.
+    template <class T, class... Args> T *Create(Args &&...args)
+    {
+        auto child = std::make_unique<T>(this, std::forward<Args>(args)...);
+        T *raw = child.get();
+        FComponents.push_back(std::move(child));
+        return raw;
+    }
+    // Frees an owned component now. Does nothing for a component this one does not own.
+    void Free(TComponent *child);
+
+    TComponent *Owner() const { return FOwner; }
+    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    TComponent *Components(int index) const; // raises EListError outside 0..count-1
+    TComponent *FindComponent(const AnsiString &name) const;
+
+    const AnsiString &Name() const { return FName; }
+    virtual void SetName(const AnsiString &name) { FName = name; }
+    intptr_t Tag = 0;
+
+private:
+    TComponent *FOwner;
+    AnsiString FName;
+    std::vector<std::unique_ptr<TComponent>> FComponents;
+};
+
+} // namespace qel

@@ -1,0 +1,66 @@
+// The drawing engine shared by the cairo backends (raster, memory, PDF page).
+//
+// TCairoDeviceContext implements every drawing call of TDeviceContext on a cairo context that
+// its subclass provides (Target). It maps logical to device coordinates itself and draws in
+// device pixels. On pixel surfaces (PixelExact) one-pixel lines are set pixel by pixel along
+// GDI's line rule, so edges and dash patterns come out as GDI draws them; on vector surfaces
+// they are stroked as hairlines of one device pixel. Subclasses own their surface.
+#pragma once
+
+#include "platform/gdi/DeviceContext.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace qel
+{
+
+class TCairoDeviceContext : public TDeviceContext
+{
+public:
+    using TDeviceContext::TDeviceContext;
+
+    //----- drawing
+    bool LineTo(int x, int y) override;
+    bool Polyline(std::span<const TPoint> points) override;
+    bool FillRect(const TRect &rect, const HBRUSH &brush) override;
+    bool Rectangle(int left, int top, int right, int bottom) override;
+    bool RoundRect(int left, int top, int right, int bottom, int width, int height) override;
+    bool Ellipse(int left, int top, int right, int bottom) override;
+    bool Arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) override;
+    bool Chord(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) override;
+    bool Pie(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) override;
+    bool Polygon(std::span<const TPoint> points) override;
+    bool PatBlt(int x, int y, int width, int height, uint32_t rop) override;
+    bool TextOut(int x, int y, ByteView text) override;
+    bool ExtTextOut(int x, int y, uint32_t options, const TRect *rect, ByteView text,
+                    const int *dx = nullptr) override;
+    int StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                      int hSrc, const uint8_t *bits, size_t bitsSize, const TBitmapInfo &info,
+                      uint32_t usage, uint32_t rop) override;
+    bool StretchBlt(int xDest, int yDest, int wDest, int hDest, TDeviceContext *source, int xSrc,
+                    int ySrc, int wSrc, int hSrc, uint32_t rop) override;
+
+protected:
+    // The cairo context to draw on, its user space in device pixels; null: nothing to draw on.
+    virtual cairo_t *Target() = 0;
+    // True for pixel surfaces (one-pixel lines set pixel by pixel), false for vector surfaces.
+    virtual bool PixelExact() const = 0;
+    // Antialiasing of text for fonts that do not ask for it (lfQuality DEFAULT_QUALITY).
+    virtual bool DefaultTextAntialias() const { return false; }
+    // Draws 32-bit pixels (top-down, premultiplied ARGB) into a device rectangle.
+    void DrawPixels(const TDibPixels &px, int xSrc, int ySrc, int wSrc, int hSrc, int xDev,
+                    int yDev, int wDev, int hDev, uint32_t rop);
+
+private:
+    struct TPathJob;
+    void ApplyClip(cairo_t *cr) const;
+    bool DrawShape(const TPathJob &job);
+    void FillWithBrush(cairo_t *cr, const HBRUSH &brush);
+    void StrokeWithPen(cairo_t *cr, const TPathJob &job);
+    void PixelLine(cairo_t *cr, TPoint a, TPoint b, int *dashPhase);
+    bool DrawText(int x, int y, uint32_t options, const TRect *rect, ByteView text, const int *dx);
+    int FDashPhase = 0; // carries a one-pixel pen's dash pattern from segment to segment
+};
+
+} // namespace qel

@@ -1,7 +1,7 @@
 // Little-endian fields on streams, without struct overlays.
 //
-// The readers raise EReadError on a short read (through TStream::ReadBuffer). ReadLength reads
-// an i32 (or i16) length and checks it against the bytes left in the stream before anything is
+// The readers raise EReadError on a short read (through TStream::ReadBuffer). CheckAvailable
+// checks a length read from outside data against the bytes left in the stream before anything is
 // allocated, so a corrupt length can never make a huge allocation.
 #pragma once
 

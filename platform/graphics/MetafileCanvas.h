@@ -1,0 +1,109 @@
+// The metafile device context: a TDeviceContext that records enhanced-metafile records.
+//
+// A TMetafileDC stands for a picture of a given size on a reference device: it answers
+// GetDeviceCaps with the reference device's resolution and TECHNOLOGY = DT_METAFILE, measures
+// text with the reference resolution, and records every state and drawing call as an EMF record
+// (objects are created once per distinct logical record and selected by handle; text becomes
+// EMR_EXTTEXTOUTW with one advance per character). Finish adds EMR_EOF, writes the header and
+// hands over the document; the context records nothing afterwards. The document can be saved
+// as EMF, converted to a placeable WMF (MetafileConvert.h) or played onto any device context
+// (MetafilePlayer.h).
+//
+// Ownership: the context owns the records until Finish; the caller owns the context.
+#pragma once
+
+#include "platform/gdi/DeviceContext.h"
+#include "platform/graphics/MetafileDocument.h"
+#include "platform/graphics/RecordWriter.h"
+
+#include <memory>
+#include <vector>
+
+namespace qel
+{
+
+class TMetafileDC : public TDeviceContext
+{
+public:
+    // A picture of width x height reference pixels (0: unknown, taken from what is drawn).
+    TMetafileDC(const TDeviceCaps &reference, int width, int height);
+    ~TMetafileDC() override;
+
+    // Ends the recording and returns the metafile (parsed, ready to play or save).
+    TEmfDocument Finish();
+    bool Finished() const { return FFinished; }
+
+    //----- state (recorded, then kept by the base)
+    HFONT SelectFont(const HFONT &font) override;
+    HPEN SelectPen(const HPEN &pen) override;
+    HBRUSH SelectBrush(const HBRUSH &brush) override;
+    TColorRef SetTextColor(TColorRef color) override;
+    TColorRef SetBkColor(TColorRef color) override;
+    int SetBkMode(int mode) override;
+    uint32_t SetTextAlign(uint32_t flags) override;
+    int SetROP2(int rop2) override;
+    int SetStretchBltMode(int mode) override;
+    int SetPolyFillMode(int mode) override;
+    int SetArcDirection(int direction) override;
+    TPoint SetBrushOrgEx(int x, int y) override;
+    int SetMapMode(int mode) override;
+    TPoint SetWindowOrgEx(int x, int y) override;
+    TSize SetWindowExtEx(int cx, int cy) override;
+    TPoint SetViewportOrgEx(int x, int y) override;
+    TSize SetViewportExtEx(int cx, int cy) override;
+    int IntersectClipRect(int left, int top, int right, int bottom) override;
+    int ExcludeClipRect(int left, int top, int right, int bottom) override;
+    int SelectClipRect(const TRect *deviceRect) override;
+    int SaveDC() override;
+    bool RestoreDC(int level) override;
+
+    //----- drawing (recorded only)
+    bool MoveToEx(int x, int y, TPoint *previous = nullptr) override;
+    bool LineTo(int x, int y) override;
+    bool Polyline(std::span<const TPoint> points) override;
+    bool FillRect(const TRect &rect, const HBRUSH &brush) override;
+    bool Rectangle(int left, int top, int right, int bottom) override;
+    bool RoundRect(int left, int top, int right, int bottom, int width, int height) override;
+    bool Ellipse(int left, int top, int right, int bottom) override;
+    bool Arc(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) override;
+    bool Chord(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) override;
+    bool Pie(int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) override;
+    bool Polygon(std::span<const TPoint> points) override;
+    bool PatBlt(int x, int y, int width, int height, uint32_t rop) override;
+    bool TextOut(int x, int y, ByteView text) override;
+    bool ExtTextOut(int x, int y, uint32_t options, const TRect *rect, ByteView text,
+                    const int *dx = nullptr) override;
+    int StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                      int hSrc, const uint8_t *bits, size_t bitsSize, const TBitmapInfo &info,
+                      uint32_t usage, uint32_t rop) override;
+    bool StretchBlt(int xDest, int yDest, int wDest, int hDest, TDeviceContext *source, int xSrc,
+                    int ySrc, int wSrc, int hSrc, uint32_t rop) override;
+
+private:
+    struct TObjectEntry;
+    uint32_t HandleOf(const HGDIOBJ &object);
+    void RecordSelect(const HGDIOBJ &object);
+    void RecordU32(uint32_t type, uint32_t value);
+    void RecordPoint(uint32_t type, int x, int y);
+    void RecordBox(uint32_t type, int left, int top, int right, int bottom);
+    void RecordPoints(uint32_t type16, uint32_t type32, std::span<const TPoint> points);
+    void RecordArc(uint32_t type, int left, int top, int right, int bottom, int xs, int ys, int xe,
+                   int ye);
+    void PutRect(const TRect &r);
+    // Device bounds (inclusive) of a logical box widened by the pen, added to the picture's.
+    TRect Touch(int left, int top, int right, int bottom, bool withPen);
+    bool Recording() const { return !FFinished; }
+
+    TRecordWriter FOut;
+    uint32_t FRecords = 0;
+    int FWidth, FHeight;
+    std::vector<TObjectEntry> FObjects; // index + 1 = handle
+    TRect FBounds{0, 0, -1, -1};
+    bool FHaveBounds = false;
+    bool FFinished = false;
+};
+
+// The capabilities a metafile DC reports for a reference device and picture size.
+TDeviceCaps MetafileCaps(const TDeviceCaps &reference, int width, int height);
+
+} // namespace qel

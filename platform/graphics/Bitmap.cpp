@@ -1,0 +1,281 @@
+#include "platform/graphics/Bitmap.h"
+
+#include "platform/classes/Stream.h"
+#include "platform/gdi/Dib.h"
+#include "platform/graphics/DibCodec.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qel
+{
+
+namespace
+{
+
+uint8_t Luminance(uint32_t c)
+{
+    return uint8_t((299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c) + 500) / 1000);
+}
+
+TPixelFormat FormatOfBits(const TDibInfo &info)
+{
+    switch (info.BitCount) {
+    case 1:
+        return pf1bit;
+    case 4:
+        return pf4bit;
+    case 8:
+        return pf8bit;
+    case 16:
+        return info.Masks[1] == 0x07E0 ? pf16bit : pf15bit;
+    case 24:
+        return pf24bit;
+    default:
+        return pf32bit;
+    }
+}
+
+TBitmapInfo TopDown32(int width, int height)
+{
+    TBitmapInfo info;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+} // namespace
+
+std::vector<uint8_t> ReadRest(TStream &stream, uint64_t limit)
+{
+    int64_t n = stream.Remaining();
+    if (n < 0)
+        n = 0;
+    if (uint64_t(n) > limit)
+        throw EReadError("picture of " + std::to_string(n) + " bytes is too large");
+    std::vector<uint8_t> bytes(static_cast<size_t>(n));
+    if (n > 0)
+        stream.ReadBuffer(bytes.data(), n);
+    return bytes;
+}
+
+void DrawPixelBuffer(TDeviceContext &dc, const TRect &rect, const TPixelBuffer &pixels,
+                     bool transparent)
+{
+    if (pixels.Empty())
+        return;
+    TBitmapInfo info = TopDown32(pixels.Width, pixels.Height);
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    const size_t bytes = pixels.Pixels.size() * 4;
+    bool anyClear = false;
+    if (transparent)
+        for (uint32_t p : pixels.Pixels)
+            anyClear = anyClear || AlphaOf(p) < 128;
+    if (!anyClear) {
+        std::vector<uint32_t> opaque(pixels.Pixels);
+        for (uint32_t &p : opaque)
+            p |= 0xFF000000u;
+        dc.StretchDIBits(rect.Left, rect.Top, w, h, 0, 0, pixels.Width, pixels.Height,
+                         reinterpret_cast<const uint8_t *>(opaque.data()), bytes, info,
+                         DIB_RGB_COLORS, SRCCOPY);
+        return;
+    }
+    // Mask: white where clear, black where drawn (AND keeps the background under clear pixels);
+    // picture: black where clear (OR adds nothing there).
+    std::vector<uint32_t> mask(pixels.Pixels.size()), image(pixels.Pixels.size());
+    for (size_t i = 0; i < pixels.Pixels.size(); ++i) {
+        bool clear = AlphaOf(pixels.Pixels[i]) < 128;
+        mask[i] = clear ? 0xFFFFFFFFu : 0xFF000000u;
+        image[i] = clear ? 0xFF000000u : (pixels.Pixels[i] | 0xFF000000u);
+    }
+    dc.StretchDIBits(rect.Left, rect.Top, w, h, 0, 0, pixels.Width, pixels.Height,
+                     reinterpret_cast<const uint8_t *>(mask.data()), bytes, info, DIB_RGB_COLORS,
+                     SRCAND);
+    dc.StretchDIBits(rect.Left, rect.Top, w, h, 0, 0, pixels.Width, pixels.Height,
+                     reinterpret_cast<const uint8_t *>(image.data()), bytes, info, DIB_RGB_COLORS,
+                     SRCPAINT);
+}
+
+TBitmap::TBitmap() = default;
+
+TBitmap::TBitmap(int width, int height)
+{
+    SetSize(width, height);
+}
+
+TBitmap::~TBitmap()
+{
+    FCanvas.reset();
+    FDC.reset();
+}
+
+void TBitmap::Allocate(int width, int height)
+{
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (uint64_t(width) * uint64_t(height) > kMaxPicturePixels)
+        throw EOutOfResources("bitmap of " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels is too large");
+    HBITMAP bitmap = width > 0 && height > 0 ? CreateColorBitmap(width, height) : nullptr;
+    if (FBitmap && bitmap) {
+        int rows = std::min(height, FHeight), cols = std::min(width, FWidth);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(bitmap->Bits() + size_t(y) * size_t(bitmap->Stride()),
+                        FBitmap->Bits() + size_t(y) * size_t(FBitmap->Stride()), size_t(cols) * 4);
+    }
+    FBitmap = bitmap;
+    FWidth = bitmap ? width : 0;
+    FHeight = bitmap ? height : 0;
+    if (FDC)
+        FDC->SelectBitmap(FBitmap);
+}
+
+void TBitmap::SetSize(int width, int height)
+{
+    if (width == FWidth && height == FHeight)
+        return;
+    Allocate(width, height);
+    Changed();
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format)
+{
+    if (format == pf1bit) {
+        SetMonochrome(true);
+        return;
+    }
+    FPixelFormat = format;
+}
+
+void TBitmap::SetMonochrome(bool on)
+{
+    if (!on) {
+        if (FPixelFormat == pf1bit)
+            FPixelFormat = pf24bit;
+        return;
+    }
+    FPixelFormat = pf1bit;
+    for (int y = 0; y < FHeight; ++y) {
+        uint32_t *row = ScanLine(y);
+        for (int x = 0; x < FWidth; ++x)
+            row[x] = Luminance(row[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+    Changed();
+}
+
+TCanvas &TBitmap::Canvas()
+{
+    if (!FCanvas) {
+        FDC = CreateCompatibleDC(nullptr);
+        FDC->SelectBitmap(FBitmap);
+        FCanvas = std::make_unique<TCanvas>();
+        FCanvas->SetHandle(FDC.get());
+    }
+    return *FCanvas;
+}
+
+uint32_t *TBitmap::ScanLine(int y)
+{
+    if (y < 0 || y >= FHeight || !FBitmap)
+        throw EListError("scan line " + std::to_string(y) + " out of range");
+    return reinterpret_cast<uint32_t *>(FBitmap->Bits() + size_t(y) * size_t(FBitmap->Stride()));
+}
+
+TPixelBuffer TBitmap::Pixels() const
+{
+    TPixelBuffer out(FWidth, FHeight);
+    for (int y = 0; y < FHeight; ++y)
+        std::memcpy(&out.At(0, y), FBitmap->Bits() + size_t(y) * size_t(FBitmap->Stride()),
+                    size_t(FWidth) * 4);
+    for (uint32_t &p : out.Pixels)
+        p |= 0xFF000000u;
+    return out;
+}
+
+void TBitmap::SetPixels(const TPixelBuffer &pixels)
+{
+    HBITMAP old = FBitmap;
+    FBitmap = nullptr; // nothing to keep
+    int oldW = FWidth, oldH = FHeight;
+    FWidth = FHeight = 0;
+    try {
+        Allocate(pixels.Width, pixels.Height);
+    } catch (...) {
+        FBitmap = old;
+        FWidth = oldW;
+        FHeight = oldH;
+        throw;
+    }
+    for (int y = 0; y < FHeight; ++y) {
+        uint32_t *row = ScanLine(y);
+        for (int x = 0; x < FWidth; ++x)
+            row[x] = pixels.At(x, y) | 0xFF000000u;
+    }
+    Changed();
+}
+
+TColorRef TBitmap::TransparentColor() const
+{
+    if (Empty())
+        return 0;
+    uint32_t c = reinterpret_cast<const uint32_t *>(
+        FBitmap->Bits() + size_t(FHeight - 1) * size_t(FBitmap->Stride()))[0];
+    return RGB(RedOf(c), GreenOf(c), BlueOf(c));
+}
+
+void TBitmap::Assign(const TGraphic &source)
+{
+    if (auto *bitmap = dynamic_cast<const TBitmap *>(&source)) {
+        if (bitmap == this)
+            return;
+        SetPixels(bitmap->Pixels());
+        FPixelFormat = bitmap->FPixelFormat;
+        FPelsPerMeterX = bitmap->FPelsPerMeterX;
+        FPelsPerMeterY = bitmap->FPelsPerMeterY;
+        SetTransparent(bitmap->Transparent());
+        return;
+    }
+    TBitmap copy(source.Width(), source.Height());
+    if (!copy.Empty())
+        copy.Canvas().StretchDraw(TRect{0, 0, copy.Width(), copy.Height()},
+                                  const_cast<TGraphic &>(source));
+    SetPixels(copy.Pixels());
+}
+
+void TBitmap::Draw(TCanvas &canvas, const TRect &rect)
+{
+    if (Empty() || !canvas.Handle())
+        return;
+    TPixelBuffer px = Pixels();
+    if (Transparent()) {
+        const uint32_t key = px.At(0, px.Height - 1) & 0xFFFFFF;
+        for (uint32_t &p : px.Pixels)
+            if ((p & 0xFFFFFF) == key)
+                p &= 0x00FFFFFFu;
+    }
+    DrawPixelBuffer(*canvas.Handle(), rect, px, Transparent());
+}
+
+void TBitmap::LoadFromStream(TStream &stream)
+{
+    std::vector<uint8_t> bytes = ReadRest(stream);
+    TBmpFile file = ParseBmpFile(bytes);
+    TPixelBuffer pixels = DecodePackedDib(file.Dib, file.Info);
+    SetPixels(pixels);
+    FPixelFormat = FormatOfBits(file.Info);
+    FPelsPerMeterX = file.Info.XPelsPerMeter;
+    FPelsPerMeterY = file.Info.YPelsPerMeter;
+}
+
+void TBitmap::SaveToStream(TStream &stream) const
+{
+    if (Empty())
+        return;
+    int32_t ppm = FPelsPerMeterX > 0 ? FPelsPerMeterX : 3780;
+    std::vector<uint8_t> bytes = EncodeBmpFile(Pixels(), FPixelFormat, ppm);
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+}
+
+} // namespace qel

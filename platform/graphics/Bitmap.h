@@ -1,0 +1,88 @@
+// TBitmap: the class library's device-independent bitmap picture.
+//
+// The pixels live in a 32-bit colour GDI bitmap (top-down, opaque 0xFFRRGGBB); Canvas draws on
+// them through a memory device context made on first use. LoadFromStream reads a .bmp file
+// (core and info headers, 1 to 32 bits, palettes, bit fields, RLE4/RLE8, bottom-up and top-down)
+// and raises EInvalidGraphic on damaged data, leaving the bitmap as it was. SaveToStream writes
+// a .bmp file in PixelFormat. Draw stretches the pixels into a rectangle with StretchDIBits; a
+// transparent bitmap leaves the pixels of its transparent colour (the bottom-left pixel) alone.
+//
+// Ownership: the bitmap owns its pixels, memory device context and canvas; a canvas obtained
+// from Canvas() lives as long as the bitmap.
+#pragma once
+
+#include "platform/gdi/Canvas.h"
+#include "platform/gdi/MemoryDC.h"
+#include "platform/graphics/PixelBuffer.h"
+#include "platform/graphics/PixelFormat.h"
+
+#include <memory>
+
+namespace qel
+{
+
+class TBitmap : public TGraphic
+{
+public:
+    TBitmap();
+    TBitmap(int width, int height);
+    ~TBitmap() override;
+    TBitmap(const TBitmap &) = delete;
+    TBitmap &operator=(const TBitmap &) = delete;
+
+    //----- size and content
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    void SetWidth(int width) override { SetSize(width, FHeight); }
+    void SetHeight(int height) override { SetSize(FWidth, height); }
+    // Keeps the pixels that still fit; new pixels are white.
+    void SetSize(int width, int height);
+    bool Empty() const override { return FWidth <= 0 || FHeight <= 0; }
+
+    // The format the bitmap is saved in (pfDevice: 32 bits).
+    TPixelFormat PixelFormat() const { return FPixelFormat; }
+    void SetPixelFormat(TPixelFormat format);
+    // Switching monochrome on turns every pixel black or white by its luminance and the pixel
+    // format to pf1bit; switching it off keeps the pixels and sets pf24bit.
+    bool Monochrome() const { return FPixelFormat == pf1bit; }
+    void SetMonochrome(bool on);
+    // Resolution stated by a loaded file (pixels per metre; 0 when none).
+    int32_t PelsPerMeterX() const { return FPelsPerMeterX; }
+    int32_t PelsPerMeterY() const { return FPelsPerMeterY; }
+
+    //----- pixels
+    TCanvas &Canvas();
+    uint32_t *ScanLine(int y); // row y, Width() pixels 0xFFRRGGBB; raises EListError outside
+    TPixelBuffer Pixels() const;
+    void SetPixels(const TPixelBuffer &pixels);
+    TColorRef TransparentColor() const; // the bottom-left pixel, as a colour reference
+
+    //----- copying: another bitmap's pixels, or any picture drawn at its natural size on white
+    void Assign(const TGraphic &source);
+
+    //----- TGraphic
+    void Draw(TCanvas &canvas, const TRect &rect) override;
+    void LoadFromStream(TStream &stream) override;
+    void SaveToStream(TStream &stream) const override;
+
+private:
+    void Allocate(int width, int height);
+
+    int FWidth = 0, FHeight = 0;
+    TPixelFormat FPixelFormat = pfDevice;
+    int32_t FPelsPerMeterX = 0, FPelsPerMeterY = 0;
+    HBITMAP FBitmap;
+    std::unique_ptr<TMemoryDeviceContext> FDC;
+    std::unique_ptr<TCanvas> FCanvas;
+};
+
+// Draws 32-bit pixels stretched into rect of a device context with StretchDIBits. With
+// transparent set, pixels whose alpha is 0 are left alone (a mask is applied with SRCAND and
+// the picture with SRCPAINT).
+void DrawPixelBuffer(TDeviceContext &dc, const TRect &rect, const TPixelBuffer &pixels,
+                     bool transparent);
+
+// Reads the rest of a stream into memory; raises EReadError when it is larger than limit.
+std::vector<uint8_t> ReadRest(TStream &stream, uint64_t limit = uint64_t(1) << 31);
+
+} // namespace qel

@@ -1,0 +1,118 @@
+#include "platform/graphics/JPEGImage.h"
+
+#include "platform/classes/Stream.h"
+
+#include <algorithm>
+
+namespace qel
+{
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+int TJPEGImage::Width() const
+{
+    return FBitmap ? FBitmap->Width() : FInfo.Width;
+}
+int TJPEGImage::Height() const
+{
+    return FBitmap ? FBitmap->Height() : FInfo.Height;
+}
+
+void TJPEGImage::SetCompressionQuality(int quality)
+{
+    quality = std::clamp(quality, 1, 100);
+    if (quality == FOptions.Quality)
+        return;
+    Bitmap();
+    FOptions.Quality = quality;
+    FData.clear();
+}
+
+void TJPEGImage::SetProgressiveEncoding(bool on)
+{
+    if (on == FOptions.Progressive)
+        return;
+    Bitmap();
+    FOptions.Progressive = on;
+    FData.clear();
+}
+
+void TJPEGImage::SetGrayscale(bool on)
+{
+    if (on == FOptions.Grayscale)
+        return;
+    Bitmap();
+    FOptions.Grayscale = on;
+    FData.clear();
+}
+
+void TJPEGImage::Assign(const TGraphic &source)
+{
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->Assign(source);
+    FBitmap = std::move(bitmap);
+    FData.clear();
+    FInfo = TJpegInfo{};
+    Changed();
+}
+
+TBitmap &TJPEGImage::Bitmap()
+{
+    if (!FBitmap) {
+        auto bitmap = std::make_unique<TBitmap>();
+        if (!FData.empty())
+            bitmap->SetPixels(DecodeJpeg(FData));
+        FBitmap = std::move(bitmap);
+    }
+    return *FBitmap;
+}
+
+void TJPEGImage::Compress()
+{
+    if (!FData.empty() || !FBitmap || FBitmap->Empty())
+        return;
+    FData = EncodeJpeg(FBitmap->Pixels(), FOptions);
+}
+
+const std::vector<uint8_t> &TJPEGImage::Data()
+{
+    Compress();
+    return FData;
+}
+
+void TJPEGImage::Draw(TCanvas &canvas, const TRect &rect)
+{
+    if (Empty())
+        return;
+    Bitmap().Draw(canvas, rect);
+}
+
+void TJPEGImage::LoadFromStream(TStream &stream)
+{
+    std::vector<uint8_t> bytes = ReadRest(stream);
+    // The whole picture is decoded once here, so that damage is found while loading.
+    TJpegInfo info;
+    TPixelBuffer pixels = DecodeJpeg(bytes, &info);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixels(pixels);
+    FData = std::move(bytes);
+    FInfo = info;
+    FBitmap = std::move(bitmap);
+    Changed();
+}
+
+void TJPEGImage::SaveToStream(TStream &stream) const
+{
+    if (Empty())
+        return;
+    std::vector<uint8_t> encoded;
+    const std::vector<uint8_t> *data = &FData;
+    if (FData.empty()) {
+        encoded = EncodeJpeg(FBitmap->Pixels(), FOptions);
+        data = &encoded;
+    }
+    stream.WriteBuffer(data->data(), int64_t(data->size()));
+}
+
+} // namespace qel

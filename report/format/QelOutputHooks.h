@@ -1,0 +1,82 @@
+// The two seams of the output router: the printer it prints on in printer mode, and the viewer
+// window that shows a document live while it is recorded.
+//
+// TQelOutputPrinter is the print job of one router: the router calls BeginDoc, then
+// StartPage/EndPage pairs, then EndDoc or Abort, and draws on Handle() between BeginDoc and
+// EndDoc. The printing module installs a factory that makes one over the real printer; without
+// it (or when it makes none) printer mode raises EQelNoPrinter at BeginDoc.
+//
+// TQelViewerHook is the viewer window of live-preview mode. The viewer module installs a
+// factory; without one live preview records exactly like document mode. The router holds the
+// hook it made with a shared pointer (the application may hold the window too); the document
+// it attaches stays the router's until EndDoc hands it over with AdoptDocument.
+#pragma once
+
+#include "platform/rtl/AnsiString.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <functional>
+#include <memory>
+
+namespace qel
+{
+
+class TDeviceContext;
+class TQelQelFile;
+
+// Printer mode was asked for, but no printer can be reached.
+class EQelNoPrinter : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class TQelOutputPrinter
+{
+public:
+    virtual ~TQelOutputPrinter() = default;
+
+    //----- the job
+    virtual void SetTitle(const AnsiString &title) = 0; // job title, set before BeginDoc
+    virtual void BeginDoc() = 0;                        // starts the job and its first page
+    virtual void StartPage() = 0;                       // a new page after EndPage
+    virtual void EndPage() = 0;
+    virtual void EndDoc() = 0; // ends the last page and the job
+    virtual void Abort() = 0;  // cancels the job; nothing is printed
+
+    //----- drawing
+    // The device context of the current page; valid from BeginDoc to EndDoc or Abort. It keeps
+    // no selected objects or mapping across StartPage.
+    virtual TDeviceContext *Handle() = 0;
+};
+
+using TQelOutputPrinterFactory = std::function<std::unique_ptr<TQelOutputPrinter>()>;
+
+// Installs the maker of printer jobs (an empty function removes it); returns the previous one.
+TQelOutputPrinterFactory SetQelOutputPrinterFactory(TQelOutputPrinterFactory factory);
+// A new printer job from the installed factory; raises EQelNoPrinter when there is none.
+std::unique_ptr<TQelOutputPrinter> CreateQelOutputPrinter();
+
+class TQelViewerHook
+{
+public:
+    virtual ~TQelViewerHook() = default;
+
+    // A report is (true) or is no longer (false) being generated into the attached document.
+    virtual void SetGenerating(bool generating) = 0;
+    // Shows the document while it is recorded; the router still owns it.
+    virtual void AttachDocument(TQelQelFile &document) = 0;
+    virtual void Show() = 0;
+    // Hands the finished document over to the viewer, which owns it from now on.
+    virtual void AdoptDocument(std::unique_ptr<TQelQelFile> document) = 0;
+};
+
+using TQelViewerFactory = std::function<std::shared_ptr<TQelViewerHook>()>;
+
+// Installs the maker of live-preview viewer windows (an empty function removes it); returns the
+// previous one.
+TQelViewerFactory SetQelViewerFactory(TQelViewerFactory factory);
+// A new viewer from the installed factory, or null when there is none.
+std::shared_ptr<TQelViewerHook> CreateQelViewer();
+
+} // namespace qel

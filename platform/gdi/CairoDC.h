@@ -38,8 +38,6 @@ public:
     int StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
                       int hSrc, const uint8_t *bits, size_t bitsSize, const TBitmapInfo &info,
                       uint32_t usage, uint32_t rop) override;
-    bool StretchBlt(int xDest, int yDest, int wDest, int hDest, TDeviceContext *source, int xSrc,
-                    int ySrc, int wSrc, int hSrc, uint32_t rop) override;
 
 protected:
     // The cairo context to draw on, its user space in device pixels; null: nothing to draw on.
@@ -53,14 +51,13 @@ protected:
                     int yDev, int wDev, int hDev, uint32_t rop);
 
 private:
-    struct TPathJob;
+    struct TShape;
+    cairo_t *Begin(); // the target, saved and clipped; null: nothing to draw on
     void ApplyClip(cairo_t *cr) const;
-    bool DrawShape(const TPathJob &job);
-    void FillWithBrush(cairo_t *cr, const HBRUSH &brush);
-    void StrokeWithPen(cairo_t *cr, const TPathJob &job);
-    void PixelLine(cairo_t *cr, TPoint a, TPoint b, int *dashPhase);
-    bool DrawText(int x, int y, uint32_t options, const TRect *rect, ByteView text, const int *dx);
-    int FDashPhase = 0; // carries a one-pixel pen's dash pattern from segment to segment
+    bool SetMixSource(cairo_t *cr, TColorRef color);           // the ROP2 mix; false for R2_NOP
+    void FillPath(cairo_t *cr, const HBRUSH &brush, bool mix); // fills the current path
+    bool DrawShape(const TShape &shape);
+    void PixelLines(cairo_t *cr, std::span<const TPoint> points, bool closed);
 };
 
 } // namespace qel

@@ -247,6 +247,9 @@ protected:
     TDcState &State() { return FState; }
     const TDcState &State() const { return FState; }
     void SetCaps(const TDeviceCaps &caps) { FCaps = caps; }
+    // Back to the state of a new device context (stock objects, default modes, no clipping,
+    // MM_TEXT); the saved states are dropped. Printer pages start this way.
+    void ResetState();
     // Device-pixel width of a pen of the given logical width (at least 1).
     int DevicePenWidth(int logicalWidth) const;
     // The device rectangle drawing may touch: the clip region's box within the device bounds.

@@ -85,7 +85,7 @@ using TFontInstancePtr = std::shared_ptr<const TFontInstance>;
 TFontInstancePtr RealizeFont(const TLogFont &lf, int deviceHeight, int deviceWidth, int dpiX,
                              int dpiY, bool fake);
 
-// Tests: how many distinct FreeType faces the cache has opened.
+// How many distinct font files (faces) the process has opened; each is opened once.
 size_t FontCacheFaceCount();
 
 } // namespace qel

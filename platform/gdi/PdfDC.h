@@ -12,6 +12,8 @@
 #include "platform/gdi/CairoDC.h"
 #include "platform/rtl/AnsiString.h"
 
+#include <memory>
+
 namespace qel
 {
 
@@ -42,8 +44,10 @@ protected:
     bool PixelExact() const override { return false; }
 
 private:
-    void Open(int dpiX, int dpiY);
+    void Open();
+    void Finish(bool keep);
     AnsiString FFileName;
+    std::unique_ptr<TStream> FOwnedStream; // the file of the file-name form
     TStream *FStream = nullptr;
     cairo_surface_t *FSurface = nullptr;
     cairo_t *FCairo = nullptr;
@@ -52,7 +56,6 @@ private:
     bool FInPage = false;
     bool FClosed = false;
     bool FWriteFailed = false;
-    friend struct TPdfWriteClosure;
 };
 
 } // namespace qel

@@ -1,0 +1,812 @@
+// Drawing on cairo with GDI's geometry.
+//
+// Everything is drawn in device pixels: coordinates are mapped with the device context's map mode
+// first. A pixel (x, y) is the unit square from (x, y) to (x + 1, y + 1), so outlines run
+// through pixel centres (+0.5) and fills use pixel edges, which gives GDI's exclusive right and
+// bottom edges with antialiasing off.
+#include "platform/gdi/CairoDC.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qel
+{
+
+namespace
+{
+
+void SetRgb(cairo_t *cr, TColorRef c)
+{
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+TColorRef Invert(TColorRef c)
+{
+    return ~c & 0xFFFFFF;
+}
+
+// Dash patterns of one-pixel pens, in pixels: on, off, on, off...
+std::span<const int> DashPattern(uint32_t style)
+{
+    static const int dash[] = {18, 6}, dot[] = {3, 3}, dashDot[] = {9, 6, 3, 6},
+                     dashDotDot[] = {9, 3, 3, 3, 3, 3};
+    switch (style) {
+    case PS_DASH:
+        return dash;
+    case PS_DOT:
+        return dot;
+    case PS_DASHDOT:
+        return dashDot;
+    case PS_DASHDOTDOT:
+        return dashDotDot;
+    default:
+        return {};
+    }
+}
+
+// An 8x8 pattern surface: set bits in `on`, clear bits in `off` (negative: transparent).
+cairo_pattern_t *PatternOf(const TPattern8 &rows, TColorRef on, int64_t off, TPoint origin)
+{
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_surface_flush(s);
+    uint8_t *data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    auto argb = [](TColorRef c) {
+        return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
+               GetBValue(c);
+    };
+    for (int y = 0; y < 8; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(data + y * stride);
+        for (int x = 0; x < 8; ++x) {
+            bool bit = (rows[size_t(y)] >> (7 - x)) & 1;
+            row[x] = bit ? argb(on) : (off < 0 ? 0u : argb(TColorRef(off)));
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    cairo_pattern_t *p = cairo_pattern_create_for_surface(s);
+    cairo_surface_destroy(s);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -origin.x, -origin.y);
+    cairo_pattern_set_matrix(p, &m);
+    return p;
+}
+
+// Ellipse path of the box (x0, y0)-(x1, y1) in user space.
+void EllipsePath(cairo_t *cr, double x0, double y0, double x1, double y1)
+{
+    double rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
+    cairo_save(cr);
+    cairo_translate(cr, x0 + rx, y0 + ry);
+    cairo_scale(cr, std::max(rx, 1e-3), std::max(ry, 1e-3));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+    cairo_close_path(cr);
+    cairo_restore(cr);
+}
+
+void RoundRectPath(cairo_t *cr, double x0, double y0, double x1, double y1, double rx, double ry)
+{
+    rx = std::clamp(rx, 0.0, (x1 - x0) / 2);
+    ry = std::clamp(ry, 0.0, (y1 - y0) / 2);
+    if (rx <= 0 || ry <= 0) {
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        return;
+    }
+    const double pi = std::numbers::pi;
+    auto corner = [&](double cx, double cy, double a0, double a1) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rx, ry);
+        cairo_arc(cr, 0, 0, 1, a0, a1);
+        cairo_restore(cr);
+    };
+    cairo_new_sub_path(cr);
+    corner(x1 - rx, y0 + ry, -pi / 2, 0);
+    corner(x1 - rx, y1 - ry, 0, pi / 2);
+    corner(x0 + rx, y1 - ry, pi / 2, pi);
+    corner(x0 + rx, y0 + ry, pi, 3 * pi / 2);
+    cairo_close_path(cr);
+}
+
+int Round(double v)
+{
+    return int(std::lround(v));
+}
+
+} // namespace
+
+// A shape in device pixels, as the pen and the brush see it.
+struct TCairoDeviceContext::TShape {
+    enum TKind { skRect, skRoundRect, skEllipse, skArc, skChord, skPie, skPolygon, skPolyline };
+    TKind Kind = skRect;
+    TRect Box; // device, normalized, right/bottom exclusive
+    double CornerW = 0, CornerH = 0;
+    TPoint Start, End;          // device radials of arcs
+    std::vector<TPoint> Points; // device points of polygons and polylines
+};
+
+cairo_t *TCairoDeviceContext::Begin()
+{
+    cairo_t *cr = Target();
+    if (cr == nullptr)
+        return nullptr;
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_new_path(cr);
+    ApplyClip(cr);
+    return cr;
+}
+
+void TCairoDeviceContext::ApplyClip(cairo_t *cr) const
+{
+    const auto &clip = State().Clip;
+    if (!clip)
+        return;
+    cairo_new_path(cr);
+    for (const TRect &r : clip->Rects())
+        cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height());
+    if (clip->IsEmpty())
+        cairo_rectangle(cr, 0, 0, 0, 0);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+}
+
+bool TCairoDeviceContext::SetMixSource(cairo_t *cr, TColorRef c)
+{
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;
+    switch (State().Rop2) {
+    case R2_NOP:
+        return false;
+    case R2_BLACK:
+        c = 0;
+        break;
+    case R2_WHITE:
+        c = 0xFFFFFF;
+        break;
+    case R2_NOTCOPYPEN:
+        c = Invert(c);
+        break;
+    case R2_NOT:
+        c = 0xFFFFFF, op = CAIRO_OPERATOR_DIFFERENCE;
+        break;
+    case R2_XORPEN:
+        op = CAIRO_OPERATOR_DIFFERENCE;
+        break;
+    case R2_NOTXORPEN:
+        c = Invert(c), op = CAIRO_OPERATOR_DIFFERENCE;
+        break;
+    case R2_MASKPEN:
+        op = CAIRO_OPERATOR_MULTIPLY;
+        break;
+    case R2_MASKNOTPEN:
+        c = Invert(c), op = CAIRO_OPERATOR_MULTIPLY;
+        break;
+    case R2_MERGEPEN:
+        op = CAIRO_OPERATOR_LIGHTEN;
+        break;
+    case R2_MERGENOTPEN:
+        c = Invert(c), op = CAIRO_OPERATOR_LIGHTEN;
+        break;
+    default:
+        break; // R2_COPYPEN and the rarely used rest
+    }
+    cairo_set_operator(cr, op);
+    SetRgb(cr, c);
+    return true;
+}
+
+void TCairoDeviceContext::FillPath(cairo_t *cr, const HBRUSH &brush, bool mix)
+{
+    const TLogBrush &lb = brush->LogBrush();
+    auto source = [&](TColorRef c) {
+        if (mix)
+            return SetMixSource(cr, c);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        SetRgb(cr, c);
+        return true;
+    };
+    switch (lb.lbStyle) {
+    case BS_NULL:
+        break;
+    case BS_HATCHED: {
+        // The gaps take the background colour in OPAQUE mode; the lines the brush colour.
+        int64_t gaps = State().BkMode == OPAQUE ? int64_t(State().BkColor) : -1;
+        if (source(lb.lbColor)) {
+            cairo_pattern_t *p =
+                PatternOf(HatchPattern(lb.lbHatch), lb.lbColor, gaps, State().BrushOrg);
+            cairo_set_source(cr, p);
+            cairo_fill_preserve(cr);
+            cairo_pattern_destroy(p);
+        }
+        break;
+    }
+    case BS_PATTERN: {
+        // Monochrome patterns: 0 bits in the text colour, 1 bits in the background colour.
+        if (source(0)) {
+            cairo_pattern_t *p = PatternOf(brush->Pattern(), State().BkColor,
+                                           int64_t(State().TextColor), State().BrushOrg);
+            cairo_set_source(cr, p);
+            cairo_fill_preserve(cr);
+            cairo_pattern_destroy(p);
+        }
+        break;
+    }
+    default:
+        if (source(lb.lbColor))
+            cairo_fill_preserve(cr);
+        break;
+    }
+    cairo_new_path(cr);
+}
+
+// One-pixel lines along the points, pixel by pixel (Bresenham), each segment without its last
+// pixel; a closed figure comes back to its first pixel, so every pixel is set once. Dash gaps
+// take the background colour in OPAQUE mode.
+void TCairoDeviceContext::PixelLines(cairo_t *cr, std::span<const TPoint> points, bool closed)
+{
+    const TLogPen &pen = State().Pen->LogPen();
+    std::span<const int> dash = DashPattern(pen.lopnStyle & PS_STYLE_MASK);
+    int period = 0;
+    for (int d : dash)
+        period += d;
+    long step = 0;
+    auto isOn = [&](long k) {
+        if (period == 0)
+            return true;
+        long r = k % period;
+        for (size_t i = 0; i < dash.size(); ++i) {
+            if (r < dash[i])
+                return i % 2 == 0;
+            r -= dash[i];
+        }
+        return true;
+    };
+    std::vector<TPoint> on, off;
+    auto segment = [&](TPoint a, TPoint b) {
+        int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+        int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+        int err = dx + dy;
+        TPoint p = a;
+        while (p.x != b.x || p.y != b.y) {
+            (isOn(step++) ? on : off).push_back(p);
+            int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                p.x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                p.y += sy;
+            }
+        }
+    };
+    for (size_t i = 1; i < points.size(); ++i)
+        segment(points[i - 1], points[i]);
+    if (closed && points.size() > 1)
+        segment(points.back(), points.front());
+    auto paint = [&](const std::vector<TPoint> &pixels, TColorRef color, bool mix) {
+        if (pixels.empty())
+            return;
+        cairo_new_path(cr);
+        // Merge horizontal runs into one rectangle each.
+        for (size_t i = 0; i < pixels.size();) {
+            size_t j = i + 1;
+            int x0 = pixels[i].x, x1 = pixels[i].x;
+            while (j < pixels.size() && pixels[j].y == pixels[i].y &&
+                   (pixels[j].x == x1 + 1 || pixels[j].x == x0 - 1)) {
+                x0 = std::min(x0, pixels[j].x);
+                x1 = std::max(x1, pixels[j].x);
+                ++j;
+            }
+            cairo_rectangle(cr, x0, pixels[i].y, x1 - x0 + 1, 1);
+            i = j;
+        }
+        bool ok = true;
+        if (mix) {
+            ok = SetMixSource(cr, color);
+        } else {
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            SetRgb(cr, color);
+        }
+        if (ok)
+            cairo_fill(cr);
+        cairo_new_path(cr);
+    };
+    if (State().BkMode == OPAQUE)
+        paint(off, State().BkColor, false);
+    paint(on, pen.lopnColor, true);
+}
+
+bool TCairoDeviceContext::DrawShape(const TShape &shape)
+{
+    cairo_t *cr = Begin();
+    if (cr == nullptr)
+        return true;
+    const TLogPen &pen = State().Pen->LogPen();
+    uint32_t style = pen.lopnStyle & PS_STYLE_MASK;
+    bool hasPen = style != PS_NULL;
+    int width = hasPen ? DevicePenWidth(pen.lopnWidth) : 0;
+    bool open = shape.Kind == TShape::skArc || shape.Kind == TShape::skPolyline;
+    const TRect &b = shape.Box;
+    const double pi = std::numbers::pi;
+
+    // The outline path: through pixel centres, or inset for wide inside-frame pens.
+    double inset = 0.5;
+    if (hasPen && width > 1 && style == PS_INSIDEFRAME && !open && shape.Kind != TShape::skPolygon)
+        inset = width / 2.0;
+    auto arcAngles = [&](double cx, double cy, double rx, double ry, double &a0, double &a1) {
+        a0 = std::atan2((shape.Start.y + 0.5 - cy) / ry, (shape.Start.x + 0.5 - cx) / rx);
+        a1 = std::atan2((shape.End.y + 0.5 - cy) / ry, (shape.End.x + 0.5 - cx) / rx);
+    };
+    auto outline = [&](double in, bool fillPath) {
+        double x0 = b.Left + in, y0 = b.Top + in, x1 = b.Right - in, y1 = b.Bottom - in;
+        if (fillPath && !hasPen) { // no pen: the interior loses the right and bottom pixels
+            x0 = b.Left, y0 = b.Top, x1 = b.Right - 1, y1 = b.Bottom - 1;
+        }
+        switch (shape.Kind) {
+        case TShape::skRect:
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+            break;
+        case TShape::skRoundRect:
+            RoundRectPath(cr, x0, y0, x1, y1, shape.CornerW / 2, shape.CornerH / 2);
+            break;
+        case TShape::skEllipse:
+            EllipsePath(cr, x0, y0, x1, y1);
+            break;
+        case TShape::skArc:
+        case TShape::skChord:
+        case TShape::skPie: {
+            double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+            double rx = std::max((x1 - x0) / 2, 1e-3), ry = std::max((y1 - y0) / 2, 1e-3);
+            double a0, a1;
+            arcAngles(cx, cy, rx, ry, a0, a1);
+            bool full = shape.Start == shape.End;
+            cairo_new_sub_path(cr);
+            if (shape.Kind == TShape::skPie)
+                cairo_move_to(cr, cx, cy);
+            cairo_save(cr);
+            cairo_translate(cr, cx, cy);
+            cairo_scale(cr, rx, ry);
+            // Counter-clockwise on a y-down device is the decreasing angle.
+            if (full)
+                cairo_arc_negative(cr, 0, 0, 1, a0, a0 - 2 * pi);
+            else if (State().ArcDirection == AD_COUNTERCLOCKWISE)
+                cairo_arc_negative(cr, 0, 0, 1, a0, a1 > a0 ? a1 - 2 * pi : a1);
+            else
+                cairo_arc(cr, 0, 0, 1, a0, a1 < a0 ? a1 + 2 * pi : a1);
+            cairo_restore(cr);
+            if (shape.Kind != TShape::skArc)
+                cairo_close_path(cr);
+            break;
+        }
+        case TShape::skPolygon:
+        case TShape::skPolyline: {
+            double off = fillPath ? 0.0 : 0.5;
+            cairo_new_sub_path(cr);
+            for (const TPoint &p : shape.Points)
+                cairo_line_to(cr, p.x + off, p.y + off);
+            if (shape.Kind == TShape::skPolygon)
+                cairo_close_path(cr);
+            break;
+        }
+        }
+    };
+
+    // Interior first.
+    if (!open) {
+        cairo_set_fill_rule(cr, State().PolyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
+                                                                : CAIRO_FILL_RULE_EVEN_ODD);
+        outline(inset, true);
+        FillPath(cr, State().Brush, true);
+    }
+    // Then the outline.
+    if (hasPen) {
+        bool axisLines = shape.Kind == TShape::skRect || shape.Kind == TShape::skPolygon ||
+                         shape.Kind == TShape::skPolyline;
+        if (width <= 1 && PixelExact() && axisLines) {
+            std::vector<TPoint> pts = shape.Points;
+            if (shape.Kind == TShape::skRect)
+                pts = {TPoint{b.Left, b.Top}, TPoint{b.Right - 1, b.Top},
+                       TPoint{b.Right - 1, b.Bottom - 1}, TPoint{b.Left, b.Bottom - 1}};
+            PixelLines(cr, pts, shape.Kind != TShape::skPolyline);
+        } else if (SetMixSource(cr, pen.lopnColor)) {
+            outline(inset, false);
+            cairo_set_line_width(cr, width);
+            bool wide = width > 1;
+            cairo_set_line_cap(cr, wide ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_join(cr, shape.Kind == TShape::skRect ? CAIRO_LINE_JOIN_MITER
+                                    : wide                       ? CAIRO_LINE_JOIN_ROUND
+                                                                 : CAIRO_LINE_JOIN_MITER);
+            std::span<const int> dash = wide ? std::span<const int>{} : DashPattern(style);
+            std::vector<double> d(dash.begin(), dash.end());
+            cairo_set_dash(cr, d.data(), int(d.size()), 0);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_restore(cr);
+    return true;
+}
+
+//----- lines
+
+bool TCairoDeviceContext::LineTo(int x, int y)
+{
+    TPoint from = LPtoDP(State().CurrentPos), to = LPtoDP(TPoint{x, y});
+    TDeviceContext::LineTo(x, y);
+    TShape s;
+    s.Kind = TShape::skPolyline;
+    s.Points = {from, to};
+    return DrawShape(s);
+}
+
+bool TCairoDeviceContext::Polyline(std::span<const TPoint> points)
+{
+    if (points.size() < 2)
+        return points.size() == 1 ? true : false;
+    TShape s;
+    s.Kind = TShape::skPolyline;
+    for (const TPoint &p : points)
+        s.Points.push_back(LPtoDP(p));
+    return DrawShape(s);
+}
+
+//----- filled shapes
+
+bool TCairoDeviceContext::FillRect(const TRect &rect, const HBRUSH &brush)
+{
+    TRect d = LPtoDP(rect);
+    if (d.IsEmpty())
+        return true;
+    cairo_t *cr = Begin();
+    if (cr == nullptr)
+        return true;
+    cairo_rectangle(cr, d.Left, d.Top, d.Width(), d.Height());
+    FillPath(cr, brush ? brush : State().Brush, false);
+    cairo_restore(cr);
+    return true;
+}
+
+bool TCairoDeviceContext::Rectangle(int left, int top, int right, int bottom)
+{
+    TShape s;
+    s.Box = LPtoDP(TRect{left, top, right, bottom});
+    if (s.Box.Width() < 1 || s.Box.Height() < 1)
+        return true;
+    return DrawShape(s);
+}
+
+bool TCairoDeviceContext::RoundRect(int left, int top, int right, int bottom, int width, int height)
+{
+    TShape s;
+    s.Kind = TShape::skRoundRect;
+    s.Box = LPtoDP(TRect{left, top, right, bottom});
+    s.CornerW = std::abs(width * DeviceScaleX());
+    s.CornerH = std::abs(height * DeviceScaleY());
+    return DrawShape(s);
+}
+
+bool TCairoDeviceContext::Ellipse(int left, int top, int right, int bottom)
+{
+    TShape s;
+    s.Kind = TShape::skEllipse;
+    s.Box = LPtoDP(TRect{left, top, right, bottom});
+    return DrawShape(s);
+}
+
+bool TCairoDeviceContext::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    TShape s;
+    s.Kind = TShape::skArc;
+    s.Box = LPtoDP(TRect{l, t, r, b});
+    s.Start = LPtoDP(TPoint{xs, ys});
+    s.End = LPtoDP(TPoint{xe, ye});
+    return DrawShape(s);
+}
+
+bool TCairoDeviceContext::Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    TShape s;
+    s.Kind = TShape::skChord;
+    s.Box = LPtoDP(TRect{l, t, r, b});
+    s.Start = LPtoDP(TPoint{xs, ys});
+    s.End = LPtoDP(TPoint{xe, ye});
+    return DrawShape(s);
+}
+
+bool TCairoDeviceContext::Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    TShape s;
+    s.Kind = TShape::skPie;
+    s.Box = LPtoDP(TRect{l, t, r, b});
+    s.Start = LPtoDP(TPoint{xs, ys});
+    s.End = LPtoDP(TPoint{xe, ye});
+    return DrawShape(s);
+}
+
+bool TCairoDeviceContext::Polygon(std::span<const TPoint> points)
+{
+    if (points.size() < 2)
+        return false;
+    TShape s;
+    s.Kind = TShape::skPolygon;
+    for (const TPoint &p : points)
+        s.Points.push_back(LPtoDP(p));
+    return DrawShape(s);
+}
+
+bool TCairoDeviceContext::PatBlt(int x, int y, int width, int height, uint32_t rop)
+{
+    TRect d = LPtoDP(TRect{x, y, x + width, y + height});
+    if (d.IsEmpty())
+        return true;
+    cairo_t *cr = Begin();
+    if (cr == nullptr)
+        return true;
+    cairo_rectangle(cr, d.Left, d.Top, d.Width(), d.Height());
+    switch (rop) {
+    case BLACKNESS:
+        SetRgb(cr, 0);
+        cairo_fill(cr);
+        break;
+    case WHITENESS:
+        SetRgb(cr, 0xFFFFFF);
+        cairo_fill(cr);
+        break;
+    case DSTINVERT:
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        SetRgb(cr, 0xFFFFFF);
+        cairo_fill(cr);
+        break;
+    case PATINVERT:
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        SetRgb(cr, State().Brush->LogBrush().lbColor);
+        cairo_fill(cr);
+        break;
+    default:
+        FillPath(cr, State().Brush, false);
+        break; // PATCOPY
+    }
+    cairo_restore(cr);
+    return true;
+}
+
+//----- text
+
+bool TCairoDeviceContext::TextOut(int x, int y, ByteView text)
+{
+    return ExtTextOut(x, y, 0, nullptr, text, nullptr);
+}
+
+bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect *rect,
+                                     ByteView text, const int *dx)
+{
+    TFontInstancePtr font = CurrentFontInstance();
+    std::vector<TFontChar> chars = font->Layout(text);
+    double sx = std::abs(DeviceScaleX());
+    int extra = Round(State().TextCharExtra * sx);
+
+    // Pen positions along the baseline, in device pixels.
+    std::vector<int> pen(chars.size() + 1, 0);
+    if (dx != nullptr) {
+        long logical = 0;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            for (uint32_t k = 0; k < chars[i].ByteCount; ++k)
+                logical += dx[chars[i].ByteIndex + k];
+            pen[i + 1] = Round(logical * sx);
+        }
+    } else {
+        for (size_t i = 0; i < chars.size(); ++i)
+            pen[i + 1] = pen[i] + chars[i].Advance + extra;
+    }
+    int width = pen.back();
+    const TTextMetric &tm = font->Metrics();
+
+    uint32_t align = State().TextAlign;
+    TPoint ref = LPtoDP((align & TA_UPDATECP) ? State().CurrentPos : TPoint{x, y});
+    double angle = font->LogFont().lfEscapement / 10.0 * std::numbers::pi / 180.0;
+    double ux = std::cos(angle), uy = -std::sin(angle); // along the baseline
+    double vx = -uy, vy = ux;                           // down, across it
+    if (font->LogFont().lfEscapement % 3600 == 0)
+        ux = 1, uy = 0, vx = 0, vy = 1;
+    double offX = 0, offY = tm.tmAscent;
+    switch (align & TA_HORZMASK) {
+    case TA_RIGHT:
+        offX = width;
+        break;
+    case TA_CENTER:
+        offX = width / 2;
+        break;
+    default:
+        break;
+    }
+    switch (align & TA_VERTMASK) {
+    case TA_BASELINE:
+        offY = 0;
+        break;
+    case TA_BOTTOM:
+        offY = -tm.tmDescent;
+        break;
+    default:
+        break;
+    }
+    double ox = ref.x - ux * offX + vx * offY, oy = ref.y - uy * offX + vy * offY; // baseline start
+    auto at = [&](double along, double down, double &px, double &py) {
+        px = ox + ux * along + vx * down;
+        py = oy + uy * along + vy * down;
+    };
+    // A box of text space [a0, a1) x [d0, d1) as a path.
+    auto box = [&](cairo_t *cr, double a0, double d0, double a1, double d1) {
+        double px, py;
+        at(a0, d0, px, py);
+        cairo_move_to(cr, px, py);
+        at(a1, d0, px, py);
+        cairo_line_to(cr, px, py);
+        at(a1, d1, px, py);
+        cairo_line_to(cr, px, py);
+        at(a0, d1, px, py);
+        cairo_line_to(cr, px, py);
+        cairo_close_path(cr);
+    };
+
+    if (align & TA_UPDATECP) {
+        double along = (align & TA_HORZMASK) == TA_LEFT    ? width
+                       : (align & TA_HORZMASK) == TA_RIGHT ? -width
+                                                           : 0;
+        State().CurrentPos = DPtoLP(TPoint{Round(ref.x + ux * along), Round(ref.y + uy * along)});
+    }
+
+    cairo_t *cr = Begin();
+    if (cr == nullptr)
+        return true;
+    TRect clipRect;
+    if (rect != nullptr)
+        clipRect = LPtoDP(*rect);
+    if ((options & ETO_OPAQUE) && rect != nullptr && !clipRect.IsEmpty()) {
+        cairo_rectangle(cr, clipRect.Left, clipRect.Top, clipRect.Width(), clipRect.Height());
+        SetRgb(cr, State().BkColor);
+        cairo_fill(cr);
+    }
+    if ((options & ETO_CLIPPED) && rect != nullptr) {
+        cairo_rectangle(cr, clipRect.Left, clipRect.Top, clipRect.Width(), clipRect.Height());
+        cairo_clip(cr);
+    }
+    if (State().BkMode == OPAQUE && !(options & ETO_OPAQUE) && width > 0) {
+        box(cr, 0, -tm.tmAscent, width, tm.tmDescent);
+        SetRgb(cr, State().BkColor);
+        cairo_fill(cr);
+    }
+
+    SetRgb(cr, State().TextColor);
+    if (font->IsFake()) {
+        for (size_t i = 0; i < chars.size(); ++i) {
+            uint32_t cp = chars[i].CodePoint;
+            if (cp == 0x20 || cp == 0xA0 || cp == 0x3000 || pen[i + 1] - pen[i] <= 1)
+                continue;
+            box(cr, pen[i], -tm.tmAscent, pen[i + 1] - 1, 0);
+        }
+        cairo_fill(cr);
+    } else {
+        cairo_font_options_t *fo = cairo_font_options_create();
+        bool aa = font->Antialias() || DefaultTextAntialias();
+        cairo_font_options_set_antialias(fo, aa ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, fo);
+        cairo_font_options_destroy(fo);
+        double ppem = font->PixelSize(0), xs = ppem * font->WidthScale();
+        cairo_matrix_t fm;
+        cairo_matrix_init(&fm, xs * ux, xs * uy, ppem * vx, ppem * vy, 0, 0);
+        // Runs of characters from one face are shown together.
+        for (size_t i = 0; i < chars.size();) {
+            size_t j = i;
+            std::vector<cairo_glyph_t> glyphs;
+            for (; j < chars.size() && chars[j].Face == chars[i].Face; ++j) {
+                double px, py;
+                at(pen[j], 0, px, py);
+                glyphs.push_back(cairo_glyph_t{chars[j].Glyph, px, py});
+            }
+            if (cairo_font_face_t *face = font->CairoFace(chars[i].Face)) {
+                cairo_set_font_face(cr, face);
+                cairo_set_font_matrix(cr, &fm);
+                cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+            }
+            i = j;
+        }
+    }
+    const TLogFont &lf = font->LogFont();
+    if ((lf.lfUnderline || lf.lfStrikeOut) && width > 0) {
+        cairo_new_path(cr);
+        if (lf.lfUnderline)
+            box(cr, 0, font->UnderlinePosition(), width,
+                font->UnderlinePosition() + font->UnderlineThickness());
+        if (lf.lfStrikeOut)
+            box(cr, 0, -font->StrikeOutPosition(), width,
+                -font->StrikeOutPosition() + font->StrikeOutThickness());
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    return true;
+}
+
+//----- images
+
+void TCairoDeviceContext::DrawPixels(const TDibPixels &px, int xSrc, int ySrc, int wSrc, int hSrc,
+                                     int xDev, int yDev, int wDev, int hDev, uint32_t rop)
+{
+    if (wSrc == 0 || hSrc == 0 || wDev == 0 || hDev == 0)
+        return;
+    cairo_t *cr = Begin();
+    if (cr == nullptr)
+        return;
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px.Width, px.Height);
+    cairo_surface_flush(s);
+    uint8_t *data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    bool invert = rop == NOTSRCCOPY || rop == NOTSRCERASE;
+    for (int y = 0; y < px.Height; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < px.Width; ++x) {
+            uint32_t v = px.At(x, y) | 0xFF000000u;
+            row[x] = invert ? (v ^ 0x00FFFFFFu) : v;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    cairo_pattern_t *p = cairo_pattern_create_for_surface(s);
+    cairo_surface_destroy(s);
+    // Map the device rectangle onto the source rectangle (negative sizes mirror).
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, xSrc, ySrc);
+    cairo_matrix_scale(&m, double(wSrc) / wDev, double(hSrc) / hDev);
+    cairo_matrix_translate(&m, -xDev, -yDev);
+    cairo_pattern_set_matrix(p, &m);
+    cairo_pattern_set_filter(p, State().StretchMode == HALFTONE ? CAIRO_FILTER_GOOD
+                                                                : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;
+    switch (rop) {
+    case SRCAND:
+        op = CAIRO_OPERATOR_MULTIPLY;
+        break;
+    case SRCPAINT:
+        op = CAIRO_OPERATOR_LIGHTEN;
+        break;
+    case SRCINVERT:
+        op = CAIRO_OPERATOR_DIFFERENCE;
+        break;
+    default:
+        break;
+    }
+    cairo_set_operator(cr, op);
+    cairo_set_source(cr, p);
+    int x0 = std::min(xDev, xDev + wDev), y0 = std::min(yDev, yDev + hDev);
+    cairo_rectangle(cr, x0, y0, std::abs(wDev), std::abs(hDev));
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+}
+
+int TCairoDeviceContext::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc,
+                                       int ySrc, int wSrc, int hSrc, const uint8_t *bits,
+                                       size_t bitsSize, const TBitmapInfo &info, uint32_t,
+                                       uint32_t rop)
+{
+    TDibPixels px;
+    try {
+        px = DecodeDib(info, bits, bitsSize);
+    } catch (const EReadError &) {
+        return 0;
+    }
+    // A bottom-up DIB counts the source y from its last row.
+    int top = info.TopDown() ? ySrc : px.Height - ySrc - hSrc;
+    TPoint a = LPtoDP(TPoint{xDest, yDest}), b = LPtoDP(TPoint{xDest + wDest, yDest + hDest});
+    DrawPixels(px, xSrc, top, wSrc, hSrc, a.x, a.y, b.x - a.x, b.y - a.y, rop);
+    return std::abs(hSrc);
+}
+
+} // namespace qel

@@ -1,0 +1,734 @@
+// Font realization: fontconfig matching, FreeType tables, cairo scaled fonts for advances.
+//
+// Opened faces and fontconfig matches live for the whole process (an immortal cache: fonts are
+// few, and cairo may keep references to the FreeType faces until exit). Realized instances are
+// kept in a bounded cache and shared.
+#include "platform/gdi/FontEngine.h"
+
+#include "platform/gdi/FontAlias.h"
+#include "platform/gdi/GdiConsts.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/MathUtil.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace qel
+{
+
+int TFontInstance::TextWidth(ByteView text) const
+{
+    int w = 0;
+    for (const TFontChar &c : Layout(text))
+        w += c.Advance;
+    return w;
+}
+
+namespace
+{
+
+int Round(double v)
+{
+    return int(std::lround(v));
+}
+
+std::recursive_mutex &Mutex()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+//----- text bytes to characters
+
+std::vector<TFontChar> DecodeChars(ByteView text, int codePage)
+{
+    std::vector<TFontChar> out;
+    if (codePage == CP_SYMBOL) {
+        for (size_t i = 0; i < text.size(); ++i)
+            out.push_back(TFontChar{uint8_t(text[i]), uint32_t(i), 1, 0, 0, 0});
+        return out;
+    }
+    for (size_t i = 0; i < text.size();) {
+        size_t n = std::max<size_t>(1, CharLength(text, i, codePage));
+        n = std::min(n, text.size() - i);
+        out.push_back(TFontChar{0xFFFD, uint32_t(i), uint32_t(n), 0, 0, 0});
+        i += n;
+    }
+    auto codePoints = [](const std::u16string &u) {
+        std::vector<uint32_t> cps;
+        for (size_t k = 0; k < u.size(); ++k) {
+            uint32_t c = u[k];
+            if (c >= 0xD800 && c < 0xDC00 && k + 1 < u.size() && u[k + 1] >= 0xDC00 &&
+                u[k + 1] < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (u[k + 1] - 0xDC00);
+                ++k;
+            }
+            cps.push_back(c);
+        }
+        return cps;
+    };
+    std::vector<uint32_t> cps = codePoints(AnsiToUtf16(text, codePage, cmReplace));
+    if (cps.size() == out.size()) {
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k].CodePoint = cps[k];
+        return out;
+    }
+    // The converter merged or split something: convert character by character.
+    for (TFontChar &c : out) {
+        std::vector<uint32_t> one =
+            codePoints(AnsiToUtf16(text.substr(c.ByteIndex, c.ByteCount), codePage, cmReplace));
+        c.CodePoint = one.size() == 1 ? one[0] : 0xFFFD;
+    }
+    return out;
+}
+
+//----- FreeType faces
+
+FT_Library Library()
+{
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return lib;
+}
+
+// One opened face with the font-unit values GDI metrics come from.
+struct TFaceData {
+    FT_Face Face = nullptr;
+    std::string Family;
+    cairo_font_face_t *Cairo[4] = {}; // by synthesis: 1 bold, 2 oblique
+    double Upem = 1000;
+    int WinAscent = 800, WinDescent = 200;
+    int HheaAscent = 800, HheaDescent = -200, LineGap = 0;
+    int TypoAscent = 800, TypoDescent = -200, TypoLineGap = 0;
+    int AvgWidth = 0;
+    FT_BBox BBox{0, -200, 1000, 800};
+    int Weight = 400;
+    int UnderPos = -100, UnderThick = 50;
+    int StrikePos = 250, StrikeSize = 50;
+    int ItalicAngle10 = 0;
+    bool FixedPitch = false;
+    bool Outline = true;
+    uint8_t FamilyBits = FF_DONTCARE;
+
+    cairo_font_face_t *CairoFace(int synth)
+    {
+        if (Cairo[synth] == nullptr) {
+            Cairo[synth] = cairo_ft_font_face_create_for_ft_face(Face, 0);
+            unsigned flags = ((synth & 1) ? CAIRO_FT_SYNTHESIZE_BOLD : 0) |
+                             ((synth & 2) ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
+            if (flags != 0)
+                cairo_ft_font_face_set_synthesize(Cairo[synth], flags);
+        }
+        return Cairo[synth];
+    }
+};
+
+void ReadTables(TFaceData &f)
+{
+    FT_Face face = f.Face;
+    f.Upem = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+    f.BBox = face->bbox;
+    f.HheaAscent = face->ascender;
+    f.HheaDescent = face->descender;
+    f.WinAscent = face->ascender;
+    f.WinDescent = -face->descender;
+    f.FixedPitch = FT_IS_FIXED_WIDTH(face);
+    f.Outline = FT_IS_SFNT(face) && FT_IS_SCALABLE(face);
+    f.UnderPos = face->underline_position;
+    f.UnderThick = face->underline_thickness;
+    if (auto *hhea = static_cast<TT_HoriHeader *>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA))) {
+        f.HheaAscent = hhea->Ascender;
+        f.HheaDescent = hhea->Descender;
+        f.LineGap = hhea->Line_Gap;
+    }
+    if (auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        os2 != nullptr && os2->version != 0xFFFF) {
+        if (os2->usWinAscent + os2->usWinDescent > 0) {
+            f.WinAscent = os2->usWinAscent;
+            f.WinDescent = os2->usWinDescent;
+        }
+        f.TypoAscent = os2->sTypoAscender;
+        f.TypoDescent = os2->sTypoDescender;
+        f.TypoLineGap = os2->sTypoLineGap;
+        f.AvgWidth = os2->xAvgCharWidth;
+        f.Weight = os2->usWeightClass;
+        f.StrikePos = os2->yStrikeoutPosition;
+        f.StrikeSize = os2->yStrikeoutSize;
+        const uint8_t *panose = os2->panose;
+        if (panose[0] == 2) { // Latin text
+            if (panose[3] == 9)
+                f.FamilyBits = FF_MODERN;
+            else if (panose[1] >= 11 && panose[1] <= 13)
+                f.FamilyBits = FF_SWISS;
+            else if (panose[1] >= 2)
+                f.FamilyBits = FF_ROMAN;
+        } else if (panose[0] == 3) {
+            f.FamilyBits = FF_SCRIPT;
+        } else if (panose[0] == 4) {
+            f.FamilyBits = FF_DECORATIVE;
+        }
+    } else {
+        f.TypoAscent = f.HheaAscent;
+        f.TypoDescent = f.HheaDescent;
+    }
+    if (auto *post = static_cast<TT_Postscript *>(FT_Get_Sfnt_Table(face, FT_SFNT_POST))) {
+        f.UnderPos = post->underlinePosition;
+        f.UnderThick = post->underlineThickness;
+        f.ItalicAngle10 = int(std::lround(double(post->italicAngle) / 65536.0 * 10.0));
+        if (post->isFixedPitch)
+            f.FixedPitch = true;
+    }
+    if (f.FixedPitch && f.FamilyBits == FF_DONTCARE)
+        f.FamilyBits = FF_MODERN;
+    if (f.StrikeSize <= 0)
+        f.StrikeSize = std::max(1, f.UnderThick);
+    if (f.StrikePos <= 0)
+        f.StrikePos = int(f.Upem * 0.25);
+}
+
+size_t gOpenedFaces = 0;
+
+// Faces by file and index, opened once for the process.
+TFaceData *OpenFace(const std::string &file, int index, const std::string &family)
+{
+    static auto &faces = *new std::map<std::pair<std::string, int>, TFaceData *>();
+    auto key = std::make_pair(file, index);
+    auto it = faces.find(key);
+    if (it != faces.end())
+        return it->second;
+    FT_Face face = nullptr;
+    TFaceData *data = nullptr;
+    if (FT_New_Face(Library(), file.c_str(), index, &face) == 0) {
+        if (FT_IS_SCALABLE(face)) {
+            data = new TFaceData; // immortal: cairo may refer to the face until exit
+            data->Face = face;
+            data->Family = family;
+            ReadTables(*data);
+            ++gOpenedFaces;
+        } else {
+            FT_Done_Face(face);
+        }
+    }
+    faces[key] = data;
+    return data;
+}
+
+//----- fontconfig matching
+
+struct TMatch {
+    FcFontSet *Set = nullptr; // best first; fallbacks follow
+    bool SynthBold = false;
+    bool SynthItalic = false;
+};
+
+const char *LangOfCharset(uint8_t charset)
+{
+    switch (charset) {
+    case CHINESEBIG5_CHARSET:
+        return "zh-tw";
+    case GB2312_CHARSET:
+        return "zh-cn";
+    case SHIFTJIS_CHARSET:
+        return "ja";
+    case HANGEUL_CHARSET:
+        return "ko";
+    case DEFAULT_CHARSET:
+    case ANSI_CHARSET:
+        switch (AnsiCodePage()) {
+        case 950:
+            return "zh-tw";
+        case 936:
+            return "zh-cn";
+        case 932:
+            return "ja";
+        case 949:
+            return "ko";
+        default:
+            return nullptr;
+        }
+    default:
+        return nullptr;
+    }
+}
+
+const TMatch *FindMatch(const std::string &family, int weight, bool italic, const char *lang)
+{
+    static auto &matches = *new std::map<std::string, TMatch *>();
+    std::string key = family + '\n' + std::to_string(weight) + '\n' + (italic ? "i" : "r") + '\n' +
+                      (lang ? lang : "");
+    auto it = matches.find(key);
+    if (it != matches.end())
+        return it->second;
+    FcPattern *p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+    FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+    if (lang != nullptr)
+        FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result;
+    auto *m = new TMatch; // immortal with the face cache
+    m->Set = FcFontSort(nullptr, p, FcTrue, nullptr, &result);
+    FcPatternDestroy(p);
+    if (m->Set != nullptr && m->Set->nfont > 0) {
+        int w = 0, slant = 0;
+        FcPatternGetInteger(m->Set->fonts[0], FC_WEIGHT, 0, &w);
+        FcPatternGetInteger(m->Set->fonts[0], FC_SLANT, 0, &slant);
+        m->SynthBold = weight >= FW_SEMIBOLD && w < FC_WEIGHT_DEMIBOLD;
+        m->SynthItalic = italic && slant == FC_SLANT_ROMAN;
+    }
+    matches[key] = m;
+    return m;
+}
+
+std::string DecodeFaceName(const AnsiString &face, uint8_t charset)
+{
+    int cp = CharsetToCodePage(charset);
+    if (cp == CP_SYMBOL)
+        cp = 1252;
+    try {
+        return AnsiToUtf8(face, cp, cmStrict);
+    } catch (...) {
+        return AnsiToUtf8(face, 1252, cmReplace);
+    }
+}
+
+std::string FamilyFor(const TLogFont &lf)
+{
+    std::string face = DecodeFaceName(lf.lfFaceName, lf.lfCharSet);
+    if (!face.empty())
+        return FontAliasFor(face);
+    uint8_t family = lf.lfPitchAndFamily & 0xF0;
+    if (lf.lfCharSet == CHINESEBIG5_CHARSET)
+        return "AR PL UMing TW";
+    if (family == FF_ROMAN)
+        return "Liberation Serif";
+    if (family == FF_MODERN || (lf.lfPitchAndFamily & 3) == FIXED_PITCH)
+        return "Liberation Mono";
+    return "Liberation Sans";
+}
+
+bool EqualsNoCase(const AnsiString &a, const char *b)
+{
+    return a.size() == std::strlen(b) && std::equal(a.begin(), a.end(), b, [](char x, char y) {
+               return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
+           });
+}
+
+uint8_t ResolvedCharset(uint8_t charset)
+{
+    if (charset != DEFAULT_CHARSET)
+        return charset;
+    switch (AnsiCodePage()) {
+    case 950:
+        return CHINESEBIG5_CHARSET;
+    case 936:
+        return GB2312_CHARSET;
+    case 932:
+        return SHIFTJIS_CHARSET;
+    case 949:
+        return HANGEUL_CHARSET;
+    default:
+        return ANSI_CHARSET;
+    }
+}
+
+int DefaultHeight(int dpiY)
+{
+    return MulDiv(12, dpiY, 72);
+}
+
+//----- the fake font
+
+class TFakeFont final : public TFontInstance
+{
+public:
+    TFakeFont(const TLogFont &lf, int deviceHeight, int deviceWidth, int dpiX, int dpiY)
+        : FLog(lf), FDeviceHeight(deviceHeight), FWidth(std::abs(deviceWidth))
+    {
+        int h = deviceHeight == 0 ? DefaultHeight(dpiY) : std::abs(deviceHeight);
+        h = std::max(1, h);
+        FCell = h;
+        TTextMetric &tm = FMetrics;
+        tm.tmHeight = h;
+        tm.tmAscent = (4 * h + 2) / 5;
+        tm.tmDescent = h - tm.tmAscent;
+        tm.tmAveCharWidth = FWidth > 0 ? FWidth : h / 2;
+        tm.tmMaxCharWidth = FWidth > 0 ? 2 * FWidth : h;
+        tm.tmWeight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
+        tm.tmDigitizedAspectX = dpiX;
+        tm.tmDigitizedAspectY = dpiY;
+        tm.tmFirstChar = 32;
+        tm.tmLastChar = 255;
+        tm.tmDefaultChar = 31;
+        tm.tmBreakChar = 32;
+        tm.tmItalic = lf.lfItalic ? 255 : 0;
+        tm.tmUnderlined = lf.lfUnderline ? 255 : 0;
+        tm.tmStruckOut = lf.lfStrikeOut ? 255 : 0;
+        tm.tmPitchAndFamily = FF_MODERN | TMPF_TRUETYPE;
+        tm.tmCharSet = ResolvedCharset(lf.lfCharSet);
+        FOutline.otmTextMetrics = tm;
+        FOutline.otmEMSquare = uint32_t(h);
+        FOutline.otmItalicAngle = lf.lfItalic ? -120 : 0;
+        FOutline.otmAscent = tm.tmAscent;
+        FOutline.otmDescent = -tm.tmDescent;
+        FOutline.otmsStrikeoutSize = std::max(1, h / 16);
+        FOutline.otmsStrikeoutPosition = tm.tmAscent / 3;
+        FOutline.otmsUnderscoreSize = std::max(1, h / 16);
+        FOutline.otmsUnderscorePosition = -std::max(1, tm.tmDescent / 2);
+        FOutline.otmrcFontBox = TRect{0, -tm.tmDescent, h, tm.tmAscent};
+        FCodePage = CharsetToCodePage(lf.lfCharSet);
+    }
+    const TLogFont &LogFont() const override { return FLog; }
+    int DeviceHeight() const override { return FDeviceHeight; }
+    bool IsFake() const override { return true; }
+    AnsiString FaceName() const override { return kFakeFontFace; }
+    int CodePage() const override { return FCodePage; }
+    const TTextMetric &Metrics() const override { return FMetrics; }
+    bool HasOutline() const override { return true; }
+    const TOutlineTextMetric &Outline() const override { return FOutline; }
+    int UnderlinePosition() const override { return -FOutline.otmsUnderscorePosition; }
+    int UnderlineThickness() const override { return FOutline.otmsUnderscoreSize; }
+    int StrikeOutPosition() const override { return FOutline.otmsStrikeoutPosition; }
+    int StrikeOutThickness() const override { return FOutline.otmsStrikeoutSize; }
+    std::vector<TFontChar> Layout(ByteView text) const override
+    {
+        std::vector<TFontChar> chars = DecodeChars(text, FCodePage);
+        for (TFontChar &c : chars) {
+            bool wide = c.ByteCount > 1;
+            c.Advance = FWidth > 0 ? (wide ? 2 * FWidth : FWidth) : (wide ? FCell : FCell / 2);
+            c.Glyph = c.CodePoint;
+        }
+        return chars;
+    }
+    cairo_font_face_t *CairoFace(int) const override { return nullptr; }
+    double PixelSize(int) const override { return FCell; }
+    double WidthScale() const override { return 1.0; }
+    bool Antialias() const override { return false; }
+
+private:
+    TLogFont FLog;
+    int FDeviceHeight;
+    int FWidth;
+    int FCell = 1;
+    int FCodePage = 0;
+    TTextMetric FMetrics;
+    TOutlineTextMetric FOutline;
+};
+
+//----- a real font
+
+class TRealFont final : public TFontInstance
+{
+public:
+    TRealFont(const TLogFont &lf, int deviceHeight, int deviceWidth, int dpiX, int dpiY)
+        : FLog(lf), FDeviceHeight(deviceHeight)
+    {
+        FCodePage = CharsetToCodePage(lf.lfCharSet);
+        int weight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
+        FMatch = FindMatch(FamilyFor(lf), weight, lf.lfItalic != 0, LangOfCharset(lf.lfCharSet));
+        int count = FMatch->Set ? FMatch->Set->nfont : 0;
+        FSlots.assign(size_t(count), nullptr);
+        FOpened.assign(size_t(count), false);
+        FScaled.assign(size_t(count), nullptr);
+        for (int i = 0; i < count; ++i) {
+            if (Slot(i) != nullptr) {
+                FPrimary = i;
+                break;
+            }
+        }
+        if (FPrimary < 0)
+            throw std::runtime_error("no usable font installed");
+        FSynth = (FMatch->SynthBold ? 1 : 0) | (FMatch->SynthItalic ? 2 : 0);
+        ComputeMetrics(deviceHeight, deviceWidth, dpiX, dpiY, weight);
+    }
+
+    ~TRealFont() override
+    {
+        for (cairo_scaled_font_t *s : FScaled)
+            if (s != nullptr)
+                cairo_scaled_font_destroy(s);
+    }
+
+    const TLogFont &LogFont() const override { return FLog; }
+    int DeviceHeight() const override { return FDeviceHeight; }
+    bool IsFake() const override { return false; }
+    AnsiString FaceName() const override
+    {
+        return Utf8ToAnsi(FSlots[size_t(FPrimary)]->Family,
+                          FCodePage == CP_SYMBOL ? 1252 : FCodePage);
+    }
+    int CodePage() const override { return FCodePage; }
+    const TTextMetric &Metrics() const override { return FMetrics; }
+    bool HasOutline() const override { return FSlots[size_t(FPrimary)]->Outline; }
+    const TOutlineTextMetric &Outline() const override { return FOutline; }
+    int UnderlinePosition() const override { return FUnderPos; }
+    int UnderlineThickness() const override { return FUnderThick; }
+    int StrikeOutPosition() const override { return FStrikePos; }
+    int StrikeOutThickness() const override { return FStrikeThick; }
+
+    std::vector<TFontChar> Layout(ByteView text) const override
+    {
+        std::vector<TFontChar> chars = DecodeChars(text, FCodePage);
+        std::lock_guard lock(Mutex());
+        for (TFontChar &c : chars) {
+            const TGlyphInfo &g = Lookup(c.CodePoint);
+            c.Face = g.Slot;
+            c.Glyph = g.Glyph;
+            c.Advance = g.Advance;
+        }
+        return chars;
+    }
+
+    cairo_font_face_t *CairoFace(int face) const override
+    {
+        std::lock_guard lock(Mutex());
+        TFaceData *f = Slot(face);
+        return f ? f->CairoFace(FSynth) : nullptr;
+    }
+    double PixelSize(int) const override { return FPpem; }
+    double WidthScale() const override { return FWidthScale; }
+    bool Antialias() const override
+    {
+        return FLog.lfQuality == ANTIALIASED_QUALITY || FLog.lfQuality == CLEARTYPE_QUALITY;
+    }
+
+private:
+    struct TGlyphInfo {
+        int Slot = 0;
+        uint32_t Glyph = 0;
+        int Advance = 0;
+    };
+
+    TFaceData *Slot(int i) const
+    {
+        std::lock_guard lock(Mutex());
+        if (i < 0 || size_t(i) >= FSlots.size())
+            return nullptr;
+        if (!FOpened[size_t(i)]) {
+            FOpened[size_t(i)] = true;
+            FcPattern *p = FMatch->Set->fonts[i];
+            FcChar8 *file = nullptr, *family = nullptr;
+            int index = 0;
+            if (FcPatternGetString(p, FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(p, FC_INDEX, 0, &index);
+                FcPatternGetString(p, FC_FAMILY, 0, &family);
+                FSlots[size_t(i)] = OpenFace(reinterpret_cast<const char *>(file), index,
+                                             family ? reinterpret_cast<const char *>(family) : "");
+            }
+        }
+        return FSlots[size_t(i)];
+    }
+
+    cairo_scaled_font_t *Scaled(int i) const
+    {
+        if (FScaled[size_t(i)] == nullptr) {
+            cairo_matrix_t fm, ctm;
+            cairo_matrix_init_scale(&fm, FPpem * FWidthScale, FPpem);
+            cairo_matrix_init_identity(&ctm);
+            cairo_font_options_t *o = cairo_font_options_create();
+            cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+            cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+            FScaled[size_t(i)] = cairo_scaled_font_create(Slot(i)->CairoFace(FSynth), &fm, &ctm, o);
+            cairo_font_options_destroy(o);
+        }
+        return FScaled[size_t(i)];
+    }
+
+    uint32_t GlyphIn(int i, uint32_t cp) const
+    {
+        TFaceData *f = Slot(i);
+        if (f == nullptr)
+            return 0;
+        if (i != FPrimary) {
+            FcCharSet *cs = nullptr;
+            if (FcPatternGetCharSet(FMatch->Set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch &&
+                !FcCharSetHasChar(cs, cp))
+                return 0;
+        }
+        cairo_scaled_font_t *s = Scaled(i);
+        FT_Face face = cairo_ft_scaled_font_lock_face(s);
+        if (face == nullptr)
+            return 0;
+        uint32_t g = FT_Get_Char_Index(face, cp);
+        if (g == 0 && cp < 0x100 && face->charmap &&
+            face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
+            g = FT_Get_Char_Index(face, 0xF000 + cp);
+        cairo_ft_scaled_font_unlock_face(s);
+        return g;
+    }
+
+    int AdvanceOf(int i, uint32_t glyph) const
+    {
+        cairo_glyph_t g{glyph, 0, 0};
+        cairo_text_extents_t ext;
+        cairo_scaled_font_glyph_extents(Scaled(i), &g, 1, &ext);
+        return Round(ext.x_advance);
+    }
+
+    const TGlyphInfo &Lookup(uint32_t cp) const
+    {
+        auto it = FGlyphs.find(cp);
+        if (it != FGlyphs.end())
+            return it->second;
+        TGlyphInfo info{FPrimary, 0, 0};
+        // The matched face first, then the fallbacks in fontconfig's order (font linking).
+        std::vector<int> order{FPrimary};
+        for (int i = 0; i < int(FSlots.size()); ++i)
+            if (i != FPrimary)
+                order.push_back(i);
+        for (int i : order) {
+            uint32_t g = GlyphIn(i, cp);
+            if (g != 0) {
+                info = TGlyphInfo{i, g, 0};
+                break;
+            }
+        }
+        info.Advance = AdvanceOf(info.Slot, info.Glyph);
+        return FGlyphs.emplace(cp, info).first->second;
+    }
+
+    void ComputeMetrics(int deviceHeight, int deviceWidth, int dpiX, int dpiY, int weight)
+    {
+        const TFaceData &f = *FSlots[size_t(FPrimary)];
+        double upem = f.Upem;
+        int winSum = std::max(1, f.WinAscent + f.WinDescent);
+        int h = deviceHeight == 0 ? -DefaultHeight(dpiY) : deviceHeight;
+        int ascent, descent, ppem;
+        if (h < 0) {
+            ppem = std::min(-h, 32767);
+            ascent = Round(f.WinAscent * ppem / upem);
+            descent = Round(f.WinDescent * ppem / upem);
+        } else {
+            h = std::min(h, 32767);
+            double scale = double(h) / winSum;
+            ppem = std::max(1, Round(upem * scale));
+            ascent = Round(f.WinAscent * scale);
+            descent = h - ascent;
+        }
+        FPpem = ppem;
+        double s = ppem / upem;
+        double naturalAvg = f.AvgWidth > 0 ? f.AvgWidth * s : ppem / 2.0;
+        if (deviceWidth != 0 && naturalAvg > 0)
+            FWidthScale = std::abs(deviceWidth) / naturalAvg;
+        TTextMetric &tm = FMetrics;
+        tm.tmAscent = ascent;
+        tm.tmDescent = descent;
+        tm.tmHeight = ascent + descent;
+        tm.tmInternalLeading = std::max(0, tm.tmHeight - ppem);
+        int hheaSum = f.HheaAscent - f.HheaDescent;
+        tm.tmExternalLeading = std::max(0, Round((f.LineGap - (winSum - hheaSum)) * s));
+        tm.tmAveCharWidth = deviceWidth != 0 ? std::abs(deviceWidth) : Round(naturalAvg);
+        tm.tmMaxCharWidth = Round((f.BBox.xMax - f.BBox.xMin) * s * FWidthScale);
+        tm.tmWeight = FMatch->SynthBold ? weight : (f.Weight > 0 ? f.Weight : weight);
+        tm.tmOverhang = 0;
+        tm.tmDigitizedAspectX = dpiX;
+        tm.tmDigitizedAspectY = dpiY;
+        tm.tmFirstChar = 30;
+        tm.tmLastChar = 255;
+        tm.tmDefaultChar = 31;
+        tm.tmBreakChar = 32;
+        tm.tmItalic = FLog.lfItalic ? 255 : 0;
+        tm.tmUnderlined = FLog.lfUnderline ? 255 : 0;
+        tm.tmStruckOut = FLog.lfStrikeOut ? 255 : 0;
+        tm.tmPitchAndFamily =
+            uint8_t((f.FixedPitch ? 0 : TMPF_FIXED_PITCH) |
+                    (f.Outline ? TMPF_VECTOR | TMPF_TRUETYPE : TMPF_VECTOR) |
+                    (f.FamilyBits != FF_DONTCARE ? f.FamilyBits : (FLog.lfPitchAndFamily & 0xF0)));
+        tm.tmCharSet = ResolvedCharset(FLog.lfCharSet);
+
+        TOutlineTextMetric &o = FOutline;
+        o.otmTextMetrics = tm;
+        o.otmEMSquare = uint32_t(upem);
+        o.otmItalicAngle = FMatch->SynthItalic ? -120 : f.ItalicAngle10;
+        o.otmAscent = Round(f.TypoAscent * s);
+        o.otmDescent = Round(f.TypoDescent * s);
+        o.otmLineGap = uint32_t(std::max(0, Round(f.TypoLineGap * s)));
+        o.otmsStrikeoutSize = std::max(1, Round(f.StrikeSize * s));
+        o.otmsStrikeoutPosition = Round(f.StrikePos * s);
+        o.otmsUnderscoreSize = std::max(1, Round(f.UnderThick * s));
+        o.otmsUnderscorePosition = Round(f.UnderPos * s);
+        o.otmrcFontBox = TRect{Round(f.BBox.xMin * s), Round(f.BBox.yMax * s),
+                               Round(f.BBox.xMax * s), Round(f.BBox.yMin * s)};
+        FUnderPos = std::max(1, -o.otmsUnderscorePosition);
+        FUnderThick = o.otmsUnderscoreSize;
+        FStrikePos = std::max(1, o.otmsStrikeoutPosition);
+        FStrikeThick = o.otmsStrikeoutSize;
+        // Keep the lines inside the cell.
+        FUnderPos = std::min(FUnderPos, std::max(0, descent - FUnderThick));
+    }
+
+    TLogFont FLog;
+    int FDeviceHeight;
+    int FCodePage = 0;
+    const TMatch *FMatch = nullptr;
+    int FPrimary = -1;
+    int FSynth = 0;
+    double FPpem = 16;
+    double FWidthScale = 1.0;
+    TTextMetric FMetrics;
+    TOutlineTextMetric FOutline;
+    int FUnderPos = 1, FUnderThick = 1, FStrikePos = 1, FStrikeThick = 1;
+    mutable std::vector<TFaceData *> FSlots;
+    mutable std::vector<bool> FOpened;
+    mutable std::vector<cairo_scaled_font_t *> FScaled;
+    mutable std::unordered_map<uint32_t, TGlyphInfo> FGlyphs;
+};
+
+std::string InstanceKey(const TLogFont &lf, int h, int w, int dx, int dy, bool fake)
+{
+    uint8_t bytes[LOGFONT_BYTES];
+    WriteLogFont(lf, bytes);
+    std::string key(reinterpret_cast<const char *>(bytes), sizeof bytes);
+    key += std::to_string(h) + ',' + std::to_string(w) + ',' + std::to_string(dx) + ',' +
+           std::to_string(dy) + (fake ? ",f" : ",r") + AnsiString(1, char(AnsiCodePage() & 0xFF)) +
+           std::to_string(AnsiCodePage());
+    return key;
+}
+
+} // namespace
+
+TFontInstancePtr RealizeFont(const TLogFont &lf, int deviceHeight, int deviceWidth, int dpiX,
+                             int dpiY, bool fake)
+{
+    fake = fake || EqualsNoCase(lf.lfFaceName, kFakeFontFace);
+    std::lock_guard lock(Mutex());
+    static auto &cache = *new std::map<std::string, TFontInstancePtr>();
+    std::string key = InstanceKey(lf, deviceHeight, deviceWidth, dpiX, dpiY, fake);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    if (cache.size() >= 256)
+        cache.clear(); // instances in use stay alive through their holders
+    TFontInstancePtr inst;
+    if (fake)
+        inst = std::make_shared<TFakeFont>(lf, deviceHeight, deviceWidth, dpiX, dpiY);
+    else
+        inst = std::make_shared<TRealFont>(lf, deviceHeight, deviceWidth, dpiX, dpiY);
+    cache.emplace(key, inst);
+    return inst;
+}
+
+size_t FontCacheFaceCount()
+{
+    std::lock_guard lock(Mutex());
+    return gOpenedFaces;
+}
+
+} // namespace qel

@@ -54,12 +54,8 @@ public:
     {
         // Reference device pixels per 0.01 mm, from micrometres when the header has them.
         const auto &h = doc.Header;
-        TByteReader r(doc.Record(doc.Records.front()), kKind);
-        double umX = 0, umY = 0;
-        if (doc.Records.front().Size >= kHeaderSize) {
-            umX = r.U32At(100);
-            umY = r.U32At(104);
-        }
+        double umX = h.Micrometers.cx;
+        double umY = h.Micrometers.cy;
         if (umX <= 0 || umY <= 0) {
             umX = double(h.Millimeters.cx) * 1000;
             umY = double(h.Millimeters.cy) * 1000;

@@ -397,6 +397,8 @@ private:
 int ReferencePpi(const TEmfDocument &doc)
 {
     const auto &h = doc.Header;
+    if (h.Device.cx > 0 && h.Micrometers.cx > 0)
+        return std::max(1, Round(h.Device.cx * 25400.0 / h.Micrometers.cx));
     if (h.Device.cx > 0 && h.Millimeters.cx > 0)
         return std::max(1, Round(h.Device.cx * 25.4 / h.Millimeters.cx));
     return 96;

@@ -69,6 +69,8 @@ TEmfDocument ParseEmf(std::vector<uint8_t> bytes)
     h.Handles = r.U16At(56);
     h.Device = TSize{r.I32At(72), r.I32At(76)};
     h.Millimeters = TSize{r.I32At(80), r.I32At(84)};
+    if (headerSize >= emf::kHeaderSize)
+        h.Micrometers = TSize{r.I32At(100), r.I32At(104)};
 
     TByteReader body(std::span<const uint8_t>(doc.Bytes).first(total), kEmfKind);
     uint64_t at = 0;

@@ -27,6 +27,7 @@ struct TEmfHeaderInfo {
     TRect Frame;          // 0.01 mm, inclusive
     TSize Device;         // reference device in pixels
     TSize Millimeters;    // reference device in millimetres
+    TSize Micrometers;    // the same in micrometres (0 with the short header)
     uint16_t Handles = 0; // object table size, slot 0 reserved
     uint32_t RecordCount = 0;
 };

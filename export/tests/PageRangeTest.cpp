@@ -74,8 +74,9 @@ TEST(PageRange, TableOfTexts)
     for (const TRangeCase &c : cases) {
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(CheckPageRange(c.Text), c.Accepted);
-        if (c.Accepted)
+        if (c.Accepted) {
             EXPECT_EQ(PagesChosen(TrimPageRange(c.Text), 20), c.Pages);
+        }
     }
 }
 

@@ -116,13 +116,13 @@ TEST(ExportUtils, FitTextCutsWholeCharacters)
     EXPECT_EQ(FitText(ten, 50, 0), ten); // an unmeasured text is not cut
     // Big5: four characters of two bytes; half of eight bytes would split nothing, three
     // eighths (3 bytes) would split the second character and is cut back to two bytes.
-    const AnsiString big5 = Utf8ToAnsi(u8"中文報表", 950);
+    const AnsiString big5 = Utf8ToAnsi("中文報表", 950);
     ASSERT_EQ(big5.size(), 8u);
     ASSERT_EQ(AnsiCodePage(), 950);
     EXPECT_EQ(FitText(big5, 50, 100), big5.substr(0, 4));
     EXPECT_EQ(FitText(big5, 3, 8), big5.substr(0, 2));
     // A trail byte that looks like a lowercase letter is not matched as one.
-    const AnsiString ji = Utf8ToAnsi(u8"功", 950); // A5 5C
+    const AnsiString ji = Utf8ToAnsi("功", 950); // A5 5C
     EXPECT_EQ(ReplaceText(ji + "\\", "\\", "/"), ji + "/");
 }
 

@@ -1,0 +1,451 @@
+#include "export/ExportDocument.h"
+
+#include "export/ExportMessages.h"
+#include "export/ExportUtils.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/MathUtil.h"
+#include "platform/rtl/StringTable.h"
+#include "platform/text/RichDocument.h"
+#include "platform/text/RtfReader.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qel
+{
+
+TZqQelExportDocument::TZqQelExportDocument(TComponent *owner)
+    : TZqQelExportFilter(owner), Creator(LoadStr(sZqDefaultCreator))
+{
+}
+
+TZqQelExportDocument::~TZqQelExportDocument() = default;
+
+//----- export run
+
+void TZqQelExportDocument::RunPages(int currentPage)
+{
+    if (Cancelled())
+        return;
+    DrawDirect = false;
+    std::unique_ptr<TDeviceContext> screen = CreateScreenDC();
+    DC = screen.get();
+    struct TRelease {
+        TZqQelExportDocument &Doc;
+        ~TRelease() { Doc.DC = nullptr; }
+    } release{*this};
+    ExportPages(currentPage);
+}
+
+void TZqQelExportDocument::ExportToFile(TStream &reportStream, const AnsiString &fileName,
+                                        int currentPage)
+{
+    TZqQelExportFilter::ExportToFile(reportStream, fileName, currentPage);
+    RunPages(currentPage);
+}
+
+void TZqQelExportDocument::ExportToStream(TStream &reportStream, TStream &output,
+                                          int currentPage)
+{
+    TZqQelExportFilter::ExportToStream(reportStream, output, currentPage);
+    RunPages(currentPage);
+}
+
+void TZqQelExportDocument::BeginDoc()
+{
+    TZqQelExportFilter::BeginDoc();
+    FTextRuns.clear();
+    PendingText = false;
+    FCurrentFont.Assign(TFont());
+    FCurrentPen.Assign(TPen());
+    FCurrentBrush.Assign(TBrush());
+    FTextAlignment = 0;
+    FFontAngle = 0;
+    CurrentX = CurrentY = 0;
+}
+
+void TZqQelExportDocument::EndDoc()
+{
+    ClearTextRuns();
+    TZqQelExportFilter::EndDoc();
+}
+
+//----- state
+
+void TZqQelExportDocument::SetFont(const TFont &font)
+{
+    if (Cancelled())
+        return;
+    FCurrentFont.Assign(font);
+}
+
+void TZqQelExportDocument::SelectFont(const TFont &font, const TQelFontRecord &fontRecord)
+{
+    if (Cancelled())
+        return;
+    FCurrentFont.Assign(font);
+    TFontStyles style;
+    if (fontRecord.Weight > 400)
+        style << fsBold;
+    if (fontRecord.Italic)
+        style << fsItalic;
+    if (fontRecord.Underline)
+        style << fsUnderline;
+    if (fontRecord.StrikeOut)
+        style << fsStrikeOut;
+    FCurrentFont.SetStyle(style);
+    FFontAngle = (fontRecord.Escapement / 10) % 360;
+}
+
+void TZqQelExportDocument::SelectPen(const TPen *pen)
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    if (pen)
+        FCurrentPen.Assign(*pen);
+    else
+        FCurrentPen.SetStyle(psClear);
+}
+
+void TZqQelExportDocument::SelectBrush(const TBrush *brush)
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    if (brush)
+        FCurrentBrush.Assign(*brush);
+    else
+        FCurrentBrush.SetStyle(bsClear);
+}
+
+void TZqQelExportDocument::SetTextAlign(uint16_t flags)
+{
+    if (Cancelled())
+        return;
+    uint8_t horizontal = (flags & TA_CENTER) == TA_CENTER ? tfCenter
+                         : (flags & TA_RIGHT)             ? tfRight
+                                                          : tfLeft;
+    uint8_t vertical = (flags & TA_BASELINE) == TA_BASELINE ? tfBaseline
+                       : (flags & TA_BOTTOM)                ? tfBottom
+                                                            : tfTop;
+    FTextAlignment = uint8_t(horizontal | vertical);
+}
+
+void TZqQelExportDocument::SetBkColor(TColor color)
+{
+    if (Cancelled())
+        return;
+    FCurrentBrush.SetColor(color);
+}
+
+void TZqQelExportDocument::MoveTo(int x, int y)
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    CurrentX = x;
+    CurrentY = y;
+}
+
+//----- runs
+
+TDeviceContext &TZqQelExportDocument::MeasureDC()
+{
+    if (DC)
+        return *DC;
+    if (!FMeasureDC)
+        FMeasureDC = CreateScreenDC();
+    return *FMeasureDC;
+}
+
+TSize TZqQelExportDocument::MeasureText(ByteView text)
+{
+    return GetTextSize(MeasureDC(), FCurrentFont, text);
+}
+
+void TZqQelExportDocument::FillRunFont(TZqFontAttrib &font) const
+{
+    font.Charset = FCurrentFont.Charset();
+    font.Name = FCurrentFont.Name();
+    font.Pitch = FCurrentFont.Pitch();
+    font.Size = std::abs(FCurrentFont.Size());
+    font.Height = FCurrentFont.Height();
+    font.Color = FCurrentFont.Color();
+    font.Style = FCurrentFont.Style();
+    font.Angle = FFontAngle;
+}
+
+void TZqQelExportDocument::Align(TZqTextDetails &run) const
+{
+    if (run.Flags & tfBottom)
+        run.Y -= run.Height;
+    else if (run.Flags & tfBaseline)
+        run.Y -= run.Height / 2;
+    if (run.Flags & tfRight)
+        run.X -= run.Width;
+    else if (run.Flags & tfCenter)
+        run.X -= run.Width / 2;
+}
+
+void TZqQelExportDocument::AddRun(TZqTextDetails run)
+{
+    FillRunFont(run.Font);
+    PendingText = true;
+    FTextRuns.push_back(std::move(run));
+}
+
+void TZqQelExportDocument::TextOut(int x, int y, ByteView text)
+{
+    if (Cancelled())
+        return;
+    TZqTextDetails run;
+    run.Text = AnsiString(text);
+    TSize extent = MeasureText(text);
+    run.Width = extent.cx;
+    run.Height = extent.cy;
+    run.X = x;
+    run.Y = y;
+    run.Flags = FTextAlignment;
+    Align(run);
+    AddRun(std::move(run));
+}
+
+namespace
+{
+
+// The characters a counted text record hands over: count bytes, never past a zero byte's
+// absence of data (a negative count is none).
+ByteView CountedText(const char *text, int count)
+{
+    if (!text || count <= 0)
+        return ByteView();
+    return ByteView(text, size_t(count));
+}
+
+} // namespace
+
+void TZqQelExportDocument::TextOutLen(int x, int y, const char *text, int count)
+{
+    if (Cancelled())
+        return;
+    TextOut(x, y, CountedText(text, count));
+}
+
+void TZqQelExportDocument::ExtTextOut(int x, int y, uint16_t options, const TRect &rect,
+                                      const char *text, int count)
+{
+    (void)options;
+    if (Cancelled())
+        return;
+    TextRect(rect, x, y, CountedText(text, count));
+}
+
+void TZqQelExportDocument::TextRect(const TRect &rect, int x, int y, ByteView text)
+{
+    if (Cancelled())
+        return;
+    AnsiString s(text);
+    TSize extent = MeasureText(s);
+    TextOut(x, y, FitText(s, rect.Right - rect.Left, extent.cx));
+}
+
+void TZqQelExportDocument::TextRectAligned(const TRect &rect, int x, int y, ByteView text,
+                                           bool newLine, const TRect &clipRect)
+{
+    if (Cancelled())
+        return;
+    TZqTextDetails run;
+    run.Text = AnsiString(text);
+    if (!FTextRuns.empty()) {
+        const TZqTextDetails &last = FTextRuns.back();
+        // A blank line between two lines of a paragraph reaches the writer as an empty line.
+        if (y != last.Y && last.Height > 0) {
+            int64_t n = RoundHalfEven((y - last.Y) / last.Height);
+            for (int64_t i = 1; i < n; ++i)
+                run.Text.insert(0, ZqLineBreak);
+        }
+    }
+    if (newLine)
+        run.Text += ZqLineBreak;
+    run.Width = rect.Right - x;
+    run.Height = rect.Bottom - rect.Top;
+    if (FTextAlignment & (tfRight | tfCenter)) {
+        TSize extent = MeasureText(text);
+        run.Width = extent.cx;
+        run.Height = extent.cy;
+    }
+    run.X = x;
+    run.Y = y;
+    run.ClipRect = clipRect;
+    run.Flags = FTextAlignment;
+    Align(run);
+    if (!(FTextAlignment & (tfRight | tfCenter)))
+        run.Flags |= tfJustify;
+    AddRun(std::move(run));
+}
+
+//----- rich text
+
+AnsiString TZqQelExportDocument::RichTextRange(TStream &stream, int startPos, int endPos)
+{
+    stream.SetPosition(0);
+    AnsiString bytes(size_t(stream.Size()), '\0');
+    stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
+    TRichDocument doc;
+    if (LooksLikeRtf(bytes))
+        LoadRtf(doc, bytes);
+    else
+        LoadPlainText(doc, bytes);
+    return doc.TextRangeAnsi(TCharRange{startPos, endPos});
+}
+
+std::vector<AnsiString> TZqQelExportDocument::WrapLines(ByteView text, int width)
+{
+    // Paragraphs end at CR, LF, CR LF or a soft line break; a break at the very end opens no
+    // further line.
+    std::vector<ByteView> paragraphs;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n' && c != '\v')
+            continue;
+        paragraphs.push_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        paragraphs.push_back(text.substr(start));
+
+    std::vector<AnsiString> lines;
+    auto fits = [&](ByteView s) { return MeasureText(s).cx <= width; };
+    for (ByteView para : paragraphs) {
+        if (para.empty())
+            lines.emplace_back();
+        while (!para.empty()) {
+            if (fits(para)) {
+                lines.emplace_back(para);
+                break;
+            }
+            // The longest prefix that fits, broken after its last blank when it has one; at
+            // least one character goes on every line.
+            size_t good = 0, lastBlank = 0, i = 0;
+            while (i < para.size()) {
+                size_t next = i + CharLength(para, i);
+                if (!fits(para.substr(0, next)))
+                    break;
+                if (para[i] == ' ')
+                    lastBlank = next;
+                good = next;
+                i = next;
+            }
+            size_t cut = lastBlank > 0 ? lastBlank : (good > 0 ? good : CharLength(para, 0));
+            lines.emplace_back(para.substr(0, cut));
+            para = para.substr(cut);
+        }
+    }
+    return lines;
+}
+
+void TZqQelExportDocument::DrawRichText(const TRect &rect, TStream &stream, int startPos,
+                                        int endPos, uint8_t flag)
+{
+    (void)flag;
+    if (Cancelled() || !IncludeRichText)
+        return;
+    AnsiString text = RichTextRange(stream, startPos, endPos);
+    std::vector<AnsiString> lines = WrapLines(text, rect.Right - rect.Left + 1);
+    uint8_t saved = FTextAlignment;
+    FTextAlignment = 0;
+    int y = rect.Top;
+    for (const AnsiString &line : lines) {
+        TextOut(rect.Left, y, line);
+        y += MeasureText(line + "W").cy;
+    }
+    FTextAlignment = saved;
+}
+
+//----- shapes
+
+void TZqQelExportDocument::FillRect(const TRect &rect)
+{
+    if (Cancelled())
+        return;
+    TPenStyle saved = FCurrentPen.Style();
+    FCurrentPen.SetStyle(psClear);
+    Rectangle(rect.Left, rect.Top, rect.Right, rect.Bottom);
+    FCurrentPen.SetStyle(saved);
+}
+
+void TZqQelExportDocument::ArcShape(uint8_t kind, int x1, int y1, int x2, int y2, int x3, int y3,
+                                    int x4, int y4)
+{
+    if (Cancelled())
+        return;
+    switch (kind) {
+    case 0:
+        Arc(x1, y1, x2, y2, x3, y3, x4, y4);
+        break;
+    case 1:
+        Chord(x1, y1, x2, y2, x3, y3, x4, y4);
+        break;
+    case 2:
+        Pie(x1, y1, x2, y2, x3, y3, x4, y4);
+        break;
+    default:
+        break;
+    }
+}
+
+void TZqQelExportDocument::PolyShape(uint8_t kind, std::span<const TPoint> points)
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    if (kind == 0)
+        Polygon(points);
+    else
+        Polyline(points);
+}
+
+//----- text helpers
+
+void TZqQelExportDocument::EncodeText(ByteView text, AnsiString &result)
+{
+    result = AnsiString(text);
+}
+
+void TZqQelExportDocument::NumberToText(AnsiString &s, double value)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(RoundHalfEven(value)));
+    s = buf;
+}
+
+void TZqQelExportDocument::ClearTextRuns(TZqTextRuns &runs)
+{
+    for (size_t i = 0; i < runs.size(); ++i)
+        ProcessExportMessages();
+    runs.clear();
+}
+
+void TZqQelExportDocument::AddRunSorted(TZqTextDetails run, TZqTextRuns &runs)
+{
+    size_t at = runs.size();
+    while (at > 0) {
+        const TZqTextDetails &prev = runs[at - 1];
+        if (prev.Y > run.Y || (prev.Y == run.Y && prev.X > run.X))
+            --at;
+        else
+            break;
+    }
+    runs.insert(runs.begin() + std::ptrdiff_t(at), std::move(run));
+}
+
+} // namespace qel

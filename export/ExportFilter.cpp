@@ -1,0 +1,416 @@
+#include "export/ExportFilter.h"
+
+#include "export/ExportMessages.h"
+#include "export/ExportUtils.h"
+#include "export/PageRange.h"
+#include "export/PaperGeometry.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StringTable.h"
+#include "report/format/QelUtil.h"
+
+namespace qel
+{
+
+TZqQelExportFilter::TZqQelExportFilter(TComponent *owner) : TQelExportFilter(owner) {}
+
+TZqQelExportFilter::~TZqQelExportFilter()
+{
+    if (FReader) {
+        FReader->UseExportFilter = false;
+        FReader->ExportFilter = nullptr;
+    }
+}
+
+bool TZqQelExportFilter::SetPages(const AnsiString &pages)
+{
+    if (!CheckPageRange(pages)) {
+        DoError(LoadStr(sZqInvalidPageRange));
+        return false;
+    }
+    FPages = TrimPageRange(pages);
+    return true;
+}
+
+AnsiString TZqQelExportFilter::Version() const
+{
+    return "1.0 [Qel " + QelVersion() + "]";
+}
+
+//----- preparing
+
+void TZqQelExportFilter::PrepareRun()
+{
+    FGeneratedFiles.clear();
+    FCancelled = false;
+    FFinished = false;
+    FPagesExported = 0;
+    FPagesToExport = 0;
+}
+
+void TZqQelExportFilter::ExportToFile(TStream &reportStream, const AnsiString &fileName,
+                                      int currentPage)
+{
+    (void)currentPage;
+    PrepareRun();
+    if (ShowSetupDialog && ExecuteSetupDialog() == mrCancel) {
+        FCancelled = true;
+        return;
+    }
+    if (!OpenOutputFile(fileName))
+        return;
+    try {
+        FReader = std::make_unique<TQelQelFile>();
+        reportStream.SetPosition(0);
+        FReader->LoadFromStream(reportStream);
+    } catch (const std::exception &e) {
+        FReader.reset();
+        FailExport(e);
+    }
+}
+
+bool TZqQelExportFilter::OpenOutputFile(const AnsiString &fileName)
+{
+    OutputFileName = fileName;
+    FCallerOwnsStream = false;
+    AnsiString ext;
+    CheckFileExtension(ext);
+    AnsiString name = ExtractFilePath(OutputFileName) + MakePageFileName(OutputFileName, ext, -1);
+    name = MakeReportFileName(name, 1);
+    OutputFileName = name;
+    try {
+        FOwnedOutput = std::make_unique<TFileStream>(name, fmCreate);
+    } catch (const EStreamError &) {
+        DoError(LoadStr(sZqCannotCreateFile));
+        CancelDoc();
+        return false;
+    }
+    OutputStream = FOwnedOutput.get();
+    return true;
+}
+
+void TZqQelExportFilter::PrepareManualRun(const TZqDocumentInfo &info, int totalPages)
+{
+    FDocumentInfo = std::make_unique<TZqDocumentInfo>(info);
+    FTotalPages = totalPages;
+    FPagesToExport = 0;
+    for (int p = 1; p <= totalPages; ++p)
+        if (IsPageInRange(p))
+            ++FPagesToExport;
+}
+
+bool TZqQelExportFilter::StartManualExport(const AnsiString &fileName,
+                                           const TZqDocumentInfo &info, int totalPages)
+{
+    PrepareRun();
+    if (!OpenOutputFile(fileName))
+        return false;
+    PrepareManualRun(info, totalPages);
+    return true;
+}
+
+void TZqQelExportFilter::StartManualExport(TStream &output, const TZqDocumentInfo &info,
+                                           int totalPages)
+{
+    PrepareRun();
+    OutputFileName.clear();
+    FOwnedOutput.reset();
+    OutputStream = &output;
+    FCallerOwnsStream = true;
+    PrepareManualRun(info, totalPages);
+}
+
+void TZqQelExportFilter::ExportToStream(TStream &reportStream, TStream &output, int currentPage)
+{
+    (void)currentPage;
+    PrepareRun();
+    if (ShowSetupDialog && ExecuteSetupDialog() == mrCancel) {
+        FCancelled = true;
+        return;
+    }
+    OutputFileName.clear();
+    FOwnedOutput.reset();
+    OutputStream = &output;
+    FCallerOwnsStream = true;
+    try {
+        FReader = std::make_unique<TQelQelFile>();
+        reportStream.SetPosition(0);
+        FReader->LoadFromStream(reportStream);
+    } catch (const std::exception &e) {
+        FReader.reset();
+        FailExport(e);
+    }
+}
+
+void TZqQelExportFilter::CheckFileExtension(AnsiString &ext)
+{
+    ext = ExtractFileExt(OutputFileName);
+    AnsiString list = FileExtension;
+    if (list.empty() || list.back() != ';')
+        list += ';';
+    if (!ext.empty() && list.find("*" + ext + ";") != AnsiString::npos)
+        return;
+    size_t dot = list.find('.');
+    size_t semi = list.find(';');
+    ext = dot != AnsiString::npos && dot < semi ? list.substr(dot, semi - dot) : AnsiString();
+    OutputFileName += ext;
+}
+
+AnsiString TZqQelExportFilter::MakeReportFileName(const AnsiString &name, int pageNo)
+{
+    AnsiString result = name;
+    if (OnMakeReportFileName)
+        OnMakeReportFileName(*this, result, pageNo);
+    FGeneratedFiles.push_back(result);
+    return result;
+}
+
+//----- the page loop
+
+void TZqQelExportFilter::FillDocumentInfo()
+{
+    TZqDocumentInfo &info = *FDocumentInfo;
+    TQelPrinterSetup &setup = FReader->PrinterSetup();
+    info.Orientation = setup.Orientation();
+    info.Description = FReader->Description;
+    const double screen = ScreenPixelsPerInch();
+    const double ppiX = FReader->PixelsPerInchX() > 0 ? FReader->PixelsPerInchX() : screen;
+    const double ppiY = FReader->PixelsPerInchY() > 0 ? FReader->PixelsPerInchY() : screen;
+    if (setup.PaperSize() != PaperUserDefined) {
+        double w = 0, h = 0;
+        PaperSizeInches(info.Orientation, setup.PaperSize(), w, h);
+        info.PageWidth = w * screen;
+        info.PageHeight = h * screen;
+    } else {
+        double w = PageWidthPixels(setup, ppiX);
+        double h = PageHeightPixels(setup, ppiY);
+        if (info.Orientation == OrientationLandscape)
+            std::swap(w, h);
+        info.PageWidth = w / ppiX * screen;
+        info.PageHeight = h / ppiY * screen;
+    }
+    info.PixelsPerInchX = ppiX;
+    info.PixelsPerInchY = ppiY;
+    setup.ApplyToPrinter();
+    info.LeftMargin = ppiX * setup.UnprintableLeft();
+    info.TopMargin = ppiY * setup.UnprintableTop();
+    info.RightMargin = ppiX * setup.UnprintableRight();
+    info.BottomMargin = ppiY * setup.UnprintableBottom();
+}
+
+int TZqQelExportFilter::CountPagesToExport(int currentPage) const
+{
+    if (RestrictToPages && IsCurrentPageRange(FPages))
+        return currentPage >= 1 && currentPage <= FTotalPages ? 1 : 0;
+    int count = 0;
+    for (int p = 1; p <= FTotalPages; ++p) {
+        if (IsPageInRange(p))
+            ++count;
+        ProcessExportMessages();
+    }
+    return count;
+}
+
+void TZqQelExportFilter::PlayChosenPages(int currentPage)
+{
+    auto play = [&](int page) {
+        BeginPage();
+        FReader->PlayPage(*DC, page);
+        EndPage();
+    };
+    if (RestrictToPages && IsCurrentPageRange(FPages)) {
+        if (!FCancelled)
+            play(currentPage);
+        return;
+    }
+    for (int p = 1; p <= FTotalPages; ++p)
+        if (!FCancelled && IsPageInRange(p))
+            play(p);
+}
+
+void TZqQelExportFilter::ExportPages(int currentPage)
+{
+    if (!FReader || FCancelled)
+        return;
+    FCurrentPage = currentPage;
+    FTotalPages = FReader->PageCount();
+    FDocumentInfo = std::make_unique<TZqDocumentInfo>();
+    std::unique_ptr<TDeviceContext> ownDC;
+    if (!DC) {
+        ownDC = CreateScreenDC();
+        DC = ownDC.get();
+    }
+    bool begun = false;
+    try {
+        FillDocumentInfo();
+        FPagesToExport = CountPagesToExport(currentPage);
+        if (FPagesToExport == 0) {
+            // Nothing would be written: refuse rather than leave an empty document.
+            DoError(FTotalPages == 0 ? sZqNoPagesInReport : sZqNoPagesInRange);
+            CancelDoc();
+        } else {
+            FReader->UseExportFilter = true;
+            FReader->ExportFilter = this;
+            begun = true;
+            BeginDoc();
+            PlayChosenPages(currentPage);
+        }
+    } catch (const std::exception &e) {
+        FailExport(e);
+    }
+    if (begun) {
+        try {
+            EndDoc();
+        } catch (const std::exception &e) {
+            FailExport(e);
+        }
+    }
+    FinishRun();
+    if (ownDC)
+        DC = nullptr;
+}
+
+void TZqQelExportFilter::FailExport(const std::exception &e)
+{
+    if (!dynamic_cast<const EAbort *>(&e))
+        DoError(e.what());
+    // A failure inside EndDoc still leaves an incomplete output: cancel it all the same.
+    FFinished = false;
+    CancelDoc();
+}
+
+void TZqQelExportFilter::FinishRun()
+{
+    FDocumentInfo.reset();
+    if (FReader) {
+        FReader->UseExportFilter = false;
+        FReader->ExportFilter = nullptr;
+        FReader.reset();
+    }
+    FProgress.reset();
+    if (FCancelled)
+        FOwnedOutput.reset();
+}
+
+bool TZqQelExportFilter::IsPageInRange(int page) const
+{
+    if (FCancelled)
+        return false;
+    if (!RestrictToPages || FPages.empty())
+        return true;
+    return PageInRange(FPages, page, FTotalPages);
+}
+
+//----- document and page events
+
+void TZqQelExportFilter::BeginDoc()
+{
+    FFinished = false;
+    if (OnBeginDoc)
+        OnBeginDoc(*this);
+    FPagesExported = 0;
+    if (ShowProgress) {
+        FProgress = CreateProgressWindow();
+        if (FProgress)
+            FProgress->Start(*this, FPagesToExport);
+    }
+}
+
+void TZqQelExportFilter::BeginPage()
+{
+    ++FPagesExported;
+    if (OnBeginPage)
+        OnBeginPage(*this);
+    if (ShowProgress && FProgress)
+        FProgress->Update(FPagesExported, FPagesToExport);
+    ProcessExportMessages();
+}
+
+void TZqQelExportFilter::EndPage()
+{
+    ProcessExportMessages();
+    if (OnEndPage)
+        OnEndPage(*this);
+}
+
+void TZqQelExportFilter::EndDoc()
+{
+    if (!FCancelled)
+        CloseOutputFile(); // complete on disk before anyone is told about it
+    FFinished = true;
+    ProcessExportMessages();
+    FProgress.reset();
+    if (FCancelled)
+        return;
+    if (OnEndDoc)
+        OnEndDoc(*this);
+    if (EMailAfterGenerate) {
+        PrepareEMail();
+        bool again = false;
+        do {
+            again = false;
+            if (OnEMail)
+                OnEMail(*this, *FEMailInfo, again);
+        } while (again);
+    }
+    if (OpenAfterGenerate && !FGeneratedFiles.empty() && !FCallerOwnsStream)
+        ShellOpenFile(FGeneratedFiles.front());
+}
+
+void TZqQelExportFilter::CloseOutputFile()
+{
+    if (!FOwnedOutput)
+        return;
+    if (auto *file = dynamic_cast<TFileStream *>(FOwnedOutput.get()))
+        file->Flush();
+    if (OutputStream == FOwnedOutput.get())
+        OutputStream = nullptr;
+    FOwnedOutput.reset();
+}
+
+//----- e-mail, errors, cancelling
+
+int TZqQelExportFilter::ExecuteSetupDialog()
+{
+    return RunSetupDialog(*this);
+}
+
+void TZqQelExportFilter::PrepareEMail()
+{
+    FEMailInfo = std::make_unique<TZqEMailInfo>();
+    FEMailInfo->Created = std::time(nullptr);
+    FEMailInfo->Attachments = FGeneratedFiles;
+}
+
+void TZqQelExportFilter::DoError(const AnsiString &message)
+{
+    if (OnError)
+        OnError(*this, message);
+    else
+        ShowExportError(message);
+}
+
+void TZqQelExportFilter::CancelDoc()
+{
+    if (FFinished)
+        return;
+    FCancelled = true;
+    if (OnCancelDoc)
+        OnCancelDoc(*this);
+    if (!FCallerOwnsStream) {
+        if (OutputStream == FOwnedOutput.get())
+            OutputStream = nullptr;
+        FOwnedOutput.reset();
+    }
+    for (const AnsiString &name : FGeneratedFiles)
+        DeleteFileQuiet(name);
+}
+
+void TZqQelExportFilter::WriteString(ByteView s)
+{
+    if (!OutputStream)
+        throw EWriteError("The export has no output to write to");
+    OutputStream->WriteBuffer(s.data(), int64_t(s.size()));
+}
+
+} // namespace qel

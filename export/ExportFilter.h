@@ -1,0 +1,172 @@
+// TZqQelExportFilter: the export driver every writer shares.
+//
+// It opens the output file (or takes the caller's stream), loads the report file into a report
+// document, describes the page for the writers (TZqDocumentInfo), chooses the pages from the
+// page-range text, plays the chosen pages into the filter one by one, raises the events of an
+// export, and on cancel or failure deletes every file the export wrote. It draws nothing: the
+// drawing operations stay abstract for the document model and the image writers.
+//
+// Order of one export: ExportToFile/ExportToStream (prepare: output open, report loaded) ->
+// the concrete class runs ExportPages, which calls BeginDoc, per chosen page BeginPage, the
+// page's drawing operations, EndPage, and always EndDoc. A failure anywhere in that run is
+// reported through DoError and ends in CancelDoc, so no half-written file stays behind; the
+// caller learns the outcome from Cancelled(). CancelDoc after EndDoc has begun changes nothing.
+//
+// Ownership: the filter owns the report document and document info of the running export, the
+// output file it opened (not a caller's stream), GeneratedFiles and EMailInfo.
+#pragma once
+
+#include "export/ExportHost.h"
+#include "platform/classes/Stream.h"
+#include "platform/gdi/Colors.h"
+#include "report/format/QelQelFile.h"
+#include "report/format/QelXport.h"
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qel
+{
+
+class TDeviceContext;
+class TZqQelExportFilter;
+
+// The page of one export as the writers see it.
+struct TZqDocumentInfo {
+    AnsiString Description;
+    int Orientation = 1;    // 1 portrait, 2 landscape
+    double PageWidth = 0;   // screen pixels
+    double PageHeight = 0;
+    double PixelsPerInchX = 0; // recording resolution of the report
+    double PixelsPerInchY = 0;
+    double LeftMargin = 0; // the printer's unprintable margins, recording pixels
+    double TopMargin = 0;
+    double RightMargin = 0;
+    double BottomMargin = 0;
+};
+
+// What an e-mail handler gets: the generated files and room for its own values.
+struct TZqEMailInfo {
+    std::vector<AnsiString> Attachments;
+    std::time_t Created = 0;
+    AnsiString Subject, Body, Recipient, Sender, SenderAddress, Server, Password;
+    std::vector<AnsiString> Recipients, CarbonCopies, BlindCopies, Headers;
+};
+
+enum TZqBackgroundDisplayType { dtCenter, dtStretch, dtTile, dtTopLeft };
+
+using TZqNotifyEvent = std::function<void(TQelExportFilter &filter)>;
+using TZqEMailEvent =
+    std::function<void(TQelExportFilter &filter, TZqEMailInfo &info, bool &continueLoop)>;
+using TZqErrorEvent = std::function<void(TQelExportFilter &filter, const AnsiString &message)>;
+using TMakeReportFileNameEvent =
+    std::function<void(TQelExportFilter &filter, AnsiString &fileName, int pageNo)>;
+
+class TZqQelExportFilter : public TQelExportFilter
+{
+public:
+    explicit TZqQelExportFilter(TComponent *owner = nullptr);
+    ~TZqQelExportFilter() override;
+
+    //----- published properties
+    bool EMailAfterGenerate = false;
+    bool OpenAfterGenerate = false; // opens entry 0 of GeneratedFiles when shell opening is on
+    bool RestrictToPages = true;
+    bool ShowProgress = true;
+    bool ShowSetupDialog = true;
+    const AnsiString &Pages() const { return FPages; }
+    // Stores the trimmed text when it is a valid range; otherwise DoError (string 65188) and
+    // the old range stays. Answers whether the text was taken.
+    bool SetPages(const AnsiString &pages);
+    AnsiString Version() const;
+    TColor BackgroundColor = clWhite;
+    TZqBackgroundDisplayType BackgroundImageDisplayType = dtCenter;
+
+    TZqNotifyEvent OnBeginDoc, OnEndDoc, OnCancelDoc, OnBeginPage, OnEndPage;
+    TZqEMailEvent OnEMail;
+    TZqErrorEvent OnError;
+    TMakeReportFileNameEvent OnMakeReportFileName;
+
+    //----- export operations
+    // Prepare only: output open, report loaded. Concrete classes call these, then ExportPages.
+    void ExportToFile(TStream &reportStream, const AnsiString &fileName,
+                      int currentPage) override;
+    void ExportToStream(TStream &reportStream, TStream &output, int currentPage) override;
+    void BeginDoc() override;
+    void EndDoc() override;
+    void BeginPage() override;
+    void EndPage() override;
+
+    //----- new operations
+    virtual int ExecuteSetupDialog(); // modal result; mrCancel stops the export
+    virtual void PrepareEMail();
+    virtual void DoError(const AnsiString &message);
+    virtual void CancelDoc();
+
+    //----- run state
+    bool Cancelled() const { return FCancelled; }
+    bool Finished() const { return FFinished; }
+    const std::vector<AnsiString> &GeneratedFiles() const { return FGeneratedFiles; }
+    int GeneratedFileCount() const { return int(FGeneratedFiles.size()); }
+    const TZqDocumentInfo *DocumentInfo() const { return FDocumentInfo.get(); }
+    const TZqEMailInfo *EMailInfo() const { return FEMailInfo.get(); }
+    TQelQelFile *Reader() const { return FReader.get(); }
+    TDeviceContext *DC = nullptr; // the device context pages are played onto; not owned
+    bool CallerOwnsStream() const { return FCallerOwnsStream; }
+    int TotalPages() const { return FTotalPages; }
+    int PagesToExport() const { return FPagesToExport; }
+    int PagesExported() const { return FPagesExported; }
+
+    //----- exports driven by hand
+    // For hosts that call the operations themselves (and tests): prepares a run as
+    // ExportToFile/ExportToStream do, without a report file: the page is described by info and
+    // the report has totalPages pages. Then BeginDoc, the pages and EndDoc follow as usual.
+    // The file form answers false when the output file can't be made (reported, cancelled).
+    bool StartManualExport(const AnsiString &fileName, const TZqDocumentInfo &info,
+                           int totalPages);
+    void StartManualExport(TStream &output, const TZqDocumentInfo &info, int totalPages);
+
+    //----- for descendants
+    // Plays the chosen pages (the page loop); a failure is reported and cancels the export.
+    void ExportPages(int currentPage);
+    bool IsPageInRange(int page) const;
+    // The output name's extension when FileExtension lists it (exact case); otherwise the first
+    // pattern's extension, which is then appended to OutputFileName.
+    void CheckFileExtension(AnsiString &ext);
+    void WriteString(ByteView s); // to OutputStream
+    void AddGeneratedFile(const AnsiString &fileName) { FGeneratedFiles.push_back(fileName); }
+    // Closes the output file the driver opened (nothing for a caller's stream).
+    void CloseOutputFile();
+    // Names a further output file: OnMakeReportFileName may change the name for pageNo; the
+    // result is appended to GeneratedFiles and returned.
+    AnsiString MakeReportFileName(const AnsiString &name, int pageNo);
+
+private:
+    void PrepareRun();
+    bool OpenOutputFile(const AnsiString &fileName);
+    void PrepareManualRun(const TZqDocumentInfo &info, int totalPages);
+    void FillDocumentInfo();
+    int CountPagesToExport(int currentPage) const;
+    void PlayChosenPages(int currentPage);
+    void FailExport(const std::exception &e);
+    void FinishRun();
+
+    AnsiString FPages;
+    bool FCancelled = false;
+    bool FFinished = false;
+    bool FCallerOwnsStream = false;
+    int FTotalPages = 0;
+    int FPagesToExport = 0;
+    int FPagesExported = 0;
+    int FCurrentPage = 0;
+    std::vector<AnsiString> FGeneratedFiles;
+    std::unique_ptr<TQelQelFile> FReader;
+    std::unique_ptr<TZqDocumentInfo> FDocumentInfo;
+    std::unique_ptr<TZqEMailInfo> FEMailInfo;
+    std::unique_ptr<TStream> FOwnedOutput;
+    std::unique_ptr<TZqProgressWindow> FProgress;
+};
+
+} // namespace qel

@@ -1,0 +1,272 @@
+#include "export/ExportText.h"
+
+#include "export/ExportMessages.h"
+#include "export/ExportUtils.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/MathUtil.h"
+#include "platform/rtl/StringTable.h"
+
+namespace qel
+{
+
+namespace
+{
+
+constexpr const char *CellFontFace = "Courier New";
+constexpr int CellFontPoints = 10;
+constexpr const char *CellSample = "W";
+constexpr char FormFeed = '\f';
+
+// The text without its CR LF pairs.
+AnsiString WithoutLineBreaks(const AnsiString &text)
+{
+    AnsiString out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+int BlankLines(TTextLineSpacing spacing)
+{
+    return spacing <= lsNoBlank ? 0 : int(spacing) - int(lsNoBlank);
+}
+
+TZqQelExportText::TZqQelExportText(TComponent *owner) : TZqQelExportDocument(owner)
+{
+    DisplayName = LoadStr(sZqTextDisplayName);
+    FileExtension = "*." + LoadStr(sZqTextExtension);
+}
+
+int TZqQelExportText::ExecuteSetupDialog()
+{
+    ProcessExportMessages();
+    return RunSetupDialog(*this);
+}
+
+//----- the cell grid
+
+void TZqQelExportText::MeasureCell(TFontCharset charset, TFontPitch pitch)
+{
+    TFont font;
+    font.SetName(CellFontFace);
+    font.SetSize(CellFontPoints);
+    font.SetCharset(charset);
+    font.SetPitch(pitch);
+    std::unique_ptr<TDeviceContext> screen;
+    TDeviceContext *dc = DC;
+    if (!dc) {
+        screen = CreateScreenDC();
+        dc = screen.get();
+    }
+    TSize cell = GetTextSize(*dc, font, CellSample);
+    // A font that measures nothing would divide by zero below: one pixel at least.
+    FCellWidth = cell.cx > 0 ? cell.cx : 1;
+    FCellHeight = cell.cy > 0 ? cell.cy : 1;
+}
+
+int TZqQelExportText::ColumnOf(double v) const
+{
+    return FCellWidth > 0 ? int(RoundHalfEven(v / FCellWidth)) : 0;
+}
+
+int TZqQelExportText::RowOf(double v) const
+{
+    return FCellHeight > 0 ? int(RoundHalfEven(v / FCellHeight)) : 0;
+}
+
+int TZqQelExportText::FullLineLength() const
+{
+    const TZqDocumentInfo *info = DocumentInfo();
+    if (!info || FCellWidth <= 0)
+        return 0;
+    return int(RoundHalfEven(info->PageWidth / FCellWidth));
+}
+
+void TZqQelExportText::AddBlankLines(int count)
+{
+    for (int i = 0; i < count; ++i)
+        FLines.emplace_back(size_t(FullLineLength()), ' ');
+}
+
+void TZqQelExportText::PutText(int n, int position, const AnsiString &text)
+{
+    if (n < 1)
+        n = 1;
+    while (int(FLines.size()) < n)
+        AddBlankLines(1);
+    AnsiString &line = FLines[size_t(n - 1)];
+    if (position < 1) {
+        line.insert(0, text);
+        return;
+    }
+    size_t at = size_t(position - 1);
+    if (at >= line.size()) {
+        line += text;
+        return;
+    }
+    // Overwrite from the position on; a double-byte character cut in two at either end
+    // becomes a blank, so no stray half of a character is left in the line.
+    AnsiString head = line.substr(0, at);
+    size_t whole = CharBoundary(line, at);
+    if (whole < at)
+        head[whole] = ' ';
+    AnsiString tail;
+    size_t end = at + text.size();
+    if (end < line.size()) {
+        size_t boundary = CharBoundary(line, end);
+        tail = line.substr(end);
+        if (boundary < end && boundary + CharLength(line, boundary) > end)
+            tail[0] = ' ';
+    }
+    line = head + text + tail;
+}
+
+//----- document and pages
+
+void TZqQelExportText::BeginDoc()
+{
+    TZqQelExportDocument::BeginDoc();
+    if (Cancelled())
+        return;
+    FSortedRuns.clear();
+    FLines.clear();
+}
+
+void TZqQelExportText::EndDoc()
+{
+    if (!Cancelled()) {
+        FSortedRuns.clear();
+        FLines.clear();
+        if (!SeparateFilePerPage)
+            CloseOutputFile();
+    }
+    TZqQelExportDocument::EndDoc();
+}
+
+void TZqQelExportText::BeginPage()
+{
+    if (Cancelled())
+        return;
+    TZqQelExportDocument::BeginPage();
+    FLines.clear();
+    const int k = PagesExported();
+    if (SeparateFilePerPage && !CallerOwnsStream() && k > 1) {
+        AnsiString ext = ExtractFileExt(OutputFileName);
+        AnsiString name =
+            ExtractFilePath(OutputFileName) + MakePageFileName(OutputFileName, ext, k);
+        MakeReportFileName(name, k);
+    }
+}
+
+void TZqQelExportText::FlushText()
+{
+    if (Cancelled())
+        return;
+    TZqTextRuns &runs = TextRuns();
+    if (FCellWidth == 0 && !runs.empty())
+        MeasureCell(runs.front().Font.Charset, runs.front().Font.Pitch);
+    for (const TZqTextDetails &run : runs) {
+        TZqTextDetails copy = run;
+        copy.Text = WithoutLineBreaks(run.Text);
+        const int length = int(copy.Text.size());
+        int column;
+        if (run.Flags & tfRight)
+            column = ColumnOf(run.X + run.Width) - length;
+        else if (run.Flags & tfCenter)
+            column = ColumnOf(run.X + run.Width / 2) - length / 2;
+        else
+            column = ColumnOf(run.X);
+        copy.X = column;
+        AddRunSorted(std::move(copy), FSortedRuns);
+    }
+    ClearTextRuns();
+}
+
+void TZqQelExportText::LayOutPage()
+{
+    if (FCellWidth == 0)
+        MeasureCell(DEFAULT_CHARSET, fpDefault);
+    const int blanks = BlankLines(LineSpacing);
+    int n = 0;
+    int lastRow = -1;
+    for (const TZqTextDetails &run : FSortedRuns) {
+        int row = RowOf(run.Y);
+        if (LineSpacing == lsActual) {
+            n = row < 1 ? 1 : row; // a text within half a cell of the top goes on line 1
+        } else if (row != lastRow) {
+            n += blanks + 1;
+            lastRow = row;
+        }
+        PutText(n, int(run.X) + 1, run.Text);
+    }
+    if (LineSpacing == lsActual) {
+        const TZqDocumentInfo *info = DocumentInfo();
+        int rows = info ? RowOf(info->PageHeight) : 0;
+        if (int(FLines.size()) < rows)
+            AddBlankLines(rows - int(FLines.size()));
+    } else {
+        AddBlankLines(blanks);
+    }
+    if (PageEndLines)
+        FLines.emplace_back(size_t(FullLineLength()), '-');
+    if (PageBreaks)
+        FLines.emplace_back(1, FormFeed);
+}
+
+void TZqQelExportText::WritePage()
+{
+    AnsiString page;
+    size_t size = 0;
+    for (const AnsiString &line : FLines)
+        size += line.size() + 2;
+    page.reserve(size);
+    for (const AnsiString &line : FLines) {
+        page += line;
+        page += ZqLineBreak;
+    }
+    if (SeparateFilePerPage && !CallerOwnsStream()) {
+        CloseOutputFile();
+        const int k = PagesExported();
+        const std::vector<AnsiString> &files = GeneratedFiles();
+        if (k < 1 || size_t(k) > files.size())
+            throw EFCreateError("No file name for page " + std::to_string(k));
+        TFileStream file(files[size_t(k - 1)], fmCreate);
+        file.WriteBuffer(page.data(), int64_t(page.size()));
+        return;
+    }
+    WriteString(page);
+}
+
+void TZqQelExportText::EndPage()
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    LayOutPage();
+    WritePage();
+    FSortedRuns.clear();
+    TZqQelExportDocument::EndPage();
+}
+
+void TZqQelExportText::DrawRichText(const TRect &rect, TStream &stream, int startPos,
+                                    int endPos, uint8_t flag)
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    if (IncludeRichText)
+        TZqQelExportDocument::DrawRichText(rect, stream, startPos, endPos, flag);
+}
+
+} // namespace qel

@@ -1,0 +1,100 @@
+// TZqQelExportText: the plain-text writer.
+//
+// Every text run of a page goes onto a grid of fixed-width character cells (the cell of "W" in
+// Courier New 10 points); lines, shapes and pictures are left out. At the end of each page the
+// grid is written as lines ending in CR LF, followed by a blank line (by the line spacing), a
+// line of dashes as wide as the page and a form-feed line, into one output file or into one
+// file per page (report.txt, report0002.txt, ...). Text stays bytes in the ANSI code page; a
+// double-byte character takes two columns.
+//
+// Order: as the document model's. The writer owns its page runs and lines; the output file
+// belongs to the driver. The cell is measured once per writer, with the charset and pitch of
+// the first run it ever flushes (a page without text before that uses the default charset).
+#pragma once
+
+#include "export/ExportDocument.h"
+
+#include <vector>
+
+namespace qel
+{
+
+enum TTextLineSpacing {
+    lsActual,   // a run's line follows its vertical position
+    lsNoBlank,  // every distinct row is the next line
+    lsOneBlank, // ... with one blank line before it
+    lsTwoBlank,
+    lsThreeBlank,
+    lsFourBlank,
+    lsFiveBlank,
+};
+
+class TZqQelExportText : public TZqQelExportDocument
+{
+public:
+    explicit TZqQelExportText(TComponent *owner = nullptr);
+
+    //----- published properties
+    TTextLineSpacing LineSpacing = lsOneBlank;
+    bool PageBreaks = true;
+    bool PageEndLines = true;
+    // One file per page; with stream output every page goes to the stream.
+    bool SeparateFilePerPage = false;
+
+    //----- operations the writer replaces
+    void BeginDoc() override;
+    void EndDoc() override;
+    void BeginPage() override;
+    void EndPage() override;
+    void FlushText() override;
+    void DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,
+                      uint8_t flag) override;
+    int ExecuteSetupDialog() override;
+
+    // Shapes, pictures and bar codes write nothing.
+    void LineTo(int, int) override {}
+    void FillRect(const TRect &) override {}
+    void Rectangle(int, int, int, int) override {}
+    void RoundRect(int, int, int, int, int, int) override {}
+    void Ellipse(int, int, int, int) override {}
+    void DrawGraphic(int, int, TGraphic &) override {}
+    void StretchDraw(const TRect &, TGraphic &) override {}
+    void DrawBitmap(int, int, TStream &) override {}
+    void StretchDrawBitmap(const TRect &, TStream &) override {}
+    void ShadeRect(const TRect &, uint8_t) override {}
+    void SetBkColor(TColor) override {}
+    void DrawCheckMark(const TRect &, uint8_t, TColor, int) override {}
+    void BarCode3of9(int, int, int, int, int, int, bool, bool, ByteView) override {}
+    void BarCode2of5(int, int, int, int, int, int, bool, bool, ByteView) override {}
+    void Arc(int, int, int, int, int, int, int, int) override {}
+    void Chord(int, int, int, int, int, int, int, int) override {}
+    void Pie(int, int, int, int, int, int, int, int) override {}
+    void Polygon(std::span<const TPoint>) override {}
+    void Polyline(std::span<const TPoint>) override {}
+
+    //----- the grid (for the writer and its tests)
+    int CellWidth() const { return FCellWidth; }
+    int CellHeight() const { return FCellHeight; }
+    int ColumnOf(double v) const; // Round(v / cell width)
+    int RowOf(double v) const;    // Round(v / cell height)
+    const std::vector<AnsiString> &Lines() const { return FLines; }
+    const TZqTextRuns &SortedRuns() const { return FSortedRuns; }
+
+private:
+    void MeasureCell(TFontCharset charset, TFontPitch pitch);
+    int FullLineLength() const;
+    void AddBlankLines(int count);
+    void PutText(int n, int position, const AnsiString &text);
+    void LayOutPage();
+    void WritePage();
+
+    int FCellWidth = 0;
+    int FCellHeight = 0;
+    TZqTextRuns FSortedRuns;
+    std::vector<AnsiString> FLines;
+};
+
+// Blank lines a line spacing puts before each line (0 for lsActual and lsNoBlank).
+int BlankLines(TTextLineSpacing spacing);
+
+} // namespace qel

@@ -8,7 +8,6 @@
 
 #include "platform/printing/PrinterBackend.h"
 
-#include <map>
 #include <string>
 
 namespace qel

@@ -15,8 +15,10 @@
 //
 // Handle() is the device context of the current page, the same object for the whole job; its
 // TECHNOLOGY is DT_RASPRINTER, LOGPIXELSX/Y the resolution, HORZRES/VERTRES the printable area
-// and PHYSICALWIDTH/HEIGHT and PHYSICALOFFSETX/Y the paper and its unprintable margins. Outside
-// a job it is an information context with the same answers for the current settings.
+// and PHYSICALWIDTH/HEIGHT and PHYSICALOFFSETX/Y the paper and its unprintable margins; its
+// origin is the printable area's corner. Between two pages it already answers for the coming
+// page's settings. Outside a job it is an information context that answers for the settings as
+// they were when Handle() was last called.
 #pragma once
 
 #include "platform/gdi/DeviceContext.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace qel
 {
@@ -172,6 +173,45 @@ TEST_F(PrinterTest, EveryPageHasItsOwnSizeAndOrientation)
     EXPECT_NEAR(pages[2].Height, 792, 0.05);
     EXPECT_NE(PdfPageText(pdf, 2).find("second page"), std::string::npos);
     EXPECT_NE(PdfPageText(pdf, 3).find("third page"), std::string::npos);
+}
+
+// Gray pixels of page 1 rendered at 72 dpi (one pixel per point), row by row.
+std::vector<uint8_t> RenderFirstPage(const std::string &pdf, int &width, int &height)
+{
+    std::string output;
+    if (testing::RunProgram({"pdftoppm", "-r", "72", "-gray", "-f", "1", "-l", "1", pdf},
+                            &output) != 0)
+        return {};
+    std::istringstream in(output);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    return magic == "P5" && in ? pixels : std::vector<uint8_t>{};
+}
+
+TEST_F(PrinterTest, DrawingStartsAtThePrintableCorner)
+{
+    AddStandardPrinters(); // 600 dpi, a quarter inch (18 points) unprintable all round
+    Printer->BeginDoc();
+    TDeviceContext &dc = Printer->Handle();
+    ASSERT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), 150);
+    // A quarter-inch square at the device origin: points 18 to 36 of the paper.
+    dc.FillRect(Rect(0, 0, 150, 150), CreateSolidBrush(RGB(0, 0, 0)));
+    Printer->EndDoc();
+
+    int width = 0, height = 0;
+    std::vector<uint8_t> px = RenderFirstPage(SaveDocument(Fake->Jobs()[0]), width, height);
+    ASSERT_GE(width, 595); // A4, rounded up to whole pixels
+    ASSERT_GE(height, 842);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y * width + x)]; };
+    EXPECT_LT(at(20, 20), 64);
+    EXPECT_LT(at(34, 34), 64);
+    EXPECT_GT(at(16, 20), 192);
+    EXPECT_GT(at(20, 16), 192);
+    EXPECT_GT(at(38, 38), 192);
 }
 
 TEST_F(PrinterTest, AbortDropsTheJob)

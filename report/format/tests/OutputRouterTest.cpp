@@ -166,12 +166,16 @@ TEST_F(OutputRouterTest, DocumentModeWritesTheFileOnlyWithAutoSave)
         out.Canvas().TextOut(1, 1, "page 2");
         out.EndDoc();
         ASSERT_EQ(FileExists(name), autoSave);
-        if (!autoSave)
-            continue;
-        TQelQelFile loaded;
-        loaded.LoadFromFile(name);
-        EXPECT_EQ(loaded.PageCount(), 2);
-        EXPECT_EQ(loaded.Description, "Monthly sales");
+        if (autoSave) {
+            TQelQelFile loaded;
+            loaded.LoadFromFile(name);
+            EXPECT_EQ(loaded.PageCount(), 2);
+            EXPECT_EQ(loaded.Description, "Monthly sales");
+        }
+        // An abort after the end neither ends the document again nor writes the file again.
+        DeleteFile(name);
+        out.Abort();
+        EXPECT_FALSE(FileExists(name));
     }
 }
 
@@ -382,6 +386,9 @@ TEST_F(PrinterModeTest, ViewportCountsFromThePapersCorner)
     EXPECT_EQ(printer.Calls.back(), "StartPage");
     EXPECT_EQ(LinesStarting(printer.DC.Log(), "SetViewportOrgEx"),
               std::vector<std::string>{"SetViewportOrgEx(-150,-300)"});
+    // The page's device context keeps no objects: font, pen and brush are selected again.
+    for (const char *select : {"SelectFont(", "SelectPen(", "SelectBrush("})
+        EXPECT_EQ(LinesStarting(printer.DC.Log(), select).size(), 1u) << select;
     out.EndDoc();
     EXPECT_EQ(printer.Calls, (std::vector<std::string>{"SetTitle(Job)", "BeginDoc", "EndPage",
                                                        "StartPage", "EndDoc"}));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qel
 {
@@ -133,6 +134,23 @@ void ReadPapers(const TDest &d, TPrinterCapabilities &caps)
     }
 }
 
+// A printer that takes sizes of its own lists them as a range (custom_min_..., custom_max_...);
+// it gets the custom paper, whose size the device mode's length and width give.
+void ReadCustomPaper(const TDest &d, TPrinterCapabilities &caps)
+{
+    ipp_attribute_t *media = Supported(d, "media");
+    for (int i = 0, n = media ? ippGetCount(media) : 0; i < n; ++i) {
+        const char *name = ippGetString(media, i, nullptr);
+        if (name && std::string_view(name).starts_with("custom_min_")) {
+            TPrinterPaper custom;
+            custom.Code = DMPAPER_USER;
+            custom.Name = "Custom";
+            caps.Papers.push_back(custom);
+            return;
+        }
+    }
+}
+
 void ReadBins(const TDest &d, TPrinterCapabilities &caps)
 {
     ipp_attribute_t *sources = Supported(d, "media-source");
@@ -242,6 +260,7 @@ TPrinterCapabilities TCupsPrinterBackend::Capabilities(const AnsiString &printer
     TDest d = OpenDest(printer);
     TPrinterCapabilities caps;
     ReadPapers(d, caps);
+    ReadCustomPaper(d, caps);
     ReadBins(d, caps);
     ReadResolutionsAndQualities(d, caps);
     ipp_attribute_t *sides = Supported(d, "sides");

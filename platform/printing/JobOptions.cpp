@@ -13,17 +13,19 @@ namespace qel
 
 const TPrinterPaper *SelectedPaper(const TDeviceMode &mode, const TPrinterCapabilities &caps)
 {
+    const TPrinterPaper *paper = nullptr;
     if (mode.Has(DM_FORMNAME) && !mode.dmFormName.empty()) {
         auto it =
             std::find_if(caps.Papers.begin(), caps.Papers.end(), [&mode](const TPrinterPaper &p) {
                 return ::strcasecmp(p.Name.c_str(), mode.dmFormName.c_str()) == 0;
             });
         if (it != caps.Papers.end())
-            return &*it;
+            paper = &*it;
     }
-    if (mode.Has(DM_PAPERSIZE) && mode.dmPaperSize != DMPAPER_USER)
-        return caps.PaperByCode(mode.dmPaperSize);
-    return nullptr;
+    if (!paper && mode.Has(DM_PAPERSIZE))
+        paper = caps.PaperByCode(mode.dmPaperSize);
+    // The custom paper has no size of its own: the device mode's length and width are its size.
+    return paper && paper->Code != DMPAPER_USER ? paper : nullptr;
 }
 
 namespace

@@ -22,7 +22,8 @@ using TJobOptions = std::vector<std::pair<std::string, std::string>>;
 TJobOptions MakeJobOptions(const TDeviceMode &mode, const TPrinterCapabilities &caps);
 
 // The printer's paper a device mode selects: the paper named by the form name (ignoring case)
-// when there is one, else the paper of the paper-size code; null when the printer has neither.
+// when there is one, else the paper of the paper-size code; null when the printer has neither or
+// the paper is the custom one (DMPAPER_USER), whose size is the device mode's length and width.
 const TPrinterPaper *SelectedPaper(const TDeviceMode &mode, const TPrinterCapabilities &caps);
 
 // The IPP media keyword of a device mode: the selected paper's, a custom size from the length

@@ -21,8 +21,8 @@ namespace qel::testing
 {
 
 // The test printers: both offer Letter, Legal, A4, A5 and Envelope #10 (margins 1/4 inch at the
-// sides, 1/2 inch at top and bottom), an upper, lower and manual tray, duplex, 300 and 600 dpi
-// and colour, with A4 as default.
+// sides, 1/2 inch at top and bottom) and sizes of their own from 1 x 1 to 12 x 18 inches, an
+// upper, lower and manual tray, duplex, 300 and 600 dpi and colour, with A4 as default.
 enum class TCupsQueueKind {
     PdfPrinter, // PDF passes the print system's PDF filter: pages come out on the job's media
     PassThrough // the job's PDF comes out unchanged, every page at its own size

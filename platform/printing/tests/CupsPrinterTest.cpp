@@ -87,7 +87,8 @@ TEST_F(CupsPrinterTest, CapabilitiesComeFromTheDriver)
         codes.push_back(p.Code);
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, (std::vector<int>{DMPAPER_LETTER, DMPAPER_LEGAL, DMPAPER_A4, DMPAPER_A5,
-                                       DMPAPER_ENV_10}));
+                                       DMPAPER_ENV_10, DMPAPER_USER}));
+    EXPECT_EQ(caps.PaperByCode(DMPAPER_USER)->Name, "Custom"); // the driver takes sizes of its own
     const TPrinterPaper *a4 = caps.PaperByCode(DMPAPER_A4);
     ASSERT_NE(a4, nullptr);
     EXPECT_EQ(a4->Name, "A4");
@@ -181,6 +182,25 @@ TEST_F(CupsPrinterTest, APdfPrinterPrintsOnTheChosenPaper)
     ASSERT_EQ(pages.size(), 2u) << Cups().LogTail();
     EXPECT_NEAR(pages[0].Width, 420, 1);
     EXPECT_NEAR(pages[0].Height, 595, 1);
+}
+
+TEST_F(CupsPrinterTest, APageOfItsOwnSize)
+{
+    Select("QelPass");
+    TDeviceMode &mode = Printer->DeviceMode();
+    mode.SetField(DM_PAPERSIZE, DMPAPER_USER);
+    mode.SetField(DM_PAPERWIDTH, 1000);
+    mode.SetField(DM_PAPERLENGTH, 1500);
+    mode.Clear(DM_FORMNAME);
+    Printer->BeginDoc();
+    Printer->Handle().TextOut(0, 0, "custom");
+    Printer->EndDoc();
+    auto attrs = FinishedJob();
+    EXPECT_EQ(attrs["media"], "custom_qel_100x150mm");
+    std::vector<testing::TPdfPageSize> pages = testing::PdfPageSizes(PassOutput);
+    ASSERT_EQ(pages.size(), 1u) << Cups().LogTail();
+    EXPECT_NEAR(pages[0].Width, 283.46, 0.05);
+    EXPECT_NEAR(pages[0].Height, 425.20, 0.05);
 }
 
 TEST_F(CupsPrinterTest, AnAbortedJobNeverReachesThePrintSystem)

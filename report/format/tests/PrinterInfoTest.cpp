@@ -270,6 +270,28 @@ TEST_F(PrinterInfoTest, LandscapeA4ReadsAsTwentyOneHundredByTwentyNineSeventy)
     EXPECT_EQ(settings.GetValue(stPaperWidth), 2100);
 }
 
+TEST_F(PrinterInfoTest, ACustomPaperTakesItsLengthAndWidth)
+{
+    TPrinterCapabilities caps = TFakePrinterBackend::StandardCapabilities();
+    TPrinterPaper custom;
+    custom.Code = DMPAPER_USER;
+    custom.Name = "Custom";
+    caps.Papers.push_back(custom);
+    AddPrinter(caps);
+
+    Write({{stPaperSize, DMPAPER_USER}, {stPaperLength, 1500}, {stPaperWidth, 1000}});
+    EXPECT_EQ(Mode().dmPaperSize, DMPAPER_USER);
+    EXPECT_EQ(Mode().dmPaperLength, 1500);
+    EXPECT_EQ(Mode().dmPaperWidth, 1000);
+    EXPECT_EQ(Printer().PageGeometry().Width, 10000); // hundredths of a millimetre
+
+    TQelPrinterSettings settings;
+    settings.ReadFromPrinter();
+    EXPECT_TRUE(settings.Custom());
+    EXPECT_EQ(settings.GetValue(stPaperLength), 1500);
+    EXPECT_EQ(settings.GetValue(stPaperWidth), 1000);
+}
+
 TEST_F(PrinterInfoTest, ASetupAppliedToThePrinterReadsBackWhatItTook)
 {
     AddPrinter();

@@ -19,8 +19,8 @@ class TQelFiler
 public:
     TQelFiler() = default;
 
-    // Holds the given document (the one held before is freed). Passing null only lets go of
-    // the held document: ownership goes back to whoever has it (Release gives it back here).
+    // Holds the given document; the one held before is freed. A caller that wants the held
+    // document back takes it with Release.
     void SetFile(std::unique_ptr<TQelQelFile> document);
     std::unique_ptr<TQelQelFile> Release() { return std::move(FDocument); }
     TQelQelFile *Document() const { return FDocument.get(); }

@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qel
@@ -193,7 +195,7 @@ public:
     bool Recording() const { return FRecording; }
     int16_t PixelsPerInchX() const { return FHeader.PixelsPerInchX; }
     int16_t PixelsPerInchY() const { return FHeader.PixelsPerInchY; }
-    void SetPixelsPerInchX(int ppi);  // 1..32767, else EQelDocumentError
+    void SetPixelsPerInchX(int ppi); // 1..32767, else EQelDocumentError
     void SetPixelsPerInchY(int ppi);
     float Version() const { return FHeader.Version; } // the header's format version
     const TQelFileHeader &Header() const { return FHeader; }
@@ -223,9 +225,11 @@ private:
     void WriteBarCode(int code, int x, int y, int barLength, int barHeight, int narrowWidth,
                       int wideWidth, bool thousandths, bool vertical, ByteView text);
     void WriteFile(TStream &stream, const TQelPrinterSetup &setup);
+    void WriteFileTo(const AnsiString &fileName, const TQelPrinterSetup &setup);
     void RequireNotRecording(const char *what) const;
 
     std::vector<std::unique_ptr<TQelQelFileObject>> FObjects;
+    std::unordered_map<std::string, int32_t> FObjectIndex; // entries added while recording
     int32_t FPlayFont = -1, FPlayPen = -1, FPlayBrush = -1;
     int32_t FRecordFont = -1, FRecordPen = -1, FRecordBrush = -1;
     bool FRecording = false;

@@ -39,12 +39,12 @@ class TQelExportFilter : public TComponent
 {
 public:
     explicit TQelExportFilter(TComponent *owner = nullptr); // Active, so a member
-    ~TQelExportFilter() override;                          // leaves the list
+    ~TQelExportFilter() override;                           // leaves the list
 
     //----- published properties
     bool Active() const { return FActive; }
     void SetActive(bool active);
-    AnsiString DisplayName; // as a save dialog shows it
+    AnsiString DisplayName;   // as a save dialog shows it
     AnsiString FileExtension; // "*.ext", several joined by ";"; the first is the default
 
     // When true the page player draws the records on the device context itself and calls no

@@ -1,0 +1,79 @@
+// The report file loader of the viewers.
+#include "report/format/QelFiler.h"
+
+#include "platform/classes/BinaryIO.h"
+#include "platform/classes/Stream.h"
+
+namespace qel
+{
+
+void TQelFiler::SetFile(std::unique_ptr<TQelQelFile> document)
+{
+    FDocument = std::move(document);
+}
+
+bool TQelFiler::LoadFromStream(TStream &stream)
+{
+    FLastError.clear();
+    const int64_t start = stream.Position();
+    uint8_t header[QelHeaderSize];
+    if (stream.Read(header, sizeof header) != sizeof header || GetI32(header + 3) != QelMagic) {
+        stream.SetPosition(start);
+        return false; // not a report file: keep what was shown
+    }
+    stream.SetPosition(start);
+    FDocument = std::make_unique<TQelQelFile>();
+    try {
+        FDocument->LoadFromStream(stream);
+        return true;
+    } catch (const Exception &e) {
+        FLastError = e.Message();
+    } catch (const std::exception &e) {
+        FLastError = e.what();
+    }
+    FDocument.reset(); // a half-loaded document is dropped
+    return false;
+}
+
+bool TQelFiler::LoadFromFile(const AnsiString &fileName)
+{
+    try {
+        TFileStream file(fileName, fmOpenRead);
+        return LoadFromStream(file);
+    } catch (const Exception &e) {
+        FLastError = e.Message();
+        return false;
+    }
+}
+
+void TQelFiler::SaveToFile(const AnsiString &fileName)
+{
+    if (FDocument)
+        FDocument->SaveToFile(fileName);
+}
+
+void TQelFiler::SaveToStream(TStream &stream)
+{
+    if (FDocument)
+        FDocument->SaveToStream(stream);
+}
+
+void TQelFiler::SendAll(TQelFile &target)
+{
+    if (FDocument)
+        FDocument->SendAll(target);
+}
+
+void TQelFiler::SendPage(TQelFile &target, int page)
+{
+    if (FDocument)
+        FDocument->SendPage(target, page);
+}
+
+void TQelFiler::SendRange(TQelFile &target, int first, int last)
+{
+    if (FDocument)
+        FDocument->SendRange(target, first, last);
+}
+
+} // namespace qel

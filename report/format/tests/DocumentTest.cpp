@@ -1,0 +1,379 @@
+// The report document: recording, saving and loading.
+#include "report/format/tests/DocumentFixtures.h"
+
+#include "platform/classes/BinaryIO.h"
+#include "platform/gdi/Graphics.h"
+#include "platform/rtl/Files.h"
+#include "report/format/QelFiler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace
+{
+
+TFont Font(const char *name, int size)
+{
+    TFont f;
+    f.SetName(name);
+    f.SetSize(size);
+    return f;
+}
+
+// A document of two pages: font, pen and brush selected on page 1, a text, a line and a fill on
+// each page.
+std::unique_ptr<TQelQelFile> RecordTwoPages()
+{
+    auto doc = std::make_unique<TQelQelFile>();
+    doc->Description = "Two pages";
+    doc->BeginDoc();
+    TFont arial = Font("Arial", 10);
+    doc->SelectFont(arial);
+    TPen pen;
+    pen.SetWidth(2);
+    doc->SelectPen(pen);
+    TBrush brush;
+    brush.SetColor(clYellow);
+    doc->SelectBrush(brush);
+    doc->SelectFont(arial); // the same font again: no new entry, a second select record
+    doc->WriteTextOut(10, 20, "page one");
+    doc->WriteMoveTo(0, 0);
+    doc->WriteLineTo(100, 0);
+    doc->NewPage();
+    doc->WriteTextOut(10, 20, "page two");
+    doc->WriteFillRect(Rect(0, 0, 50, 50));
+    doc->EndDoc();
+    return doc;
+}
+
+std::unique_ptr<TQelQelFile> Reload(TQelQelFile &doc)
+{
+    TMemoryStream stream;
+    doc.SaveToStream(stream);
+    stream.SetPosition(0);
+    auto loaded = std::make_unique<TQelQelFile>();
+    loaded->LoadFromStream(stream);
+    return loaded;
+}
+
+std::string TempDir(const char *name)
+{
+    auto dir = std::filesystem::temp_directory_path() /
+               ("qel-doc-" + std::string(name) + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+int FilesIn(const std::string &dir)
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(Document, TwoPagesSurviveSaveAndLoad)
+{
+    auto recorded = RecordTwoPages();
+    auto doc = Reload(*recorded);
+
+    EXPECT_EQ(doc->Description, "Two pages");
+    EXPECT_EQ(doc->PercentDone, 100.0f);
+    ASSERT_EQ(doc->PageCount(), 2);
+    EXPECT_EQ(doc->Pages()[0].Offset, 0);
+    EXPECT_EQ(doc->Pages()[1].Offset, recorded->Pages()[1].Offset);
+    // Font, pen and brush: the font selected twice is one entry.
+    ASSERT_EQ(doc->ObjectCount(), 3);
+    EXPECT_EQ(doc->Objects(0).Kind(), okFont);
+    EXPECT_EQ(doc->Objects(1).Kind(), okPen);
+    EXPECT_EQ(doc->Objects(2).Kind(), okBrush);
+
+    const std::vector<int> page1 = {rcPageSetup,    rcStartPage,    rcSelectObject, rcSelectObject,
+                                    rcSelectObject, rcSelectObject, rcTextOut,      rcMoveTo,
+                                    rcLineTo,       rcEndPage};
+    // Page 2 re-selects the font, pen and brush in use, in that order.
+    const std::vector<int> page2 = {rcPageSetup,    rcStartPage, rcSelectObject, rcSelectObject,
+                                    rcSelectObject, rcTextOut,   rcFillRect,     rcEndPage};
+    EXPECT_EQ(PageCodes(*doc, 1), page1);
+    EXPECT_EQ(PageCodes(*doc, 2), page2);
+
+    // The re-selects name font 0, pen 1, brush 2.
+    TStream &s = *doc->Records();
+    s.SetPosition(doc->Pages()[1].Offset);
+    ReadI16(s);
+    ReadBytes(s, ReadI32(s));
+    ReadI16(s);
+    std::vector<int> numbers;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ReadI16(s), rcSelectObject);
+        numbers.push_back(ReadI16(s));
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(Document, FontEntriesCompareFaceNamesWithCase)
+{
+    TQelQelFile doc;
+    doc.BeginDoc();
+    doc.SelectFont(Font("Arial", 10));
+    doc.SelectFont(Font("ARIAL", 10));
+    doc.SelectFont(Font("Arial", 12));
+    doc.SelectFont(Font("Arial", 10));
+    doc.EndDoc();
+    EXPECT_EQ(doc.ObjectCount(), 3);
+    EXPECT_EQ(doc.RecordFont(), 0);
+}
+
+TEST(Document, SavesFromTheStreamPositionAndKeepsTheRecordPosition)
+{
+    auto doc = RecordTwoPages();
+    doc->Records()->SetPosition(7);
+    TMemoryStream stream;
+    stream.Write("prefix", 6);
+    doc->SaveToStream(stream);
+    EXPECT_EQ(doc->Records()->Position(), 7);
+
+    // The record-area offset counts from where the file starts.
+    stream.SetPosition(6 + 11);
+    const int32_t recordOffset = ReadI32(stream);
+    EXPECT_EQ(stream.Size() - 6 - recordOffset, doc->Records()->Size());
+
+    stream.SetPosition(6);
+    TQelQelFile loaded;
+    loaded.LoadFromStream(stream);
+    EXPECT_EQ(loaded.PageCount(), 2);
+    EXPECT_EQ(loaded.Records()->Size(), doc->Records()->Size());
+}
+
+TEST(Document, SavingWhileRecordingRaises)
+{
+    TQelQelFile doc;
+    doc.BeginDoc();
+    TMemoryStream stream;
+    EXPECT_THROW(doc.SaveToStream(stream), EQelDocumentError);
+    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_THROW(doc.SaveToFile(TempDir("rec") + "/x.qel"), EQelDocumentError);
+}
+
+TEST(Document, SaveToFileReplacesTheTargetOnlyWhenComplete)
+{
+    const std::string dir = TempDir("save");
+    const std::string target = dir + "/report.qel";
+    auto doc = RecordTwoPages();
+    doc->SaveToFile(target);
+    doc->SaveToFile(target); // over an existing file
+    EXPECT_EQ(FilesIn(dir), 1) << "no temporary file left behind";
+    TQelQelFile loaded;
+    loaded.LoadFromFile(target);
+    EXPECT_EQ(loaded.PageCount(), 2);
+
+    // A target that can't be replaced (a folder) fails; no temporary file stays.
+    const std::string folder = dir + "/folder.qel";
+    std::filesystem::create_directories(folder + "/inside");
+    EXPECT_THROW(doc->SaveToFile(folder), EStreamError);
+    EXPECT_EQ(FilesIn(dir), 2);
+    // A folder that does not exist: nothing is created.
+    EXPECT_THROW(doc->SaveToFile(dir + "/missing/report.qel"), EStreamError);
+    EXPECT_EQ(FilesIn(dir), 2);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Document, AutoSaveWritesTheSetupInForceWhenRecordingBegan)
+{
+    const std::string dir = TempDir("auto");
+    TQelQelFile doc;
+    doc.FileName = dir + "/auto.qel";
+    doc.AutoSave = true;
+    doc.PrinterSetup().SetOrientation(2);
+    doc.BeginDoc();
+    doc.PrinterSetup().SetOrientation(1); // a later page's setup
+    doc.NewPage();
+    doc.EndDoc();
+    EXPECT_FALSE(doc.Recording());
+    EXPECT_EQ(doc.PercentDone, 100.0f);
+
+    TQelQelFile loaded;
+    loaded.LoadFromFile(doc.FileName);
+    EXPECT_EQ(loaded.PageCount(), 2);
+    EXPECT_EQ(loaded.PrinterSetup().Orientation(), 2);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Document, RecordFieldsOutside16BitsRaiseAndLeaveNoPartialRecord)
+{
+    TQelQelFile doc;
+    doc.BeginDoc();
+    const int64_t size = doc.Records()->Size();
+    EXPECT_THROW(doc.WriteTextOut(40000, 0, "x"), EQelDocumentError);
+    EXPECT_THROW(doc.WriteFillRect(Rect(0, 0, 10, -40000)), EQelDocumentError);
+    EXPECT_THROW(doc.WriteBarCode3of9(0, 0, 10, 10, 1, 70000, false, false, "A"),
+                 EQelDocumentError);
+    EXPECT_EQ(doc.Records()->Size(), size);
+    EXPECT_EQ(doc.Records()->Position(), size);
+    doc.WriteTextOut(-32768, 32767, "x"); // the edges fit
+    doc.EndDoc();
+    EXPECT_EQ(PageCodes(doc, 1).back(), rcEndPage);
+}
+
+TEST(Document, ObjectTableStopsWhereSelectRecordsCanNumber)
+{
+    TQelQelFile doc;
+    doc.BeginDoc();
+    TBrush brush;
+    for (int i = 0; i < QelMaxObjects; ++i) {
+        brush.SetColor(i);
+        doc.SelectBrush(brush);
+    }
+    EXPECT_EQ(doc.RecordBrush(), 32767);
+    brush.SetColor(QelMaxObjects);
+    EXPECT_THROW(doc.SelectBrush(brush), EQelDocumentError);
+    EXPECT_EQ(doc.ObjectCount(), QelMaxObjects);
+    brush.SetColor(5);
+    doc.SelectBrush(brush); // an existing entry is still found
+    EXPECT_EQ(doc.RecordBrush(), 5);
+}
+
+TEST(Document, ReadPageSetupClampsThePage)
+{
+    TQelQelFile doc;
+    doc.PrinterSetup().SetCopies(4);
+    doc.BeginDoc();
+    TQelPrinterSetup setup;
+    setup.SetCopies(9);
+    // Recording with one page: nothing complete to read; the document setup is given.
+    EXPECT_FALSE(doc.ReadPageSetup(setup, 1));
+    EXPECT_EQ(setup.Copies(), 4);
+
+    doc.PrinterSetup().SetCopies(2);
+    doc.NewPage();
+    doc.PrinterSetup().SetCopies(3);
+    doc.NewPage();
+    // Recording with three pages: page 3 is not complete, so page 2 is read.
+    EXPECT_TRUE(doc.ReadPageSetup(setup, 3));
+    EXPECT_EQ(setup.Copies(), 2);
+    doc.EndDoc();
+
+    EXPECT_TRUE(doc.ReadPageSetup(setup, 0));
+    EXPECT_EQ(setup.Copies(), 4);
+    EXPECT_TRUE(doc.ReadPageSetup(setup, 99));
+    EXPECT_EQ(setup.Copies(), 3);
+}
+
+TEST(Document, DescriptionIsStoredAsItsFirst100Characters)
+{
+    TQelQelFile doc;
+    doc.Description = std::string(150, 'd');
+    doc.BeginDoc();
+    doc.EndDoc();
+    auto loaded = Reload(doc);
+    EXPECT_EQ(loaded->Description, std::string(100, 'd'));
+}
+
+TEST(Document, WrongMagicLeavesAnEmptyDocument)
+{
+    TBytes file = OnePageFile(4.0f, TBytes());
+    file.PutI32At(3, 12345);
+    TMemoryStream stream(file.Data());
+    auto doc = RecordTwoPages();
+    doc->LoadFromStream(stream);
+    EXPECT_EQ(doc->PageCount(), 0);
+    EXPECT_EQ(doc->ObjectCount(), 0);
+}
+
+// Corrupt files raise EReadError, leave an empty document and never read past the data.
+TEST(Document, CorruptFilesRaiseAndLeaveAnEmptyDocument)
+{
+    struct Case {
+        const char *name;
+        TBytes file;
+    };
+    std::vector<Case> cases;
+    {
+        TBytes f = OnePageFile(4.0f, TBytes());
+        const size_t pageTable = 116 + 10 + 6 + 4;
+        f.PutI32At(pageTable, 5000); // page 1 starts beyond the record area
+        cases.push_back({"page offset past the end", f});
+        f.PutI32At(pageTable, -2);
+        cases.push_back({"negative page offset", f});
+    }
+    {
+        const TBytes full = OnePageFile(4.0f, TBytes());
+        TBytes cut;
+        // Cut inside the object table.
+        for (size_t i = 0; i < 116 + 10 + 6 + 4 + 4 + 30; ++i)
+            cut.U8(full.Data()[i]);
+        cases.push_back({"object table cut short", cut});
+        TBytes noRecords;
+        for (size_t i = 0; i < 116 + 10 + 6 + 4 + 4; ++i)
+            noRecords.U8(full.Data()[i]);
+        cases.push_back({"no object table", noRecords});
+    }
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream stream(c.file.Data());
+        TQelQelFile doc;
+        EXPECT_THROW(doc.LoadFromStream(stream), EReadError);
+        EXPECT_EQ(doc.PageCount(), 0);
+        EXPECT_EQ(doc.ObjectCount(), 0);
+
+        // The loader reports the error and holds no document.
+        TQelFiler filer;
+        filer.SetFile(RecordTwoPages());
+        stream.SetPosition(0);
+        EXPECT_FALSE(filer.LoadFromStream(stream));
+        EXPECT_EQ(filer.Document(), nullptr);
+        EXPECT_NE(filer.LastError().find("corrupt"), std::string::npos) << filer.LastError();
+    }
+}
+
+TEST(Filer, KeepsItsDocumentForAStreamThatIsNoReportFile)
+{
+    TQelFiler filer;
+    filer.SetFile(RecordTwoPages());
+    TQelQelFile *held = filer.Document();
+    TMemoryStream junk(std::vector<uint8_t>(200, 'x'));
+    EXPECT_FALSE(filer.LoadFromStream(junk));
+    EXPECT_EQ(filer.Document(), held);
+    EXPECT_TRUE(filer.LastError().empty());
+
+    TMemoryStream file;
+    RecordTwoPages()->SaveToStream(file);
+    file.SetPosition(0);
+    EXPECT_TRUE(filer.LoadFromStream(file));
+    ASSERT_NE(filer.Document(), nullptr);
+    EXPECT_EQ(filer.Document()->PageCount(), 2);
+
+    EXPECT_FALSE(filer.LoadFromFile("/nonexistent/file.qel"));
+    EXPECT_FALSE(filer.LastError().empty());
+    EXPECT_NE(filer.Document(), nullptr);
+}
+
+TEST(ExportFilter, ActiveListIsCreatedOnFirstAndFreedOnLast)
+{
+    ASSERT_EQ(ActiveExportFilters(), nullptr);
+    {
+        auto a = std::make_unique<TLoggingFilter>();
+        ASSERT_NE(ActiveExportFilters(), nullptr);
+        TComponent owner;
+        TLoggingFilter *b = owner.Create<TLoggingFilter>();
+        EXPECT_EQ(*ActiveExportFilters(), (std::vector<TQelExportFilter *>{a.get(), b}));
+        a->SetActive(true); // already a member: one entry
+        EXPECT_EQ(ActiveExportFilters()->size(), 2u);
+        a->SetActive(false);
+        a->SetActive(false); // not a member: nothing changes
+        EXPECT_EQ(*ActiveExportFilters(), (std::vector<TQelExportFilter *>{b}));
+        a->SetActive(true); // joins at the end again
+        EXPECT_EQ(*ActiveExportFilters(), (std::vector<TQelExportFilter *>{b, a.get()}));
+    }
+    EXPECT_EQ(ActiveExportFilters(), nullptr);
+    TLoggingFilter c;
+    ASSERT_NE(ActiveExportFilters(), nullptr);
+    EXPECT_EQ(ActiveExportFilters()->size(), 1u);
+}

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -200,6 +201,8 @@ bool TPrivateCups::Launch(std::string &whyNot)
         return false;
     }
     if (pid == 0) {
+        // The scheduler goes with the test program, even when the program is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         std::string conf = FFolder + "/cupsd.conf", files = FFolder + "/cups-files.conf",
                     out = FFolder + "/log/cupsd.out";
         std::FILE *log = std::fopen(out.c_str(), "w");

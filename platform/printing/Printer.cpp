@@ -53,7 +53,10 @@ void TPrinter::SetBackend(std::unique_ptr<TPrinterBackend> backend)
     CheckNotPrinting();
     FBackend = std::move(backend);
     ++FGeneration;
-    Refresh();
+    FLoaded = false; // printers are read on first use
+    FIndex = -1;
+    FCaps.clear();
+    FModeValid = false;
     FTitle.clear();
     FAborted = false;
     FPageNumber = 0;

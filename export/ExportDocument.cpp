@@ -45,8 +45,7 @@ void TZqQelExportDocument::ExportToFile(TStream &reportStream, const AnsiString 
     RunPages(currentPage);
 }
 
-void TZqQelExportDocument::ExportToStream(TStream &reportStream, TStream &output,
-                                          int currentPage)
+void TZqQelExportDocument::ExportToStream(TStream &reportStream, TStream &output, int currentPage)
 {
     TZqQelExportFilter::ExportToStream(reportStream, output, currentPage);
     RunPages(currentPage);

@@ -84,8 +84,7 @@ public:
     TZqRichTextEncodingType RichTextEncodingType = rtImage;
 
     //----- export run: prepare, then play the pages onto the screen's device context
-    void ExportToFile(TStream &reportStream, const AnsiString &fileName,
-                      int currentPage) override;
+    void ExportToFile(TStream &reportStream, const AnsiString &fileName, int currentPage) override;
     void ExportToStream(TStream &reportStream, TStream &output, int currentPage) override;
     void BeginDoc() override;
     void EndDoc() override;
@@ -118,7 +117,7 @@ public:
 
     //----- new operations
     virtual void EncodeText(ByteView text, AnsiString &result); // result := text
-    virtual void NumberToText(AnsiString &s, double value);      // nearest integer
+    virtual void NumberToText(AnsiString &s, double value);     // nearest integer
     virtual void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) = 0;
     virtual void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) = 0;
     virtual void FlushText() = 0; // write the pending runs, then ClearTextRuns

@@ -99,8 +99,8 @@ void TZqQelExportFilter::PrepareManualRun(const TZqDocumentInfo &info, int total
             ++FPagesToExport;
 }
 
-bool TZqQelExportFilter::StartManualExport(const AnsiString &fileName,
-                                           const TZqDocumentInfo &info, int totalPages)
+bool TZqQelExportFilter::StartManualExport(const AnsiString &fileName, const TZqDocumentInfo &info,
+                                           int totalPages)
 {
     PrepareRun();
     if (!OpenOutputFile(fileName))

@@ -36,8 +36,8 @@ class TZqQelExportFilter;
 // The page of one export as the writers see it.
 struct TZqDocumentInfo {
     AnsiString Description;
-    int Orientation = 1;    // 1 portrait, 2 landscape
-    double PageWidth = 0;   // screen pixels
+    int Orientation = 1;  // 1 portrait, 2 landscape
+    double PageWidth = 0; // screen pixels
     double PageHeight = 0;
     double PixelsPerInchX = 0; // recording resolution of the report
     double PixelsPerInchY = 0;
@@ -91,8 +91,7 @@ public:
 
     //----- export operations
     // Prepare only: output open, report loaded. Concrete classes call these, then ExportPages.
-    void ExportToFile(TStream &reportStream, const AnsiString &fileName,
-                      int currentPage) override;
+    void ExportToFile(TStream &reportStream, const AnsiString &fileName, int currentPage) override;
     void ExportToStream(TStream &reportStream, TStream &output, int currentPage) override;
     void BeginDoc() override;
     void EndDoc() override;
@@ -124,8 +123,7 @@ public:
     // ExportToFile/ExportToStream do, without a report file: the page is described by info and
     // the report has totalPages pages. Then BeginDoc, the pages and EndDoc follow as usual.
     // The file form answers false when the output file can't be made (reported, cancelled).
-    bool StartManualExport(const AnsiString &fileName, const TZqDocumentInfo &info,
-                           int totalPages);
+    bool StartManualExport(const AnsiString &fileName, const TZqDocumentInfo &info, int totalPages);
     void StartManualExport(TStream &output, const TZqDocumentInfo &info, int totalPages);
 
     //----- for descendants

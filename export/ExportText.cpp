@@ -258,8 +258,8 @@ void TZqQelExportText::EndPage()
     TZqQelExportDocument::EndPage();
 }
 
-void TZqQelExportText::DrawRichText(const TRect &rect, TStream &stream, int startPos,
-                                    int endPos, uint8_t flag)
+void TZqQelExportText::DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,
+                                    uint8_t flag)
 {
     if (Cancelled())
         return;

@@ -230,8 +230,7 @@ AnsiString ColorToHtmlHex(TColor color)
 {
     TColorRef rgb = ColorToRGB(color);
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%.2X%.2X%.2X", GetRValue(rgb), GetGValue(rgb),
-                  GetBValue(rgb));
+    std::snprintf(buf, sizeof buf, "%.2X%.2X%.2X", GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
     return buf;
 }
 

@@ -20,8 +20,7 @@ inline constexpr int OrientationLandscape = 2;
 
 // Width and height of a paper in units; with orientation 2 (landscape) the width is the long
 // side, otherwise the short side.
-void PaperDimensions(int orientation, int paperCode, double &width, double &height,
-                     int units);
+void PaperDimensions(int orientation, int paperCode, double &width, double &height, int units);
 void PaperSizeInches(int orientation, int paperCode, double &width, double &height);
 
 double InchesToMillimetres(double value);

@@ -45,9 +45,9 @@ TEST(PageRange, TableOfTexts)
         {" 1,3,5-12 ", true, p1_3_5to12},
         {"5-", true, Span(5, 20)},
         {"-3", true, Span(1, 3)},
-        {"12-5", true, {}},          // start above end: nothing
+        {"12-5", true, {}}, // start above end: nothing
         {"7", true, {7}},
-        {"21", true, {}},            // beyond the report
+        {"21", true, {}},             // beyond the report
         {"1-3-5", true, Span(1, 20)}, // a second "-" extends the end: 1 to 35
         {"--5", true, Span(1, 5)},
         {"0", true, {}},
@@ -66,10 +66,10 @@ TEST(PageRange, TableOfTexts)
         {"5-,7", false, {}}, // a "," must follow a digit, even after an open range
         {"1;3", false, {}},
         {"2147483647", true, {}},
-        {"2147483648", false, {}},       // beyond an integer: refused by the check
+        {"2147483648", false, {}}, // beyond an integer: refused by the check
         {"1-99999999999", false, {}},
         {"99999999999-", false, {}},
-        {"1-3-2147483647", false, {}},   // digits after a second "-" count too
+        {"1-3-2147483647", false, {}}, // digits after a second "-" count too
     };
     for (const TRangeCase &c : cases) {
         SCOPED_TRACE(c.Text);

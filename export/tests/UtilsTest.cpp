@@ -26,7 +26,7 @@ TEST(PaperGeometry, SizesByCodeAndOrientation)
         {1, 1, puMillimetres, 215.9, 279.4},      // Letter in millimetres
         {1, 4, puInches, 17, 11},                 // Ledger is stored short side first
         {2, 4, puInches, 11, 17},
-        {1, 8, puMillimetres, 297, 420},          // A3 stays in millimetres
+        {1, 8, puMillimetres, 297, 420}, // A3 stays in millimetres
         {1, 20, puInches, 4.125, 9.5},
         {1, 26, puInches, 34, 44},
         {1, 27, puInches, 0, 0},

@@ -1,0 +1,256 @@
+// The plain-text writer: golden output of a three-page report, Traditional Chinese through
+// CP950, one file per page, line spacing and the placing of runs on the character grid.
+#include "ReportFixtures.h"
+
+#include "export/ExportText.h"
+#include "platform/gdi/GdiConsts.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace qel
+{
+namespace
+{
+
+using testing::MakeFont;
+using testing::MakeReport;
+using testing::TScratchFolder;
+
+// The texts of the sales fixture, in the ANSI code page.
+struct TSalesTexts {
+    AnsiString Title, Name, Amount, Item1, Item2, Note1, Note2;
+};
+
+TSalesTexts EnglishTexts()
+{
+    return {"Sales Report",     "Name", "Amount", "Apples", "Pears", "Figures are net of tax and",
+            "rounded to cents."};
+}
+
+TSalesTexts ChineseTexts()
+{
+    auto big5 = [](const char *utf8) { return Utf8ToAnsi(utf8, 950, cmStrict); };
+    return {big5("銷售報表"), big5("名稱"),        big5("金額"),          big5("蘋果"),
+            big5("水梨"),     big5("金額不含稅,"), big5("四捨五入到分。")};
+}
+
+// Three pages: a centred title, a header and item rows with right-aligned amounts, rules and
+// a box; a justified note on page 2; page 3 holds only a rule and a shade.
+std::unique_ptr<TMemoryStream> SalesReport(const TSalesTexts &t)
+{
+    return MakeReport(3, [&](TQelQelFile &doc, int page) {
+        if (page == 1)
+            doc.SelectFont(MakeFont("Arial", 12));
+        if (page == 3) {
+            doc.WriteMoveTo(20, 40);
+            doc.WriteLineTo(780, 40);
+            doc.WriteShadeRect(Rect(20, 60, 200, 100), 3);
+            return;
+        }
+        doc.WriteTextAlign(TA_CENTER | TA_TOP);
+        doc.WriteTextOut(408, 20, t.Title);
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        doc.WriteTextOut(20, 60, t.Name);
+        doc.WriteTextAlign(TA_RIGHT | TA_TOP);
+        doc.WriteTextOut(300, 60, t.Amount);
+        doc.WriteMoveTo(20, 78);
+        doc.WriteLineTo(300, 78);
+        doc.WriteRectangle(10, 10, 800, 200);
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        doc.WriteTextOut(20, 80, page == 1 ? t.Item1 : t.Item2);
+        doc.WriteTextAlign(TA_RIGHT | TA_TOP);
+        doc.WriteTextOut(300, 80, page == 1 ? "12.50" : "7.25");
+        if (page == 2) {
+            doc.WriteTextAlign(TA_LEFT | TA_TOP);
+            doc.WriteJustifiedText(Rect(20, 120, 300, 136), 20, 120, t.Note1, false,
+                                   Rect(20, 120, 300, 152));
+            doc.WriteJustifiedText(Rect(20, 136, 300, 152), 20, 136, t.Note2, true,
+                                   Rect(20, 120, 300, 152));
+        }
+    });
+}
+
+AnsiString ReadFile(const AnsiString &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+AnsiString Golden(const char *name)
+{
+    return ReadFile(AnsiString(QEL_SOURCE_DIR) + "/export/tests/golden/" + name);
+}
+
+AnsiString ExportToText(TZqQelExportText &w, TStream &report, const AnsiString &file)
+{
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ExportToFile(report, file, 1);
+    EXPECT_FALSE(w.Cancelled());
+    return w.GeneratedFiles().empty() ? AnsiString() : ReadFile(w.GeneratedFiles().front());
+}
+
+TEST(TextWriter, GoldenThreePages)
+{
+    TScratchFolder dir;
+    auto report = SalesReport(EnglishTexts());
+    TZqQelExportText w;
+    AnsiString text = ExportToText(w, *report, dir / "sales");
+    EXPECT_EQ(w.GeneratedFiles(), std::vector<AnsiString>{dir / "sales.txt"});
+    if (const char *out = std::getenv("QEL_WRITE_GOLDEN"))
+        std::ofstream(AnsiString(out) + "/text_three_pages.txt", std::ios::binary) << text;
+    EXPECT_EQ(text, Golden("text_three_pages.txt"));
+    EXPECT_EQ(w.CellWidth(), 6); // "W" of the fake Courier New, 10 points
+    EXPECT_EQ(w.CellHeight(), 13);
+}
+
+TEST(TextWriter, TraditionalChineseThroughCp950)
+{
+    TScratchFolder dir;
+    auto report = SalesReport(ChineseTexts());
+    TZqQelExportText w;
+    AnsiString bytes = ExportToText(w, *report, dir / "sales.txt");
+    // Every double-byte character arrives whole: the file reads back strictly as CP950.
+    std::string utf8;
+    ASSERT_NO_THROW(utf8 = AnsiToUtf8(bytes, 950, cmStrict));
+    if (const char *out = std::getenv("QEL_WRITE_GOLDEN"))
+        std::ofstream(AnsiString(out) + "/text_three_pages_cp950.txt", std::ios::binary) << utf8;
+    EXPECT_EQ(utf8, Golden("text_three_pages_cp950.txt"));
+    EXPECT_NE(utf8.find("銷售報表"), std::string::npos);
+}
+
+TEST(TextWriter, SeparateFilePerPage)
+{
+    TScratchFolder dir;
+    auto report = SalesReport(EnglishTexts());
+    TZqQelExportText one;
+    AnsiString whole = ExportToText(one, *report, dir / "whole.txt");
+
+    TZqQelExportText w;
+    w.SeparateFilePerPage = true;
+    ExportToText(w, *report, dir / "report.txt");
+    const std::vector<AnsiString> names{dir / "report.txt", dir / "report0002.txt",
+                                        dir / "report0003.txt"};
+    EXPECT_EQ(w.GeneratedFiles(), names);
+    AnsiString joined;
+    for (const AnsiString &name : names) {
+        AnsiString page = ReadFile(name);
+        EXPECT_EQ(std::count(page.begin(), page.end(), '\f'), 1) << name;
+        joined += page;
+    }
+    EXPECT_EQ(joined, whole);
+}
+
+// A writer driven by hand onto a stream, on a page 120 by 260 pixels: 20 cells by 20 rows.
+struct TGridFixture : ::testing::Test {
+    TZqQelExportText W;
+    TMemoryStream Out;
+    void SetUp() override
+    {
+        TZqDocumentInfo info;
+        info.PageWidth = 120;
+        info.PageHeight = 260;
+        W.ShowProgress = false;
+        W.StartManualExport(Out, info, 5);
+        W.BeginDoc();
+        TFont font;
+        font.SetHeight(-12); // 6 pixels a character: one cell
+        W.SetFont(font);
+    }
+    std::vector<std::string> Page(const std::function<void()> &draw)
+    {
+        W.BeginPage();
+        draw();
+        W.EndPage();
+        return W.Lines();
+    }
+    std::string Blank() const { return std::string(20, ' '); }
+    std::string Dashes() const { return std::string(20, '-'); }
+};
+
+TEST_F(TGridFixture, RowsColumnsAndSpacing)
+{
+    // Y 100 and 104 both round to row 8: one line. "CD" starts two cells after "AB".
+    auto lines = Page([&] {
+        W.TextOut(0, 100, "AB");
+        W.TextOut(12, 104, "CD");
+        W.TextOut(0, 200, "next");
+    });
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{Blank(), "ABCD" + Blank().substr(4), Blank(),
+                                        "next" + Blank().substr(4), Blank(), Dashes(), "\f"}));
+    // A page without text after pages with text.
+    lines = Page([] {});
+    EXPECT_EQ(lines, (std::vector<std::string>{Blank(), Dashes(), "\f"}));
+    // Pictures, lines and shapes change nothing.
+    lines = Page([&] {
+        W.LineTo(50, 50);
+        W.Rectangle(0, 0, 100, 100);
+        W.ShadeRect(Rect(0, 0, 10, 10), 2);
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{Blank(), Dashes(), "\f"}));
+}
+
+TEST_F(TGridFixture, ActualSpacingAndOverlaps)
+{
+    W.LineSpacing = lsActual;
+    W.PageEndLines = false;
+    W.PageBreaks = false;
+    auto lines = Page([&] {
+        W.TextOut(0, 260, "down"); // row 20 of 20
+        W.TextOut(0, 3, "top");    // row 0: goes on line 1
+        W.TextOut(6, 130, "0123"); // row 10
+        W.TextOut(12, 130, "xy");  // overwrites "12"
+        W.SetTextAlign(TA_RIGHT | TA_TOP);
+        W.TextOut(18, 195, "longer"); // ends at column 3: starts before the line
+    });
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines[0], "top" + Blank().substr(3));
+    EXPECT_EQ(lines[9], " 0xy3" + Blank().substr(5));
+    EXPECT_EQ(lines[14], "longer" + Blank());
+    EXPECT_EQ(lines[19], "down" + Blank().substr(4));
+}
+
+TEST_F(TGridFixture, OverlapsNeverSplitADoubleByteCharacter)
+{
+    W.PageEndLines = false;
+    W.PageBreaks = false;
+    W.LineSpacing = lsNoBlank;
+    const AnsiString wide = Utf8ToAnsi("報表報表", 950, cmStrict); // 8 bytes, 8 columns
+    auto lines = Page([&] {
+        W.TextOut(0, 13, wide);
+        W.TextOut(6, 13, "x");  // lands on the trail byte of the first character
+        W.TextOut(24, 13, "y"); // on the lead byte of the third
+    });
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string expected =
+        " x" + Utf8ToAnsi("表", 950) + "y " + Utf8ToAnsi("表", 950) + Blank().substr(8);
+    EXPECT_EQ(lines[0], expected);
+    EXPECT_NO_THROW(AnsiToUtf8(lines[0], 950, cmStrict));
+}
+
+TEST_F(TGridFixture, CentredAndRightAlignedRuns)
+{
+    W.PageEndLines = false;
+    W.PageBreaks = false;
+    W.LineSpacing = lsNoBlank;
+    auto lines = Page([&] {
+        W.SetTextAlign(TA_CENTER | TA_TOP);
+        W.TextOut(60, 13, "mid"); // centre column 10, one and a half characters left
+        W.SetTextAlign(TA_RIGHT | TA_TOP);
+        W.TextOut(120, 26, "end");
+    });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(9, ' ') + "mid" + std::string(8, ' '));
+    EXPECT_EQ(lines[1], std::string(17, ' ') + "end");
+}
+
+} // namespace
+} // namespace qel

@@ -7,6 +7,8 @@
 #include "platform/rtl/MathUtil.h"
 #include "platform/rtl/StringTable.h"
 
+#include <algorithm>
+
 namespace qel
 {
 
@@ -114,17 +116,21 @@ void TZqQelExportText::PutText(int n, int position, const AnsiString &text)
         return;
     }
     // Overwrite from the position on; a double-byte character cut in two at either end
-    // becomes a blank, so no stray half of a character is left in the line.
+    // becomes a blank, so no stray half of a character is left in the line. Lines of single
+    // bytes only (the common case) need no walk.
+    const bool wide = std::any_of(line.begin(), line.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     AnsiString head = line.substr(0, at);
-    size_t whole = CharBoundary(line, at);
-    if (whole < at)
-        head[whole] = ' ';
+    if (wide) {
+        size_t whole = CharBoundary(line, at);
+        if (whole < at)
+            head[whole] = ' ';
+    }
     AnsiString tail;
     size_t end = at + text.size();
     if (end < line.size()) {
-        size_t boundary = CharBoundary(line, end);
         tail = line.substr(end);
-        if (boundary < end && boundary + CharLength(line, boundary) > end)
+        if (wide && CharBoundary(line, end) < end)
             tail[0] = ' ';
     }
     line = head + text + tail;

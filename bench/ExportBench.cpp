@@ -1,0 +1,196 @@
+// Exporting a 1,000-page report of text and rules to plain text, and where the time goes:
+// playback alone (a filter that ignores every call), playback with the positioned-text model
+// (runs made and measured, then dropped), and the whole text writer into memory and into a
+// file. Counters: pages per second, and the process's peak resident memory.
+#include "export/ExportText.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiConsts.h"
+#include "platform/rtl/Files.h"
+#include "report/format/QelQelFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+namespace qel
+{
+namespace
+{
+
+constexpr int BenchPages = 1000;
+constexpr int LinesPerPage = 45;
+
+// The report: a title, a header with a rule, and 45 rows of four columns (left and right
+// aligned) with a rule under every fifth row.
+TMemoryStream &Report()
+{
+    static TMemoryStream stream = [] {
+        TQelQelFile doc;
+        doc.SetPixelsPerInchX(96);
+        doc.SetPixelsPerInchY(96);
+        doc.BeginDoc();
+        TFont font;
+        font.SetName("Arial");
+        font.SetSize(9);
+        for (int page = 1; page <= BenchPages; ++page) {
+            if (page > 1)
+                doc.NewPage();
+            doc.SelectFont(font);
+            doc.WriteTextAlign(TA_CENTER | TA_TOP);
+            doc.WriteTextOut(408, 20, "Quarterly sales by customer, page " + std::to_string(page));
+            doc.WriteMoveTo(40, 60);
+            doc.WriteLineTo(776, 60);
+            for (int row = 0; row < LinesPerPage; ++row) {
+                int y = 70 + row * 20;
+                doc.WriteTextAlign(TA_LEFT | TA_TOP);
+                doc.WriteTextOut(40, y, "Customer " + std::to_string(page * 100 + row));
+                doc.WriteTextOut(240, y, "Region " + std::to_string(row % 7));
+                doc.WriteTextAlign(TA_RIGHT | TA_TOP);
+                doc.WriteTextOut(560, y, std::to_string(row * 37 % 1000) + ".00");
+                doc.WriteTextOut(760, y, std::to_string(row * 1234 % 99999) + ".50");
+                if (row % 5 == 4) {
+                    doc.WriteMoveTo(40, y + 18);
+                    doc.WriteLineTo(776, y + 18);
+                }
+            }
+        }
+        doc.EndDoc();
+        TMemoryStream out;
+        doc.SaveToStream(out);
+        return out;
+    }();
+    return stream;
+}
+
+// Playback only: every drawing call is ignored.
+class TNullFilter : public TZqQelExportFilter
+{
+public:
+    void ExportToStream(TStream &report, TStream &output, int currentPage) override
+    {
+        TZqQelExportFilter::ExportToStream(report, output, currentPage);
+        auto dc = CreateScreenDC();
+        DC = dc.get();
+        ExportPages(currentPage);
+        DC = nullptr;
+    }
+    void SetFont(const TFont &) override {}
+    void SelectFont(const TFont &, const TQelFontRecord &) override {}
+    void SelectPen(const TPen *) override {}
+    void SelectBrush(const TBrush *) override {}
+    void SetTextAlign(uint16_t) override {}
+    void TextOut(int, int, ByteView) override {}
+    void MoveTo(int, int) override {}
+    void LineTo(int, int) override {}
+    void TextOutLen(int, int, const char *, int) override {}
+    void ExtTextOut(int, int, uint16_t, const TRect &, const char *, int) override {}
+    void TextRect(const TRect &, int, int, ByteView) override {}
+    void FillRect(const TRect &) override {}
+    void Rectangle(int, int, int, int) override {}
+    void RoundRect(int, int, int, int, int, int) override {}
+    void Ellipse(int, int, int, int) override {}
+    void DrawGraphic(int, int, TGraphic &) override {}
+    void StretchDraw(const TRect &, TGraphic &) override {}
+    void DrawBitmap(int, int, TStream &) override {}
+    void StretchDrawBitmap(const TRect &, TStream &) override {}
+    void ShadeRect(const TRect &, uint8_t) override {}
+    void SetBkColor(TColor) override {}
+    void TextRectAligned(const TRect &, int, int, ByteView, bool, const TRect &) override {}
+    void DrawRichText(const TRect &, TStream &, int, int, uint8_t) override {}
+    void DrawCheckMark(const TRect &, uint8_t, TColor, int) override {}
+    void ArcShape(uint8_t, int, int, int, int, int, int, int, int) override {}
+    void PolyShape(uint8_t, std::span<const TPoint>) override {}
+    void BarCode3of9(int, int, int, int, int, int, bool, bool, ByteView) override {}
+    void BarCode2of5(int, int, int, int, int, int, bool, bool, ByteView) override {}
+};
+
+// Playback and the positioned-text model: runs are made and measured, then dropped.
+class TModelOnly : public TZqQelExportText
+{
+public:
+    void FlushText() override { ClearTextRuns(); }
+    void EndPage() override
+    {
+        ClearTextRuns();
+        TZqQelExportDocument::EndPage();
+    }
+};
+
+template <class F> void Prepare(F &filter)
+{
+    filter.ShowSetupDialog = false;
+    filter.ShowProgress = false;
+}
+
+void Counters(benchmark::State &state)
+{
+    state.counters["pages/s"] =
+        benchmark::Counter(double(state.iterations()) * BenchPages, benchmark::Counter::kIsRate);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_PlaybackOnly(benchmark::State &state)
+{
+    Report();
+    for (auto _ : state) {
+        TNullFilter filter;
+        Prepare(filter);
+        TMemoryStream out;
+        filter.ExportToStream(Report(), out, 1);
+        benchmark::DoNotOptimize(filter.PagesExported());
+    }
+    Counters(state);
+}
+
+void BM_PlaybackAndModel(benchmark::State &state)
+{
+    Report();
+    for (auto _ : state) {
+        TModelOnly filter;
+        Prepare(filter);
+        TMemoryStream out;
+        filter.ExportToStream(Report(), out, 1);
+        benchmark::DoNotOptimize(filter.PagesExported());
+    }
+    Counters(state);
+}
+
+void BM_TextToMemory(benchmark::State &state)
+{
+    Report();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        TZqQelExportText writer;
+        Prepare(writer);
+        TMemoryStream out;
+        writer.ExportToStream(Report(), out, 1);
+        bytes = out.Size();
+    }
+    state.counters["bytes"] = double(bytes);
+    Counters(state);
+}
+
+void BM_TextToFile(benchmark::State &state)
+{
+    Report();
+    const AnsiString name = IncludeTrailingPathDelimiter(TempFolder()) + "qel_export_bench.txt";
+    for (auto _ : state) {
+        TZqQelExportText writer;
+        Prepare(writer);
+        writer.ExportToFile(Report(), name, 1);
+    }
+    DeleteFile(name);
+    Counters(state);
+}
+
+BENCHMARK(BM_PlaybackOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackAndModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextToMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextToFile)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace qel
+
+BENCHMARK_MAIN();

@@ -693,30 +693,64 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
         }
         cairo_fill(cr);
     } else {
-        cairo_font_options_t *fo = cairo_font_options_create();
         bool aa = font->Antialias() || DefaultTextAntialias();
-        cairo_font_options_set_antialias(fo, aa ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-        cairo_set_font_options(cr, fo);
-        cairo_font_options_destroy(fo);
-        double ppem = font->PixelSize(0), xs = ppem * font->WidthScale();
-        cairo_matrix_t fm;
-        cairo_matrix_init(&fm, xs * ux, xs * uy, ppem * vx, ppem * vy, 0, 0);
-        // Runs of characters from one face are shown together.
-        for (size_t i = 0; i < chars.size();) {
-            size_t j = i;
-            std::vector<cairo_glyph_t> glyphs;
-            for (; j < chars.size() && chars[j].Face == chars[i].Face; ++j) {
-                double px, py;
-                at(pen[j], 0, px, py);
-                glyphs.push_back(cairo_glyph_t{chars[j].Glyph, px, py});
+        int escapement = font->LogFont().lfEscapement % 3600;
+        bool upright = escapement == 0;
+        bool quarter = !upright && escapement % 900 == 0 && PixelExact();
+        auto showGlyphs = [&](cairo_t *target, bool rotated, bool maskFrame) {
+            cairo_font_options_t *fo = cairo_font_options_create();
+            // Slanted baselines lose thin strokes without grey edges: they get antialiasing.
+            cairo_font_options_set_antialias(fo, aa || rotated ? CAIRO_ANTIALIAS_GRAY
+                                                               : CAIRO_ANTIALIAS_NONE);
+            cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+            cairo_set_font_options(target, fo);
+            cairo_font_options_destroy(fo);
+            double ppem = font->PixelSize(0), xs = ppem * font->WidthScale();
+            double gx = rotated ? ux : 1, gy = rotated ? uy : 0;
+            double hx = rotated ? vx : 0, hy = rotated ? vy : 1;
+            cairo_matrix_t fm;
+            cairo_matrix_init(&fm, xs * gx, xs * gy, ppem * hx, ppem * hy, 0, 0);
+            // Runs of characters from one face are shown together.
+            for (size_t i = 0; i < chars.size();) {
+                size_t j = i;
+                std::vector<cairo_glyph_t> glyphs;
+                for (; j < chars.size() && chars[j].Face == chars[i].Face; ++j) {
+                    double px = pen[j], py = tm.tmAscent; // the upright mask's own frame
+                    if (!maskFrame)
+                        at(pen[j], 0, px, py);
+                    glyphs.push_back(cairo_glyph_t{chars[j].Glyph, px, py});
+                }
+                if (cairo_font_face_t *face = font->CairoFace(chars[i].Face)) {
+                    cairo_set_font_face(target, face);
+                    cairo_set_font_matrix(target, &fm);
+                    cairo_show_glyphs(target, glyphs.data(), int(glyphs.size()));
+                }
+                i = j;
             }
-            if (cairo_font_face_t *face = font->CairoFace(chars[i].Face)) {
-                cairo_set_font_face(cr, face);
-                cairo_set_font_matrix(cr, &fm);
-                cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
-            }
-            i = j;
+        };
+        if (upright || !quarter) {
+            if (!upright)
+                cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+            showGlyphs(cr, !upright, false);
+        } else if (width > 0 && tm.tmHeight > 0) {
+            // Quarter turns: the text is set upright into a mask and the mask is turned, so
+            // the glyphs keep the shapes (and embedded bitmaps) of upright text.
+            cairo_surface_t *mask =
+                cairo_image_surface_create(CAIRO_FORMAT_A8, width + 2, tm.tmHeight);
+            cairo_t *mcr = cairo_create(mask);
+            cairo_set_source_rgb(mcr, 0, 0, 0);
+            showGlyphs(mcr, false, true);
+            cairo_destroy(mcr);
+            cairo_pattern_t *p = cairo_pattern_create_for_surface(mask);
+            cairo_surface_destroy(mask);
+            // Device point P lies at (along, down + ascent) of the mask.
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, ux, vx, uy, vy, -(ox * ux + oy * uy),
+                              -(ox * vx + oy * vy) + tm.tmAscent);
+            cairo_pattern_set_matrix(p, &m);
+            cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+            cairo_mask(cr, p);
+            cairo_pattern_destroy(p);
         }
     }
     const TLogFont &lf = font->LogFont();

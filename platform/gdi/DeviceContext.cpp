@@ -597,7 +597,7 @@ bool TDeviceContext::ExtTextOut(int, int, uint32_t, const TRect *, ByteView text
             width += dx[i];
     } else {
         TSize size;
-        GetTextExtentPoint32(text, size);
+        TDeviceContext::GetTextExtentPoint32(text, size);
         width = size.cx;
     }
     uint32_t h = FState.TextAlign & TA_HORZMASK;
@@ -626,7 +626,7 @@ TFontInstancePtr TDeviceContext::CurrentFontInstance()
 
 bool TDeviceContext::GetTextExtentPoint32(ByteView text, TSize &size)
 {
-    return GetTextExtentExPoint(text, -1, nullptr, nullptr, size);
+    return TDeviceContext::GetTextExtentExPoint(text, -1, nullptr, nullptr, size);
 }
 
 bool TDeviceContext::GetTextExtentExPoint(ByteView text, int maxExtent, int *fit,
@@ -677,7 +677,7 @@ bool TDeviceContext::GetOutlineTextMetrics(TOutlineTextMetric &otm)
     if (!font->HasOutline())
         return false;
     otm = font->Outline();
-    GetTextMetrics(otm.otmTextMetrics);
+    TDeviceContext::GetTextMetrics(otm.otmTextMetrics);
     double sy = std::abs(DeviceScaleY());
     if (sy != 1.0) {
         auto y = [&](int32_t &v) { v = RoundToInt(v / sy); };

@@ -16,6 +16,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +103,11 @@ FT_Library Library()
     static FT_Library lib = [] {
         FT_Library l = nullptr;
         FT_Init_FreeType(&l);
+        // The classic TrueType interpreter hints in both directions, as GDI's bi-level
+        // rendering does; the newer one leaves the horizontal direction alone, which breaks up
+        // glyphs drawn without antialiasing.
+        FT_UInt version = TT_INTERPRETER_VERSION_35;
+        FT_Property_Set(l, "truetype", "interpreter-version", &version);
         return l;
     }();
     return lib;
@@ -127,15 +135,39 @@ struct TFaceData {
     cairo_font_face_t *CairoFace(int synth)
     {
         if (Cairo[synth] == nullptr) {
-            Cairo[synth] = cairo_ft_font_face_create_for_ft_face(Face, 0);
-            unsigned flags = ((synth & 1) ? CAIRO_FT_SYNTHESIZE_BOLD : 0) |
-                             ((synth & 2) ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
-            if (flags != 0)
-                cairo_ft_font_face_set_synthesize(Cairo[synth], flags);
+            // cairo shares one font face among requests with equal load flags, and the
+            // synthesis flags are set on the face afterwards; distinct harmless load flags keep
+            // the plain, bold and oblique faces apart.
+            int flags = ((synth & 1) ? FT_LOAD_LINEAR_DESIGN : 0) |
+                        ((synth & 2) ? FT_LOAD_COMPUTE_METRICS : 0);
+            Cairo[synth] = cairo_ft_font_face_create_for_ft_face(Face, flags);
+            unsigned synthesis = ((synth & 1) ? CAIRO_FT_SYNTHESIZE_BOLD : 0) |
+                                 ((synth & 2) ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
+            if (synthesis != 0)
+                cairo_ft_font_face_set_synthesize(Cairo[synth], synthesis);
         }
         return Cairo[synth];
     }
 };
+
+// The average character width as GDI's TrueType faces of old define it: the advances of the
+// lower-case letters and the blank weighted by their frequency in English text. Recent fonts
+// fill xAvgCharWidth with the mean of all glyphs (CJK included), which says little about text.
+int WeightedAverageWidth(FT_Face face)
+{
+    static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                    56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+    long sum = 0;
+    for (int i = 0; i < 27; ++i) {
+        FT_ULong ch = i < 26 ? FT_ULong('a' + i) : FT_ULong(' ');
+        FT_UInt g = FT_Get_Char_Index(face, ch);
+        FT_Fixed adv = 0;
+        if (g == 0 || FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv) != 0)
+            return 0;
+        sum += long(adv) * weights[i];
+    }
+    return int(sum / 1000);
+}
 
 void ReadTables(TFaceData &f)
 {
@@ -192,6 +224,8 @@ void ReadTables(TFaceData &f)
         if (post->isFixedPitch)
             f.FixedPitch = true;
     }
+    if (int avg = WeightedAverageWidth(face); avg > 0)
+        f.AvgWidth = avg;
     if (f.FixedPitch && f.FamilyBits == FF_DONTCARE)
         f.FamilyBits = FF_MODERN;
     if (f.StrikeSize <= 0)
@@ -265,6 +299,17 @@ const char *LangOfCharset(uint8_t charset)
     }
 }
 
+const char *LinkedFamilyOfLang(const char *lang)
+{
+    if (lang == nullptr)
+        return nullptr;
+    if (std::strcmp(lang, "zh-tw") == 0)
+        return "AR PL UMing TW";
+    if (std::strcmp(lang, "zh-cn") == 0)
+        return "AR PL UMing CN";
+    return nullptr;
+}
+
 const TMatch *FindMatch(const std::string &family, int weight, bool italic, const char *lang)
 {
     static auto &matches = *new std::map<std::string, TMatch *>();
@@ -275,6 +320,10 @@ const TMatch *FindMatch(const std::string &family, int weight, bool italic, cons
         return it->second;
     FcPattern *p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+    // The face Windows links to Latin faces for the characters they lack comes first among
+    // the fallbacks (Traditional Chinese: the Ming face).
+    if (const char *link = LinkedFamilyOfLang(lang); link != nullptr && family != link)
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(link));
     FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(p, FC_SCALABLE, FcTrue);
@@ -732,3 +781,13 @@ size_t FontCacheFaceCount()
 }
 
 } // namespace qel
+
+// fontconfig loses a few hundred bytes once while it parses its configuration files (inside
+// FcInitLoadConfigAndFonts, not through any call of ours). The leak checker of the sanitizer
+// build is told to pass over fontconfig's own allocations.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif

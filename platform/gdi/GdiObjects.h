@@ -165,7 +165,7 @@ HPALETTE AsPalette(const HGDIOBJ &h);
 // The built-in hatch patterns (HS_HORIZONTAL .. HS_DIAGCROSS): bit set = hatch line pixel.
 const TPattern8 &HatchPattern(uint32_t hatch);
 
-// System colours (GetSysColor): the classic Windows defaults; an unknown index gives black.
+// System colours (GetSysColor): the standard Windows colour scheme; an unknown index gives black.
 TColorRef GetSysColor(int index);
 
 } // namespace qel

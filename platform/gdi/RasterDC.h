@@ -2,7 +2,9 @@
 //
 // Used for screen previews and page images. It owns its surface; the pixels start white. Shapes
 // are drawn without antialiasing (GDI pixels); text is antialiased only when the font asks for
-// it (lfQuality ANTIALIASED_QUALITY or CLEARTYPE_QUALITY) or SetTextAntialias(true) was called.
+// it (lfQuality ANTIALIASED_QUALITY or CLEARTYPE_QUALITY), SetTextAntialias(true) was called,
+// or its baseline is slanted (escapements other than quarter turns, whose thin strokes would
+// break up otherwise).
 #pragma once
 
 #include "platform/gdi/CairoDC.h"

@@ -1,0 +1,278 @@
+#include "export/ExportBitmaps.h"
+
+#include "export/ExportUtils.h"
+#include "platform/gdi/Canvas.h"
+#include "platform/graphics/JPEGImage.h"
+#include "platform/rtl/MathUtil.h"
+#include "report/format/QelBarCode.h"
+#include "report/format/QelBitmap.h"
+#include "report/format/QelUtil.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qel
+{
+
+namespace
+{
+
+// A white bitmap of at least one pixel each way.
+std::unique_ptr<TBitmap> NewBitmap(int width, int height, bool transparent)
+{
+    auto bitmap = std::make_unique<TBitmap>(width > 0 ? width : 1, height > 0 ? height : 1);
+    bitmap->SetTransparent(transparent);
+    return bitmap;
+}
+
+TCanvas &Prepared(TBitmap &bitmap, const TPen &pen, const TBrush *brush)
+{
+    TCanvas &canvas = bitmap.Canvas();
+    canvas.Pen().Assign(pen);
+    if (brush)
+        canvas.Brush().Assign(*brush);
+    else
+        canvas.Brush().SetStyle(bsClear);
+    return canvas;
+}
+
+enum TArcFigure { afArc, afChord, afPie };
+
+std::unique_ptr<TBitmap> ArcFigure(TArcFigure figure, const TPen &pen, const TBrush *brush, int x1,
+                                   int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    const int w = std::abs(x2 - x1), h = std::abs(y2 - y1);
+    auto bitmap = NewBitmap(w, h, true);
+    TCanvas &canvas = Prepared(*bitmap, pen, brush);
+    const int sx = x3 - x1, sy = y3 - y1, ex = x4 - x1, ey = y4 - y1;
+    switch (figure) {
+    case afArc:
+        canvas.Arc(0, 0, w, h, sx, sy, ex, ey);
+        break;
+    case afChord:
+        canvas.Chord(0, 0, w, h, sx, sy, ex, ey);
+        break;
+    case afPie:
+        canvas.Pie(0, 0, w, h, sx, sy, ex, ey);
+        break;
+    }
+    return bitmap;
+}
+
+TDeviceContext &DeviceOf(TBitmap &bitmap)
+{
+    TCanvas &canvas = bitmap.Canvas();
+    canvas.Refresh();
+    return *canvas.Handle();
+}
+
+template <class TCode>
+std::unique_ptr<TBitmap> BarCodeBitmap(const TBrush &brush, int barLength, int barHeight,
+                                       int narrowWidth, int wideWidth, bool thousandths,
+                                       bool vertical, ByteView text)
+{
+    TCode code;
+    code.NarrowWidth = narrowWidth;
+    code.WideWidth = wideWidth;
+    code.InThousandths = thousandths;
+    code.Vertical = vertical;
+    code.Height = barHeight;
+    code.Length = barLength;
+    auto screen = CreateScreenDC();
+    const int codeWidth = code.CodeWidth(*screen, text);
+    auto bitmap = NewBitmap(barLength > 0 ? barLength : codeWidth,
+                            barHeight > 0 ? barHeight : codeWidth, false);
+    code.PaintTo(DeviceOf(*bitmap), brush.Handle(), 0, 0, text);
+    return bitmap;
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap> BitmapFromStream(TStream &stream)
+{
+    TQelBitmap source;
+    source.LoadFromStream(stream);
+    if (source.Empty())
+        throw EInvalidGraphic("The bitmap of the report can't be read");
+    auto screen = CreateScreenDC();
+    auto bitmap = NewBitmap(source.DeviceWidth(*screen), source.DeviceHeight(*screen), false);
+    source.Draw(DeviceOf(*bitmap), 0, 0);
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> ArcBitmap(const TPen &pen, int x1, int y1, int x2, int y2, int x3, int y3,
+                                   int x4, int y4)
+{
+    return ArcFigure(afArc, pen, nullptr, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+std::unique_ptr<TBitmap> ChordBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
+                                     int y2, int x3, int y3, int x4, int y4)
+{
+    return ArcFigure(afChord, pen, &brush, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+std::unique_ptr<TBitmap> PieBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
+                                   int y2, int x3, int y3, int x4, int y4)
+{
+    return ArcFigure(afPie, pen, &brush, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+std::unique_ptr<TBitmap> EllipseBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
+                                       int y2)
+{
+    const int w = std::abs(x2 - x1), h = std::abs(y2 - y1), p = pen.Width();
+    auto bitmap = NewBitmap(w, h, true);
+    Prepared(*bitmap, pen, &brush).Ellipse(p, p, w - p, h - p);
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> RoundRectBitmap(const TPen &pen, const TBrush &brush, int x1, int y1,
+                                         int x2, int y2, int x3, int y3)
+{
+    const int w = std::abs(x2 - x1), h = std::abs(y2 - y1), p = pen.Width();
+    auto bitmap = NewBitmap(w, h, true);
+    Prepared(*bitmap, pen, &brush).RoundRect(p, p, w - p, h - p, x3, y3);
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> LineBitmap(const TPen &pen, int x1, int y1, int x2, int y2)
+{
+    const int w = std::abs(x2 - x1), h = std::abs(y2 - y1);
+    auto bitmap = NewBitmap(w, h, true);
+    TCanvas &canvas = Prepared(*bitmap, pen, nullptr);
+    const int sx = x2 >= x1 ? 0 : w, sy = y2 >= y1 ? 0 : h;
+    canvas.MoveTo(sx, sy);
+    canvas.LineTo(w - sx, h - sy);
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> PolyBitmap(const TPen &pen, const TBrush &brush, double &minX,
+                                    double &minY, std::span<const TPoint> points, bool closed)
+{
+    double maxX = minX, maxY = minY;
+    for (const TPoint &p : points) {
+        if (p.x < minX)
+            minX = p.x;
+        else if (p.x > maxX)
+            maxX = p.x;
+        if (p.y < minY)
+            minY = p.y;
+        else if (p.y > maxY)
+            maxY = p.y;
+    }
+    auto bitmap = NewBitmap(int(RoundHalfEven(maxX - minX)), int(RoundHalfEven(maxY - minY)), true);
+    std::vector<TPoint> shifted;
+    shifted.reserve(points.size());
+    for (const TPoint &p : points)
+        shifted.push_back(Point(int(RoundHalfEven(p.x - minX)), int(RoundHalfEven(p.y - minY))));
+    TCanvas &canvas = Prepared(*bitmap, pen, &brush);
+    if (closed)
+        canvas.Polygon(shifted);
+    else
+        canvas.Polyline(shifted);
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> CheckMarkBitmap(const TRect &rect, int kind, TColor color, int penWidth)
+{
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    auto bitmap = NewBitmap(w, h, true);
+    PaintCheckMark(DeviceOf(*bitmap), Rect(0, 0, w - 1, h - 1), kind, color, penWidth);
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade)
+{
+    auto bitmap = NewBitmap(rect.Right - rect.Left, rect.Bottom - rect.Top, false);
+    TDeviceContext &dc = DeviceOf(*bitmap);
+    PaintShade(dc, Rect(0, 0, bitmap->Width(), bitmap->Height()), shade);
+    return bitmap;
+}
+
+std::unique_ptr<TBitmap> BarCode3of9Bitmap(const TBrush &brush, int barLength, int barHeight,
+                                           int narrowWidth, int wideWidth, bool thousandths,
+                                           bool vertical, ByteView text)
+{
+    return BarCodeBitmap<TQel3of9BarCode>(brush, barLength, barHeight, narrowWidth, wideWidth,
+                                          thousandths, vertical, text);
+}
+
+std::unique_ptr<TBitmap> BarCode2of5Bitmap(const TBrush &brush, int barLength, int barHeight,
+                                           int narrowWidth, int wideWidth, bool thousandths,
+                                           bool vertical, ByteView text)
+{
+    return BarCodeBitmap<TQel2of5BarCode>(brush, barLength, barHeight, narrowWidth, wideWidth,
+                                          thousandths, vertical, text);
+}
+
+void DrawRotatedText(ByteView text, int angle, TBitmap &bitmap, int &x, int &y, const TFont &font)
+{
+    auto screen = CreateScreenDC();
+    TZqRotatedBox box = RotatedTextBox(*screen, font, angle, text);
+    bitmap.SetSize(box.Width > 0 ? box.Width : 1, box.Height > 0 ? box.Height : 1);
+    bitmap.SetTransparent(true);
+    TCanvas &canvas = bitmap.Canvas();
+    canvas.Font().Assign(font);
+    canvas.Font().SetHandle(CreateFontIndirect(RotatedLogFont(font, angle)));
+    canvas.Brush().SetStyle(bsClear);
+    canvas.TextOut(box.Origin.x, box.Origin.y, AnsiString(text));
+    x -= box.Origin.x;
+    y -= box.Origin.y;
+}
+
+std::unique_ptr<TBitmap> RotatedTextBitmap(ByteView text, int angle, double &x, double &y,
+                                           double width, double height, uint8_t flags,
+                                           const TZqFontAttrib &attrib)
+{
+    TFont font;
+    font.SetName(attrib.Name);
+    font.SetCharset(attrib.Charset);
+    font.SetPitch(attrib.Pitch);
+    font.SetSize(attrib.Size);
+    font.SetColor(attrib.Color);
+    font.SetStyle(attrib.Style);
+    auto bitmap = NewBitmap(int(RoundHalfEven(width)), int(RoundHalfEven(height)), true);
+    int ix = int(RoundHalfEven(x)), iy = int(RoundHalfEven(y));
+    DrawRotatedText(text, angle, *bitmap, ix, iy, font);
+    const double s = std::sin(DegToRad(angle)), c = std::cos(DegToRad(angle));
+    double offset = 0;
+    if (flags & tfRight)
+        offset = width;
+    else if (flags & tfCenter)
+        offset = width / 2;
+    y = double(RoundHalfEven(offset * s + iy + (1 - c) * height));
+    x = double(RoundHalfEven((1 - c) * offset + ix - s * height));
+    return bitmap;
+}
+
+std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(TBitmap &bitmap, TZqExportImageFormat format,
+                                                    int quality)
+{
+    (void)format;
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(quality < 1 ? 1 : (quality > 100 ? 100 : quality));
+    jpeg.Assign(bitmap);
+    auto stream = std::make_unique<TMemoryStream>();
+    jpeg.SaveToStream(*stream);
+    stream->SetPosition(0);
+    return stream;
+}
+
+void SaveImageFile(TBitmap &bitmap, TZqExportImageFormat format, int quality,
+                   const AnsiString &baseName, AnsiString &fileName)
+{
+    if (format == ifBMP) {
+        fileName = baseName + ".bmp";
+        bitmap.SaveToFile(fileName);
+        return;
+    }
+    fileName = baseName + ".jpg";
+    TJPEGImage jpeg;
+    if (format == ifJPG)
+        jpeg.SetCompressionQuality(quality < 1 ? 1 : (quality > 100 ? 100 : quality));
+    jpeg.Assign(bitmap);
+    jpeg.SaveToFile(fileName);
+}
+
+} // namespace qel

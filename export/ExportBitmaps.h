@@ -1,0 +1,69 @@
+// Pictures the document writers make of what their format can't express: figures drawn with
+// the current pen and brush, check marks, shades, bar codes and rotated text, each rasterised
+// into a new bitmap; and the saving of such bitmaps as JPEG or BMP data and files.
+//
+// Every maker returns a new bitmap that the caller owns. A "transparent" bitmap has its
+// transparent flag set, so its background (white, the colour of its bottom-left pixel) does not
+// cover what lies under it when drawn. Sizes of 0 or less are made at least one pixel, so no
+// empty bitmap reaches a writer. Text is bytes in the ANSI code page.
+#pragma once
+
+#include "export/ExportDocument.h"
+#include "platform/graphics/Bitmap.h"
+
+#include <memory>
+#include <span>
+
+namespace qel
+{
+
+// A bitmap of the natural size of a report-file bitmap (.bmp bytes at the stream's position);
+// EInvalidGraphic when the stream holds no readable bitmap.
+std::unique_ptr<TBitmap> BitmapFromStream(TStream &stream);
+
+// Figures in a bitmap of their bounding box: abs(x2 - x1) by abs(y2 - y1).
+std::unique_ptr<TBitmap> ArcBitmap(const TPen &pen, int x1, int y1, int x2, int y2, int x3, int y3,
+                                   int x4, int y4);
+std::unique_ptr<TBitmap> ChordBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
+                                     int y2, int x3, int y3, int x4, int y4);
+std::unique_ptr<TBitmap> PieBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
+                                   int y2, int x3, int y3, int x4, int y4);
+// The ellipse runs from (w, w) to (width - w, height - w), w the pen width.
+std::unique_ptr<TBitmap> EllipseBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
+                                       int y2);
+std::unique_ptr<TBitmap> RoundRectBitmap(const TPen &pen, const TBrush &brush, int x1, int y1,
+                                         int x2, int y2, int x3, int y3);
+// The line starts at the box corner on the side of the first point and ends at the opposite.
+std::unique_ptr<TBitmap> LineBitmap(const TPen &pen, int x1, int y1, int x2, int y2);
+// The points' extent: minX/minY come in as starting values of the minimum and go out as it;
+// the points are drawn shifted by it, closed (polygon) or open (polyline).
+std::unique_ptr<TBitmap> PolyBitmap(const TPen &pen, const TBrush &brush, double &minX,
+                                    double &minY, std::span<const TPoint> points, bool closed);
+std::unique_ptr<TBitmap> CheckMarkBitmap(const TRect &rect, int kind, TColor color, int penWidth);
+std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade);
+// Bar codes: barLength wide and barHeight high (0 takes the code's own width); bars in brush.
+std::unique_ptr<TBitmap> BarCode3of9Bitmap(const TBrush &brush, int barLength, int barHeight,
+                                           int narrowWidth, int wideWidth, bool thousandths,
+                                           bool vertical, ByteView text);
+std::unique_ptr<TBitmap> BarCode2of5Bitmap(const TBrush &brush, int barLength, int barHeight,
+                                           int narrowWidth, int wideWidth, bool thousandths,
+                                           bool vertical, ByteView text);
+
+// Text turned by angle degrees in the font of a run, in a transparent bitmap of the rotated
+// text's box; x and y come in as the run's corner and go out as where to place the bitmap.
+std::unique_ptr<TBitmap> RotatedTextBitmap(ByteView text, int angle, double &x, double &y,
+                                           double width, double height, uint8_t flags,
+                                           const TZqFontAttrib &font);
+// Draws text turned by angle into bitmap, which is resized to the text's box and made
+// transparent; x and y are moved by the drawing origin.
+void DrawRotatedText(ByteView text, int angle, TBitmap &bitmap, int &x, int &y, const TFont &font);
+
+// JPEG data of a bitmap at quality (1..100); every format gives JPEG.
+std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(TBitmap &bitmap, TZqExportImageFormat format,
+                                                    int quality);
+// Saves baseName + ".jpg" (ifGIF at the default quality, ifJPG at quality) or + ".bmp" (ifBMP);
+// the file is created or overwritten and its name returned in fileName.
+void SaveImageFile(TBitmap &bitmap, TZqExportImageFormat format, int quality,
+                   const AnsiString &baseName, AnsiString &fileName);
+
+} // namespace qel

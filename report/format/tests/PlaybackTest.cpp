@@ -2,10 +2,15 @@
 // export filter, and the rules of the page loop.
 #include "report/format/tests/DocumentFixtures.h"
 
+#include "platform/gdi/Graphics.h"
 #include "platform/gdi/RecordingDC.h"
 #include "report/format/QelFile.h"
 
+#include "platform/classes/BinaryIO.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace qel;
 using namespace qel::test;
@@ -292,4 +297,282 @@ TEST(Playback, OneRecordPages)
             PlayOnDC(*doc, c.Device);
         EXPECT_EQ(PlayOnFilter(*doc, c.Device), c.Filter);
     }
+}
+
+TEST(Playback, PageEndsWithStockObjectsAndFreesTheTableObjects)
+{
+    auto doc = Load(OnePageFile(4.0f, SelectFont().Append(SelectPen()).Append(SelectSolid())));
+    TRecordingDeviceContext dc;
+    doc->PlayPage(dc, 1);
+    const auto &log = dc.Log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+              (std::vector<std::string>{
+                  "SelectFont(" + LogFontText(GetStockFont(SYSTEM_FONT)->LogFont()) + ")",
+                  "SelectBrush(Brush(1,0x000000,0))", "SelectPen(Pen(0,0,0x000000))"}));
+    for (int i = 0; i < doc->ObjectCount(); ++i)
+        EXPECT_FALSE(doc->Objects(i).Realized());
+    // The current numbers survive the page.
+    EXPECT_EQ(doc->PlayFont(), 0);
+    EXPECT_EQ(doc->PlayPen(), 1);
+    EXPECT_EQ(doc->PlayBrush(), 2);
+}
+
+TEST(Playback, LargePagesScaleWithoutWrapping)
+{
+    // 30000 recording pixels at 96 per inch on a 600-dpi printer: 187500 device pixels.
+    auto doc = Load(OnePageFile(4.0f, Str(Rec(rcTextOut).I16(30000).I16(-30000), "x")));
+    EXPECT_EQ(PlayOnFilter(*doc, TDevice{600, DT_RASPRINTER}),
+              (std::vector<std::string>{"TextOut(187500,-187500,\"x\")"}));
+}
+
+TEST(Playback, ObjectNumberOutsideTheTableRaisesAndCleansUp)
+{
+    auto doc = Load(OnePageFile(4.0f, SelectPen().Append(Rec(rcSelectObject).I16(5))));
+    doc->Records()->SetPosition(3);
+    TRecordingDeviceContext dc;
+    EXPECT_THROW(doc->PlayPage(dc, 1), EListError);
+    EXPECT_EQ(doc->Records()->Position(), 3);
+    EXPECT_FALSE(doc->Objects(1).Realized());
+    EXPECT_EQ(dc.Log().back(), "SelectPen(Pen(0,0,0x000000))");
+
+    auto negative = Load(OnePageFile(4.0f, Rec(rcSelectObject).I16(-1)));
+    EXPECT_THROW(negative->PlayPage(dc, 1), EListError);
+}
+
+TEST(Playback, FieldsRunningPastTheDataRaise)
+{
+    // A text whose length runs past the end of the records.
+    TBytes records = Rec(rcTextOut).I16(1).I16(2).I32(1000).Raw("abc");
+    TBytes file = OnePageFile(4.0f, records);
+    auto doc = Load(file);
+    TRecordingDeviceContext dc;
+    EXPECT_THROW(doc->PlayPage(dc, 1), EReadError);
+}
+
+TEST(Playback, PagesOutOfRangeAndTheLastPageWhileRecording)
+{
+    TQelQelFile doc;
+    doc.BeginDoc();
+    TBrush brush;
+    doc.SelectBrush(brush);
+    doc.WriteFillRect(Rect(0, 0, 1, 1));
+    TRecordingDeviceContext dc;
+    doc.PlayPage(dc, 1); // the only page is still being recorded
+    EXPECT_TRUE(dc.Log().empty());
+    doc.NewPage();
+    doc.WriteFillRect(Rect(0, 0, 2, 2));
+    doc.NewPage();
+    doc.WriteFillRect(Rect(0, 0, 3, 3));
+    for (int page : {0, 3, 4, -1}) {
+        dc.ClearLog();
+        doc.PlayPage(dc, page);
+        EXPECT_TRUE(dc.Log().empty()) << page;
+    }
+    doc.PlayPage(dc, 2);
+    EXPECT_NE(std::find(dc.Log().begin(), dc.Log().end(), "FillRect(0,0,2,2,Brush(0,0xFFFFFF,0))"),
+              dc.Log().end());
+    doc.EndDoc();
+    dc.ClearLog();
+    doc.PlayPage(dc, 3);
+    EXPECT_NE(std::find(dc.Log().begin(), dc.Log().end(), "FillRect(0,0,3,3,Brush(0,0xFFFFFF,0))"),
+              dc.Log().end());
+    dc.ClearLog();
+    doc.PlayPage(dc, 4);
+    EXPECT_TRUE(dc.Log().empty());
+
+    // The device-context target clamps the page instead.
+    TQelDeviceContext target(&dc);
+    doc.SendPage(target, 9);
+    EXPECT_NE(std::find(dc.Log().begin(), dc.Log().end(), "FillRect(0,0,3,3,Brush(0,0xFFFFFF,0))"),
+              dc.Log().end());
+}
+
+TEST(Playback, DrawDirectDrawsOnTheDeviceAndCallsNoOperation)
+{
+    auto doc =
+        Load(OnePageFile(4.0f, SelectSolid().Append(Rec(rcFillRect).I16(1).I16(2).I16(3).I16(4))));
+    TLoggingFilter filter;
+    filter.DrawDirect = true;
+    doc->UseExportFilter = true;
+    doc->ExportFilter = &filter;
+    TRecordingDeviceContext dc;
+    doc->PlayPage(dc, 1);
+    EXPECT_TRUE(filter.Log.empty());
+    EXPECT_NE(std::find(dc.Log().begin(), dc.Log().end(), "FillRect(1,2,3,4,Brush(0,0x00FF00,0))"),
+              dc.Log().end());
+}
+
+TEST(Playback, RegisteredHandlersTakeFurtherCodes)
+{
+    TQelQelFile::AddRecordHandler(7, [](TDeviceContext &dc, TQelQelFile &doc) {
+        const int16_t v = ReadI16(*doc.Records());
+        dc.SetBkColor(static_cast<TColorRef>(v));
+    });
+    auto doc =
+        Load(OnePageFile(4.0f, Rec(7).I16(0x55).Append(Rec(rcTextOut).I16(1).I16(1).I32(0))));
+    EXPECT_EQ(PlayOnDC(*doc, TDevice{}),
+              (std::vector<std::string>{"SetBkColor(0x000055)", "TextOut(1,1,\"\")"}));
+    TQelQelFile::RemoveRecordHandlers(7);
+    EXPECT_EQ(PlayOnDC(*doc, TDevice{}), std::vector<std::string>{});
+}
+
+// Files of older versions: 16-bit string lengths before 4.0, fixed setup records, and no clip
+// rectangle in the justified-text records of 1.0.
+TEST(Playback, OlderVersionsPlay)
+{
+    for (float version : {1.0f, 2.0f, 3.5f}) {
+        SCOPED_TRACE(version);
+        TBytes records = SelectFont();
+        records.Append(Rec(rcTextOut).I16(5).I16(6).I16(2).Raw("ab"));
+        records.Append(Rec(rcJustifiedText)
+                           .I16(0)
+                           .I16(0)
+                           .I16(90)
+                           .I16(20)
+                           .I16(1)
+                           .I16(2)
+                           .I16(3)
+                           .Raw("a b")
+                           .U8(1));
+        if (version > 1.0f)
+            records.I16(0).I16(0).I16(40).I16(20);
+        records.Append(Rec(rcMoveTo).I16(7).I16(8));
+        auto doc = Load(OnePageFile(version, records));
+        ASSERT_EQ(doc->PageCount(), 1);
+        const TRect clip = version > 1.0f ? Rect(0, 0, 40, 20) : Rect(0, 0, 90, 20);
+        EXPECT_EQ(PlayOnFilter(*doc, TDevice{}),
+                  (std::vector<std::string>{
+                      FontFilter, "TextOut(5,6,\"ab\")",
+                      "TextRectAligned(0,0,90,20,1,2,\"a b\",1," + std::to_string(clip.Left) + "," +
+                          std::to_string(clip.Top) + "," + std::to_string(clip.Right) + "," +
+                          std::to_string(clip.Bottom) + ")",
+                      "MoveTo(7,8)"}));
+        // Drawn on a device too, and the setup of the old file is the document's.
+        const auto drawn = PlayOnDC(*doc, TDevice{});
+        EXPECT_EQ(drawn.front(), FontDC);
+        EXPECT_EQ(drawn.back(), "MoveToEx(7,8)");
+        EXPECT_EQ(doc->PrinterSetup().Collate(), 1);
+    }
+}
+
+TEST(Playback, PictureRecordsReachTheFilterScaled)
+{
+    const std::string bmp = SmallBmp(4, 2, 0x0000FF);
+    TBytes records =
+        Rec(rcDrawGraphic).I16(10).I16(10).I16(0).I32(static_cast<int32_t>(bmp.size())).Raw(bmp);
+    records.Append(Rec(rcStretchGraphic)
+                       .I16(0)
+                       .I16(0)
+                       .I16(30)
+                       .I16(30)
+                       .I16(0)
+                       .I32(static_cast<int32_t>(bmp.size()))
+                       .Raw(bmp));
+    records.Append(Rec(rcDrawBitmap).I16(1).I16(1).I32(static_cast<int32_t>(bmp.size())).Raw(bmp));
+    records.Append(Rec(rcStretchBitmap)
+                       .I16(0)
+                       .I16(0)
+                       .I16(9)
+                       .I16(9)
+                       .I32(static_cast<int32_t>(bmp.size()))
+                       .Raw(bmp));
+    auto doc = Load(OnePageFile(4.0f, records));
+    const std::string size = "stream" + std::to_string(bmp.size());
+    EXPECT_EQ(PlayOnFilter(*doc, TDevice{192, DT_RASDISPLAY}),
+              (std::vector<std::string>{
+                  "StretchDraw(20,20,28,24,4,2)", "StretchDraw(0,0,60,60,4,2)",
+                  "DrawBitmap(2,2," + size + ")", "StretchDrawBitmap(0,0,18,18," + size + ")"}));
+    // On a device the pictures are painted.
+    const auto drawn = PlayOnDC(*doc, TDevice{192, DT_RASDISPLAY});
+    EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(),
+                            [](const std::string &l) { return l.rfind("StretchDIBits(", 0) == 0; }),
+              4);
+}
+
+// Writes the seed corpus of fuzz_qel_play (run by hand with --gtest_also_run_disabled_tests).
+TEST(Playback, DISABLED_WritePlayCorpus)
+{
+    const std::string dir = std::string(QEL_SOURCE_DIR) + "/report/format/tests/corpus/play/";
+    auto write = [&](const std::string &name, const TBytes &bytes) {
+        TMemoryStream s(bytes.Data());
+        s.SaveToFile(dir + name);
+    };
+    const std::string bmp = SmallBmp(3, 2, 0x00FF00);
+    TBytes all = SelectFont().Append(SelectPen()).Append(SelectSolid());
+    all.Append(Rec(rcTextAlign).U16(0)).Append(Str(Rec(rcTextOut).I16(5).I16(6), "text"));
+    all.Append(Rec(rcMoveTo).I16(1).I16(1)).Append(Rec(rcLineTo).I16(50).I16(50));
+    all.Append(Str(Rec(rcTextOutCount).I16(5).I16(6), "ab"));
+    all.Append(Str(Rec(rcExtTextOut).I16(7).I16(8).U16(4).I16(0).I16(0).I16(9).I16(9), "cd"));
+    all.Append(Str(Rec(rcTextRect).I16(0).I16(0).I16(50).I16(20).I16(2).I16(3), "t"));
+    all.Append(Rec(rcFillRect).I16(0).I16(0).I16(5).I16(5));
+    all.Append(Rec(rcRectangle).I16(0).I16(0).I16(10).I16(10));
+    all.Append(Rec(rcRoundRect).I16(0).I16(0).I16(10).I16(10).I16(3).I16(3));
+    all.Append(Rec(rcEllipse).I16(0).I16(0).I16(10).I16(10));
+    all.Append(Rec(rcDrawGraphic).I16(1).I16(1).I16(0).I32(int32_t(bmp.size())).Raw(bmp));
+    all.Append(
+        Rec(rcStretchGraphic).I16(0).I16(0).I16(9).I16(9).I16(0).I32(int32_t(bmp.size())).Raw(bmp));
+    all.Append(Rec(rcShadeRect).I16(0).I16(0).I16(16).I16(16).I16(3));
+    all.Append(Rec(rcBkColor).I32(0xFF));
+    all.Append(Str(Rec(rcJustifiedText).I16(0).I16(0).I16(90).I16(20).I16(0).I16(0), "a b c")
+                   .U8(0)
+                   .I16(0)
+                   .I16(0)
+                   .I16(90)
+                   .I16(20));
+    all.Append(Rec(rcDrawBitmap).I16(1).I16(1).I32(int32_t(bmp.size())).Raw(bmp));
+    all.Append(Rec(rcStretchBitmap).I16(0).I16(0).I16(9).I16(9).I32(int32_t(bmp.size())).Raw(bmp));
+    all.Append(Rec(rcRichText)
+                   .I32(0)
+                   .I16(0)
+                   .I16(0)
+                   .I16(90)
+                   .I16(30)
+                   .U8(1)
+                   .I32(0)
+                   .I32(-1)
+                   .I32(16)
+                   .Raw("{\\rtf1 {\\b x}y}"));
+    all.Append(Rec(rcCheckMark).I16(0).I16(0).I16(9).I16(9).I16(1).I32(0).I16(1));
+    all.Append(Rec(rcArc).I16(1).I32(0).I32(20).I32(0).I32(20).I32(0).I32(20).I32(10).I32(0));
+    all.Append(Rec(rcPolygon).I16(0).I16(3).I32(0).I32(0).I32(10).I32(0).I32(5).I32(9));
+    all.Append(
+        Str(Rec(rcBarCode3of9).I16(0).I16(40).I16(0).I16(20).I16(1).I16(3).U8(0).U8(0), "AB12"));
+    all.Append(
+        Str(Rec(rcBarCode2of5).I16(0).I16(70).I16(0).I16(20).I16(1).I16(3).U8(0).U8(0), "1234"));
+    all.Append(Rec(rcPageSetupFixed).Zeros(37));
+    all.Append(Rec(rcPageSetup).I32(4).I16(stOrientation).I16(2));
+    write("all-records-v40", OnePageFile(4.0f, all));
+    write("unknown-code",
+          OnePageFile(4.0f, SelectFont().Append(Rec(7)).Append(Rec(rcBkColor).I32(1))));
+    write("object-outside", OnePageFile(4.0f, Rec(rcSelectObject).I16(99)));
+    write("text-too-long", OnePageFile(4.0f, Rec(rcTextOut).I16(0).I16(0).I32(1 << 30)));
+    write("polygon-negative", OnePageFile(4.0f, Rec(rcPolygon).I16(0).I16(-5)));
+    for (float v : {1.0f, 2.0f, 3.5f}) {
+        TBytes old = SelectFont().Append(Rec(rcTextOut).I16(5).I16(6).I16(2).Raw("ab"));
+        old.Append(Rec(rcJustifiedText)
+                       .I16(0)
+                       .I16(0)
+                       .I16(90)
+                       .I16(20)
+                       .I16(1)
+                       .I16(2)
+                       .I16(3)
+                       .Raw("a b")
+                       .U8(1));
+        if (v > 1.0f)
+            old.I16(0).I16(0).I16(40).I16(20);
+        write("old-v" + std::to_string(int(v * 10)), OnePageFile(v, old));
+    }
+    TQelQelFile doc;
+    doc.BeginDoc();
+    TFont font;
+    doc.SelectFont(font);
+    doc.WriteTextOut(1, 2, "one");
+    doc.NewPage();
+    doc.WriteTextOut(1, 2, "two");
+    doc.EndDoc();
+    TMemoryStream two;
+    doc.SaveToStream(two);
+    two.SaveToFile(dir + "recorded-two-pages");
 }

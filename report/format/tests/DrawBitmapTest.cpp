@@ -234,6 +234,13 @@ TEST(QelBitmap, DamagedBitmapsLoadNothing)
         // 4 x 0x40000001 is 4 in 32 bits: the colour table must not shrink to one entry.
         {"colour count wraps", with([&](Bytes &b) { PutU32(b, h + 32, 0x40000001u); })},
         {"colour count beyond data", with([&](Bytes &b) { PutU32(b, h + 32, 1000); })},
+        // A 16-bit table size would wrap to 0 and take the rows for the colour table.
+        {"colour table size wraps 16 bits",
+         [&] {
+             Bytes b = Bmp24(64, 64, Split12);
+             PutU32(b, h + 32, 0x4000);
+             return b;
+         }()},
         {"colour count 2^32-1", with([&](Bytes &b) { PutU32(b, h + 32, 0xFFFFFFFFu); })},
         {"pixels one byte short", Bytes(good.begin(), good.end() - 1)},
         {"pixels missing", Bytes(good.begin(), good.begin() + 14 + 40 + 16)},

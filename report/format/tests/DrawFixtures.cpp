@@ -316,10 +316,3 @@ uint32_t Rgb(TRasterDeviceContext &dc, int x, int y)
 }
 
 } // namespace qel::test
-
-// Real fonts go through fontconfig, whose configuration parser keeps a few blocks that it never
-// frees; they are not ours to release.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}

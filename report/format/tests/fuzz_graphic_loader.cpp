@@ -14,6 +14,8 @@ using namespace qel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // Text in metafiles is drawn with the fake font: no font files are read while fuzzing.
+    SetFakeFontsDefault(true);
     std::vector<uint8_t> bytes(data, data + size);
     TRasterDeviceContext page(24, 24);
     {

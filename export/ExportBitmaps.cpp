@@ -6,8 +6,10 @@
 #include "platform/rtl/MathUtil.h"
 #include "report/format/QelBarCode.h"
 #include "report/format/QelBitmap.h"
+#include "report/format/QelRtfDraw.h"
 #include "report/format/QelUtil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -244,6 +246,36 @@ std::unique_ptr<TBitmap> RotatedTextBitmap(ByteView text, int angle, double &x, 
     y = double(RoundHalfEven(offset * s + iy + (1 - c) * height));
     x = double(RoundHalfEven((1 - c) * offset + ix - s * height));
     return bitmap;
+}
+
+std::unique_ptr<TMetafile> RichTextMetafile(const TRect &rect, TStream &stream, int startPos,
+                                            int endPos)
+{
+    const int w = std::max(1, rect.Right - rect.Left), h = std::max(1, rect.Bottom - rect.Top);
+    auto metafile = std::make_unique<TMetafile>();
+    metafile->SetWidth(w);
+    metafile->SetHeight(h);
+    TMetafileCanvas canvas(*metafile, nullptr);
+    canvas.Brush().SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, w, h));
+    TQelRtfDraw draw;
+    draw.SetDC(&canvas.DC());
+    draw.StartPos = startPos;
+    draw.EndPos = endPos;
+    draw.PixelsPerInchX = ScreenPixelsPerInch();
+    draw.PixelsPerInchY = ScreenPixelsPerInch();
+    draw.Rect = Rect(0, 0, w - 1, h - 1);
+    draw.LoadFromStream(stream);
+    draw.Draw();
+    canvas.Finish();
+    return metafile;
+}
+
+void StretchGraphicToBitmap(TGraphic &graphic, TBitmap &bitmap)
+{
+    TBitmap natural(std::max(1, graphic.Width()), std::max(1, graphic.Height()));
+    natural.Canvas().Draw(0, 0, graphic);
+    bitmap.Canvas().StretchDraw(Rect(0, 0, bitmap.Width(), bitmap.Height()), natural);
 }
 
 std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(TBitmap &bitmap, TZqExportImageFormat format,

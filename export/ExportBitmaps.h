@@ -10,6 +10,7 @@
 
 #include "export/ExportDocument.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Metafile.h"
 
 #include <memory>
 #include <span>
@@ -57,6 +58,13 @@ std::unique_ptr<TBitmap> RotatedTextBitmap(ByteView text, int angle, double &x, 
 // Draws text turned by angle into bitmap, which is resized to the text's box and made
 // transparent; x and y are moved by the drawing origin.
 void DrawRotatedText(ByteView text, int angle, TBitmap &bitmap, int &x, int &y, const TFont &font);
+
+// An enhanced metafile of the rectangle's size, white, with the characters startPos..endPos
+// (end exclusive, -1 the end) of the rich text in stream laid out in it.
+std::unique_ptr<TMetafile> RichTextMetafile(const TRect &rect, TStream &stream, int startPos,
+                                            int endPos);
+// Draws graphic at its own size into a new bitmap and stretches that over all of bitmap.
+void StretchGraphicToBitmap(TGraphic &graphic, TBitmap &bitmap);
 
 // JPEG data of a bitmap at quality (1..100); every format gives JPEG.
 std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(TBitmap &bitmap, TZqExportImageFormat format,

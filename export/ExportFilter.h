@@ -19,6 +19,7 @@
 #include "export/ExportHost.h"
 #include "platform/classes/Stream.h"
 #include "platform/gdi/Colors.h"
+#include "platform/graphics/Picture.h"
 #include "report/format/QelQelFile.h"
 #include "report/format/QelXport.h"
 
@@ -83,6 +84,8 @@ public:
     AnsiString Version() const;
     TColor BackgroundColor = clWhite;
     TZqBackgroundDisplayType BackgroundImageDisplayType = dtCenter;
+    TPicture &BackgroundImage() { return FBackgroundImage; }
+    void SetBackgroundImage(const TPicture &picture) { FBackgroundImage.Assign(picture); }
 
     TZqNotifyEvent OnBeginDoc, OnEndDoc, OnCancelDoc, OnBeginPage, OnEndPage;
     TZqEMailEvent OnEMail;
@@ -152,6 +155,7 @@ private:
     void FinishRun();
 
     AnsiString FPages;
+    TPicture FBackgroundImage;
     bool FCancelled = false;
     bool FFinished = false;
     bool FCallerOwnsStream = false;

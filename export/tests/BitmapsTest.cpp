@@ -162,5 +162,27 @@ TEST(ExportBitmaps, ImageFiles)
     EXPECT_THROW(BitmapFromStream(junk), EInvalidGraphic);
 }
 
+TEST(ExportBitmaps, RichTextAndStretchedPictures)
+{
+    TMemoryStream rtf;
+    const std::string text = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Hello rich text}";
+    rtf.WriteBuffer(text.data(), int64_t(text.size()));
+    auto metafile = RichTextMetafile(Rect(10, 10, 210, 60), rtf, 0, -1);
+    EXPECT_EQ(metafile->Width(), 200);
+    EXPECT_EQ(metafile->Height(), 50);
+    TBitmap shown(200, 50);
+    shown.Canvas().StretchDraw(Rect(0, 0, 200, 50), *metafile);
+    EXPECT_GT(InkedPixels(shown), 0);
+
+    TBitmap small(2, 2);
+    small.Canvas().Pen().SetColor(clBlack);
+    small.Canvas().Brush().SetColor(clBlack);
+    small.Canvas().FillRect(Rect(0, 0, 1, 2)); // left half black
+    TBitmap big(20, 10);
+    StretchGraphicToBitmap(small, big);
+    EXPECT_FALSE(IsWhite(big, 2, 5));
+    EXPECT_TRUE(IsWhite(big, 17, 5));
+}
+
 } // namespace
 } // namespace qel

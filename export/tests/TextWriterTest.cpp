@@ -97,6 +97,18 @@ AnsiString ExportToText(TZqQelExportText &w, TStream &report, const AnsiString &
     return w.GeneratedFiles().empty() ? AnsiString() : ReadFile(w.GeneratedFiles().front());
 }
 
+TEST(TextWriter, OfferedBySaveDialogs)
+{
+    auto writer = std::make_unique<TZqQelExportText>();
+    const std::vector<TQelExportFilter *> *list = ActiveExportFilters();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::count(list->begin(), list->end(), writer.get()), 1);
+    EXPECT_EQ(AnsiToUtf8(writer->DisplayName, 950), "文字文件 (*.txt)");
+    EXPECT_EQ(writer->FileExtension, "*.txt");
+    writer.reset();
+    EXPECT_EQ(ActiveExportFilters(), nullptr);
+}
+
 TEST(TextWriter, GoldenThreePages)
 {
     TScratchFolder dir;

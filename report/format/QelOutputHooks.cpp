@@ -1,5 +1,7 @@
 #include "report/format/QelOutputHooks.h"
 
+#include "report/format/QelSystemPrinter.h"
+
 #include <utility>
 
 namespace qel
@@ -10,7 +12,7 @@ namespace
 
 TQelOutputPrinterFactory &PrinterFactory()
 {
-    static TQelOutputPrinterFactory factory;
+    static TQelOutputPrinterFactory factory = CreateSystemPrinterJob;
     return factory;
 }
 

@@ -3,8 +3,9 @@
 //
 // TQelOutputPrinter is the print job of one router: the router calls BeginDoc, then
 // StartPage/EndPage pairs, then EndDoc or Abort, and draws on Handle() between BeginDoc and
-// EndDoc. The printing module installs a factory that makes one over the real printer; without
-// it (or when it makes none) printer mode raises EQelNoPrinter at BeginDoc.
+// EndDoc. The factory makes a job on the process's printer unless another was installed
+// (QelSystemPrinter.h); when it is removed, or makes none because no printer is installed,
+// printer mode raises EQelNoPrinter at BeginDoc.
 //
 // TQelViewerHook is the viewer window of live-preview mode. The viewer module installs a
 // factory; without one live preview records exactly like document mode. The router holds the

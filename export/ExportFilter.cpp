@@ -76,17 +76,27 @@ bool TZqQelExportFilter::OpenOutputFile(const AnsiString &fileName)
     AnsiString ext;
     CheckFileExtension(ext);
     AnsiString name = ExtractFilePath(OutputFileName) + MakePageFileName(OutputFileName, ext, -1);
-    name = MakeReportFileName(name, 1);
+    if (OnMakeReportFileName)
+        OnMakeReportFileName(*this, name, 1);
     OutputFileName = name;
     try {
         FOwnedOutput = std::make_unique<TFileStream>(name, fmCreate);
     } catch (const EStreamError &) {
+        // The name is not ours until the file is made: a cancel must not delete a file of
+        // that name that was there before.
         DoError(LoadStr(sZqCannotCreateFile));
         CancelDoc();
         return false;
     }
+    FGeneratedFiles.push_back(name);
     OutputStream = FOwnedOutput.get();
     return true;
+}
+
+void TZqQelExportFilter::ForgetGeneratedFile(size_t index)
+{
+    if (index < FGeneratedFiles.size())
+        FGeneratedFiles[index].clear();
 }
 
 void TZqQelExportFilter::PrepareManualRun(const TZqDocumentInfo &info, int totalPages)

@@ -138,6 +138,9 @@ public:
     void CheckFileExtension(AnsiString &ext);
     void WriteString(ByteView s); // to OutputStream
     void AddGeneratedFile(const AnsiString &fileName) { FGeneratedFiles.push_back(fileName); }
+    // Clears entry index (kept, so later entries keep their numbers) when its file could not
+    // be made, so that cancelling does not delete a file of that name that was not written.
+    void ForgetGeneratedFile(size_t index);
     // Closes the output file the driver opened (nothing for a caller's stream).
     void CloseOutputFile();
     // Names a further output file: OnMakeReportFileName may change the name for pageNo; the

@@ -245,8 +245,14 @@ void TZqQelExportText::WritePage()
         const std::vector<AnsiString> &files = GeneratedFiles();
         if (k < 1 || size_t(k) > files.size())
             throw EFCreateError("No file name for page " + std::to_string(k));
-        TFileStream file(files[size_t(k - 1)], fmCreate);
-        file.WriteBuffer(page.data(), int64_t(page.size()));
+        std::unique_ptr<TFileStream> file;
+        try {
+            file = std::make_unique<TFileStream>(files[size_t(k - 1)], fmCreate);
+        } catch (const EStreamError &) {
+            ForgetGeneratedFile(size_t(k - 1));
+            throw;
+        }
+        file->WriteBuffer(page.data(), int64_t(page.size()));
         return;
     }
     WriteString(page);

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace qel
 {
@@ -158,6 +159,26 @@ TEST(TextWriter, SeparateFilePerPage)
         joined += page;
     }
     EXPECT_EQ(joined, whole);
+}
+
+TEST(TextWriter, APageFileThatCannotBeWrittenCancelsTheExport)
+{
+    TScratchFolder dir;
+    auto report = SalesReport(EnglishTexts());
+    ASSERT_TRUE(ForceDirectories(dir / "report0002.txt")); // in the way of page 2's file
+    TZqQelExportText w;
+    w.SeparateFilePerPage = true;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    std::vector<std::string> errors;
+    w.OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+    w.ExportToFile(*report, dir / "report.txt", 1);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(w.Cancelled());
+    EXPECT_FALSE(FileExists(dir / "report.txt")); // the first page's file is gone too
+    EXPECT_TRUE(DirectoryExists(dir / "report0002.txt"));
+    EXPECT_FALSE(FileExists(dir / "report0003.txt"));
+    ::rmdir((dir / "report0002.txt").c_str());
 }
 
 // A writer driven by hand onto a stream, on a page 120 by 260 pixels: 20 cells by 20 rows.

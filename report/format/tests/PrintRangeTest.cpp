@@ -365,3 +365,14 @@ TEST_F(PrintRangeTest, ARouterLeftWithARunningJobAbortsIt)
 }
 
 } // namespace
+
+namespace
+{
+
+// The test programs of this folder start on a fake print system, never the machine's.
+TEST(TestPrinters, TheProcesssPrinterIsNeverTheMachines)
+{
+    EXPECT_NE(dynamic_cast<TFakePrinterBackend *>(&Printer().Backend()), nullptr);
+}
+
+} // namespace

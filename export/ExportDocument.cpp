@@ -7,6 +7,7 @@
 #include "platform/rtl/MathUtil.h"
 #include "platform/rtl/StringTable.h"
 #include "platform/text/RichDocument.h"
+#include "platform/text/RichLayout.h"
 #include "platform/text/RtfReader.h"
 
 #include <cstdio>
@@ -290,64 +291,49 @@ void TZqQelExportDocument::TextRectAligned(const TRect &rect, int x, int y, Byte
 
 //----- rich text
 
-AnsiString TZqQelExportDocument::RichTextRange(TStream &stream, int startPos, int endPos)
+namespace
+{
+
+void LoadRichText(TRichDocument &doc, TStream &stream)
 {
     stream.SetPosition(0);
     AnsiString bytes(size_t(stream.Size()), '\0');
     stream.ReadBuffer(bytes.data(), int64_t(bytes.size()));
-    TRichDocument doc;
     if (LooksLikeRtf(bytes))
         LoadRtf(doc, bytes);
     else
         LoadPlainText(doc, bytes);
+}
+
+// The text of a laid-out line without its line or paragraph end.
+AnsiString LineText(const TRichDocument &doc, const TLayoutLine &line)
+{
+    AnsiString text = doc.TextRangeAnsi(TCharRange{line.Start, line.End});
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == '\v'))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+AnsiString TZqQelExportDocument::RichTextRange(TStream &stream, int startPos, int endPos)
+{
+    TRichDocument doc;
+    LoadRichText(doc, stream);
     return doc.TextRangeAnsi(TCharRange{startPos, endPos});
 }
 
-std::vector<AnsiString> TZqQelExportDocument::WrapLines(ByteView text, int width)
+std::vector<AnsiString> TZqQelExportDocument::RichTextLines(TStream &stream, int startPos,
+                                                            int endPos, int width)
 {
-    // Paragraphs end at CR, LF, CR LF or a soft line break; a break at the very end opens no
-    // further line.
-    std::vector<ByteView> paragraphs;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '\r' && c != '\n' && c != '\v')
-            continue;
-        paragraphs.push_back(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        paragraphs.push_back(text.substr(start));
-
+    TRichDocument doc;
+    LoadRichText(doc, stream);
+    TRichLayout layout(doc, MeasureDC());
+    TLayoutResult result = layout.Layout(TCharRange{startPos, endPos}, width, -1);
     std::vector<AnsiString> lines;
-    auto fits = [&](ByteView s) { return MeasureText(s).cx <= width; };
-    for (ByteView para : paragraphs) {
-        if (para.empty())
-            lines.emplace_back();
-        while (!para.empty()) {
-            if (fits(para)) {
-                lines.emplace_back(para);
-                break;
-            }
-            // The longest prefix that fits, broken after its last blank when it has one; at
-            // least one character goes on every line.
-            size_t good = 0, lastBlank = 0, i = 0;
-            while (i < para.size()) {
-                size_t next = i + CharLength(para, i);
-                if (!fits(para.substr(0, next)))
-                    break;
-                if (para[i] == ' ')
-                    lastBlank = next;
-                good = next;
-                i = next;
-            }
-            size_t cut = lastBlank > 0 ? lastBlank : (good > 0 ? good : CharLength(para, 0));
-            lines.emplace_back(para.substr(0, cut));
-            para = para.substr(cut);
-        }
-    }
+    lines.reserve(result.Lines.size());
+    for (const TLayoutLine &line : result.Lines)
+        lines.push_back(LineText(doc, line));
     return lines;
 }
 
@@ -357,8 +343,9 @@ void TZqQelExportDocument::DrawRichText(const TRect &rect, TStream &stream, int 
     (void)flag;
     if (Cancelled() || !IncludeRichText)
         return;
-    AnsiString text = RichTextRange(stream, startPos, endPos);
-    std::vector<AnsiString> lines = WrapLines(text, rect.Right - rect.Left + 1);
+    // Lines break where they broke in the report: at the rectangle's width in pixels.
+    std::vector<AnsiString> lines =
+        RichTextLines(stream, startPos, endPos, rect.Right - rect.Left + 1);
     uint8_t saved = FTextAlignment;
     FTextAlignment = 0;
     int y = rect.Top;

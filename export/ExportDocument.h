@@ -154,10 +154,9 @@ public:
     static AnsiString RichTextRange(TStream &stream, int startPos, int endPos);
     // Width and height of text in the current font on the measuring device context.
     TSize MeasureText(ByteView text);
-    // Breaks plain text into the lines a box width pixels wide shows in the current font:
-    // at paragraph and line breaks, then at blanks (a word wider than the box at a character
-    // boundary).
-    std::vector<AnsiString> WrapLines(ByteView text, int width);
+    // The lines the characters startPos..endPos of a rich text stream take in a box width
+    // pixels wide, laid out as the report laid them out, without their line ends.
+    std::vector<AnsiString> RichTextLines(TStream &stream, int startPos, int endPos, int width);
 
 private:
     void AddRun(TZqTextDetails run);

@@ -242,7 +242,6 @@ void TZqQelExportFilter::ExportPages(int currentPage)
 {
     if (!FReader || FCancelled)
         return;
-    FCurrentPage = currentPage;
     FTotalPages = FReader->PageCount();
     FDocumentInfo = std::make_unique<TZqDocumentInfo>();
     std::unique_ptr<TDeviceContext> ownDC;

@@ -10,7 +10,9 @@
 // the concrete class runs ExportPages, which calls BeginDoc, per chosen page BeginPage, the
 // page's drawing operations, EndPage, and always EndDoc. A failure anywhere in that run is
 // reported through DoError and ends in CancelDoc, so no half-written file stays behind; the
-// caller learns the outcome from Cancelled(). CancelDoc after EndDoc has begun changes nothing.
+// caller learns the outcome from Cancelled(). An export that would write no page (an empty
+// range, a report without pages) is refused the same way before BeginDoc. A Cancel after
+// EndDoc has begun changes nothing; a failure inside EndDoc still cancels.
 //
 // Ownership: the filter owns the report document and document info of the running export, the
 // output file it opened (not a caller's stream), GeneratedFiles and EMailInfo.
@@ -165,7 +167,6 @@ private:
     int FTotalPages = 0;
     int FPagesToExport = 0;
     int FPagesExported = 0;
-    int FCurrentPage = 0;
     std::vector<AnsiString> FGeneratedFiles;
     std::unique_ptr<TQelQelFile> FReader;
     std::unique_ptr<TZqDocumentInfo> FDocumentInfo;

@@ -160,12 +160,15 @@ void TRangePrint::PrintPage()
 }
 
 // Each later copy of a collated range on a duplex printer is a job of its own, so that it
-// starts on a fresh sheet; it begins with the setup of the range's first page.
+// starts on a fresh sheet; it begins with the setup of the range's first page (with the chosen
+// setup, with the printer's).
 void TRangePrint::RestartJobForCopy()
 {
     FRouter.EndDoc();
-    FSetup.SetCopies(FCopies);
-    FSource.ReadPageSetup(FSetup, FFirst);
+    if (!FTarget.UseChosenSetup) {
+        FSetup.SetCopies(FCopies);
+        FSource.ReadPageSetup(FSetup, FFirst);
+    }
     FSetup.SetCopies(1);
     BeginJob();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace qel
 {
@@ -34,6 +35,8 @@ int Ppi(int value)
     return value > 0 ? value : kDefaultPixelsPerInch;
 }
 
+constexpr size_t kEncodeCacheLimit = 1 << 16;
+
 bool Encodes(std::u16string_view ch, uint8_t charset, AnsiString &bytes)
 {
     if (charset == SYMBOL_CHARSET)
@@ -41,6 +44,8 @@ bool Encodes(std::u16string_view ch, uint8_t charset, AnsiString &bytes)
     bytes = Utf16ToAnsi(ch, CharsetToCodePage(charset), cmReplace);
     return !(bytes == "?" && !(ch.size() == 1 && ch[0] == u'?'));
 }
+
+uint8_t EncodeUncached(std::u16string_view ch, uint8_t preferred, AnsiString &bytes);
 
 } // namespace
 
@@ -93,6 +98,33 @@ int BaselineShift(const TCharFormat &format, int pixelsPerInchY)
 
 uint8_t EncodeForFont(std::u16string_view ch, uint8_t preferred, AnsiString &bytes)
 {
+    // Answers are kept per thread: trying every character set for a character none of them
+    // has costs a dozen conversions.
+    struct TAnswer {
+        uint8_t Charset;
+        AnsiString Bytes;
+    };
+    thread_local std::unordered_map<uint64_t, TAnswer> cache;
+    // The ANSI code page is part of the key: ANSI and default charsets follow it.
+    uint64_t key = (static_cast<uint64_t>(AnsiCodePage() & 0xFFFF) << 40) |
+                   (uint64_t{preferred} << 32) | (uint64_t{ch[0]} << 16) |
+                   (ch.size() > 1 ? ch[1] : 0);
+    if (auto it = cache.find(key); it != cache.end()) {
+        bytes = it->second.Bytes;
+        return it->second.Charset;
+    }
+    if (cache.size() > kEncodeCacheLimit)
+        cache.clear();
+    uint8_t charset = EncodeUncached(ch, preferred, bytes);
+    cache.emplace(key, TAnswer{charset, bytes});
+    return charset;
+}
+
+namespace
+{
+
+uint8_t EncodeUncached(std::u16string_view ch, uint8_t preferred, AnsiString &bytes)
+{
     if (preferred == SYMBOL_CHARSET) {
         // Symbol fonts take their bytes as they are; only Latin-1 has a byte.
         if (ch.size() == 1 && ch[0] < 0x100) {
@@ -108,6 +140,8 @@ uint8_t EncodeForFont(std::u16string_view ch, uint8_t preferred, AnsiString &byt
     bytes = "?";
     return preferred;
 }
+
+} // namespace
 
 TCharFormat CharFormatFromLogFont(const TLogFont &lf, int pixelsPerInchY, TColorRef color)
 {

@@ -1,5 +1,6 @@
 #include "platform/text/RtfReader.h"
 
+#include "platform/classes/Stream.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rtl/CodePage.h"
 
@@ -303,4 +304,33 @@ TEST(RtfReader, PlainTextAndDetection)
     EXPECT_EQ(doc.Paragraphs().size(), 4u);
     LoadPlainText(doc, "x\r\n", 950);
     EXPECT_EQ(Shown(doc), "x|"); // plain text keeps its last line end
+}
+
+TEST(RtfReader, WordProcessorDocuments)
+{
+    auto loadFile = [](const char *name) {
+        TMemoryStream s;
+        s.LoadFromFile(std::string(QEL_SOURCE_DIR) + "/platform/text/tests/corpus/rtf/" + name);
+        return Load(std::string_view(reinterpret_cast<const char *>(s.Memory()),
+                                     static_cast<size_t>(s.Size())));
+    };
+    // A word processor's document: style sheet, info, revision tables, associated fonts,
+    // Big5 text in a font whose own charset is Western, \uc2 fallbacks, a hyperlink field.
+    TRichDocument word = loadFile("word.rtf");
+    EXPECT_EQ(Shown(word), "Hello 中文“quoted”|link");
+    EXPECT_EQ(word.EffectiveCharFormatAt(0).FaceName, "Times New Roman");
+    EXPECT_EQ(word.EffectiveCharFormatAt(0).Size, 24);
+    EXPECT_EQ(word.EffectiveCharFormatAt(6).Color, RGB(255, 0, 0));
+    EXPECT_TRUE(word.EffectiveCharFormatAt(17).Underline);
+    EXPECT_EQ(word.EffectiveCharFormatAt(17).Color, RGB(0, 0, 255));
+    EXPECT_EQ(word.Paragraphs()[0].Format.Alignment, paJustify);
+    EXPECT_EQ(word.DefaultTabTwips(), 480);
+
+    // A rich edit control's document.
+    TRichDocument pad = loadFile("wordpad.rtf");
+    EXPECT_EQ(Shown(pad), "Hello world|中文");
+    EXPECT_TRUE(pad.EffectiveCharFormatAt(6).Bold);
+    EXPECT_EQ(pad.EffectiveCharFormatAt(12).FaceName, "PMingLiU");
+    EXPECT_EQ(pad.Paragraphs()[0].Format.SpaceAfter, 200);
+    EXPECT_TRUE(pad.Paragraphs()[0].Format.LineSpacingMultiple);
 }

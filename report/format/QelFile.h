@@ -1,6 +1,6 @@
 // The family of report documents and page targets: TQelFile, and the two targets that render a
 // document's pages, TQelDeviceContext (one page onto a device context the caller owns) and the
-// printer target of the printing module.
+// printer target TQelPrinter (QelPrinter.h).
 //
 // Double dispatch: a document's SendAll/SendPage/SendRange call the target's PrintAll/PrintPage/
 // PrintRange with the document, and the target decides how to render. Every operation of the

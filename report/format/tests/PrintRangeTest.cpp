@@ -170,22 +170,46 @@ TEST_F(PrintRangeTest, SetupsThatChangeBetweenPagesReachThePrinterPageByPage)
     EXPECT_EQ(Log.Played[3].ViewportOrg, (TPoint{-150, -300}));
 }
 
-// Each copy of a collated duplex range is a job of its own and begins with the setup of the
-// range's first page, not with that of the page printed last.
-TEST_F(PrintRangeTest, EveryDuplexCopyStartsWithTheFirstPagesSetup)
+// Copies of a portrait and a landscape page: every printed page keeps its own page's setup,
+// also the first page of a later copy (in duplex a job of its own, which must not begin with
+// the setup of the page printed last).
+TEST_F(PrintRangeTest, CopiesKeepEachPagesSetup)
 {
-    auto doc = MakeDocument(2, [](TQelPrinterSetup &s, int page) {
-        SetA4(s, page == 2);
-        s.SetCopies(2);
-        s.SetDuplex(2);
-    });
-    TQelPrinter printer;
-    doc->SendRange(printer, 1, 2);
-    ASSERT_EQ(SentJobSizes(), (std::vector<size_t>{2, 2}));
-    for (const TFakeJob &job : Fake->Jobs()) {
-        EXPECT_EQ(job.Job.Pages[0].Mode.dmOrientation, DMORIENT_PORTRAIT);
-        EXPECT_EQ(job.Job.Pages[1].Mode.dmOrientation, DMORIENT_LANDSCAPE);
-        EXPECT_EQ(job.Job.Title, "Printing test");
+    struct TCase {
+        bool Collate;
+        int Duplex;
+        std::vector<int> Printed;
+        std::vector<size_t> Jobs;
+    };
+    const TCase cases[] = {
+        {true, 1, {1, 2, 1, 2}, {4}},
+        {true, 2, {1, 2, 1, 2}, {2, 2}},
+        {false, 1, {1, 1, 2, 2}, {4}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "collate " << c.Collate << " duplex " << c.Duplex);
+        Fake = &InstallFakePrinter(TFakePrinterBackend::StandardCapabilities());
+        Log.Played.clear();
+        auto doc = MakeDocument(2, [&c](TQelPrinterSetup &s, int page) {
+            SetA4(s, page == 2);
+            s.SetCopies(2);
+            s.SetCollate(c.Collate ? 1 : 0);
+            s.SetDuplex(c.Duplex);
+        });
+        TQelPrinter printer;
+        doc->SendRange(printer, 1, 2);
+        ASSERT_EQ(Log.Pages(), c.Printed);
+        ASSERT_EQ(SentJobSizes(), c.Jobs);
+        std::vector<int> orientations;
+        for (const TFakeJob &job : Fake->Jobs()) {
+            EXPECT_EQ(job.Job.Title, "Printing test");
+            for (const TPrintedPage &page : job.Job.Pages)
+                orientations.push_back(page.Mode.dmOrientation);
+        }
+        std::vector<int> expected;
+        for (int page : c.Printed)
+            expected.push_back(page == 1 ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE);
+        EXPECT_EQ(orientations, expected);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "report/format/QelUtil.h"
 #include "report/format/QelXport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -153,10 +155,15 @@ private:
     int32_t Y(int32_t v) const { return MulDiv(v, FSY, FDoc.PixelsPerInchY()); }
     int32_t ReadX() { return X(ReadCoord(FS)); }
     int32_t ReadY() { return Y(ReadCoord(FS)); }
+    // By origin and size, so that a rectangle's size does not depend on where it stands.
     TRect ScaleRect(const TQelRect &r) const
     {
         const int32_t left = X(r.Left), top = Y(r.Top);
-        return TRect{left, top, left + X(r.Right - r.Left), top + Y(r.Bottom - r.Top)};
+        return TRect{left, top, Sum(left, X(r.Right - r.Left)), Sum(top, Y(r.Bottom - r.Top))};
+    }
+    static int32_t Sum(int32_t a, int32_t b)
+    {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
     }
     TRect ReadScaledRect() { return ScaleRect(ReadRect(FS)); }
     AnsiString ReadString() { return ReadQelString(FS, FVersion); }

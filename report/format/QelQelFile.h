@@ -12,10 +12,11 @@
 // class-library objects that playback makes for its entries, freed at every page end) and user
 // block. The export filter is the caller's; the document only points at it.
 //
-// Guards this implementation adds to the file format: 16-bit record fields refuse values that do
-// not fit (EQelDocumentError) instead of wrapping, the object table refuses entries beyond what an
-// i16 select record can number, saving while recording raises, and playback stops a page at a
-// record code it does not know (records carry no length).
+// Guards: 16-bit record fields refuse values that do not fit (EQelDocumentError) instead of
+// wrapping; the object table refuses entries beyond what an i16 select record can number; saving
+// while recording raises, and a file is saved under a temporary name and renamed when complete;
+// playback scales in 32 bits and stops a page at a record code it does not know (records carry
+// no length, so what follows can't be read safely).
 #pragma once
 
 #include "platform/gdi/Colors.h"

@@ -58,7 +58,7 @@ void Record(TQelQelFile &doc)
 
     // Justified paragraph.
     const char *lines[] = {"Every line of this paragraph but the last is spread to the",
-                           "right edge of its rectangle, the blanks between words widened",
+                           "right edge of its rectangle by widening the blanks",
                            "evenly. The last line keeps its natural width."};
     for (int i = 0; i < 3; ++i)
         doc.WriteJustifiedText(Rect(40, 90 + i * 18, 420, 106 + i * 18), 40, 90 + i * 18, lines[i],
@@ -116,6 +116,8 @@ void Record(TQelQelFile &doc)
                       "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\colortbl;\\red200\\green0"
                       "\\blue0;}\\f0\\fs22 Rich text with {\\b bold}, {\\i italic} and "
                       "{\\cf1 coloured} words.\\par Second paragraph.}");
+    doc.WriteTextOutCount(520, 500, "Counted text");
+    doc.WriteExtTextOut(520, 520, ETO_CLIPPED, Rect(520, 520, 600, 534), "Extended text, clipped");
     doc.WriteTextAlign(TA_RIGHT | TA_TOP);
     doc.WriteTextOut(776, 1020, "page 1 of 2");
     doc.WriteTextAlign(TA_LEFT | TA_TOP);

@@ -203,7 +203,53 @@ TEST(Document, AutoSaveWritesTheSetupInForceWhenRecordingBegan)
     loaded.LoadFromFile(doc.FileName);
     EXPECT_EQ(loaded.PageCount(), 2);
     EXPECT_EQ(loaded.PrinterSetup().Orientation(), 2);
+
+    // A save that fails raises from EndDoc, and the document is finished all the same.
+    TQelQelFile failing;
+    failing.FileName = dir + "/missing/auto.qel";
+    failing.AutoSave = true;
+    failing.BeginDoc();
+    EXPECT_THROW(failing.EndDoc(), EStreamError);
+    EXPECT_FALSE(failing.Recording());
+    EXPECT_EQ(failing.PageCount(), 1);
+    EXPECT_EQ(FilesIn(dir), 1);
     std::filesystem::remove_all(dir);
+}
+
+// The document sends its pages to a target, which decides how to render them.
+TEST(Document, SendsPagesToTargets)
+{
+    struct TTarget : TQelFile {
+        std::vector<std::string> Calls;
+        void PrintAll(TQelQelFile &source) override
+        {
+            Calls.push_back("all " + std::to_string(source.PageCount()));
+        }
+        void PrintPage(TQelQelFile &, int page) override
+        {
+            Calls.push_back("page " + std::to_string(page));
+        }
+        void PrintRange(TQelQelFile &, int first, int last) override
+        {
+            Calls.push_back("range " + std::to_string(first) + "-" + std::to_string(last));
+        }
+    };
+    auto doc = RecordTwoPages();
+    TTarget target;
+    doc->SendAll(target);
+    doc->SendPage(target, 2);
+    doc->SendRange(target, 3, 2);
+    EXPECT_EQ(target.Calls, (std::vector<std::string>{"all 2", "page 2", "range 3-2"}));
+
+    // Page clamping of the targets: while recording the last page is left out.
+    EXPECT_EQ(TQelFile::ClampTargetPage(*doc, 5), 2);
+    EXPECT_EQ(TQelFile::ClampTargetPage(*doc, 0), 1);
+    TQelQelFile recording;
+    recording.BeginDoc();
+    recording.NewPage();
+    recording.NewPage();
+    EXPECT_EQ(TQelFile::ClampTargetPage(recording, 3), 2);
+    EXPECT_EQ(TQelFile::ClampTargetPage(recording, 2), 2);
 }
 
 TEST(Document, RecordFieldsOutside16BitsRaiseAndLeaveNoPartialRecord)

@@ -161,6 +161,23 @@ TEST(TextWriter, SeparateFilePerPage)
     EXPECT_EQ(joined, whole);
 }
 
+TEST(TextWriter, StreamOutputKeepsEveryPageInTheStream)
+{
+    TScratchFolder dir;
+    auto report = SalesReport(EnglishTexts());
+    TZqQelExportText one;
+    AnsiString whole = ExportToText(one, *report, dir / "whole.txt");
+    TZqQelExportText w;
+    w.SeparateFilePerPage = true; // no file names for a caller's stream: one stream it is
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    TMemoryStream out;
+    w.ExportToStream(*report, out, 1);
+    EXPECT_FALSE(w.Cancelled());
+    EXPECT_TRUE(w.GeneratedFiles().empty());
+    EXPECT_EQ(AnsiString(out.Bytes().begin(), out.Bytes().end()), whole);
+}
+
 TEST(TextWriter, APageFileThatCannotBeWrittenCancelsTheExport)
 {
     TScratchFolder dir;

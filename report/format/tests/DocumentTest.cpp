@@ -3,6 +3,7 @@
 
 #include "platform/classes/BinaryIO.h"
 #include "platform/gdi/Graphics.h"
+#include "platform/gdi/RecordingDC.h"
 #include "platform/rtl/Files.h"
 #include "report/format/QelFiler.h"
 
@@ -422,4 +423,26 @@ TEST(ExportFilter, ActiveListIsCreatedOnFirstAndFreedOnLast)
     TLoggingFilter c;
     ASSERT_NE(ActiveExportFilters(), nullptr);
     EXPECT_EQ(ActiveExportFilters()->size(), 1u);
+}
+
+// Live preview: a page played while the next one is recorded leaves the recording where it was,
+// and the document's setup follows the setup record of the page played.
+TEST(Document, PlayingWhileRecordingKeepsTheRecordingPosition)
+{
+    TQelQelFile doc;
+    doc.PrinterSetup().SetOrientation(2);
+    doc.BeginDoc();
+    doc.WriteMoveTo(1, 1);
+    doc.PrinterSetup().SetOrientation(1);
+    doc.NewPage();
+    doc.WriteMoveTo(2, 2);
+    TRecordingDeviceContext dc;
+    doc.PlayPage(dc, 1);
+    EXPECT_EQ(doc.PrinterSetup().Orientation(), 2);
+    EXPECT_EQ(doc.Records()->Position(), doc.Records()->Size());
+    doc.PrinterSetup().SetOrientation(1);
+    doc.WriteLineTo(3, 3);
+    doc.EndDoc();
+    EXPECT_EQ(PageCodes(doc, 2),
+              (std::vector<int>{rcPageSetup, rcStartPage, rcMoveTo, rcLineTo, rcEndPage}));
 }

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
 using namespace qel;
 
 namespace
@@ -122,4 +129,27 @@ TEST(RtfWriter, PicturesGoBackAsRead)
     TRichDocument again = Load(rtf);
     ASSERT_EQ(again.Objects().size(), 1u);
     EXPECT_EQ(again.Objects()[0].WidthTwips, 300);
+}
+
+// What we stream out, opened by a real reader: LibreOffice converts it to text.
+TEST(RtfWriter, LibreOfficeReadsTheStreamOut)
+{
+    if (std::system("command -v libreoffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "libreoffice is not installed; the RTF is not checked by a real reader";
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("qel_text_lo_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    TRichDocument doc = Load(kSample);
+    AnsiString rtf = StreamOutRtf(doc, {0, -1});
+    std::ofstream(dir / "range.rtf", std::ios::binary)
+        .write(rtf.data(), std::streamsize(rtf.size()));
+    std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                      "' timeout 180 libreoffice --headless --convert-to 'txt:Text (encoded):UTF8' "
+                      "range.rtf >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir / "range.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    fs::remove_all(dir);
+    for (const char *part : {"Title bold", "a\t中文green", "x\\y{z}", "red café 😀 end"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
 }

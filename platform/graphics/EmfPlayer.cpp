@@ -150,13 +150,12 @@ private:
     {
         double dx = x * FTotal.M11 + y * FTotal.M21 + FTotal.Dx;
         double dy = x * FTotal.M12 + y * FTotal.M22 + FTotal.Dy;
-        return TPoint{int(std::lround(std::clamp(dx, -1e9, 1e9))),
-                      int(std::lround(std::clamp(dy, -1e9, 1e9)))};
+        return TPoint{ClampCoordinate(dx), ClampCoordinate(dy)};
     }
     double ScaleX() const { return std::hypot(FTotal.M11, FTotal.M12); }
     double ScaleY() const { return std::hypot(FTotal.M21, FTotal.M22); }
-    int SX(double v) const { return int(std::lround(std::clamp(v * ScaleX(), -1e9, 1e9))); }
-    int SY(double v) const { return int(std::lround(std::clamp(v * ScaleY(), -1e9, 1e9))); }
+    int SX(double v) const { return ClampCoordinate(v * ScaleX()); }
+    int SY(double v) const { return ClampCoordinate(v * ScaleY()); }
     TRect Box(const TByteReader &r, uint64_t at) const
     {
         TPoint a = P(r.I32At(at), r.I32At(at + 4));
@@ -166,8 +165,8 @@ private:
     TRect RefBox(const TByteReader &r, uint64_t at) const // reference device units
     {
         auto map = [&](double x, double y) {
-            return TPoint{int(std::lround(x * FDevice.M11 + FDevice.Dx)),
-                          int(std::lround(y * FDevice.M22 + FDevice.Dy))};
+            return TPoint{ClampCoordinate(x * FDevice.M11 + FDevice.Dx),
+                          ClampCoordinate(y * FDevice.M22 + FDevice.Dy)};
         };
         TPoint a = map(r.I32At(at), r.I32At(at + 4));
         TPoint b = map(r.I32At(at + 8), r.I32At(at + 12));
@@ -201,8 +200,8 @@ private:
     HFONT MakeFont(const TByteReader &r)
     {
         TLogFont lf;
-        lf.lfHeight = SY(r.I32At(12));
-        lf.lfWidth = SX(r.I32At(16));
+        lf.lfHeight = ClampFontHeight(SY(r.I32At(12)));
+        lf.lfWidth = ClampFontHeight(SX(r.I32At(16)));
         lf.lfEscapement = r.I32At(20);
         lf.lfOrientation = r.I32At(24);
         lf.lfWeight = r.I32At(28);
@@ -231,7 +230,9 @@ private:
         TLogPen lp;
         lp.lopnStyle = style;
         // Cosmetic pens stay one pixel; geometric widths scale with the picture.
-        lp.lopnWidth = width <= 1 && !(style & PS_GEOMETRIC) ? width : std::max(1, SX(width));
+        lp.lopnWidth = width <= 1 && !(style & PS_GEOMETRIC)
+                           ? std::max(0, width)
+                           : ClampPenWidth(std::max(1, SX(width)));
         lp.lopnColor = color & 0xFFFFFF;
         return CreatePenIndirect(lp);
     }
@@ -247,6 +248,8 @@ private:
         auto bmi = r.BytesAt(offBmi, cbBmi, "bitmap header");
         auto px = r.BytesAt(offBits, cbBits, "bitmap bits");
         info = ParseBitmapInfo(bmi.data(), bmi.size());
+        if (!DrawableDib(info))
+            return false;
         bits = px.data();
         bitsSize = px.size();
         return true;

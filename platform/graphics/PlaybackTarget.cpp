@@ -4,10 +4,33 @@
 #include "platform/graphics/DibCodec.h"
 #include "platform/rtl/CodePage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qel
 {
+
+int ClampCoordinate(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int(std::lround(std::clamp(v, -kMaxPlaybackCoordinate, kMaxPlaybackCoordinate)));
+}
+
+int ClampPenWidth(int width)
+{
+    return std::clamp(width, 0, kMaxPlaybackPenWidth);
+}
+
+int ClampFontHeight(int height)
+{
+    return std::clamp(height, -kMaxPlaybackFontHeight, kMaxPlaybackFontHeight);
+}
+
+bool DrawableDib(const TBitmapInfo &info)
+{
+    return uint64_t(info.Width()) * uint64_t(info.Height()) <= kMaxPicturePixels;
+}
 
 TPlaybackTarget::TPlaybackTarget(TDeviceContext &dc, const TRect &destRect) : FDC(dc)
 {

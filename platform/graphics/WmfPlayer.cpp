@@ -65,18 +65,18 @@ private:
         const TRect &d = FTarget.DestDevice();
         double sx = double(d.Right - d.Left) / FState.WindowExt.cx;
         double sy = double(d.Bottom - d.Top) / FState.WindowExt.cy;
-        return TPoint{int(std::lround(d.Left + (x - FState.WindowOrg.x) * sx)),
-                      int(std::lround(d.Top + (y - FState.WindowOrg.y) * sy))};
+        return TPoint{ClampCoordinate(d.Left + (x - FState.WindowOrg.x) * sx),
+                      ClampCoordinate(d.Top + (y - FState.WindowOrg.y) * sy)};
     }
     int SX(int v) const
     {
         const TRect &d = FTarget.DestDevice();
-        return int(std::lround(std::fabs(double(v) * (d.Right - d.Left) / FState.WindowExt.cx)));
+        return ClampCoordinate(std::fabs(double(v) * (d.Right - d.Left) / FState.WindowExt.cx));
     }
     int SY(int v) const
     {
         const TRect &d = FTarget.DestDevice();
-        return int(std::lround(std::fabs(double(v) * (d.Bottom - d.Top) / FState.WindowExt.cy)));
+        return ClampCoordinate(std::fabs(double(v) * (d.Bottom - d.Top) / FState.WindowExt.cy));
     }
     // Parameters are 16-bit words after the 6-byte record header.
     static int16_t W(const TByteReader &r, uint64_t i) { return r.I16At(6 + 2 * i); }
@@ -128,6 +128,8 @@ private:
         auto dib = r.BytesAt(at, r.Size() - std::min<uint64_t>(at, r.Size()), "bitmap");
         size_t used = 0;
         TBitmapInfo info = ParseBitmapInfo(dib.data(), dib.size(), &used);
+        if (!DrawableDib(info))
+            return;
         FTarget.DC().StretchDIBits(dest.Left, dest.Top, dest.Right - dest.Left,
                                    dest.Bottom - dest.Top, xs, ys, ws, hs, dib.data() + used,
                                    dib.size() - used, info, usage, rop);
@@ -225,7 +227,8 @@ private:
         //----- objects
         case META_CREATEPENINDIRECT: {
             TLogPen lp{UW(r, 0), W(r, 1), DW(r, 3) & 0xFFFFFF};
-            lp.lopnWidth = lp.lopnWidth <= 1 ? lp.lopnWidth : std::max(1, SX(lp.lopnWidth));
+            lp.lopnWidth = lp.lopnWidth <= 1 ? std::max(0, lp.lopnWidth)
+                                             : ClampPenWidth(std::max(1, SX(lp.lopnWidth)));
             AddObject(CreatePenIndirect(lp));
             break;
         }
@@ -249,8 +252,8 @@ private:
         }
         case META_CREATEFONTINDIRECT: {
             TLogFont lf;
-            lf.lfHeight = W(r, 0) < 0 ? -SY(W(r, 0)) : SY(W(r, 0));
-            lf.lfWidth = SX(W(r, 1));
+            lf.lfHeight = ClampFontHeight(W(r, 0) < 0 ? -SY(W(r, 0)) : SY(W(r, 0)));
+            lf.lfWidth = ClampFontHeight(SX(W(r, 1)));
             lf.lfEscapement = W(r, 2);
             lf.lfOrientation = W(r, 3);
             lf.lfWeight = W(r, 4);

@@ -419,11 +419,18 @@ private:
             bytes.assign(reinterpret_cast<const char *>(raw.data()), raw.size());
             byteAdvance = advance;
         }
+        if (options & ETO_GLYPH_INDEX) {
+            // Glyph numbers of a font we may not have: only the opaque box is drawn.
+            bytes.clear();
+            byteAdvance.clear();
+        }
         bool useDx = !advance.empty() && byteAdvance.size() == bytes.size();
+        // A rectangle with right < left or bottom < top stands for "no rectangle".
+        bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) && r.I32At(64) >= r.I32At(56) &&
+                       r.I32At(68) >= r.I32At(60);
         TRect normalized = rect.Normalized();
-        dc.ExtTextOut(ref.x, ref.y, options & (ETO_OPAQUE | ETO_CLIPPED),
-                      (options & (ETO_OPAQUE | ETO_CLIPPED)) ? &normalized : nullptr, bytes,
-                      useDx ? byteAdvance.data() : nullptr);
+        dc.ExtTextOut(ref.x, ref.y, hasRect ? options & (ETO_OPAQUE | ETO_CLIPPED) : 0,
+                      hasRect ? &normalized : nullptr, bytes, useDx ? byteAdvance.data() : nullptr);
     }
 
     void PlayBlt(uint32_t type, const TByteReader &r)

@@ -1,0 +1,131 @@
+// What the metafile device context writes: header fields, objects made once, Unicode text with
+// its advances, and the same calls coming back when the metafile is played.
+#include "platform/gdi/RecordingDC.h"
+#include "platform/graphics/ByteReader.h"
+#include "platform/graphics/MetafileCanvas.h"
+#include "platform/graphics/MetafileFormat.h"
+#include "platform/graphics/MetafilePlayer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qel
+{
+namespace
+{
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+TDeviceCaps Caps(int dpi)
+{
+    TDeviceCaps caps;
+    caps.LogPixelsX = caps.LogPixelsY = dpi;
+    return caps;
+}
+
+std::vector<const TMetaRecord *> OfType(const TEmfDocument &doc, uint32_t type)
+{
+    std::vector<const TMetaRecord *> out;
+    for (const auto &r : doc.Records)
+        if (r.Type == type)
+            out.push_back(&r);
+    return out;
+}
+
+TEST(MetafileRecord, HeaderStatesSizeResolutionRecordsAndHandles)
+{
+    TMetafileDC dc(Caps(300), 600, 300);
+    EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_METAFILE);
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 300);
+    HPEN pen = CreatePen(PS_SOLID, 2, RGB(1, 2, 3));
+    dc.SelectPen(pen);
+    dc.Rectangle(10, 10, 100, 50);
+    dc.SelectPen(GetStockPen(BLACK_PEN));
+    dc.SelectPen(CreatePen(PS_SOLID, 2, RGB(1, 2, 3))); // same record: same handle
+    TEmfDocument emf = dc.Finish();
+    EXPECT_THROW(dc.Finish(), Exception);
+
+    const auto &h = emf.Header;
+    EXPECT_EQ(h.Frame, (TRect{0, 0, 5080, 2540})); // 2 x 1 inches in 0.01 mm
+    EXPECT_LE(h.Bounds.Left, 9);                   // the rectangle widened by its pen
+    EXPECT_GE(h.Bounds.Right, 100);
+    EXPECT_EQ(h.RecordCount, emf.Records.size());
+    EXPECT_EQ(h.Handles, 2); // slot 0 and one pen
+    EXPECT_EQ(OfType(emf, emf::EMR_CREATEPEN).size(), 1u);
+    auto selects = OfType(emf, emf::EMR_SELECTOBJECT);
+    ASSERT_EQ(selects.size(), 3u);
+    TByteReader stock(emf.Record(*selects[1]), "test");
+    EXPECT_EQ(stock.U32At(8), emf::kStockObjectFlag | uint32_t(BLACK_PEN));
+    EXPECT_EQ(emf.Records.back().Type, emf::EMR_EOF);
+}
+
+TEST(MetafileRecord, TextIsRecordedAsUtf16WithOneAdvancePerCharacter)
+{
+    TMetafileDC dc(Caps(96), 200, 50);
+    dc.SetFakeFonts(true);
+    TLogFont lf;
+    lf.lfHeight = -16;
+    lf.lfCharSet = CHINESEBIG5_CHARSET;
+    lf.lfFaceName = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9"; // 新細明體 in Big5
+    dc.SelectFont(CreateFontIndirect(lf));
+    const int dx[] = {10, 0, 7, 12, 0};
+    dc.ExtTextOut(5, 6, ETO_CLIPPED, nullptr,
+                  "\xA4\xA4"
+                  "a\xA4\xE5",
+                  dx); // 中a文
+    TEmfDocument emf = dc.Finish();
+
+    auto fonts = OfType(emf, emf::EMR_EXTCREATEFONTINDIRECTW);
+    ASSERT_EQ(fonts.size(), 1u);
+    TByteReader f(emf.Record(*fonts[0]), "test");
+    EXPECT_EQ(f.U16At(40), 0x65B0); // 新
+    EXPECT_EQ(f.U16At(46), 0x9AD4); // 體
+
+    auto texts = OfType(emf, emf::EMR_EXTTEXTOUTW);
+    ASSERT_EQ(texts.size(), 1u);
+    TByteReader t(emf.Record(*texts[0]), "test");
+    ASSERT_EQ(t.U32At(44), 3u); // three UTF-16 units
+    uint32_t offString = t.U32At(48), offDx = t.U32At(72);
+    EXPECT_EQ(t.U16At(offString), 0x4E2D);
+    EXPECT_EQ(t.U16At(offString + 2), u'a');
+    EXPECT_EQ(t.U16At(offString + 4), 0x6587);
+    EXPECT_EQ(t.I32At(offDx), 10);
+    EXPECT_EQ(t.I32At(offDx + 4), 7);
+    EXPECT_EQ(t.I32At(offDx + 8), 12);
+
+    // Played back: the same Big5 bytes, advances per byte.
+    TRecordingDeviceContext log;
+    PlayEmf(emf, log, TRect{0, 0, 200, 50});
+    EXPECT_THAT(log.LogText(),
+                HasSubstr("ExtTextOut(5,6,0x0,null,\"\\xA4\\xA4a\\xA4\\xE5\",[10,0,7,12,0])"));
+}
+
+TEST(MetafileRecord, ClipSaveRestoreAndMappingComeBackOnPlayback)
+{
+    TMetafileDC dc(Caps(96), 100, 100);
+    dc.SaveDC();
+    dc.IntersectClipRect(10, 10, 50, 50);
+    dc.SetROP2(R2_XORPEN);
+    dc.RestoreDC(-1);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExtEx(200, 200);
+    dc.SetViewportExtEx(100, 100);
+    dc.Ellipse(20, 20, 60, 60); // half size on the device
+    TEmfDocument emf = dc.Finish();
+
+    TRecordingDeviceContext log;
+    PlayEmf(emf, log, TRect{0, 0, 100, 100});
+    const auto &lines = log.Log();
+    EXPECT_THAT(lines, Contains("IntersectClipRect(10,10,50,50)"));
+    EXPECT_THAT(lines, Contains("SetROP2(7)"));
+    EXPECT_THAT(lines, Contains("Ellipse(10,10,30,30)"));
+    auto restore = std::find(lines.begin(), lines.end(), "RestoreDC(-1)");
+    auto rop = std::find(lines.begin(), lines.end(), "SetROP2(7)");
+    EXPECT_LT(rop - lines.begin(), restore - lines.begin());
+}
+
+} // namespace
+} // namespace qel

@@ -65,17 +65,17 @@ public:
         FRefPerMmX = pxX * 100;
         FRefPerMmY = pxY * 100;
         double srcL = h.Frame.Left * pxX, srcT = h.Frame.Top * pxY;
-        double srcW = (h.Frame.Right - h.Frame.Left) * pxX;
-        double srcH = (h.Frame.Bottom - h.Frame.Top) * pxY;
+        double srcW = (double(h.Frame.Right) - h.Frame.Left) * pxX;
+        double srcH = (double(h.Frame.Bottom) - h.Frame.Top) * pxY;
         if (srcW <= 0 || srcH <= 0) { // no frame: the bounds stand for it
             srcL = h.Bounds.Left;
             srcT = h.Bounds.Top;
-            srcW = h.Bounds.Right - h.Bounds.Left + 1;
-            srcH = h.Bounds.Bottom - h.Bounds.Top + 1;
+            srcW = double(h.Bounds.Right) - h.Bounds.Left + 1;
+            srcH = double(h.Bounds.Bottom) - h.Bounds.Top + 1;
         }
         const TRect &d = FTarget.DestDevice();
-        double sx = srcW > 0 ? (d.Right - d.Left) / srcW : 1;
-        double sy = srcH > 0 ? (d.Bottom - d.Top) / srcH : 1;
+        double sx = srcW > 0 ? (double(d.Right) - d.Left) / srcW : 1;
+        double sy = srcH > 0 ? (double(d.Bottom) - d.Top) / srcH : 1;
         FDevice = TXForm{sx, 0, 0, sy, d.Left - srcL * sx, d.Top - srcT * sy};
         Update();
     }

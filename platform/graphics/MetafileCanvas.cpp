@@ -18,6 +18,7 @@ namespace
 {
 
 constexpr int kStockObjectCount = 18; // WHITE_BRUSH .. DEFAULT_GUI_FONT
+constexpr size_t kMaxHandles = 0xFFFE;
 
 int StockIndexOf(const HGDIOBJ &object)
 {
@@ -96,6 +97,8 @@ uint32_t TMetafileDC::HandleOf(const HGDIOBJ &object)
     for (size_t i = 0; i < FObjects.size(); ++i)
         if (FObjects[i].Value == entry.Value)
             return uint32_t(i + 1);
+    if (FObjects.size() >= kMaxHandles)
+        return 0; // the header counts handles in 16 bits: the previous object stays selected
     FObjects.push_back(entry);
     uint32_t handle = uint32_t(FObjects.size());
 

@@ -19,6 +19,7 @@ namespace
 {
 
 constexpr int kMax16 = 32767;
+constexpr size_t kMaxObjects = 0x7FFF; // object indexes are 16-bit
 
 int Round(double v)
 {
@@ -327,6 +328,8 @@ private:
         while (index < FObjects.size() && !(FObjects[index] == value))
             ++index;
         if (index == FObjects.size()) {
+            if (FObjects.size() >= kMaxObjects)
+                return; // the table is full: the previous object stays selected
             FObjects.push_back(value);
             Create(value);
         }

@@ -16,6 +16,7 @@ namespace
 {
 
 constexpr const char *kKind = "Windows metafile record";
+constexpr int kMaxOrigin = 1 << 24; // window origins moved by offsets stay far from overflow
 
 // A slot taken by an object the player does not draw with (palette, region).
 class TPlaceholder final : public TGdiObject
@@ -63,20 +64,22 @@ private:
     TPoint P(int x, int y) const
     {
         const TRect &d = FTarget.DestDevice();
-        double sx = double(d.Right - d.Left) / FState.WindowExt.cx;
-        double sy = double(d.Bottom - d.Top) / FState.WindowExt.cy;
+        double sx = (double(d.Right) - d.Left) / FState.WindowExt.cx;
+        double sy = (double(d.Bottom) - d.Top) / FState.WindowExt.cy;
         return TPoint{ClampCoordinate(d.Left + (x - FState.WindowOrg.x) * sx),
                       ClampCoordinate(d.Top + (y - FState.WindowOrg.y) * sy)};
     }
     int SX(int v) const
     {
         const TRect &d = FTarget.DestDevice();
-        return ClampCoordinate(std::fabs(double(v) * (d.Right - d.Left) / FState.WindowExt.cx));
+        return ClampCoordinate(
+            std::fabs(double(v) * (double(d.Right) - d.Left) / FState.WindowExt.cx));
     }
     int SY(int v) const
     {
         const TRect &d = FTarget.DestDevice();
-        return ClampCoordinate(std::fabs(double(v) * (d.Bottom - d.Top) / FState.WindowExt.cy));
+        return ClampCoordinate(
+            std::fabs(double(v) * (double(d.Bottom) - d.Top) / FState.WindowExt.cy));
     }
     // Parameters are 16-bit words after the 6-byte record header.
     static int16_t W(const TByteReader &r, uint64_t i) { return r.I16At(6 + 2 * i); }
@@ -182,13 +185,19 @@ private:
                 FState.WindowExt = {W(r, 1), W(r, 0)};
             break;
         case META_OFFSETWINDOWORG:
-            FState.WindowOrg.x += W(r, 1);
-            FState.WindowOrg.y += W(r, 0);
+            FState.WindowOrg.x = std::clamp(FState.WindowOrg.x + W(r, 1), -kMaxOrigin, kMaxOrigin);
+            FState.WindowOrg.y = std::clamp(FState.WindowOrg.y + W(r, 0), -kMaxOrigin, kMaxOrigin);
             break;
         case META_SCALEWINDOWEXT: {
-            int yd = W(r, 0), yn = W(r, 1), xd = W(r, 2), xn = W(r, 3);
-            if (xd && yd && FState.WindowExt.cx * xn / xd && FState.WindowExt.cy * yn / yd)
-                FState.WindowExt = {FState.WindowExt.cx * xn / xd, FState.WindowExt.cy * yn / yd};
+            int64_t yd = W(r, 0), yn = W(r, 1), xd = W(r, 2), xn = W(r, 3);
+            if (xd == 0 || yd == 0)
+                break;
+            int64_t cx =
+                std::clamp<int64_t>(FState.WindowExt.cx * xn / xd, -kMaxOrigin, kMaxOrigin);
+            int64_t cy =
+                std::clamp<int64_t>(FState.WindowExt.cy * yn / yd, -kMaxOrigin, kMaxOrigin);
+            if (cx != 0 && cy != 0)
+                FState.WindowExt = {int32_t(cx), int32_t(cy)};
             break;
         }
         case META_SAVEDC:

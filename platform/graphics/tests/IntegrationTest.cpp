@@ -3,6 +3,7 @@
 #include "platform/graphics/MetafileCanvas.h"
 #include "platform/graphics/MetafileConvert.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,11 +55,23 @@ void ConvertAndCheck(const fs::path &dir, const std::string &name,
     fs::path png = in;
     png.replace_extension(".png");
     ASSERT_TRUE(fs::exists(png)) << png;
-    std::ifstream f(png, std::ios::binary);
-    char sig[8] = {};
-    f.read(sig, 8);
-    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
-    EXPECT_GT(fs::file_size(png), 100u);
+    // The red rectangle and the red ellipse are there, and the ellipse's blue outline.
+    cairo_surface_t *image = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << png;
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    int stride = cairo_image_surface_get_stride(image);
+    const uint8_t *data = cairo_image_surface_get_data(image);
+    int red = 0, blue = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = *reinterpret_cast<const uint32_t *>(data + y * stride + 4 * x);
+            int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            red += r > 150 && g < 60 && b < 60;
+            blue += b > 150 && r < 60 && g < 60;
+        }
+    cairo_surface_destroy(image);
+    EXPECT_GT(red, 2000) << name;
+    EXPECT_GT(blue, 50) << name;
 }
 
 TEST(LibreOffice, ConvertsOurEmfAndWmfToPng)
@@ -68,9 +81,10 @@ TEST(LibreOffice, ConvertsOurEmfAndWmfToPng)
     fs::path dir = fs::temp_directory_path() / ("qel_graphics_lo_" + std::to_string(getpid()));
     fs::create_directories(dir);
     TEmfDocument emf = Drawing();
-    ConvertAndCheck(dir, "picture.emf", emf.Bytes);
-    ConvertAndCheck(dir, "picture.wmf", EmfToPlaceableWmf(emf));
-    fs::remove_all(dir);
+    ConvertAndCheck(dir, "drawing_emf.emf", emf.Bytes);
+    ConvertAndCheck(dir, "drawing_wmf.wmf", EmfToPlaceableWmf(emf));
+    if (!std::getenv("QEL_KEEP_OUTPUT"))
+        fs::remove_all(dir);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/GraphicsError.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -98,18 +99,20 @@ bool DecoderSetOutput(TDecoder *d)
     return true;
 }
 
-// Decodes every row into rows[0..height): each row has width * 4 bytes.
-bool DecoderRead(TDecoder *d, uint8_t *pixels, size_t rowBytes)
+// Decodes up to `rows` more scan lines into `pixels`, which holds the rows from `first` on
+// (width * 4 bytes each). The last call (all lines read) also finishes the decompression.
+bool DecoderRead(TDecoder *d, uint8_t *pixels, size_t rowBytes, JDIMENSION first, JDIMENSION rows)
 {
     if (setjmp(d->Error.Jump))
         return false;
-    while (d->Info.output_scanline < d->Info.output_height) {
-        JSAMPROW row = pixels + size_t(d->Info.output_scanline) * rowBytes;
+    while (d->Info.output_scanline < d->Info.output_height && rows-- > 0) {
+        JSAMPROW row = pixels + size_t(d->Info.output_scanline - first) * rowBytes;
         jpeg_read_scanlines(&d->Info, &row, 1);
         if (d->Error.DataEndedEarly)
             return false;
     }
-    jpeg_finish_decompress(&d->Info);
+    if (d->Info.output_scanline == d->Info.output_height)
+        jpeg_finish_decompress(&d->Info);
     return true;
 }
 
@@ -186,11 +189,23 @@ TPixelBuffer DecodeJpeg(std::span<const uint8_t> data, TJpegInfo *info)
     if (!DecoderSetOutput(&h.D))
         h.Fail();
     const auto &c = h.D.Info;
-    TPixelBuffer out(int32_t(c.output_width), int32_t(c.output_height));
     if (c.output_components != 4)
         RaiseInvalidGraphic(kKind, "unexpected output layout");
-    if (!DecoderRead(&h.D, reinterpret_cast<uint8_t *>(out.Pixels.data()), size_t(out.Width) * 4))
-        h.Fail();
+    // The rows are read in bands and the buffer grows with them, so that a picture whose data
+    // ends early is refused before memory for all of its stated size is taken.
+    TPixelBuffer out;
+    out.Width = int32_t(c.output_width);
+    out.Height = int32_t(c.output_height);
+    const size_t width = c.output_width;
+    constexpr JDIMENSION kBand = 64;
+    while (c.output_scanline < c.output_height) {
+        JDIMENSION first = c.output_scanline;
+        JDIMENSION rows = std::min<JDIMENSION>(kBand, c.output_height - first);
+        out.Pixels.resize((size_t(first) + rows) * width);
+        auto *band = reinterpret_cast<uint8_t *>(out.Pixels.data() + size_t(first) * width);
+        if (!DecoderRead(&h.D, band, width * 4, first, rows))
+            h.Fail();
+    }
     if (c.out_color_space == JCS_CMYK) {
         // Adobe writes CMYK inverted: each byte is already 255 - ink.
         for (uint32_t &p : out.Pixels) {

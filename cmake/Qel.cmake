@@ -12,6 +12,11 @@ if(QEL_SANITIZE)
   target_link_options(qel_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument every library for coverage feedback, not only the fuzz programs.
+if(QEL_FUZZ)
+  target_compile_options(qel_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 find_package(PkgConfig REQUIRED)
 
 # qel_library(<name> SOURCES ... [DEPS ...] [PKG ...])

@@ -106,6 +106,12 @@ std::u32string DecodeToUtf32(ByteView s, int codePage, TConvertMode mode)
     iconv_t h = Handle(codePage, true);
     size_t i = 0;
     while (i < s.size()) {
+        uint8_t b = static_cast<uint8_t>(s[i]);
+        if (b < 0x80) { // ASCII is the same in every code page served here
+            out.push_back(b);
+            ++i;
+            continue;
+        }
         // Convert one character at a time so a bad sequence costs only itself.
         size_t len = CharLength(s, i, codePage);
         char32_t ch = 0;
@@ -141,6 +147,10 @@ AnsiString EncodeFromUtf32(std::u32string_view s, int codePage, TConvertMode mod
     iconv_t h = Handle(codePage, false);
     for (size_t i = 0; i < s.size(); ++i) {
         char32_t ch = s[i];
+        if (ch < 0x80) {
+            out.push_back(static_cast<char>(ch));
+            continue;
+        }
         char buf[8];
         char *in = reinterpret_cast<char *>(&ch);
         size_t inLeft = sizeof ch;

@@ -784,8 +784,18 @@ size_t FontCacheFaceCount()
 
 // fontconfig loses a few hundred bytes once while it parses its configuration files (inside
 // FcInitLoadConfigAndFonts, not through any call of ours). The leak checker of the sanitizer
-// build is told to pass over fontconfig's own allocations.
-#if defined(__SANITIZE_ADDRESS__)
+// build is told to pass over fontconfig's own allocations. gcc announces AddressSanitizer with
+// __SANITIZE_ADDRESS__, clang only through __has_feature. This must stay the one definition of
+// the hook in any program.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QEL_LEAK_CHECKED)
+#define QEL_LEAK_CHECKED 1
+#endif
+#if defined(QEL_LEAK_CHECKED)
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";

@@ -5,9 +5,11 @@
 #include <bit>
 #include <cstring>
 
-namespace qel {
+namespace qel
+{
 
-namespace {
+namespace
+{
 
 template <size_t N> void ReadRaw(TStream &s, uint8_t (&b)[N])
 {

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-namespace qel {
+namespace qel
+{
 
 uint8_t ReadU8(TStream &s);
 int16_t ReadI16(TStream &s);
@@ -33,14 +34,23 @@ AnsiString ReadBytes(TStream &s, int64_t n);
 void CheckAvailable(TStream &s, int64_t n, const char *what);
 
 // Byte-buffer forms for fixed-size bodies decoded from memory.
-inline int16_t GetI16(const uint8_t *p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-inline uint16_t GetU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline int16_t GetI16(const uint8_t *p)
+{
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
+inline uint16_t GetU16(const uint8_t *p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline int32_t GetI32(const uint8_t *p)
 {
     return static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
                                 (uint32_t(p[3]) << 24));
 }
-inline uint32_t GetU32(const uint8_t *p) { return static_cast<uint32_t>(GetI32(p)); }
+inline uint32_t GetU32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(GetI32(p));
+}
 void PutI16(uint8_t *p, int16_t v);
 void PutI32(uint8_t *p, int32_t v);
 double GetF64(const uint8_t *p);

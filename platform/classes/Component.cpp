@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-namespace qel {
+namespace qel
+{
 
 TComponent::~TComponent()
 {

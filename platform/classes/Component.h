@@ -15,16 +15,19 @@
 #include <memory>
 #include <vector>
 
-namespace qel {
+namespace qel
+{
 
-class TObject {
+class TObject
+{
 public:
     virtual ~TObject() = default;
 };
 
 using TNotifyEvent = std::function<void(TObject *sender)>;
 
-class TComponent : public TObject {
+class TComponent : public TObject
+{
 public:
     explicit TComponent(TComponent *owner = nullptr) : FOwner(owner) {}
     ~TComponent() override;

@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qel {
+namespace qel
+{
 
 //----- TStream
 
@@ -137,10 +138,18 @@ TFileStream::TFileStream(const AnsiString &fileName, TFileMode mode) : FFileName
 {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case fmOpenRead: flags |= O_RDONLY; break;
-    case fmOpenWrite: flags |= O_WRONLY; break;
-    case fmOpenReadWrite: flags |= O_RDWR; break;
-    case fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case fmOpenRead:
+        flags |= O_RDONLY;
+        break;
+    case fmOpenWrite:
+        flags |= O_WRONLY;
+        break;
+    case fmOpenReadWrite:
+        flags |= O_RDWR;
+        break;
+    case fmCreate:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
     }
     FHandle = ::open(fileName.c_str(), flags, 0666);
     if (FHandle < 0) {

@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <vector>
 
-namespace qel {
+namespace qel
+{
 
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
-class TStream {
+class TStream
+{
 public:
     virtual ~TStream() = default;
 
@@ -31,7 +33,7 @@ public:
     //----- helpers over the primitives
     int64_t Position() { return Seek(0, soCurrent); }
     void SetPosition(int64_t pos) { Seek(pos, soBeginning); }
-    int64_t Remaining() { return Size() - Position(); } // bytes from the position to the end
+    int64_t Remaining() { return Size() - Position(); }  // bytes from the position to the end
     void ReadBuffer(void *buffer, int64_t count);        // exactly count, else EReadError
     void WriteBuffer(const void *buffer, int64_t count); // exactly count, else EWriteError
     // Copies count bytes from source's position (count 0: all of source from position 0).
@@ -39,7 +41,8 @@ public:
 };
 
 // A stream over a growable byte buffer.
-class TMemoryStream : public TStream {
+class TMemoryStream : public TStream
+{
 public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<uint8_t> bytes) : FData(std::move(bytes)) {}
@@ -68,7 +71,8 @@ enum TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
 
 // A stream over a file. fmCreate creates or truncates the file for reading and writing;
 // the other modes open an existing file. Raises EFCreateError / EFOpenError with the file name.
-class TFileStream : public TStream {
+class TFileStream : public TStream
+{
 public:
     TFileStream(const AnsiString &fileName, TFileMode mode);
     ~TFileStream() override;

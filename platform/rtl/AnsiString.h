@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-namespace qel {
+namespace qel
+{
 
 using AnsiString = std::string;
 using ByteView = std::string_view;

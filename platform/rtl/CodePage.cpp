@@ -10,9 +10,11 @@
 #include <memory>
 #include <mutex>
 
-namespace qel {
+namespace qel
+{
 
-namespace {
+namespace
+{
 
 int InitialCodePage()
 {
@@ -42,24 +44,42 @@ int Resolve(int codePage)
 const char *IconvName(int codePage)
 {
     switch (codePage) {
-    case 950: return "CP950";
-    case 936: return "CP936";
-    case 949: return "CP949";
-    case 932: return "CP932";
-    case 874: return "CP874";
-    case 437: return "CP437";
-    case CP_UTF8: return "UTF-8";
-    case CP_SYMBOL: return "ISO-8859-1"; // symbol fonts map bytes straight to glyph codes
-    case 1250: return "CP1250";
-    case 1251: return "CP1251";
-    case 1252: return "CP1252";
-    case 1253: return "CP1253";
-    case 1254: return "CP1254";
-    case 1255: return "CP1255";
-    case 1256: return "CP1256";
-    case 1257: return "CP1257";
-    case 1258: return "CP1258";
-    default: return nullptr;
+    case 950:
+        return "CP950";
+    case 936:
+        return "CP936";
+    case 949:
+        return "CP949";
+    case 932:
+        return "CP932";
+    case 874:
+        return "CP874";
+    case 437:
+        return "CP437";
+    case CP_UTF8:
+        return "UTF-8";
+    case CP_SYMBOL:
+        return "ISO-8859-1"; // symbol fonts map bytes straight to glyph codes
+    case 1250:
+        return "CP1250";
+    case 1251:
+        return "CP1251";
+    case 1252:
+        return "CP1252";
+    case 1253:
+        return "CP1253";
+    case 1254:
+        return "CP1254";
+    case 1255:
+        return "CP1255";
+    case 1256:
+        return "CP1256";
+    case 1257:
+        return "CP1257";
+    case 1258:
+        return "CP1258";
+    default:
+        return nullptr;
     }
 }
 
@@ -124,8 +144,7 @@ std::u32string DecodeToUtf32(ByteView s, int codePage, TConvertMode mode)
             iconv(h, nullptr, nullptr, nullptr, nullptr);
             if (mode == cmStrict)
                 throw EConvertError("Byte sequence at offset " + std::to_string(i) +
-                                    " has no character in code page " +
-                                    std::to_string(codePage));
+                                    " has no character in code page " + std::to_string(codePage));
             // Only the first byte is lost: the next one may start a character of its own.
             out.push_back(U'\uFFFD');
             ++i;
@@ -185,37 +204,60 @@ void SetAnsiCodePage(int codePage)
 int CharsetToCodePage(uint8_t charset)
 {
     switch (charset) {
-    case 0: return AnsiCodePage();
-    case 1: return AnsiCodePage(); // DEFAULT_CHARSET
-    case 2: return CP_SYMBOL;
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return AnsiCodePage();
+    case 0:
+        return AnsiCodePage();
+    case 1:
+        return AnsiCodePage(); // DEFAULT_CHARSET
+    case 2:
+        return CP_SYMBOL;
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 255:
+        return 437;
+    default:
+        return AnsiCodePage();
     }
 }
 
 bool IsLeadByte(uint8_t b, int codePage)
 {
     switch (Resolve(codePage)) {
-    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     case 936:
     case 949:
-    case 950: return b >= 0x81 && b <= 0xFE;
-    default: return false;
+    case 950:
+        return b >= 0x81 && b <= 0xFE;
+    default:
+        return false;
     }
 }
 

@@ -9,7 +9,8 @@
 
 #include <string>
 
-namespace qel {
+namespace qel
+{
 
 inline constexpr int CP_ACP = 0;
 inline constexpr int CP_OEMCP = 1;
@@ -43,8 +44,7 @@ enum TConvertMode {
 std::string AnsiToUtf8(ByteView s, int codePage = CP_ACP, TConvertMode mode = cmReplace);
 AnsiString Utf8ToAnsi(std::string_view s, int codePage = CP_ACP, TConvertMode mode = cmReplace);
 std::u16string AnsiToUtf16(ByteView s, int codePage = CP_ACP, TConvertMode mode = cmReplace);
-AnsiString Utf16ToAnsi(std::u16string_view s, int codePage = CP_ACP,
-                       TConvertMode mode = cmReplace);
+AnsiString Utf16ToAnsi(std::u16string_view s, int codePage = CP_ACP, TConvertMode mode = cmReplace);
 std::u32string Utf8ToUtf32(std::string_view s);
 std::string Utf32ToUtf8(std::u32string_view s);
 

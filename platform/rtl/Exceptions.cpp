@@ -1,6 +1,7 @@
 #include "platform/rtl/Exceptions.h"
 
-namespace qel {
+namespace qel
+{
 
 void Abort()
 {

@@ -10,9 +10,11 @@
 
 #include <exception>
 
-namespace qel {
+namespace qel
+{
 
-class Exception : public std::exception {
+class Exception : public std::exception
+{
 public:
     explicit Exception(AnsiString message) : FMessage(std::move(message)) {}
     const AnsiString &Message() const noexcept { return FMessage; }
@@ -23,21 +25,22 @@ private:
 };
 
 #define QEL_EXCEPTION(Name, Base)                                                                  \
-    class Name : public Base {                                                                     \
+    class Name : public Base                                                                       \
+    {                                                                                              \
     public:                                                                                        \
         using Base::Base;                                                                          \
     }
 
-QEL_EXCEPTION(EAbort, Exception);          // silent: stops work without a message
-QEL_EXCEPTION(EConvertError, Exception);   // text or number conversion failed
-QEL_EXCEPTION(EStreamError, Exception);    // base of stream failures
-QEL_EXCEPTION(EReadError, EStreamError);   // short read, corrupt data
-QEL_EXCEPTION(EWriteError, EStreamError);  // short write
-QEL_EXCEPTION(EFOpenError, EStreamError);  // a file could not be opened
+QEL_EXCEPTION(EAbort, Exception);           // silent: stops work without a message
+QEL_EXCEPTION(EConvertError, Exception);    // text or number conversion failed
+QEL_EXCEPTION(EStreamError, Exception);     // base of stream failures
+QEL_EXCEPTION(EReadError, EStreamError);    // short read, corrupt data
+QEL_EXCEPTION(EWriteError, EStreamError);   // short write
+QEL_EXCEPTION(EFOpenError, EStreamError);   // a file could not be opened
 QEL_EXCEPTION(EFCreateError, EStreamError); // a file could not be created
-QEL_EXCEPTION(EListError, Exception);      // list index out of bounds
-QEL_EXCEPTION(EInOutError, Exception);     // file-system operation failed
-QEL_EXCEPTION(EOutOfResources, Exception); // a device object could not be made
+QEL_EXCEPTION(EListError, Exception);       // list index out of bounds
+QEL_EXCEPTION(EInOutError, Exception);      // file-system operation failed
+QEL_EXCEPTION(EOutOfResources, Exception);  // a device object could not be made
 
 #undef QEL_EXCEPTION
 

@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qel {
+namespace qel
+{
 
 AnsiString TempFolder()
 {
@@ -19,8 +20,8 @@ AnsiString TempFolder()
 
 AnsiString CreateTempFile(const AnsiString &prefix, const AnsiString &dir)
 {
-    AnsiString path = IncludeTrailingPathDelimiter(dir.empty() ? TempFolder() : dir) + prefix +
-                      "XXXXXX";
+    AnsiString path =
+        IncludeTrailingPathDelimiter(dir.empty() ? TempFolder() : dir) + prefix + "XXXXXX";
     int fd = ::mkstemp(path.data());
     if (fd < 0)
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));

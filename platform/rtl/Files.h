@@ -6,7 +6,8 @@
 
 #include "platform/rtl/AnsiString.h"
 
-namespace qel {
+namespace qel
+{
 
 // Creates a new empty file named <dir>/<prefix>XXXXXX with mkstemp and returns its path.
 // dir defaults to $TMPDIR, else /tmp. Raises EFCreateError when it cannot.
@@ -15,10 +16,10 @@ AnsiString TempFolder();
 
 bool FileExists(const AnsiString &path);
 bool DirectoryExists(const AnsiString &path);
-bool DeleteFile(const AnsiString &path);           // false when it was not there or not removed
+bool DeleteFile(const AnsiString &path); // false when it was not there or not removed
 bool RenameFile(const AnsiString &from, const AnsiString &to); // replaces `to` atomically
 bool ForceDirectories(const AnsiString &path);
-int64_t FileSize(const AnsiString &path);          // -1 when missing
+int64_t FileSize(const AnsiString &path); // -1 when missing
 
 // Path pieces, with '/' as separator: "dir/" of "dir/name.ext", "name.ext", ".ext".
 AnsiString ExtractFilePath(const AnsiString &path);

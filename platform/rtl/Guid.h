@@ -6,7 +6,8 @@
 #include <array>
 #include <cstdint>
 
-namespace qel {
+namespace qel
+{
 
 struct TGuid {
     uint32_t D1 = 0;

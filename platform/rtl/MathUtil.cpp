@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-namespace qel {
+namespace qel
+{
 
 int32_t MulDiv(int32_t a, int32_t b, int32_t c)
 {

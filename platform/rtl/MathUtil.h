@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-namespace qel {
+namespace qel
+{
 
 // a * b / c with a 64-bit intermediate, rounded half away from zero. Returns -1 when c is 0 or
 // the result does not fit in 32 bits, as the Windows call does; callers that take a divisor from

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <iterator>
 
-namespace qel {
+namespace qel
+{
 
-namespace {
+namespace
+{
 
 struct TUserText {
     int Id;

@@ -6,9 +6,10 @@
 
 #include "platform/rtl/AnsiString.h"
 
-namespace qel {
+namespace qel
+{
 
-AnsiString LoadStr(int id);          // in the active ANSI code page
-std::string LoadStrUtf8(int id);     // as stored
+AnsiString LoadStr(int id);      // in the active ANSI code page
+std::string LoadStrUtf8(int id); // as stored
 
 } // namespace qel

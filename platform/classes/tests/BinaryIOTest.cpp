@@ -15,9 +15,8 @@ TEST(BinaryIO, LittleEndianRoundTrip)
     WriteI32(m, 101071);
     WriteF32(m, 4.0f);
     WriteF64(m, 11.0);
-    const uint8_t expected[] = {0xAB, 0xFE, 0xFF, 0xEF, 0xBE, 0xCF, 0x8A, 0x01, 0x00,
-                                0x00, 0x00, 0x80, 0x40, 0,    0,    0,    0,    0,
-                                0,    0x26, 0x40};
+    const uint8_t expected[] = {0xAB, 0xFE, 0xFF, 0xEF, 0xBE, 0xCF, 0x8A, 0x01, 0x00, 0x00, 0x00,
+                                0x80, 0x40, 0,    0,    0,    0,    0,    0,    0x26, 0x40};
     ASSERT_EQ(m.Size(), static_cast<int64_t>(sizeof expected));
     EXPECT_EQ(0, std::memcmp(m.Memory(), expected, sizeof expected));
     m.SetPosition(0);

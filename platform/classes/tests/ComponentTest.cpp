@@ -8,11 +8,13 @@
 
 using namespace qel;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> Freed;
 
-class TProbe : public TComponent {
+class TProbe : public TComponent
+{
 public:
     TProbe(TComponent *owner, std::string name) : TComponent(owner) { SetName(name); }
     ~TProbe() override { Freed.push_back(Name()); }

@@ -5,7 +5,8 @@
 
 using namespace qel;
 
-namespace {
+namespace
+{
 
 // "中文" in Big5 and UTF-8.
 const AnsiString Big5Text = "\xA4\xA4\xA4\xE5";
@@ -21,10 +22,9 @@ TEST(CodePage, DefaultIsTraditionalChinese)
 
 TEST(CodePage, CharsetMap)
 {
-    const std::pair<int, int> cases[] = {{2, CP_SYMBOL}, {128, 932}, {129, 949}, {134, 936},
-                                         {136, 950},     {161, 1253}, {162, 1254}, {177, 1255},
-                                         {178, 1256},    {186, 1257}, {204, 1251}, {222, 874},
-                                         {238, 1250},    {255, 437}};
+    const std::pair<int, int> cases[] = {
+        {2, CP_SYMBOL}, {128, 932},  {129, 949},  {134, 936},  {136, 950}, {161, 1253}, {162, 1254},
+        {177, 1255},    {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250}, {255, 437}};
     for (auto [charset, cp] : cases)
         EXPECT_EQ(CharsetToCodePage(static_cast<uint8_t>(charset)), cp) << charset;
 }

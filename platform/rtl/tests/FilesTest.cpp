@@ -1,5 +1,5 @@
-#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 #include "platform/gdi/Dib.h"
 
 #include "platform/classes/BinaryIO.h"
-#include "platform/gdi/GdiConsts.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
@@ -19,34 +18,45 @@ namespace
     throw EReadError("Bitmap: " + what);
 }
 
-constexpr int kMaxDimension = 32767;
+constexpr int64_t kMaxSide = 32767;
 
-int ColorCount(uint16_t bitCount)
+// RLE escape codes (after a zero count byte).
+constexpr uint8_t kRleEndOfLine = 0;
+constexpr uint8_t kRleEndOfBitmap = 1;
+constexpr uint8_t kRleDelta = 2;
+
+bool BitFields(uint32_t compression)
 {
-    return bitCount <= 8 ? 1 << bitCount : 0;
+    return compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
 }
 
-// Extracts a channel under a mask and widens it to 8 bits.
-uint8_t MaskChannel(uint32_t v, uint32_t mask)
+bool MaskContiguous(uint32_t mask)
 {
-    if (mask == 0)
-        return 0;
-    int shift = std::countr_zero(mask);
-    uint32_t m = mask >> shift;
-    int bits = std::bit_width(m);
-    uint32_t c = (v >> shift) & m;
-    if (bits >= 8)
-        return uint8_t(c >> (bits - 8));
-    // Replicate the high bits into the low ones: 5 bits 31 -> 255.
-    uint32_t out = c << (8 - bits);
-    for (int filled = bits; filled < 8; filled += bits)
-        out |= out >> bits;
-    return uint8_t(out);
+    uint32_t shifted = mask == 0 ? 0 : mask >> std::countr_zero(mask);
+    return (shifted & (shifted + 1)) == 0;
 }
 
-uint32_t Argb(uint8_t r, uint8_t g, uint8_t b)
+// What a header may say, whether it was read or built by hand.
+void CheckHeader(const TBitmapInfoHeader &h)
 {
-    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+    const uint16_t bits = h.biBitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        Fail("unsupported bit count " + std::to_string(bits));
+    if (h.biPlanes != 1)
+        Fail(std::to_string(h.biPlanes) + " colour planes");
+    const int64_t w = h.biWidth, rows = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+    if (w <= 0 || rows == 0 || w > kMaxSide || rows > kMaxSide ||
+        uint64_t(w) * uint64_t(rows) > kMaxPicturePixels)
+        Fail("size out of range (" + std::to_string(w) + " x " + std::to_string(rows) + ")");
+    const uint32_t c = h.biCompression;
+    if (c == BI_JPEG || c == BI_PNG)
+        Fail("embedded JPEG or PNG pixel data is not supported");
+    bool ok = c == BI_RGB || (c == BI_RLE8 && bits == 8 && h.biHeight > 0) ||
+              (c == BI_RLE4 && bits == 4 && h.biHeight > 0) ||
+              (BitFields(c) && (bits == 16 || bits == 32));
+    if (!ok)
+        Fail("compression " + std::to_string(c) + " does not fit " + std::to_string(bits) +
+             " bits" + (h.biHeight < 0 ? " top-down" : ""));
 }
 
 } // namespace
@@ -61,29 +71,28 @@ int64_t TBitmapInfo::ImageBytes() const
     return RowBytes() * Height();
 }
 
-TBitmapInfo ParseBitmapInfo(const uint8_t *p, size_t n, size_t *used)
+TBitmapInfo ParseBitmapInfo(const uint8_t *p, size_t n, size_t *used, const TDibOptions &options)
 {
     if (p == nullptr || n < 4)
         Fail("header missing");
     TBitmapInfo info;
     TBitmapInfoHeader &h = info.bmiHeader;
-    uint32_t size = GetU32(p);
-    size_t pos;
-    bool core = false;
-    if (size == BITMAPCOREHEADER_BYTES) {
-        if (n < size)
+    h.biSize = GetU32(p);
+    const bool core = h.biSize == BITMAPCOREHEADER_BYTES;
+    if (core) {
+        if (n < h.biSize)
             Fail("core header cut short");
-        core = true;
-        h.biSize = size;
         h.biWidth = GetU16(p + 4);
         h.biHeight = GetU16(p + 6);
         h.biPlanes = GetU16(p + 8);
         h.biBitCount = GetU16(p + 10);
-        pos = size;
-    } else if (size >= BITMAPINFOHEADER_BYTES && size <= 4096) {
-        if (n < size)
+        if (h.biBitCount == 16 || h.biBitCount == 32)
+            Fail("unsupported bit count " + std::to_string(h.biBitCount) + " in a core header");
+    } else if (h.biSize == BITMAPINFOHEADER_BYTES || h.biSize == BITMAPV2INFOHEADER_BYTES ||
+               h.biSize == BITMAPV3INFOHEADER_BYTES || h.biSize == BITMAPV4HEADER_BYTES ||
+               h.biSize == BITMAPV5HEADER_BYTES) {
+        if (n < h.biSize)
             Fail("info header cut short");
-        h.biSize = size;
         h.biWidth = GetI32(p + 4);
         h.biHeight = GetI32(p + 8);
         h.biPlanes = GetU16(p + 12);
@@ -94,68 +103,86 @@ TBitmapInfo ParseBitmapInfo(const uint8_t *p, size_t n, size_t *used)
         h.biYPelsPerMeter = GetI32(p + 28);
         h.biClrUsed = GetU32(p + 32);
         h.biClrImportant = GetU32(p + 36);
-        pos = size;
     } else {
-        Fail("unknown header size " + std::to_string(size));
+        Fail("unknown header size " + std::to_string(h.biSize));
     }
-    switch (h.biBitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
-        Fail("unsupported bit count " + std::to_string(h.biBitCount));
-    }
-    if (h.biWidth <= 0 || h.biWidth > kMaxDimension || h.biHeight == 0 ||
-        h.biHeight < -kMaxDimension || h.biHeight > kMaxDimension)
+    if (h.biHeight == INT32_MIN)
         Fail("size out of range");
-    bool ok = h.biCompression == BI_RGB ||
-              (h.biCompression == BI_RLE8 && h.biBitCount == 8 && h.biHeight > 0) ||
-              (h.biCompression == BI_RLE4 && h.biBitCount == 4 && h.biHeight > 0) ||
-              (h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32));
-    if (!ok)
-        Fail("compression " + std::to_string(h.biCompression) + " does not fit " +
-             std::to_string(h.biBitCount) + " bits");
-    if (h.biCompression == BI_BITFIELDS) {
-        if (size >= 52) { // the masks are part of a V2+ header
-            info.RedMask = GetU32(p + 40);
-            info.GreenMask = GetU32(p + 44);
-            info.BlueMask = GetU32(p + 48);
-        } else {
-            if (n < pos + 12)
+    if (options.HeightIsDoubled)
+        h.biHeight /= 2;
+    CheckHeader(h);
+
+    uint64_t pos = h.biSize;
+    if (BitFields(h.biCompression)) {
+        // Masks: inside the larger headers, else right behind the 40-byte header.
+        if (h.biSize == BITMAPINFOHEADER_BYTES) {
+            const uint64_t count = h.biCompression == BI_ALPHABITFIELDS ? 4 : 3;
+            if (n - pos < 4 * count)
                 Fail("bit-field masks cut short");
-            info.RedMask = GetU32(p + pos);
-            info.GreenMask = GetU32(p + pos + 4);
-            info.BlueMask = GetU32(p + pos + 8);
-            pos += 12;
+            for (uint64_t i = 0; i < count; ++i)
+                info.Masks[i] = GetU32(p + pos + 4 * i);
+            pos += 4 * count;
+        } else {
+            for (int i = 0; i < 3; ++i)
+                info.Masks[size_t(i)] = GetU32(p + 40 + 4 * i);
+            if (h.biSize >= BITMAPV3INFOHEADER_BYTES)
+                info.Masks[3] = GetU32(p + 52);
+        }
+        for (uint32_t m : info.Masks)
+            if (!MaskContiguous(m))
+                Fail("bit-field mask is not contiguous");
+        if (info.Masks[0] == 0 && info.Masks[1] == 0 && info.Masks[2] == 0)
+            Fail("bit-field masks are all zero");
+    }
+
+    // The table: 2^bits entries or as many as the header says, never more; a true-colour
+    // bitmap's table is an optimisation hint that is skipped.
+    const uint64_t most = h.biBitCount <= 8 ? uint64_t(1) << h.biBitCount : 0;
+    uint64_t entries = core || h.biClrUsed == 0 ? most : h.biClrUsed;
+    if (most != 0 && entries > most)
+        Fail("colour table of " + std::to_string(entries) + " entries for " +
+             std::to_string(h.biBitCount) + " bits per pixel");
+    const uint64_t entrySize = core ? 3 : 4;
+    if (entries * entrySize > n - pos)
+        Fail("colour table cut short");
+    if (most != 0) {
+        info.bmiColors.resize(size_t(entries));
+        for (uint64_t i = 0; i < entries; ++i) {
+            const uint8_t *c = p + pos + i * entrySize;
+            info.bmiColors[size_t(i)] = TRgbQuad{c[0], c[1], c[2], 0};
         }
     }
-    size_t colors = size_t(ColorCount(h.biBitCount));
-    if (!core && h.biClrUsed != 0 && h.biBitCount <= 8)
-        colors = std::min<size_t>(h.biClrUsed, colors);
-    if (!core && h.biBitCount > 8 && h.biClrUsed != 0 && h.biClrUsed <= 256) {
-        // A colour table of a true-colour bitmap is an optimisation hint; skip it.
-        size_t skip = size_t(h.biClrUsed) * 4;
-        if (n >= pos + skip)
-            pos += skip;
-    }
-    size_t entry = core ? 3 : 4;
-    if (n < pos + colors * entry)
-        Fail("colour table cut short");
-    info.bmiColors.resize(colors);
-    for (size_t i = 0; i < colors; ++i) {
-        const uint8_t *c = p + pos + i * entry;
-        info.bmiColors[i] = TRgbQuad{c[0], c[1], c[2], 0};
-    }
-    pos += colors * entry;
+    pos += entries * entrySize;
     if (core)
-        h.biClrUsed = uint32_t(colors);
+        h.biClrUsed = uint32_t(entries);
     if (used != nullptr)
-        *used = pos;
+        *used = size_t(pos);
     return info;
+}
+
+TPackedDib ParsePackedDib(std::span<const uint8_t> dib, const TDibOptions &options,
+                          uint64_t bitsOffset)
+{
+    TPackedDib out;
+    size_t used = 0;
+    out.Info = ParseBitmapInfo(dib.data(), dib.size(), &used, options);
+    out.TableEnd = used;
+    out.BitsOffset = bitsOffset >= used && bitsOffset <= dib.size() ? bitsOffset : used;
+    const uint64_t available = dib.size() - out.BitsOffset;
+    if (out.Info.Rle()) {
+        out.BitsSize = out.Info.bmiHeader.biSizeImage;
+        if (out.BitsSize == 0)
+            out.BitsSize = available;
+        else if (out.BitsSize > available)
+            Fail("compressed pixel data cut short (" + std::to_string(available) + " of " +
+                 std::to_string(out.BitsSize) + " bytes present)");
+    } else {
+        out.BitsSize = uint64_t(out.Info.ImageBytes());
+        if (out.BitsSize > available)
+            Fail("pixel data cut short (" + std::to_string(available) + " of " +
+                 std::to_string(out.BitsSize) + " bytes present)");
+    }
+    return out;
 }
 
 std::vector<uint8_t> BitmapInfoBytes(const TBitmapInfo &info)
@@ -179,154 +206,147 @@ std::vector<uint8_t> BitmapInfoBytes(const TBitmapInfo &info)
         PutI32(b, int32_t(v));
         out.insert(out.end(), b, b + 4);
     };
-    if (h.biCompression == BI_BITFIELDS) {
-        put32(info.RedMask);
-        put32(info.GreenMask);
-        put32(info.BlueMask);
-    }
-    for (const TRgbQuad &q : info.bmiColors) {
-        out.push_back(q.rgbBlue);
-        out.push_back(q.rgbGreen);
-        out.push_back(q.rgbRed);
-        out.push_back(0);
-    }
+    if (BitFields(h.biCompression))
+        for (size_t i = 0; i < (h.biCompression == BI_ALPHABITFIELDS ? 4u : 3u); ++i)
+            put32(info.Masks[i]);
+    for (const TRgbQuad &q : info.bmiColors)
+        put32(uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue);
     return out;
 }
 
 namespace
 {
 
+// A channel under a mask, scaled to 8 bits with rounding.
+struct TChannel {
+    uint32_t Mask = 0;
+    int Shift = 0;
+    uint32_t Max = 0;
+    explicit TChannel(uint32_t mask) : Mask(mask)
+    {
+        if (mask) {
+            Shift = std::countr_zero(mask);
+            Max = mask >> Shift;
+        }
+    }
+    uint8_t Get(uint32_t px, uint8_t absent) const
+    {
+        if (!Max)
+            return absent;
+        return uint8_t((uint64_t((px & Mask) >> Shift) * 255 + Max / 2) / Max);
+    }
+};
+
 uint32_t PaletteColor(const TBitmapInfo &info, unsigned index)
 {
     if (index >= info.bmiColors.size())
         return 0xFF000000u; // an index past the table is black, as GDI draws it
     const TRgbQuad &q = info.bmiColors[index];
-    return Argb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    return MakeArgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
-void DecodeRle(const TBitmapInfo &info, const uint8_t *bits, size_t n, TDibPixels &out)
+void DecodeRows(const TBitmapInfo &info, const uint8_t *bits, bool useAlpha, TPixelBuffer &out)
 {
-    bool four = info.bmiHeader.biCompression == BI_RLE4;
-    int w = out.Width, h = out.Height;
-    int x = 0, row = 0; // row counts from the bottom
+    std::array<uint32_t, 4> masks = info.Masks;
+    if (!BitFields(info.bmiHeader.biCompression))
+        masks = info.bmiHeader.biBitCount == 16
+                    ? std::array<uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}
+                    : std::array<uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
+    const TChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(useAlpha ? masks[3] : 0);
+    const uint64_t stride = uint64_t(info.RowBytes());
+    for (int32_t row = 0; row < out.Height; ++row) {
+        const uint8_t *p = bits + uint64_t(row) * stride;
+        uint32_t *dst = &out.At(0, info.TopDown() ? row : out.Height - 1 - row);
+        for (int32_t x = 0; x < out.Width; ++x) {
+            switch (info.bmiHeader.biBitCount) {
+            case 1:
+                dst[x] = PaletteColor(info, (p[x >> 3] >> (7 - (x & 7))) & 1);
+                break;
+            case 4:
+                dst[x] = PaletteColor(info, (p[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
+                break;
+            case 8:
+                dst[x] = PaletteColor(info, p[x]);
+                break;
+            case 24: {
+                const uint8_t *q = p + 3 * size_t(x);
+                dst[x] = MakeArgb(q[2], q[1], q[0]);
+                break;
+            }
+            default: {
+                uint32_t px = info.bmiHeader.biBitCount == 16 ? GetU16(p + 2 * size_t(x))
+                                                              : GetU32(p + 4 * size_t(x));
+                dst[x] = MakeArgb(red.Get(px, 0), green.Get(px, 0), blue.Get(px, 0),
+                                  alpha.Get(px, 0xFF));
+            }
+            }
+        }
+    }
+}
+
+void DecodeRle(const TBitmapInfo &info, const uint8_t *bits, size_t n, TPixelBuffer &out)
+{
+    const bool four = info.bmiHeader.biCompression == BI_RLE4;
+    const int64_t w = out.Width, h = out.Height;
+    int64_t x = 0, row = 0; // row counts from the bottom
     size_t i = 0;
     auto put = [&](unsigned index) {
         if (x < w && row < h)
-            out.Pixels[size_t(h - 1 - row) * size_t(w) + size_t(x)] = PaletteColor(info, index);
+            out.At(int32_t(x), int32_t(h - 1 - row)) = PaletteColor(info, index);
         ++x;
     };
-    while (i + 1 < n && row < h) {
-        uint8_t count = bits[i], value = bits[i + 1];
+    while (i < n && row < h) {
+        if (n - i < 2)
+            Fail("RLE data ends inside a code");
+        const uint8_t count = bits[i], value = bits[i + 1];
         i += 2;
         if (count > 0) {
             for (int k = 0; k < count; ++k)
                 put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
             continue;
         }
-        if (value == 0) { // end of line
+        if (value == kRleEndOfLine) {
             x = 0;
             ++row;
-        } else if (value == 1) { // end of bitmap
+        } else if (value == kRleEndOfBitmap) {
             return;
-        } else if (value == 2) { // delta
-            if (i + 1 >= n)
-                return;
+        } else if (value == kRleDelta) {
+            if (n - i < 2)
+                Fail("RLE data ends inside a delta");
             x += bits[i];
             row += bits[i + 1];
             i += 2;
         } else { // absolute run of `value` pixels, padded to 16 bits
-            size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
-            if (i + bytes > n)
-                return;
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
+            if (n - i < bytes)
+                Fail("RLE data ends inside an absolute run");
             for (int k = 0; k < value; ++k) {
                 uint8_t b = bits[i + (four ? size_t(k / 2) : size_t(k))];
                 put(four ? ((k & 1) ? b & 0x0F : b >> 4) : b);
             }
-            i += (bytes + 1) & ~size_t(1);
+            i += std::min((bytes + 1) & ~size_t(1), n - i);
         }
     }
 }
 
 } // namespace
 
-TDibPixels DecodeDib(const TBitmapInfo &info, const uint8_t *bits, size_t n)
+TPixelBuffer DecodeDib(const TBitmapInfo &info, const uint8_t *bits, size_t n, bool useAlpha)
 {
-    const TBitmapInfoHeader &h = info.bmiHeader;
-    TDibPixels out;
-    out.Width = info.Width();
-    out.Height = info.Height();
-    if (out.Width <= 0 || out.Height <= 0)
-        Fail("empty bitmap");
-    out.Pixels.assign(size_t(out.Width) * size_t(out.Height), 0xFF000000u);
+    CheckHeader(info.bmiHeader);
     if (bits == nullptr)
         Fail("no pixel data");
-    if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
+    if (info.Rle()) {
+        TPixelBuffer out(info.Width(), info.Height(), PaletteColor(info, 0));
         DecodeRle(info, bits, n, out);
         return out;
     }
-    int64_t stride = info.RowBytes();
-    if (int64_t(n) < info.ImageBytes())
+    if (uint64_t(n) < uint64_t(info.ImageBytes()))
         Fail("pixel data cut short (" + std::to_string(n) + " of " +
              std::to_string(info.ImageBytes()) + " bytes)");
-    uint32_t rm = info.RedMask, gm = info.GreenMask, bm = info.BlueMask;
-    if (h.biCompression != BI_BITFIELDS) {
-        if (h.biBitCount == 16)
-            rm = 0x7C00, gm = 0x03E0, bm = 0x001F;
-        else
-            rm = 0xFF0000, gm = 0xFF00, bm = 0xFF;
-    }
-    for (int y = 0; y < out.Height; ++y) {
-        int srcRow = info.TopDown() ? y : out.Height - 1 - y;
-        const uint8_t *r = bits + stride * srcRow;
-        uint32_t *d = &out.Pixels[size_t(y) * size_t(out.Width)];
-        for (int x = 0; x < out.Width; ++x) {
-            switch (h.biBitCount) {
-            case 1:
-                d[x] = PaletteColor(info, (r[x / 8] >> (7 - x % 8)) & 1);
-                break;
-            case 4:
-                d[x] = PaletteColor(info, (x & 1) ? r[x / 2] & 0x0F : r[x / 2] >> 4);
-                break;
-            case 8:
-                d[x] = PaletteColor(info, r[x]);
-                break;
-            case 16: {
-                uint32_t v = GetU16(r + 2 * x);
-                d[x] = Argb(MaskChannel(v, rm), MaskChannel(v, gm), MaskChannel(v, bm));
-                break;
-            }
-            case 24:
-                d[x] = Argb(r[3 * x + 2], r[3 * x + 1], r[3 * x]);
-                break;
-            case 32: {
-                uint32_t v = GetU32(r + 4 * x);
-                d[x] = Argb(MaskChannel(v, rm), MaskChannel(v, gm), MaskChannel(v, bm));
-                break;
-            }
-            }
-        }
-    }
+    TPixelBuffer out(info.Width(), info.Height());
+    DecodeRows(info, bits, useAlpha, out);
     return out;
-}
-
-void EncodeDib24(const TDibPixels &px, TBitmapInfo &info, std::vector<uint8_t> &bits)
-{
-    info = TBitmapInfo{};
-    info.bmiHeader.biWidth = px.Width;
-    info.bmiHeader.biHeight = px.Height;
-    info.bmiHeader.biBitCount = 24;
-    int64_t stride = info.RowBytes();
-    bits.assign(size_t(stride * px.Height), 0);
-    info.bmiHeader.biSizeImage = uint32_t(bits.size());
-    for (int y = 0; y < px.Height; ++y) {
-        uint8_t *r = bits.data() + stride * (px.Height - 1 - y);
-        for (int x = 0; x < px.Width; ++x) {
-            uint32_t v = px.At(x, y);
-            r[3 * x] = uint8_t(v);
-            r[3 * x + 1] = uint8_t(v >> 8);
-            r[3 * x + 2] = uint8_t(v >> 16);
-        }
-    }
 }
 
 } // namespace qel

@@ -1,17 +1,22 @@
-// Device-independent bitmaps: the header and colour table that StretchDIBits takes, and their
-// decoding into 32-bit pixels.
+// Device-independent bitmaps: the one checked reader of DIB headers, colour tables and pixels.
 //
-// A DIB arrives as the bytes of a BITMAPINFOHEADER (40 bytes, or a longer V4/V5 header) or a
-// BITMAPCOREHEADER (12 bytes) with its colour table, plus the pixel bits. ParseBitmapInfo reads
-// the header bytes; DecodeDib turns header + bits into top-down 0xAARRGGBB pixels. Both check
-// every size against the bytes given and refuse damaged input with EReadError naming the fault;
-// nothing is read past the buffers.
+// A DIB is a bitmap header (12-byte core, or 40/52/56/108/124-byte info header), bit-field masks
+// (inside the larger headers, else behind a 40-byte one), a colour table and the pixel rows.
+// ParseBitmapInfo reads header, masks and table from bytes; ParsePackedDib does the same for a
+// packed DIB and also finds its pixels; DecodeDib turns header + pixels (1/4/8/16/24/32 bits,
+// RLE4, RLE8, bit fields) into top-down 0xAARRGGBB pixels. Every size is checked in 64 bits
+// against the bytes given, pictures beyond 32767 pixels a side or kMaxPicturePixels pixels are
+// refused, and damaged input raises EReadError ("Bitmap: ...") naming the fault; nothing is read
+// past the buffers. StretchDIBits, the picture classes and the report pictures all read DIBs here.
 #pragma once
 
-#include "platform/gdi/GdiTypes.h"
-#include "platform/rtl/AnsiString.h"
+#include "platform/gdi/GdiConsts.h"
+#include "platform/gdi/PixelBuffer.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace qel
@@ -19,8 +24,13 @@ namespace qel
 
 inline constexpr uint32_t BITMAPCOREHEADER_BYTES = 12;
 inline constexpr uint32_t BITMAPINFOHEADER_BYTES = 40;
+inline constexpr uint32_t BITMAPV2INFOHEADER_BYTES = 52; // with RGB masks
+inline constexpr uint32_t BITMAPV3INFOHEADER_BYTES = 56; // with RGBA masks
+inline constexpr uint32_t BITMAPV4HEADER_BYTES = 108;
+inline constexpr uint32_t BITMAPV5HEADER_BYTES = 124;
 inline constexpr uint32_t BITMAPFILEHEADER_BYTES = 14;
 inline constexpr uint16_t BITMAP_FILE_TYPE = 0x4D42; // "BM"
+inline constexpr uint32_t BI_ALPHABITFIELDS = 6;
 
 struct TRgbQuad {
     uint8_t rgbBlue = 0;
@@ -29,14 +39,14 @@ struct TRgbQuad {
     uint8_t rgbReserved = 0;
 };
 
-// BITMAPINFOHEADER fields; a core header is widened into it (headerSize stays 12).
+// BITMAPINFOHEADER fields; a core header is widened into it (biSize stays 12).
 struct TBitmapInfoHeader {
     uint32_t biSize = BITMAPINFOHEADER_BYTES;
     int32_t biWidth = 0;
     int32_t biHeight = 0; // negative: top-down rows
     uint16_t biPlanes = 1;
     uint16_t biBitCount = 0;    // 1, 4, 8, 16, 24, 32
-    uint32_t biCompression = 0; // BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS
+    uint32_t biCompression = 0; // BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS, BI_ALPHABITFIELDS
     uint32_t biSizeImage = 0;
     int32_t biXPelsPerMeter = 0;
     int32_t biYPelsPerMeter = 0;
@@ -44,45 +54,65 @@ struct TBitmapInfoHeader {
     uint32_t biClrImportant = 0;
 };
 
-// BITMAPINFO: header, colour table (1/4/8-bit) and the three masks of BI_BITFIELDS.
+// BITMAPINFO: header, colour table (1/4/8-bit) and the masks of BI_BITFIELDS (red, green, blue,
+// alpha; alpha only from BI_ALPHABITFIELDS or a 56-byte or longer header).
 struct TBitmapInfo {
     TBitmapInfoHeader bmiHeader;
     std::vector<TRgbQuad> bmiColors;
-    uint32_t RedMask = 0, GreenMask = 0, BlueMask = 0;
+    std::array<uint32_t, 4> Masks{0, 0, 0, 0};
 
     int Width() const { return bmiHeader.biWidth; }
     int Height() const { return bmiHeader.biHeight < 0 ? -bmiHeader.biHeight : bmiHeader.biHeight; }
     bool TopDown() const { return bmiHeader.biHeight < 0; }
+    bool Rle() const
+    {
+        return bmiHeader.biCompression == BI_RLE8 || bmiHeader.biCompression == BI_RLE4;
+    }
     // Bytes of one uncompressed row (32-bit aligned) and of all rows.
     int64_t RowBytes() const;
     int64_t ImageBytes() const;
 };
 
+struct TDibOptions {
+    bool HeightIsDoubled = false; // icon images: the header counts the AND mask's rows too
+};
+
 // Reads a BITMAPINFO or BITMAPCOREINFO from bytes (header, masks, colour table as the header
-// says). `used` receives the bytes consumed. Raises EReadError on a short buffer, an unknown
-// header size, a bit count other than 1/4/8/16/24/32, a width or height of 0 or beyond 32767
-// x 32767 pixels, or a compression that does not fit the bit count.
-TBitmapInfo ParseBitmapInfo(const uint8_t *p, size_t n, size_t *used = nullptr);
+// says; a true-colour bitmap's optional table is skipped). `used` receives the bytes consumed.
+// Raises EReadError on a short buffer, an unknown header size, a bit count, plane count or
+// compression that does not fit, masks that are zero or not contiguous, more colours than the
+// bit count allows, or a size of 0, beyond 32767 a side or beyond kMaxPicturePixels.
+TBitmapInfo ParseBitmapInfo(const uint8_t *p, size_t n, size_t *used = nullptr,
+                            const TDibOptions &options = {});
+
+// A packed DIB parsed: header and table, and where its pixels lie.
+struct TPackedDib {
+    TBitmapInfo Info;
+    uint64_t TableEnd = 0;   // header + masks + colour table bytes
+    uint64_t BitsOffset = 0; // from the start of the header
+    uint64_t BitsSize = 0;   // bytes of pixel data (the compressed size for RLE)
+    std::span<const uint8_t> Bits(std::span<const uint8_t> dib) const
+    {
+        return dib.subspan(size_t(BitsOffset), size_t(BitsSize));
+    }
+};
+
+// Parses a packed DIB and checks that its pixels are all there. The pixels lie right behind the
+// colour table, or at bitsOffset (from the header's start, as a .bmp file header states it) when
+// that lies behind the table and inside the data. RLE data takes the header's image size when
+// it is not 0 (and must be present), else every byte left.
+TPackedDib ParsePackedDib(std::span<const uint8_t> dib, const TDibOptions &options = {},
+                          uint64_t bitsOffset = 0);
+
+// Decodes the pixels. 1/4/8 bits take the colour table (an index past it is black; DIB_PAL_COLORS
+// is drawn as RGB); 16 and 32 bits take the masks, or 5-5-5 and 8-8-8 under BI_RGB. With useAlpha
+// the alpha of 32-bit pixels is kept, otherwise every pixel is opaque. Uncompressed bits must
+// hold every row. RLE runs and deltas beyond the picture are cut, pixels never written keep
+// colour 0 of the table, and a code cut off by the end of the data raises EReadError.
+TPixelBuffer DecodeDib(const TBitmapInfo &info, const uint8_t *bits, size_t n,
+                       bool useAlpha = false);
 
 // Writes a 40-byte BITMAPINFOHEADER, the masks (BI_BITFIELDS) and the colour table.
 std::vector<uint8_t> BitmapInfoBytes(const TBitmapInfo &info);
-
-// Decoded pixels: width x height, top-down rows, 0xAARRGGBB with alpha 255 (premultiplied is the
-// same for opaque pixels).
-struct TDibPixels {
-    int Width = 0;
-    int Height = 0;
-    std::vector<uint32_t> Pixels;
-    uint32_t At(int x, int y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
-};
-
-// Decodes 1/4/8-bit (with colour table; DIB_PAL_COLORS is treated as RGB), RLE4, RLE8, 16-bit
-// (5-5-5 or masks), 24-bit and 32-bit (BI_RGB or masks) bits. Raises EReadError when the bits
-// are shorter than the header asks (RLE: when the stream runs out before its end mark, the rest
-// stays as decoded so far; a run beyond the image is cut).
-TDibPixels DecodeDib(const TBitmapInfo &info, const uint8_t *bits, size_t n);
-
-// Encodes 32-bit pixels as a top-down-free, bottom-up 24-bit BI_RGB DIB (header + bits).
-void EncodeDib24(const TDibPixels &px, TBitmapInfo &info, std::vector<uint8_t> &bits);
 
 } // namespace qel

@@ -1,7 +1,6 @@
 #include "platform/graphics/Bitmap.h"
 
 #include "platform/classes/Stream.h"
-#include "platform/gdi/Dib.h"
 #include "platform/graphics/DibCodec.h"
 
 #include <algorithm>
@@ -18,9 +17,9 @@ uint8_t Luminance(uint32_t c)
     return uint8_t((299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c) + 500) / 1000);
 }
 
-TPixelFormat FormatOfBits(const TDibInfo &info)
+TPixelFormat FormatOfBits(const TBitmapInfo &info)
 {
-    switch (info.BitCount) {
+    switch (info.bmiHeader.biBitCount) {
     case 1:
         return pf1bit;
     case 4:
@@ -264,9 +263,9 @@ void TBitmap::LoadFromStream(TStream &stream)
     TBmpFile file = ParseBmpFile(bytes);
     TPixelBuffer pixels = DecodePackedDib(file.Dib, file.Info);
     SetPixels(pixels);
-    FPixelFormat = FormatOfBits(file.Info);
-    FPelsPerMeterX = file.Info.XPelsPerMeter;
-    FPelsPerMeterY = file.Info.YPelsPerMeter;
+    FPixelFormat = FormatOfBits(file.Info.Info);
+    FPelsPerMeterX = file.Info.Info.bmiHeader.biXPelsPerMeter;
+    FPelsPerMeterY = file.Info.Info.bmiHeader.biYPelsPerMeter;
 }
 
 void TBitmap::SaveToStream(TStream &stream) const

@@ -13,7 +13,7 @@
 
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/MemoryDC.h"
-#include "platform/graphics/PixelBuffer.h"
+#include "platform/gdi/PixelBuffer.h"
 #include "platform/graphics/PixelFormat.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 // every pixel takes the nearest palette entry (no dithering). Alpha is ignored.
 #pragma once
 
-#include "platform/graphics/PixelBuffer.h"
+#include "platform/gdi/PixelBuffer.h"
 
 #include <cstdint>
 #include <vector>

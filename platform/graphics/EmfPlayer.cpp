@@ -248,8 +248,6 @@ private:
         auto bmi = r.BytesAt(offBmi, cbBmi, "bitmap header");
         auto px = r.BytesAt(offBits, cbBits, "bitmap bits");
         info = ParseBitmapInfo(bmi.data(), bmi.size());
-        if (!DrawableDib(info))
-            return false;
         bits = px.data();
         bitsSize = px.size();
         return true;

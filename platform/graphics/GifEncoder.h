@@ -6,7 +6,7 @@
 // palette colour (no dithering). The result is a complete GIF89a file in memory.
 #pragma once
 
-#include "platform/graphics/PixelBuffer.h"
+#include "platform/gdi/PixelBuffer.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/gdi/Graphics.h"
-#include "platform/graphics/PixelBuffer.h"
+#include "platform/gdi/PixelBuffer.h"
 
 #include <vector>
 

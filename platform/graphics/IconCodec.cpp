@@ -2,7 +2,6 @@
 
 #include "platform/graphics/ByteReader.h"
 #include "platform/graphics/DibCodec.h"
-#include "platform/graphics/DibFormat.h"
 
 #include <algorithm>
 #include <string>
@@ -96,29 +95,32 @@ TPixelBuffer DecodeIconEntry(std::span<const uint8_t> file, const TIconEntryInfo
     auto image = r.BytesAt(entry.Offset, entry.Size, "entry image");
     TDibOptions options;
     options.HeightIsDoubled = true;
-    TDibInfo info = ParsePackedDib(image, options);
-    if (info.Compression != BI_RGB)
+    const TPackedDib packed = ReadPackedDib(image, options);
+    const TBitmapInfo &info = packed.Info;
+    const int32_t width = info.Width(), height = info.Height();
+    if (info.bmiHeader.biCompression != BI_RGB)
         RaiseInvalidGraphic(kKind, "compressed icon images are not supported");
-    TPixelBuffer pixels = DecodePackedDib(image, info, info.BitCount == 32);
+    const bool thirtyTwo = info.bmiHeader.biBitCount == 32;
+    TPixelBuffer pixels = DecodePackedDib(image, packed, thirtyTwo);
 
     // A 32-bit image that uses its alpha channel ignores the mask; all other images take it.
     bool hasAlpha = false;
-    if (info.BitCount == 32)
+    if (thirtyTwo)
         for (uint32_t p : pixels.Pixels)
             hasAlpha = hasAlpha || AlphaOf(p) != 0;
     if (!hasAlpha)
         for (uint32_t &p : pixels.Pixels)
             p |= 0xFF000000u;
 
-    const uint64_t maskStride = ((uint64_t(info.Width) + 31) / 32) * 4;
-    const uint64_t maskOffset = info.BitsOffset + info.BitsSize;
+    const uint64_t maskStride = ((uint64_t(width) + 31) / 32) * 4;
+    const uint64_t maskOffset = packed.BitsOffset + packed.BitsSize;
     TByteReader img(image, kKind);
-    auto mask = img.BytesAt(maskOffset, maskStride * uint64_t(info.Height), "AND mask");
+    auto mask = img.BytesAt(maskOffset, maskStride * uint64_t(height), "AND mask");
     if (!hasAlpha) {
-        for (int32_t row = 0; row < info.Height; ++row) {
+        for (int32_t row = 0; row < height; ++row) {
             const uint8_t *m = mask.data() + uint64_t(row) * maskStride;
-            int32_t y = info.TopDown ? row : info.Height - 1 - row;
-            for (int32_t x = 0; x < info.Width; ++x)
+            int32_t y = info.TopDown() ? row : height - 1 - row;
+            for (int32_t x = 0; x < width; ++x)
                 if ((m[x >> 3] >> (7 - (x & 7))) & 1)
                     pixels.At(x, y) &= 0x00FFFFFFu;
         }
@@ -132,7 +134,7 @@ std::vector<uint8_t> EncodeIcon(const TPixelBuffer &pixels)
         throw EWriteError("icon: sides must be 1 to 256 pixels");
     const uint32_t w = uint32_t(pixels.Width), h = uint32_t(pixels.Height);
     const uint32_t maskStride = ((w + 31) / 32) * 4;
-    const uint32_t imageSize = dib::kInfoHeaderSize + w * h * 4 + maskStride * h;
+    const uint32_t imageSize = BITMAPINFOHEADER_BYTES + w * h * 4 + maskStride * h;
 
     std::vector<uint8_t> out;
     Put16(out, 0);
@@ -147,7 +149,7 @@ std::vector<uint8_t> EncodeIcon(const TPixelBuffer &pixels)
     Put32(out, imageSize);
     Put32(out, uint32_t(kDirectoryHeaderSize + kDirectoryEntrySize));
 
-    Put32(out, dib::kInfoHeaderSize);
+    Put32(out, BITMAPINFOHEADER_BYTES);
     Put32(out, w);
     Put32(out, h * 2);
     Put16(out, 1);

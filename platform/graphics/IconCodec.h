@@ -7,7 +7,7 @@
 // raises EInvalidGraphic.
 #pragma once
 
-#include "platform/graphics/PixelBuffer.h"
+#include "platform/gdi/PixelBuffer.h"
 
 #include <cstdint>
 #include <span>

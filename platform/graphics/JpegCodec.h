@@ -7,7 +7,7 @@
 // refused, as is one claiming more than kMaxPicturePixels pixels.
 #pragma once
 
-#include "platform/graphics/PixelBuffer.h"
+#include "platform/gdi/PixelBuffer.h"
 
 #include <cstdint>
 #include <span>

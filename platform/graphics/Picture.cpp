@@ -2,7 +2,7 @@
 
 #include "platform/classes/BinaryIO.h"
 #include "platform/classes/Stream.h"
-#include "platform/graphics/DibFormat.h"
+#include "platform/gdi/Dib.h"
 #include "platform/graphics/GraphicsError.h"
 #include "platform/graphics/Icon.h"
 #include "platform/graphics/JPEGImage.h"
@@ -15,7 +15,7 @@ namespace qel
 
 TPictureKind DetectPictureKind(std::span<const uint8_t> d)
 {
-    if (d.size() >= 2 && GetU16(d.data()) == dib::kBmpSignature)
+    if (d.size() >= 2 && GetU16(d.data()) == BITMAP_FILE_TYPE)
         return pkBitmap;
     if (d.size() >= 44 && GetU32(d.data()) == emf::EMR_HEADER &&
         GetU32(d.data() + emf::kSignatureOffset) == emf::kSignature)

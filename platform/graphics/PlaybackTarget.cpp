@@ -1,6 +1,5 @@
 #include "platform/graphics/PlaybackTarget.h"
 
-#include "platform/gdi/Dib.h"
 #include "platform/graphics/DibCodec.h"
 #include "platform/rtl/CodePage.h"
 
@@ -25,11 +24,6 @@ int ClampPenWidth(int width)
 int ClampFontHeight(int height)
 {
     return std::clamp(height, -kMaxPlaybackFontHeight, kMaxPlaybackFontHeight);
-}
-
-bool DrawableDib(const TBitmapInfo &info)
-{
-    return uint64_t(info.Width()) * uint64_t(info.Height()) <= kMaxPicturePixels;
 }
 
 TPlaybackTarget::TPlaybackTarget(TDeviceContext &dc, const TRect &destRect) : FDC(dc)
@@ -81,24 +75,30 @@ bool TPlaybackTarget::Restore(int relative)
 
 HBRUSH BrushFromPackedDib(std::span<const uint8_t> dib)
 {
-    TDibInfo info = ParsePackedDib(dib);
-    if (info.BitCount == 1 && info.Width >= 8 && info.Height >= 8 && info.Compression == BI_RGB) {
+    TPackedDib packed = ReadPackedDib(dib);
+    const TBitmapInfo &info = packed.Info;
+    if (info.bmiHeader.biBitCount == 1 && info.Width() >= 8 && info.Height() >= 8 &&
+        info.bmiHeader.biCompression == BI_RGB) {
         TPattern8 rows{};
         TByteReader r(dib, "pattern brush");
         for (int y = 0; y < 8; ++y) {
-            int stored = info.TopDown ? y : info.Height - 1 - y;
+            int stored = info.TopDown() ? y : info.Height() - 1 - y;
             rows[size_t(y)] =
-                r.BytesAt(info.BitsOffset + uint64_t(stored) * info.Stride, 1, "pattern row")[0];
+                r.BytesAt(packed.BitsOffset + uint64_t(stored) * uint64_t(info.RowBytes()), 1,
+                          "pattern row")[0];
         }
         // A pattern bit takes the colour of its table entry: entry 0 dark means 0 = text colour.
-        bool inverted = info.Palette.size() >= 2 && (info.Palette[0] & 0xFFFFFF) == 0xFFFFFF &&
-                        (info.Palette[1] & 0xFFFFFF) == 0;
+        auto rgb = [&](size_t i) {
+            const TRgbQuad &q = info.bmiColors[i];
+            return uint32_t(q.rgbRed) << 16 | uint32_t(q.rgbGreen) << 8 | q.rgbBlue;
+        };
+        bool inverted = info.bmiColors.size() >= 2 && rgb(0) == 0xFFFFFF && rgb(1) == 0;
         if (inverted)
             for (auto &row : rows)
                 row = uint8_t(~row);
         return CreatePatternBrush(rows);
     }
-    TPixelBuffer px = DecodePackedDib(dib, info);
+    TPixelBuffer px = DecodePackedDib(dib, packed);
     uint32_t c = px.At(0, 0);
     return CreateSolidBrush(RGB(RedOf(c), GreenOf(c), BlueOf(c)));
 }

@@ -12,8 +12,8 @@ namespace qel
 {
 
 // Limits on what outside records may ask of a device: coordinates (device pixels), pen widths
-// and font heights beyond them are cut to them, and bitmaps larger than kMaxPicturePixels are
-// not drawn.
+// and font heights beyond them are cut to them (bitmaps larger than kMaxPicturePixels are refused
+// by the DIB reader, so their records are passed over).
 constexpr double kMaxPlaybackCoordinate = 1 << 20;
 constexpr int kMaxPlaybackPenWidth = 1 << 12;
 constexpr int kMaxPlaybackFontHeight = 1 << 12;
@@ -21,8 +21,6 @@ constexpr int kMaxPlaybackFontHeight = 1 << 12;
 int ClampCoordinate(double v);
 int ClampPenWidth(int width);
 int ClampFontHeight(int height);
-// True when a DIB header describes a picture the players draw.
-bool DrawableDib(const TBitmapInfo &info);
 
 // Puts the target into device pixels (MM_TEXT, origins 0) with GDI's default attributes after
 // saving its state; restores it when destroyed. DestDevice is the destination in device pixels.

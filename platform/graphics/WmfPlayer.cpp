@@ -131,8 +131,6 @@ private:
         auto dib = r.BytesAt(at, r.Size() - std::min<uint64_t>(at, r.Size()), "bitmap");
         size_t used = 0;
         TBitmapInfo info = ParseBitmapInfo(dib.data(), dib.size(), &used);
-        if (!DrawableDib(info))
-            return;
         FTarget.DC().StretchDIBits(dest.Left, dest.Top, dest.Right - dest.Left,
                                    dest.Bottom - dest.Top, xs, ys, ws, hs, dib.data() + used,
                                    dib.size() - used, info, usage, rop);

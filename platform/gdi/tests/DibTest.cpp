@@ -113,19 +113,20 @@ TEST(Dib, ShortBitsAreRefusedAndRleStopsSafely)
     EXPECT_EQ(px.At(0, 0), 0xFF000000u);
 }
 
-TEST(Dib, EncodedBitsDecodeToTheSamePixels)
+TEST(Dib, WrittenHeaderReadsBackToTheSamePixels)
 {
-    TDibPixels px;
-    px.Width = 3;
-    px.Height = 2;
-    px.Pixels = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF000000};
     TBitmapInfo info;
-    std::vector<uint8_t> bits;
-    EncodeDib24(px, info, bits);
+    info.bmiHeader.biWidth = 3;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biBitCount = 24;
+    const std::vector<uint8_t> bits = {0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0x90, 0x80,
+                                       0x70, 0,    0,    0,    0xC0, 0xB0, 0xA0, 0xF0,
+                                       0xE0, 0xD0, 0,    0,    0,    0,    0,    0};
     std::vector<uint8_t> header = BitmapInfoBytes(info);
     TBitmapInfo back = ParseBitmapInfo(header.data(), header.size());
-    TDibPixels again = DecodeDib(back, bits.data(), bits.size());
-    EXPECT_EQ(again.Pixels, px.Pixels);
+    TDibPixels px = DecodeDib(back, bits.data(), bits.size());
+    EXPECT_EQ(px.Pixels, (std::vector<uint32_t>{0xFFA0B0C0, 0xFFD0E0F0, 0xFF000000, 0xFF102030,
+                                                0xFF405060, 0xFF708090}));
 }
 
 } // namespace

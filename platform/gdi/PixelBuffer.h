@@ -1,8 +1,8 @@
 // A decoded picture: whole pixels in memory, top row first.
 //
-// Each pixel is a uint32_t 0xAARRGGBB (straight, not premultiplied alpha). Readers of bitmaps,
-// JPEG and icons decode into it; the bitmap class keeps its pixels in it; the encoders read it.
-// The buffer owns its pixels.
+// Each pixel is a uint32_t 0xAARRGGBB (straight, not premultiplied alpha). The DIB decoder,
+// device contexts reading their pixels back, and the JPEG and icon readers fill it; the bitmap
+// class keeps its pixels in it; the encoders read it. The buffer owns its pixels.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,9 @@ struct TPixelBuffer {
         return Pixels[size_t(y) * size_t(Width) + size_t(x)];
     }
 };
+
+// The pixels StretchDIBits decodes and device contexts read back.
+using TDibPixels = TPixelBuffer;
 
 // Colour helpers on 0xAARRGGBB values.
 constexpr uint32_t MakeArgb(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0xFF)

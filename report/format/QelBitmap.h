@@ -2,16 +2,17 @@
 //
 // TQelBitmap keeps its own copy of the file's bytes behind the 14-byte file header and paints
 // the whole image into a rectangle of any device context, building a logical palette for
-// palette devices on the first draw. It reads 12-byte core and 40-byte info headers; every size,
-// offset and dimension is checked against the bytes (in 64 bits), and a short, negative or
-// inconsistent bitmap leaves the object empty. An empty bitmap draws nothing and measures 0 x 0.
-// No error is raised for bad data.
+// palette devices on the first draw. It takes 12-byte core and 40-byte info headers and reads
+// them with the platform's DIB reader, which checks every size, offset and dimension against the
+// bytes (in 64 bits); a short, negative or inconsistent bitmap leaves the object empty. An empty
+// bitmap draws nothing and measures 0 x 0. No error is raised for bad data.
 //
 // Order: LoadFromStream, then StretchDraw/Draw as often as needed; Clear or the destructor
 // releases everything. The object owns its bytes, header blocks and palette.
 #pragma once
 
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Dib.h"
 
 #include <cstdint>
 #include <vector>
@@ -55,13 +56,14 @@ public:
 
     bool Empty() const { return FHeaderKind == hkNone; }
     int HeaderKind() const { return FHeaderKind; }
-    int Width() const { return FWidth; }
-    int Height() const { return FHeight; } // rows (positive for top-down bitmaps too)
-    int BitCount() const { return FInfo.bmiHeader.biBitCount; }
-    bool Monochrome() const { return FMonochrome; }       // drawn without changing the stretch mode
-    uint64_t PaletteSize() const { return FPaletteSize; } // colour table (and masks) bytes
-    uint64_t ImageSize() const { return FImageSize; }     // pixel data bytes
-    const HPALETTE &Palette() const { return FPalette; }  // built by the first draw, if any
+    int Width() const { return FDib.Info.Width(); }
+    int Height() const { return FDib.Info.Height(); } // rows (positive for top-down bitmaps too)
+    int BitCount() const { return FDib.Info.bmiHeader.biBitCount; }
+    bool Monochrome() const { return BitCount() == 1; } // drawn without changing the stretch mode
+    // Colour table (and masks) bytes, pixel data bytes.
+    uint64_t PaletteSize() const { return FDib.TableEnd - FDib.Info.bmiHeader.biSize; }
+    uint64_t ImageSize() const { return FDib.BitsSize; }
+    const HPALETTE &Palette() const { return FPalette; } // built by the first draw, if any
 
     // Resolution assumed when the bitmap states none. Values of 0 or less are refused (the
     // previous value stays), so no zero divisor reaches the scaling.
@@ -69,24 +71,12 @@ public:
     void SetPixelsPerInch(int ppi);
 
 private:
-    bool Parse();
-    bool ParseCore();
-    bool ParseInfo();
-    bool TakeBlock(const uint8_t *header, uint64_t headerBytes);
     void BuildPalette(const TDeviceContext &dc);
     int SourcePixelsPerInch(int32_t pelsPerMeter) const;
 
     std::vector<uint8_t> FImage; // the file's bytes after the file header
-    std::vector<uint8_t> FBlock; // header, masks and colour table handed to StretchDIBits
-    TBitmapInfo FInfo;           // FBlock parsed
+    TPackedDib FDib;             // FImage parsed
     int FHeaderKind = hkNone;
-    bool FMonochrome = false;
-    int32_t FWidth = 0, FHeight = 0;
-    int32_t FXPelsPerMeter = 0, FYPelsPerMeter = 0;
-    uint64_t FPaletteSize = 0;
-    uint64_t FBitsOffset = 0; // in FImage
-    uint64_t FImageSize = 0;
-    uint32_t FColorsUsed = 0;
     HPALETTE FPalette;
     bool FPaletteBuilt = false;
     int FPixelsPerInch;

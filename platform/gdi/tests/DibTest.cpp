@@ -71,6 +71,27 @@ TEST(Dib, RefusesDamagedHeaders)
     truncated.resize(30);
     std::vector<uint8_t> unknownSize = InfoHeader(2, 2, 24);
     PutI32(&unknownSize[0], 20);
+    std::vector<uint8_t> os2v2 = InfoHeader(2, 2, 24);
+    PutI32(&os2v2[0], 64);
+    os2v2.resize(64);
+    std::vector<uint8_t> twoPlanes = InfoHeader(2, 2, 24);
+    PutI16(&twoPlanes[12], 2);
+    std::vector<uint8_t> core16(12, 0);
+    PutI32(&core16[0], 12);
+    PutI16(&core16[4], 2);
+    PutI16(&core16[6], 2);
+    PutI16(&core16[8], 1);
+    PutI16(&core16[10], 16);
+    auto withMasks = [](uint32_t r, uint32_t g, uint32_t b) {
+        std::vector<uint8_t> h = InfoHeader(2, 2, 16, BI_BITFIELDS);
+        h.resize(52);
+        PutI32(&h[40], int32_t(r));
+        PutI32(&h[44], int32_t(g));
+        PutI32(&h[48], int32_t(b));
+        return h;
+    };
+    std::vector<uint8_t> shortMasks = withMasks(0xF800, 0x07E0, 0x1F);
+    shortMasks.resize(48);
     const TCase cases[] = {
         {"empty", {}, "header missing"},
         {"cut info header", truncated, "info header cut short"},
@@ -78,6 +99,17 @@ TEST(Dib, RefusesDamagedHeaders)
         {"bit count 7", InfoHeader(2, 2, 7), "unsupported bit count 7"},
         {"zero width", InfoHeader(0, 2, 24), "size out of range"},
         {"huge height", InfoHeader(2, 40000, 24), "size out of range"},
+        {"2^26 pixels exceeded", InfoHeader(8192, 8193, 24), "size out of range"},
+        {"lowest height", InfoHeader(2, INT32_MIN, 24), "size out of range"},
+        {"64-byte header", os2v2, "unknown header size 64"},
+        {"two planes", twoPlanes, "2 colour planes"},
+        {"16 bits in a core header", core16, "unsupported bit count 16"},
+        {"RLE8 top-down", InfoHeader(2, -2, 8, BI_RLE8), "does not fit"},
+        {"JPEG inside", InfoHeader(2, 2, 24, BI_JPEG), "JPEG or PNG"},
+        {"more colours than 4 bits hold", InfoHeader(2, 2, 4, 0, 17), "17 entries"},
+        {"masks cut", shortMasks, "masks cut short"},
+        {"masks with a gap", withMasks(0xF00F, 0x07E0, 0x1F), "not contiguous"},
+        {"masks all zero", withMasks(0, 0, 0), "all zero"},
         {"RLE8 on 24 bits", InfoHeader(2, 2, 24, 1), "does not fit"},
         {"short colour table", shortTable, "colour table cut short"},
     };
@@ -101,8 +133,8 @@ TEST(Dib, ShortBitsAreRefusedAndRleStopsSafely)
     EXPECT_THROW(DecodeDib(bi, bits.data(), bits.size()), EReadError);
     EXPECT_THROW(DecodeDib(bi, nullptr, 0), EReadError);
 
-    // RLE8: a run of 3 of colour 1, a run past the row's end, a delta out of the picture and a
-    // stream that stops in the middle of an absolute run: decoded as far as it goes.
+    // RLE8: a run of 3 of colour 1, a run past the row's end and a delta out of the picture:
+    // what lies outside is dropped and decoding stops there.
     bi.bmiHeader.biBitCount = 8;
     bi.bmiHeader.biCompression = BI_RLE8;
     bi.bmiColors = {{0, 0, 0, 0}, {0, 0, 255, 0}};
@@ -111,6 +143,55 @@ TEST(Dib, ShortBitsAreRefusedAndRleStopsSafely)
     EXPECT_EQ(px.At(0, 1), 0xFFFF0000u); // bottom row, first pixel: red
     EXPECT_EQ(px.At(3, 1), 0xFFFF0000u);
     EXPECT_EQ(px.At(0, 0), 0xFF000000u);
+
+    // Data that ends at a code boundary keeps what was decoded; a code cut in two is refused.
+    const uint8_t noEnd[] = {2, 1};
+    EXPECT_EQ(DecodeDib(bi, noEnd, sizeof noEnd).At(1, 1), 0xFFFF0000u);
+    const uint8_t cutRun[] = {0, 5, 1, 1};
+    const uint8_t cutDelta[] = {0, 2, 1};
+    const uint8_t cutCode[] = {2, 1, 3};
+    EXPECT_THROW(DecodeDib(bi, cutRun, sizeof cutRun), EReadError);
+    EXPECT_THROW(DecodeDib(bi, cutDelta, sizeof cutDelta), EReadError);
+    EXPECT_THROW(DecodeDib(bi, cutCode, sizeof cutCode), EReadError);
+}
+
+// A V5 header with its masks (alpha among them), an icon image of doubled height, and where a
+// packed DIB's pixels lie.
+TEST(Dib, PackedDibsWithLongHeadersIconHeightsAndBitsOffsets)
+{
+    std::vector<uint8_t> v5 = InfoHeader(2, 4, 32, BI_BITFIELDS);
+    PutI32(&v5[0], 124);
+    v5.resize(124);
+    PutI32(&v5[40], 0x00FF0000);
+    PutI32(&v5[44], 0x0000FF00);
+    PutI32(&v5[48], 0x000000FF);
+    PutI32(&v5[52], int32_t(0xFF000000u));
+    for (uint32_t px : {0x80112233u, 0x80445566u, 0x10000000u, 0x20000000u})
+        for (int i = 0; i < 2; ++i) {
+            v5.resize(v5.size() + 4);
+            PutI32(&v5[v5.size() - 4], int32_t(px));
+        }
+    TPackedDib dib = ParsePackedDib(v5);
+    EXPECT_EQ(dib.BitsOffset, 124u);
+    EXPECT_EQ(dib.BitsSize, 32u);
+    EXPECT_EQ(dib.Info.Masks[3], 0xFF000000u);
+    auto bits = dib.Bits(v5);
+    EXPECT_EQ(DecodeDib(dib.Info, bits.data(), bits.size()).At(0, 3), 0xFF112233u);
+    EXPECT_EQ(DecodeDib(dib.Info, bits.data(), bits.size(), true).At(0, 3), 0x80112233u);
+
+    TDibOptions icon;
+    icon.HeightIsDoubled = true;
+    dib = ParsePackedDib(v5, icon);
+    EXPECT_EQ(dib.Info.Height(), 2);
+    EXPECT_EQ(dib.BitsSize, 16u);
+
+    // A stated offset counts when it lies behind the table and inside the data.
+    std::vector<uint8_t> gap = InfoHeader(1, 1, 24);
+    gap.resize(40 + 4 + 4, 0xEE);
+    EXPECT_EQ(ParsePackedDib(gap, {}, 44).BitsOffset, 44u);
+    EXPECT_EQ(ParsePackedDib(gap, {}, 20).BitsOffset, 40u);
+    EXPECT_EQ(ParsePackedDib(gap, {}, 4000).BitsOffset, 40u);
+    EXPECT_THROW(ParsePackedDib(gap, {}, 46), EReadError); // the row would end past the data
 }
 
 TEST(Dib, WrittenHeaderReadsBackToTheSamePixels)

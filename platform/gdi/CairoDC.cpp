@@ -6,12 +6,14 @@
 // bottom edges with antialiasing off.
 #include "platform/gdi/CairoDC.h"
 
+#include "platform/gdi/Clipping.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace qel
@@ -117,7 +119,85 @@ void RoundRectPath(cairo_t *cr, double x0, double y0, double x1, double y1, doub
 
 int Round(double v)
 {
+    if (!(v > -2147483648.0))
+        return INT32_MIN;
+    if (v > 2147483647.0)
+        return INT32_MAX;
     return int(std::lround(v));
+}
+
+int64_t Round64(double v)
+{
+    constexpr double kMax = 4611686018427387904.0; // 2^62
+    return std::llround(std::clamp(v, -kMax, kMax));
+}
+
+// cairo keeps path coordinates in fixed point of about +-2^23; geometry is cut to the visible
+// area grown by a margin (beyond what pens and glyphs reach) and kept within this bound.
+constexpr double kCairoSafe = 1 << 22;
+
+// What of the device drawing can reach now: the clip's extents, in device pixels.
+TAreaF VisibleArea(cairo_t *cr)
+{
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    auto bound = [](double v) { return std::clamp(v, -kCairoSafe / 2, kCairoSafe / 2); };
+    return TAreaF{bound(x0), bound(y0), bound(x1), bound(y1)};
+}
+
+// The visible area as whole pixels, for pixel stepping.
+TRect VisiblePixels(cairo_t *cr)
+{
+    TAreaF a = VisibleArea(cr);
+    return TRect{int(std::floor(a.Left)), int(std::floor(a.Top)), int(std::ceil(a.Right)),
+                 int(std::ceil(a.Bottom))};
+}
+
+// A margin around the visible area that covers a pen of this width and its miter joins.
+double PenMargin(double width)
+{
+    return std::min(16.0 * width + 16.0, kCairoSafe / 4);
+}
+
+// An axis-aligned rectangle cut to the area (nothing when it misses it).
+void RectanglePath(cairo_t *cr, double x0, double y0, double x1, double y1, const TAreaF &area)
+{
+    x0 = std::clamp(x0, area.Left, area.Right);
+    x1 = std::clamp(x1, area.Left, area.Right);
+    y0 = std::clamp(y0, area.Top, area.Bottom);
+    y1 = std::clamp(y1, area.Top, area.Bottom);
+    if (x1 >= x0 && y1 >= y0)
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+}
+
+// A closed outline cut to the area, as one sub-path.
+void PolygonPath(cairo_t *cr, const std::vector<TPointF> &points, const TAreaF &area)
+{
+    std::vector<TPointF> cut = ClipPolygon(points, area);
+    if (cut.size() < 2)
+        return;
+    cairo_new_sub_path(cr);
+    for (const TPointF &p : cut)
+        cairo_line_to(cr, p.x, p.y);
+    cairo_close_path(cr);
+}
+
+// An open polyline cut to the area: pieces that stay connected where nothing was cut.
+void PolylinePath(cairo_t *cr, const std::vector<TPointF> &points, const TAreaF &area)
+{
+    bool joined = false;
+    for (size_t i = 1; i < points.size(); ++i) {
+        TPointF a = points[i - 1], b = points[i];
+        if (!ClipSegment(a, b, area)) {
+            joined = false;
+            continue;
+        }
+        bool startCut = a.x != points[i - 1].x || a.y != points[i - 1].y;
+        if (!joined || startCut)
+            cairo_move_to(cr, a.x, a.y);
+        cairo_line_to(cr, b.x, b.y);
+        joined = b.x == points[i].x && b.y == points[i].y;
+    }
 }
 
 } // namespace
@@ -126,10 +206,22 @@ int Round(double v)
 struct TCairoDeviceContext::TShape {
     enum TKind { skRect, skRoundRect, skEllipse, skArc, skChord, skPie, skPolygon, skPolyline };
     TKind Kind = skRect;
-    TRect Box; // device, normalized, right/bottom exclusive
+    int64_t Left = 0, Top = 0, Right = 0, Bottom = 0; // device box, normalized, exclusive edges
     double CornerW = 0, CornerH = 0;
-    TPoint Start, End;          // device radials of arcs
-    std::vector<TPoint> Points; // device points of polygons and polylines
+    TDevicePoint Start, End;          // device radials of arcs
+    std::vector<TDevicePoint> Points; // device points of polygons and polylines
+
+    void SetBox(TDevicePoint a, TDevicePoint b)
+    {
+        Left = std::min(a.x, b.x), Right = std::max(a.x, b.x);
+        Top = std::min(a.y, b.y), Bottom = std::max(a.y, b.y);
+    }
+    // The box lies where cairo's paths hold exact coordinates.
+    bool Near() const
+    {
+        return Left >= -kCairoSafe && Top >= -kCairoSafe && Right <= kCairoSafe &&
+               Bottom <= kCairoSafe;
+    }
 };
 
 cairo_t *TCairoDeviceContext::Begin()
@@ -248,44 +340,34 @@ void TCairoDeviceContext::FillPath(cairo_t *cr, const HBRUSH &brush, bool mix)
 
 // One-pixel lines along the points, pixel by pixel (Bresenham), each segment without its last
 // pixel; a closed figure comes back to its first pixel, so every pixel is set once. Dash gaps
-// take the background colour in OPAQUE mode.
-void TCairoDeviceContext::PixelLines(cairo_t *cr, std::span<const TPoint> points, bool closed)
+// take the background colour in OPAQUE mode. Only the visible pixels are stepped; the dash phase
+// counts the hidden ones too.
+void TCairoDeviceContext::PixelLines(cairo_t *cr, std::span<const TDevicePoint> points, bool closed)
 {
     const TLogPen &pen = State().Pen->LogPen();
     std::span<const int> dash = DashPattern(pen.lopnStyle & PS_STYLE_MASK);
-    int period = 0;
+    uint64_t period = 0;
     for (int d : dash)
-        period += d;
-    long step = 0;
-    auto isOn = [&](long k) {
+        period += uint64_t(d);
+    uint64_t phase = 0; // pixels before this segment, modulo the period
+    auto isOn = [&](uint64_t k) {
         if (period == 0)
             return true;
-        long r = k % period;
+        uint64_t r = (phase + k % period) % period;
         for (size_t i = 0; i < dash.size(); ++i) {
-            if (r < dash[i])
+            if (r < uint64_t(dash[i]))
                 return i % 2 == 0;
-            r -= dash[i];
+            r -= uint64_t(dash[i]);
         }
         return true;
     };
+    TRect visible = VisiblePixels(cr);
     std::vector<TPoint> on, off;
-    auto segment = [&](TPoint a, TPoint b) {
-        int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-        int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-        int err = dx + dy;
-        TPoint p = a;
-        while (p.x != b.x || p.y != b.y) {
-            (isOn(step++) ? on : off).push_back(p);
-            int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                p.x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                p.y += sy;
-            }
-        }
+    auto segment = [&](TDevicePoint a, TDevicePoint b) {
+        uint64_t n = StepLine(a, b, visible,
+                              [&](TPoint p, uint64_t k) { (isOn(k) ? on : off).push_back(p); });
+        if (period != 0)
+            phase = (phase + n % period) % period;
     };
     for (size_t i = 1; i < points.size(); ++i)
         segment(points[i - 1], points[i]);
@@ -334,25 +416,88 @@ bool TCairoDeviceContext::DrawShape(const TShape &shape)
     bool hasPen = style != PS_NULL;
     int width = hasPen ? DevicePenWidth(pen.lopnWidth) : 0;
     bool open = shape.Kind == TShape::skArc || shape.Kind == TShape::skPolyline;
-    const TRect &b = shape.Box;
     const double pi = std::numbers::pi;
+    // Paths are cut to what can be seen, grown by more than the pen reaches.
+    TAreaF area = VisibleArea(cr).Grown(PenMargin(width));
 
     // The outline path: through pixel centres, or inset for wide inside-frame pens.
     double inset = 0.5;
     if (hasPen && width > 1 && style == PS_INSIDEFRAME && !open && shape.Kind != TShape::skPolygon)
         inset = width / 2.0;
     auto arcAngles = [&](double cx, double cy, double rx, double ry, double &a0, double &a1) {
-        a0 = std::atan2((shape.Start.y + 0.5 - cy) / ry, (shape.Start.x + 0.5 - cx) / rx);
-        a1 = std::atan2((shape.End.y + 0.5 - cy) / ry, (shape.End.x + 0.5 - cx) / rx);
+        a0 = std::atan2((double(shape.Start.y) + 0.5 - cy) / ry,
+                        (double(shape.Start.x) + 0.5 - cx) / rx);
+        a1 = std::atan2((double(shape.End.y) + 0.5 - cy) / ry,
+                        (double(shape.End.x) + 0.5 - cx) / rx);
+    };
+    // The end angle of an arc from a0: a full turn, or a1 in the arc direction; counter-clockwise
+    // on a y-down device is the decreasing angle.
+    bool negative = shape.Start == shape.End || State().ArcDirection == AD_COUNTERCLOCKWISE;
+    auto arcEnd = [&](double a0, double a1) {
+        if (shape.Start == shape.End)
+            return a0 - 2 * pi;
+        if (negative)
+            return a1 > a0 ? a1 - 2 * pi : a1;
+        return a1 < a0 ? a1 + 2 * pi : a1;
+    };
+    // Curves of boxes beyond cairo's range are flattened here, in doubles, and then cut.
+    auto flatCurve = [&](double x0, double y0, double x1, double y1) {
+        std::vector<TPointF> pts;
+        double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        double rx = std::max((x1 - x0) / 2, 1e-3), ry = std::max((y1 - y0) / 2, 1e-3);
+        // Enough segments per turn that chords stay within a fraction of a pixel near the area.
+        double perTurn = std::clamp(8 * std::sqrt(std::max(rx, ry)), 64.0, 65536.0);
+        auto arcPoints = [&](double ecx, double ecy, double erx, double ery, double a0,
+                             double sweep) {
+            int n = std::max(1, int(std::ceil(std::abs(sweep) / (2 * pi) * perTurn)));
+            for (int i = 0; i <= n; ++i) {
+                double t = a0 + sweep * i / n;
+                pts.push_back(TPointF{ecx + erx * std::cos(t), ecy + ery * std::sin(t)});
+            }
+        };
+        switch (shape.Kind) {
+        case TShape::skRoundRect: {
+            double crx = std::clamp(shape.CornerW / 2, 0.0, (x1 - x0) / 2);
+            double cry = std::clamp(shape.CornerH / 2, 0.0, (y1 - y0) / 2);
+            arcPoints(x1 - crx, y0 + cry, crx, cry, -pi / 2, pi / 2);
+            arcPoints(x1 - crx, y1 - cry, crx, cry, 0, pi / 2);
+            arcPoints(x0 + crx, y1 - cry, crx, cry, pi / 2, pi / 2);
+            arcPoints(x0 + crx, y0 + cry, crx, cry, pi, pi / 2);
+            break;
+        }
+        case TShape::skEllipse:
+            arcPoints(cx, cy, rx, ry, 0, 2 * pi);
+            break;
+        default: { // arcs, chords and pies
+            double a0, a1;
+            arcAngles(cx, cy, rx, ry, a0, a1);
+            if (shape.Kind == TShape::skPie)
+                pts.push_back(TPointF{cx, cy});
+            arcPoints(cx, cy, rx, ry, a0, arcEnd(a0, a1) - a0);
+            break;
+        }
+        }
+        return pts;
     };
     auto outline = [&](double in, bool fillPath) {
-        double x0 = b.Left + in, y0 = b.Top + in, x1 = b.Right - in, y1 = b.Bottom - in;
+        double x0 = double(shape.Left) + in, y0 = double(shape.Top) + in;
+        double x1 = double(shape.Right) - in, y1 = double(shape.Bottom) - in;
         if (fillPath && !hasPen) { // no pen: the interior loses the right and bottom pixels
-            x0 = b.Left, y0 = b.Top, x1 = b.Right - 1, y1 = b.Bottom - 1;
+            x0 = double(shape.Left), y0 = double(shape.Top);
+            x1 = double(shape.Right) - 1, y1 = double(shape.Bottom) - 1;
+        }
+        if (!shape.Near() && shape.Kind != TShape::skRect && shape.Kind != TShape::skPolygon &&
+            shape.Kind != TShape::skPolyline) {
+            std::vector<TPointF> pts = flatCurve(x0, y0, x1, y1);
+            if (shape.Kind == TShape::skArc)
+                PolylinePath(cr, pts, area);
+            else
+                PolygonPath(cr, pts, area);
+            return;
         }
         switch (shape.Kind) {
         case TShape::skRect:
-            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+            RectanglePath(cr, x0, y0, x1, y1, area);
             break;
         case TShape::skRoundRect:
             RoundRectPath(cr, x0, y0, x1, y1, shape.CornerW / 2, shape.CornerH / 2);
@@ -367,20 +512,17 @@ bool TCairoDeviceContext::DrawShape(const TShape &shape)
             double rx = std::max((x1 - x0) / 2, 1e-3), ry = std::max((y1 - y0) / 2, 1e-3);
             double a0, a1;
             arcAngles(cx, cy, rx, ry, a0, a1);
-            bool full = shape.Start == shape.End;
+            double end = arcEnd(a0, a1);
             cairo_new_sub_path(cr);
             if (shape.Kind == TShape::skPie)
                 cairo_move_to(cr, cx, cy);
             cairo_save(cr);
             cairo_translate(cr, cx, cy);
             cairo_scale(cr, rx, ry);
-            // Counter-clockwise on a y-down device is the decreasing angle.
-            if (full)
-                cairo_arc_negative(cr, 0, 0, 1, a0, a0 - 2 * pi);
-            else if (State().ArcDirection == AD_COUNTERCLOCKWISE)
-                cairo_arc_negative(cr, 0, 0, 1, a0, a1 > a0 ? a1 - 2 * pi : a1);
+            if (negative)
+                cairo_arc_negative(cr, 0, 0, 1, a0, end);
             else
-                cairo_arc(cr, 0, 0, 1, a0, a1 < a0 ? a1 + 2 * pi : a1);
+                cairo_arc(cr, 0, 0, 1, a0, end);
             cairo_restore(cr);
             if (shape.Kind != TShape::skArc)
                 cairo_close_path(cr);
@@ -389,11 +531,14 @@ bool TCairoDeviceContext::DrawShape(const TShape &shape)
         case TShape::skPolygon:
         case TShape::skPolyline: {
             double off = fillPath ? 0.0 : 0.5;
-            cairo_new_sub_path(cr);
-            for (const TPoint &p : shape.Points)
-                cairo_line_to(cr, p.x + off, p.y + off);
+            std::vector<TPointF> pts;
+            pts.reserve(shape.Points.size());
+            for (const TDevicePoint &p : shape.Points)
+                pts.push_back(TPointF{double(p.x) + off, double(p.y) + off});
             if (shape.Kind == TShape::skPolygon)
-                cairo_close_path(cr);
+                PolygonPath(cr, pts, area);
+            else
+                PolylinePath(cr, pts, area);
             break;
         }
         }
@@ -411,10 +556,12 @@ bool TCairoDeviceContext::DrawShape(const TShape &shape)
         bool axisLines = shape.Kind == TShape::skRect || shape.Kind == TShape::skPolygon ||
                          shape.Kind == TShape::skPolyline;
         if (width <= 1 && PixelExact() && axisLines) {
-            std::vector<TPoint> pts = shape.Points;
+            std::vector<TDevicePoint> pts = shape.Points;
             if (shape.Kind == TShape::skRect)
-                pts = {TPoint{b.Left, b.Top}, TPoint{b.Right - 1, b.Top},
-                       TPoint{b.Right - 1, b.Bottom - 1}, TPoint{b.Left, b.Bottom - 1}};
+                pts = {TDevicePoint{shape.Left, shape.Top},
+                       TDevicePoint{shape.Right - 1, shape.Top},
+                       TDevicePoint{shape.Right - 1, shape.Bottom - 1},
+                       TDevicePoint{shape.Left, shape.Bottom - 1}};
             PixelLines(cr, pts, shape.Kind != TShape::skPolyline);
         } else if (SetMixSource(cr, pen.lopnColor)) {
             outline(inset, false);
@@ -438,11 +585,11 @@ bool TCairoDeviceContext::DrawShape(const TShape &shape)
 
 bool TCairoDeviceContext::LineTo(int x, int y)
 {
-    TPoint from = LPtoDP(State().CurrentPos), to = LPtoDP(TPoint{x, y});
-    TDeviceContext::LineTo(x, y);
+    TPoint cp = State().CurrentPos;
     TShape s;
     s.Kind = TShape::skPolyline;
-    s.Points = {from, to};
+    s.Points = {LPtoDP64(cp.x, cp.y), LPtoDP64(x, y)};
+    TDeviceContext::LineTo(x, y);
     return DrawShape(s);
 }
 
@@ -453,7 +600,7 @@ bool TCairoDeviceContext::Polyline(std::span<const TPoint> points)
     TShape s;
     s.Kind = TShape::skPolyline;
     for (const TPoint &p : points)
-        s.Points.push_back(LPtoDP(p));
+        s.Points.push_back(LPtoDP64(p.x, p.y));
     return DrawShape(s);
 }
 
@@ -461,13 +608,15 @@ bool TCairoDeviceContext::Polyline(std::span<const TPoint> points)
 
 bool TCairoDeviceContext::FillRect(const TRect &rect, const HBRUSH &brush)
 {
-    TRect d = LPtoDP(rect);
-    if (d.IsEmpty())
+    TShape d;
+    d.SetBox(LPtoDP64(rect.Left, rect.Top), LPtoDP64(rect.Right, rect.Bottom));
+    if (d.Right <= d.Left || d.Bottom <= d.Top)
         return true;
     cairo_t *cr = Begin();
     if (cr == nullptr)
         return true;
-    cairo_rectangle(cr, d.Left, d.Top, d.Width(), d.Height());
+    RectanglePath(cr, double(d.Left), double(d.Top), double(d.Right), double(d.Bottom),
+                  VisibleArea(cr).Grown(1));
     FillPath(cr, brush ? brush : State().Brush, false);
     cairo_restore(cr);
     return true;
@@ -476,8 +625,8 @@ bool TCairoDeviceContext::FillRect(const TRect &rect, const HBRUSH &brush)
 bool TCairoDeviceContext::Rectangle(int left, int top, int right, int bottom)
 {
     TShape s;
-    s.Box = LPtoDP(TRect{left, top, right, bottom});
-    if (s.Box.Width() < 1 || s.Box.Height() < 1)
+    s.SetBox(LPtoDP64(left, top), LPtoDP64(right, bottom));
+    if (s.Right - s.Left < 1 || s.Bottom - s.Top < 1)
         return true;
     return DrawShape(s);
 }
@@ -486,7 +635,7 @@ bool TCairoDeviceContext::RoundRect(int left, int top, int right, int bottom, in
 {
     TShape s;
     s.Kind = TShape::skRoundRect;
-    s.Box = LPtoDP(TRect{left, top, right, bottom});
+    s.SetBox(LPtoDP64(left, top), LPtoDP64(right, bottom));
     s.CornerW = std::abs(width * DeviceScaleX());
     s.CornerH = std::abs(height * DeviceScaleY());
     return DrawShape(s);
@@ -496,7 +645,7 @@ bool TCairoDeviceContext::Ellipse(int left, int top, int right, int bottom)
 {
     TShape s;
     s.Kind = TShape::skEllipse;
-    s.Box = LPtoDP(TRect{left, top, right, bottom});
+    s.SetBox(LPtoDP64(left, top), LPtoDP64(right, bottom));
     return DrawShape(s);
 }
 
@@ -504,9 +653,9 @@ bool TCairoDeviceContext::Arc(int l, int t, int r, int b, int xs, int ys, int xe
 {
     TShape s;
     s.Kind = TShape::skArc;
-    s.Box = LPtoDP(TRect{l, t, r, b});
-    s.Start = LPtoDP(TPoint{xs, ys});
-    s.End = LPtoDP(TPoint{xe, ye});
+    s.SetBox(LPtoDP64(l, t), LPtoDP64(r, b));
+    s.Start = LPtoDP64(xs, ys);
+    s.End = LPtoDP64(xe, ye);
     return DrawShape(s);
 }
 
@@ -514,9 +663,9 @@ bool TCairoDeviceContext::Chord(int l, int t, int r, int b, int xs, int ys, int 
 {
     TShape s;
     s.Kind = TShape::skChord;
-    s.Box = LPtoDP(TRect{l, t, r, b});
-    s.Start = LPtoDP(TPoint{xs, ys});
-    s.End = LPtoDP(TPoint{xe, ye});
+    s.SetBox(LPtoDP64(l, t), LPtoDP64(r, b));
+    s.Start = LPtoDP64(xs, ys);
+    s.End = LPtoDP64(xe, ye);
     return DrawShape(s);
 }
 
@@ -524,9 +673,9 @@ bool TCairoDeviceContext::Pie(int l, int t, int r, int b, int xs, int ys, int xe
 {
     TShape s;
     s.Kind = TShape::skPie;
-    s.Box = LPtoDP(TRect{l, t, r, b});
-    s.Start = LPtoDP(TPoint{xs, ys});
-    s.End = LPtoDP(TPoint{xe, ye});
+    s.SetBox(LPtoDP64(l, t), LPtoDP64(r, b));
+    s.Start = LPtoDP64(xs, ys);
+    s.End = LPtoDP64(xe, ye);
     return DrawShape(s);
 }
 
@@ -537,19 +686,21 @@ bool TCairoDeviceContext::Polygon(std::span<const TPoint> points)
     TShape s;
     s.Kind = TShape::skPolygon;
     for (const TPoint &p : points)
-        s.Points.push_back(LPtoDP(p));
+        s.Points.push_back(LPtoDP64(p.x, p.y));
     return DrawShape(s);
 }
 
 bool TCairoDeviceContext::PatBlt(int x, int y, int width, int height, uint32_t rop)
 {
-    TRect d = LPtoDP(TRect{x, y, x + width, y + height});
-    if (d.IsEmpty())
+    TShape d;
+    d.SetBox(LPtoDP64(x, y), LPtoDP64(int64_t(x) + width, int64_t(y) + height));
+    if (d.Right <= d.Left || d.Bottom <= d.Top)
         return true;
     cairo_t *cr = Begin();
     if (cr == nullptr)
         return true;
-    cairo_rectangle(cr, d.Left, d.Top, d.Width(), d.Height());
+    RectanglePath(cr, double(d.Left), double(d.Top), double(d.Right), double(d.Bottom),
+                  VisibleArea(cr).Grown(1));
     switch (rop) {
     case BLACKNESS:
         SetRgb(cr, 0);
@@ -593,23 +744,24 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
     int extra = Round(State().TextCharExtra * sx);
 
     // Pen positions along the baseline, in device pixels.
-    std::vector<int> pen(chars.size() + 1, 0);
+    std::vector<int64_t> pen(chars.size() + 1, 0);
     if (dx != nullptr) {
-        long logical = 0;
+        int64_t logical = 0;
         for (size_t i = 0; i < chars.size(); ++i) {
             for (uint32_t k = 0; k < chars[i].ByteCount; ++k)
                 logical += dx[chars[i].ByteIndex + k];
-            pen[i + 1] = Round(logical * sx);
+            pen[i + 1] = Round64(double(logical) * sx);
         }
     } else {
         for (size_t i = 0; i < chars.size(); ++i)
             pen[i + 1] = pen[i] + chars[i].Advance + extra;
     }
-    int width = pen.back();
+    int64_t width = pen.back();
     const TTextMetric &tm = font->Metrics();
 
     uint32_t align = State().TextAlign;
-    TPoint ref = LPtoDP((align & TA_UPDATECP) ? State().CurrentPos : TPoint{x, y});
+    TPoint start = (align & TA_UPDATECP) ? State().CurrentPos : TPoint{x, y};
+    TDevicePoint ref = LPtoDP64(start.x, start.y);
     double angle = font->LogFont().lfEscapement / 10.0 * std::numbers::pi / 180.0;
     double ux = std::cos(angle), uy = -std::sin(angle); // along the baseline
     double vx = -uy, vy = ux;                           // down, across it
@@ -618,10 +770,10 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
     double offX = 0, offY = tm.tmAscent;
     switch (align & TA_HORZMASK) {
     case TA_RIGHT:
-        offX = width;
+        offX = double(width);
         break;
     case TA_CENTER:
-        offX = width / 2;
+        offX = double(width / 2);
         break;
     default:
         break;
@@ -636,49 +788,72 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
     default:
         break;
     }
-    double ox = ref.x - ux * offX + vx * offY, oy = ref.y - uy * offX + vy * offY; // baseline start
+    double ox = double(ref.x) - ux * offX + vx * offY; // baseline start
+    double oy = double(ref.y) - uy * offX + vy * offY;
     auto at = [&](double along, double down, double &px, double &py) {
         px = ox + ux * along + vx * down;
         py = oy + uy * along + vy * down;
     };
+    // Text far outside the device is cut like other geometry: boxes to the visible area grown
+    // by more than a glyph reaches, glyphs whose origin lies beyond it are left out.
+    TAreaF area;
     // A box of text space [a0, a1) x [d0, d1) as a path.
     auto box = [&](cairo_t *cr, double a0, double d0, double a1, double d1) {
-        double px, py;
-        at(a0, d0, px, py);
-        cairo_move_to(cr, px, py);
-        at(a1, d0, px, py);
-        cairo_line_to(cr, px, py);
-        at(a1, d1, px, py);
-        cairo_line_to(cr, px, py);
-        at(a0, d1, px, py);
-        cairo_line_to(cr, px, py);
-        cairo_close_path(cr);
+        std::vector<TPointF> corners(4);
+        at(a0, d0, corners[0].x, corners[0].y);
+        at(a1, d0, corners[1].x, corners[1].y);
+        at(a1, d1, corners[2].x, corners[2].y);
+        at(a0, d1, corners[3].x, corners[3].y);
+        PolygonPath(cr, corners, area);
     };
 
     if (align & TA_UPDATECP) {
-        double along = (align & TA_HORZMASK) == TA_LEFT    ? width
-                       : (align & TA_HORZMASK) == TA_RIGHT ? -width
+        double along = (align & TA_HORZMASK) == TA_LEFT    ? double(width)
+                       : (align & TA_HORZMASK) == TA_RIGHT ? -double(width)
                                                            : 0;
-        State().CurrentPos = DPtoLP(TPoint{Round(ref.x + ux * along), Round(ref.y + uy * along)});
+        State().CurrentPos =
+            DPtoLP(TPoint{Round(double(ref.x) + ux * along), Round(double(ref.y) + uy * along)});
     }
 
     cairo_t *cr = Begin();
     if (cr == nullptr)
         return true;
-    TRect clipRect;
+    area = VisibleArea(cr).Grown(PenMargin(4.0 * (tm.tmHeight + tm.tmMaxCharWidth)));
+    TShape clipBox;
     if (rect != nullptr)
-        clipRect = LPtoDP(*rect);
-    if ((options & ETO_OPAQUE) && rect != nullptr && !clipRect.IsEmpty()) {
-        cairo_rectangle(cr, clipRect.Left, clipRect.Top, clipRect.Width(), clipRect.Height());
+        clipBox.SetBox(LPtoDP64(rect->Left, rect->Top), LPtoDP64(rect->Right, rect->Bottom));
+    bool clipEmpty = clipBox.Right <= clipBox.Left || clipBox.Bottom <= clipBox.Top;
+    auto clipPath = [&] {
+        RectanglePath(cr, double(clipBox.Left), double(clipBox.Top), double(clipBox.Right),
+                      double(clipBox.Bottom), area);
+    };
+    if ((options & ETO_OPAQUE) && rect != nullptr && !clipEmpty) {
+        clipPath();
         SetRgb(cr, State().BkColor);
         cairo_fill(cr);
     }
     if ((options & ETO_CLIPPED) && rect != nullptr) {
-        cairo_rectangle(cr, clipRect.Left, clipRect.Top, clipRect.Width(), clipRect.Height());
+        clipPath();
         cairo_clip(cr);
     }
+    // Nothing more to draw when the text's cell lies wholly outside the area.
+    {
+        TAreaF cell;
+        double px, py;
+        cell.Left = cell.Right = ox, cell.Top = cell.Bottom = oy;
+        for (double along : {0.0, double(width)})
+            for (double down : {-double(tm.tmAscent), double(tm.tmDescent)}) {
+                at(along, down, px, py);
+                cell = TAreaF{std::min(cell.Left, px), std::min(cell.Top, py),
+                              std::max(cell.Right, px), std::max(cell.Bottom, py)};
+            }
+        if (!cell.Intersects(area)) {
+            cairo_restore(cr);
+            return true;
+        }
+    }
     if (State().BkMode == OPAQUE && !(options & ETO_OPAQUE) && width > 0) {
-        box(cr, 0, -tm.tmAscent, width, tm.tmDescent);
+        box(cr, 0, -tm.tmAscent, double(width), tm.tmDescent);
         SetRgb(cr, State().BkColor);
         cairo_fill(cr);
     }
@@ -689,7 +864,7 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
             uint32_t cp = chars[i].CodePoint;
             if (cp == 0x20 || cp == 0xA0 || cp == 0x3000 || pen[i + 1] - pen[i] <= 1)
                 continue;
-            box(cr, pen[i], -tm.tmAscent, pen[i + 1] - 1, 0);
+            box(cr, double(pen[i]), -tm.tmAscent, double(pen[i + 1] - 1), 0);
         }
         cairo_fill(cr);
     } else {
@@ -715,10 +890,12 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
                 size_t j = i;
                 std::vector<cairo_glyph_t> glyphs;
                 for (; j < chars.size() && chars[j].Face == chars[i].Face; ++j) {
-                    double px = pen[j], py = tm.tmAscent; // the upright mask's own frame
+                    double px = double(pen[j]), py = tm.tmAscent; // the upright mask's own frame
                     if (!maskFrame)
-                        at(pen[j], 0, px, py);
-                    glyphs.push_back(cairo_glyph_t{chars[j].Glyph, px, py});
+                        at(double(pen[j]), 0, px, py);
+                    if (maskFrame || (px >= area.Left && px <= area.Right && py >= area.Top &&
+                                      py <= area.Bottom))
+                        glyphs.push_back(cairo_glyph_t{chars[j].Glyph, px, py});
                 }
                 if (cairo_font_face_t *face = font->CairoFace(chars[i].Face)) {
                     cairo_set_font_face(target, face);
@@ -728,6 +905,9 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
                 i = j;
             }
         };
+        // The upright mask of quarter turns is one image: as long as cairo allows.
+        if (width + 2 > 32767)
+            quarter = false;
         if (upright || !quarter) {
             if (!upright)
                 cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
@@ -736,7 +916,7 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
             // Quarter turns: the text is set upright into a mask and the mask is turned, so
             // the glyphs keep the shapes (and embedded bitmaps) of upright text.
             cairo_surface_t *mask =
-                cairo_image_surface_create(CAIRO_FORMAT_A8, width + 2, tm.tmHeight);
+                cairo_image_surface_create(CAIRO_FORMAT_A8, int(width) + 2, tm.tmHeight);
             cairo_t *mcr = cairo_create(mask);
             cairo_set_source_rgb(mcr, 0, 0, 0);
             showGlyphs(mcr, false, true);
@@ -757,10 +937,10 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
     if ((lf.lfUnderline || lf.lfStrikeOut) && width > 0) {
         cairo_new_path(cr);
         if (lf.lfUnderline)
-            box(cr, 0, font->UnderlinePosition(), width,
+            box(cr, 0, font->UnderlinePosition(), double(width),
                 font->UnderlinePosition() + font->UnderlineThickness());
         if (lf.lfStrikeOut)
-            box(cr, 0, -font->StrikeOutPosition(), width,
+            box(cr, 0, -font->StrikeOutPosition(), double(width),
                 -font->StrikeOutPosition() + font->StrikeOutThickness());
         cairo_fill(cr);
     }
@@ -773,11 +953,26 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
 void TCairoDeviceContext::DrawPixels(const TDibPixels &px, int xSrc, int ySrc, int wSrc, int hSrc,
                                      int xDev, int yDev, int wDev, int hDev, uint32_t rop)
 {
+    DrawPixelsAt(px, xSrc, ySrc, wSrc, hSrc, xDev, yDev, wDev, hDev, rop);
+}
+
+void TCairoDeviceContext::DrawPixelsAt(const TDibPixels &px, double xSrc, double ySrc, double wSrc,
+                                       double hSrc, double xDev, double yDev, double wDev,
+                                       double hDev, uint32_t rop)
+{
     if (wSrc == 0 || hSrc == 0 || wDev == 0 || hDev == 0)
         return;
     cairo_t *cr = Begin();
     if (cr == nullptr)
         return;
+    // Only the visible part of the destination is filled; the pattern maps it from the source.
+    TAreaF area = VisibleArea(cr).Grown(1);
+    double x0 = std::min(xDev, xDev + wDev), y0 = std::min(yDev, yDev + hDev);
+    double x1 = std::max(xDev, xDev + wDev), y1 = std::max(yDev, yDev + hDev);
+    if (!TAreaF{x0, y0, x1, y1}.Intersects(area)) {
+        cairo_restore(cr);
+        return;
+    }
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px.Width, px.Height);
     cairo_surface_flush(s);
     uint8_t *data = cairo_image_surface_get_data(s);
@@ -796,7 +991,7 @@ void TCairoDeviceContext::DrawPixels(const TDibPixels &px, int xSrc, int ySrc, i
     // Map the device rectangle onto the source rectangle (negative sizes mirror).
     cairo_matrix_t m;
     cairo_matrix_init_translate(&m, xSrc, ySrc);
-    cairo_matrix_scale(&m, double(wSrc) / wDev, double(hSrc) / hDev);
+    cairo_matrix_scale(&m, wSrc / wDev, hSrc / hDev);
     cairo_matrix_translate(&m, -xDev, -yDev);
     cairo_pattern_set_matrix(p, &m);
     cairo_pattern_set_filter(p, State().StretchMode == HALFTONE ? CAIRO_FILTER_GOOD
@@ -818,8 +1013,7 @@ void TCairoDeviceContext::DrawPixels(const TDibPixels &px, int xSrc, int ySrc, i
     }
     cairo_set_operator(cr, op);
     cairo_set_source(cr, p);
-    int x0 = std::min(xDev, xDev + wDev), y0 = std::min(yDev, yDev + hDev);
-    cairo_rectangle(cr, x0, y0, std::abs(wDev), std::abs(hDev));
+    RectanglePath(cr, x0, y0, x1, y1, area);
     cairo_fill(cr);
     cairo_pattern_destroy(p);
     cairo_restore(cr);
@@ -837,10 +1031,12 @@ int TCairoDeviceContext::StretchDIBits(int xDest, int yDest, int wDest, int hDes
         return 0;
     }
     // A bottom-up DIB counts the source y from its last row.
-    int top = info.TopDown() ? ySrc : px.Height - ySrc - hSrc;
-    TPoint a = LPtoDP(TPoint{xDest, yDest}), b = LPtoDP(TPoint{xDest + wDest, yDest + hDest});
-    DrawPixels(px, xSrc, top, wSrc, hSrc, a.x, a.y, b.x - a.x, b.y - a.y, rop);
-    return std::abs(hSrc);
+    int64_t top = info.TopDown() ? ySrc : int64_t(px.Height) - ySrc - hSrc;
+    TDevicePoint a = LPtoDP64(xDest, yDest);
+    TDevicePoint b = LPtoDP64(int64_t(xDest) + wDest, int64_t(yDest) + hDest);
+    DrawPixelsAt(px, xSrc, double(top), wSrc, hSrc, double(a.x), double(a.y), double(b.x - a.x),
+                 double(b.y - a.y), rop);
+    return hSrc == INT32_MIN ? INT32_MAX : std::abs(hSrc);
 }
 
 } // namespace qel

@@ -57,7 +57,9 @@ private:
     bool SetMixSource(cairo_t *cr, TColorRef color);           // the ROP2 mix; false for R2_NOP
     void FillPath(cairo_t *cr, const HBRUSH &brush, bool mix); // fills the current path
     bool DrawShape(const TShape &shape);
-    void PixelLines(cairo_t *cr, std::span<const TPoint> points, bool closed);
+    void DrawPixelsAt(const TDibPixels &px, double xSrc, double ySrc, double wSrc, double hSrc,
+                      double xDev, double yDev, double wDev, double hDev, uint32_t rop);
+    void PixelLines(cairo_t *cr, std::span<const TDevicePoint> points, bool closed);
 };
 
 } // namespace qel

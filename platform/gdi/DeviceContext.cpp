@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -24,6 +25,23 @@ int RoundToInt(double v)
     if (v < -2147483648.0)
         return -2147483647 - 1;
     return int(std::lround(v));
+}
+
+// The bound of 64-bit device coordinates: differences of two of them still fit.
+constexpr int64_t kMax62 = int64_t(1) << 62;
+
+int64_t RoundToInt62(double v)
+{
+    if (!(v >= -double(kMax62))) // NaN too
+        return -kMax62;
+    if (v > double(kMax62))
+        return kMax62;
+    return std::llround(v);
+}
+
+int Saturate32(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 // Window and viewport extents of the fixed map modes: logical units per inch.
@@ -402,21 +420,27 @@ double TDeviceContext::DeviceScaleY() const
     return double(FState.ViewportExt.cy) / FState.WindowExt.cy;
 }
 
+TDevicePoint TDeviceContext::LPtoDP64(int64_t x, int64_t y) const
+{
+    if (FState.MapMode == MM_TEXT && x >= -kMax62 && x <= kMax62 && y >= -kMax62 && y <= kMax62)
+        return TDevicePoint{x - FState.WindowOrg.x + FState.ViewportOrg.x,
+                            y - FState.WindowOrg.y + FState.ViewportOrg.y};
+    return TDevicePoint{
+        RoundToInt62((double(x) - FState.WindowOrg.x) * DeviceScaleX() + FState.ViewportOrg.x),
+        RoundToInt62((double(y) - FState.WindowOrg.y) * DeviceScaleY() + FState.ViewportOrg.y)};
+}
+
 TPoint TDeviceContext::LPtoDP(TPoint p) const
 {
-    if (FState.MapMode == MM_TEXT)
-        return TPoint{p.x - FState.WindowOrg.x + FState.ViewportOrg.x,
-                      p.y - FState.WindowOrg.y + FState.ViewportOrg.y};
-    return TPoint{
-        RoundToInt((double(p.x) - FState.WindowOrg.x) * DeviceScaleX() + FState.ViewportOrg.x),
-        RoundToInt((double(p.y) - FState.WindowOrg.y) * DeviceScaleY() + FState.ViewportOrg.y)};
+    TDevicePoint d = LPtoDP64(p.x, p.y);
+    return TPoint{Saturate32(d.x), Saturate32(d.y)};
 }
 
 TPoint TDeviceContext::DPtoLP(TPoint p) const
 {
     if (FState.MapMode == MM_TEXT)
-        return TPoint{p.x - FState.ViewportOrg.x + FState.WindowOrg.x,
-                      p.y - FState.ViewportOrg.y + FState.WindowOrg.y};
+        return TPoint{Saturate32(int64_t(p.x) - FState.ViewportOrg.x + FState.WindowOrg.x),
+                      Saturate32(int64_t(p.y) - FState.ViewportOrg.y + FState.WindowOrg.y)};
     return TPoint{
         RoundToInt((double(p.x) - FState.ViewportOrg.x) / DeviceScaleX() + FState.WindowOrg.x),
         RoundToInt((double(p.y) - FState.ViewportOrg.y) / DeviceScaleY() + FState.WindowOrg.y)};
@@ -591,7 +615,7 @@ bool TDeviceContext::ExtTextOut(int, int, uint32_t, const TRect *, ByteView text
     // Nothing is drawn, but the current position moves as text output would move it.
     if ((FState.TextAlign & TA_UPDATECP) == 0)
         return true;
-    int width = 0;
+    int64_t width = 0;
     if (dx != nullptr) {
         for (size_t i = 0; i < text.size(); ++i)
             width += dx[i];
@@ -602,9 +626,9 @@ bool TDeviceContext::ExtTextOut(int, int, uint32_t, const TRect *, ByteView text
     }
     uint32_t h = FState.TextAlign & TA_HORZMASK;
     if (h == TA_LEFT)
-        FState.CurrentPos.x += width;
+        FState.CurrentPos.x = Saturate32(FState.CurrentPos.x + width);
     else if (h == TA_RIGHT)
-        FState.CurrentPos.x -= width;
+        FState.CurrentPos.x = Saturate32(FState.CurrentPos.x - width);
     return true;
 }
 
@@ -638,11 +662,12 @@ bool TDeviceContext::GetTextExtentExPoint(ByteView text, int maxExtent, int *fit
     std::vector<TFontChar> chars = font->Layout(text);
     if (partial != nullptr)
         partial->assign(text.size(), 0);
-    int device = 0, fitted = 0;
+    int64_t device = 0;
+    int fitted = 0;
     bool fitting = true;
     for (const TFontChar &c : chars) {
         device += c.Advance + extra;
-        int logical = RoundToInt(device / sx);
+        int logical = RoundToInt(double(device) / sx);
         if (partial != nullptr)
             for (uint32_t k = 0; k < c.ByteCount; ++k)
                 (*partial)[c.ByteIndex + k] = logical;
@@ -653,7 +678,7 @@ bool TDeviceContext::GetTextExtentExPoint(ByteView text, int maxExtent, int *fit
     }
     if (fit != nullptr)
         *fit = fitted;
-    size = TSize{RoundToInt(device / sx), RoundToInt(font->Metrics().tmHeight / sy)};
+    size = TSize{RoundToInt(double(device) / sx), RoundToInt(font->Metrics().tmHeight / sy)};
     return true;
 }
 
@@ -714,7 +739,7 @@ bool TDeviceContext::GetCharWidth32(unsigned first, unsigned last, std::vector<i
 int TDeviceContext::StretchDIBits(int, int, int, int, int, int, int, int hSrc, const uint8_t *,
                                   size_t, const TBitmapInfo &, uint32_t, uint32_t)
 {
-    return std::abs(hSrc);
+    return hSrc == INT32_MIN ? INT32_MAX : std::abs(hSrc);
 }
 
 bool TDeviceContext::StretchBlt(int xDest, int yDest, int wDest, int hDest, TDeviceContext *source,

@@ -69,6 +69,14 @@ struct TDeviceCaps {
 // The answer to a GetDeviceCaps index for these capabilities (HORZSIZE etc. derived; unknown 0).
 int DeviceCapsValue(const TDeviceCaps &caps, int index);
 
+// A device point in 64 bits: logical points far out, mapped without saturating, so that lines
+// to them keep their direction.
+struct TDevicePoint {
+    int64_t x = 0;
+    int64_t y = 0;
+    bool operator==(const TDevicePoint &) const = default;
+};
+
 // The drawing state of a device context; SaveDC pushes a copy, RestoreDC pops it.
 struct TDcState {
     HFONT Font;     // never null: SYSTEM_FONT at creation
@@ -156,7 +164,7 @@ public:
     TSize GetWindowExtEx() const { return FState.WindowExt; }
     TPoint GetViewportOrgEx() const { return FState.ViewportOrg; }
     TSize GetViewportExtEx() const { return FState.ViewportExt; }
-    TPoint LPtoDP(TPoint p) const; // rounded to the nearest pixel
+    TPoint LPtoDP(TPoint p) const; // rounded to the nearest pixel; saturated to 32 bits
     TPoint DPtoLP(TPoint p) const;
     TRect LPtoDP(const TRect &r) const; // corners mapped, then normalized
     TRect DPtoLP(const TRect &r) const;
@@ -250,6 +258,9 @@ protected:
     // Back to the state of a new device context (stock objects, default modes, no clipping,
     // MM_TEXT); the saved states are dropped. Printer pages start this way.
     void ResetState();
+    // A logical point (possibly beyond 32 bits, e.g. x + width) in device pixels, unsaturated;
+    // mapped results are held within +-2^62.
+    TDevicePoint LPtoDP64(int64_t x, int64_t y) const;
     // Device-pixel width of a pen of the given logical width (at least 1).
     int DevicePenWidth(int logicalWidth) const;
     // The device rectangle drawing may touch: the clip region's box within the device bounds.

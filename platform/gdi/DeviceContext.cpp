@@ -632,11 +632,19 @@ bool TDeviceContext::ExtTextOut(int, int, uint32_t, const TRect *, ByteView text
     return true;
 }
 
-TFontInstancePtr TDeviceContext::CurrentFontInstance()
+const TFontInstancePtr &TDeviceContext::CurrentFontInstance()
 {
+    // The same font object (fonts never change) at the same scale: nothing to compare further.
+    double scaleX = std::abs(DeviceScaleX()), scaleY = std::abs(DeviceScaleY());
+    if (FFontInstance && FState.Font == FFontKeyObject && FFontKeyScaleX == scaleX &&
+        FFontKeyScaleY == scaleY && FFontKeyFake == FFakeFonts)
+        return FFontInstance;
     const TLogFont &lf = FState.Font->LogFont();
-    int h = RoundToInt(lf.lfHeight * std::abs(DeviceScaleY()));
-    int w = RoundToInt(lf.lfWidth * std::abs(DeviceScaleX()));
+    int h = RoundToInt(lf.lfHeight * scaleY);
+    int w = RoundToInt(lf.lfWidth * scaleX);
+    FFontKeyObject = FState.Font;
+    FFontKeyScaleX = scaleX;
+    FFontKeyScaleY = scaleY;
     if (FFontInstance && FFontKeyHeight == h && FFontKeyWidth == w && FFontKeyFake == FFakeFonts &&
         FFontKeyLog == lf)
         return FFontInstance;
@@ -656,16 +664,25 @@ bool TDeviceContext::GetTextExtentPoint32(ByteView text, TSize &size)
 bool TDeviceContext::GetTextExtentExPoint(ByteView text, int maxExtent, int *fit,
                                           std::vector<int> *partial, TSize &size)
 {
-    TFontInstancePtr font = CurrentFontInstance();
+    const TFontInstancePtr &font = CurrentFontInstance();
     double sx = std::abs(DeviceScaleX()), sy = std::abs(DeviceScaleY());
     int extra = RoundToInt(FState.TextCharExtra * sx);
-    std::vector<TFontChar> chars = font->Layout(text);
+    font->Advances(text, FAdvances);
     if (partial != nullptr)
         partial->assign(text.size(), 0);
     int64_t device = 0;
     int fitted = 0;
     bool fitting = true;
-    for (const TFontChar &c : chars) {
+    if (partial == nullptr && (fit == nullptr || maxExtent < 0)) {
+        // The whole extent only: no logical extent per character is needed.
+        for (const TFontInstance::TCharAdvance &c : FAdvances)
+            device += c.Advance + extra;
+        if (fit != nullptr)
+            *fit = int(text.size());
+        size = TSize{RoundToInt(double(device) / sx), RoundToInt(font->Metrics().tmHeight / sy)};
+        return true;
+    }
+    for (const TFontInstance::TCharAdvance &c : FAdvances) {
         device += c.Advance + extra;
         int logical = RoundToInt(double(device) / sx);
         if (partial != nullptr)

@@ -249,7 +249,7 @@ public:
     void SetFakeFonts(bool on) { FFakeFonts = on; }
     bool FakeFonts() const { return FFakeFonts; }
     // The selected font realized for this device at the current mapping (cached per selection).
-    TFontInstancePtr CurrentFontInstance();
+    const TFontInstancePtr &CurrentFontInstance();
 
 protected:
     TDcState &State() { return FState; }
@@ -277,6 +277,9 @@ private:
     TLogFont FFontKeyLog;
     int FFontKeyHeight = 0, FFontKeyWidth = 0;
     bool FFontKeyFake = false;
+    HFONT FFontKeyObject; // the font object and scale last asked for
+    double FFontKeyScaleX = 0, FFontKeyScaleY = 0;
+    std::vector<TFontInstance::TCharAdvance> FAdvances; // measuring buffer, reused
 };
 
 // The process default of the fake-font switch for new device contexts (tests turn it on).

@@ -21,6 +21,8 @@
 #include FT_MODULE_H
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -30,10 +32,132 @@
 namespace qel
 {
 
+// The measuring tables of an instance, filled as characters are met (so that no fallback face
+// is opened for a character no text has). A single byte's entry is -1 when the byte does not
+// stand alone (it starts a longer character) or does not decode to exactly one character by
+// itself: text with such a byte could decode differently as a whole. Double-byte characters
+// are kept under the tables' own lock.
+struct TFontInstance::TAdvanceTables {
+    static constexpr int32_t kUnknown = -2;
+    int AnsiCodePageAtMaking = 0;
+    std::array<std::atomic<int32_t>, 256> Single;
+    std::mutex Lock;
+    std::unordered_map<uint16_t, int32_t> Double; // -1: lay the text out
+
+    TAdvanceTables()
+    {
+        for (auto &a : Single)
+            a.store(kUnknown, std::memory_order_relaxed);
+    }
+};
+
+TFontInstance::~TFontInstance() = default;
+
+namespace
+{
+
+// Whether a character decodes by itself to exactly one Unicode character (so that decoding it
+// within any text gives the same), as the layout's decoding sees it.
+bool DecodesAlone(ByteView ch, int codePage)
+{
+    if (codePage == CP_SYMBOL)
+        return ch.size() == 1;
+    std::u16string u = AnsiToUtf16(ch, codePage, cmReplace);
+    if (u.size() == 1)
+        return u[0] < 0xD800 || u[0] >= 0xE000;
+    return u.size() == 2 && u[0] >= 0xD800 && u[0] < 0xDC00 && u[1] >= 0xDC00 && u[1] < 0xE000;
+}
+
+} // namespace
+
+const TFontInstance::TAdvanceTables &TFontInstance::Tables() const
+{
+    std::call_once(FTablesOnce, [this] {
+        FTables = std::make_unique<TAdvanceTables>();
+        FTables->AnsiCodePageAtMaking = AnsiCodePage();
+    });
+    return *FTables;
+}
+
+int32_t TFontInstance::SingleByteAdvance(uint8_t b) const
+{
+    std::atomic<int32_t> &entry = FTables->Single[b];
+    int32_t a = entry.load(std::memory_order_relaxed);
+    if (a != TAdvanceTables::kUnknown)
+        return a;
+    int cp = CodePage();
+    char bytes[2] = {char(b), 'A'};
+    ByteView one(bytes, 1);
+    a = -1;
+    // A byte that starts a longer character when another byte follows stays out.
+    if ((cp == CP_SYMBOL || CharLength(ByteView(bytes, 2), 0, cp) == 1) && DecodesAlone(one, cp)) {
+        std::vector<TFontChar> chars = Layout(one);
+        if (chars.size() == 1 && chars[0].ByteCount == 1)
+            a = chars[0].Advance;
+    }
+    entry.store(a, std::memory_order_relaxed);
+    return a;
+}
+
+bool TFontInstance::DoubleByteAdvance(ByteView ch, int32_t &advance) const
+{
+    TAdvanceTables &t = *FTables;
+    uint16_t key = uint16_t((uint8_t(ch[0]) << 8) | uint8_t(ch[1]));
+    {
+        std::lock_guard lock(t.Lock);
+        auto it = t.Double.find(key);
+        if (it != t.Double.end()) {
+            advance = it->second;
+            return advance >= 0;
+        }
+    }
+    int32_t value = -1;
+    if (DecodesAlone(ch, CodePage())) {
+        std::vector<TFontChar> chars = Layout(ch);
+        if (chars.size() == 1 && chars[0].ByteCount == 2)
+            value = chars[0].Advance;
+    }
+    std::lock_guard lock(t.Lock);
+    t.Double.emplace(key, value);
+    advance = value;
+    return value >= 0;
+}
+
+void TFontInstance::Advances(ByteView text, std::vector<TCharAdvance> &out) const
+{
+    out.clear();
+    const TAdvanceTables &t = Tables();
+    int cp = CodePage();
+    bool tablesHold = cp != CP_ACP || AnsiCodePage() == t.AnsiCodePageAtMaking;
+    for (size_t i = 0; tablesHold && i < text.size();) {
+        int32_t a = SingleByteAdvance(uint8_t(text[i]));
+        if (a >= 0) {
+            out.push_back(TCharAdvance{uint32_t(i), 1, a});
+            ++i;
+            continue;
+        }
+        size_t n = cp == CP_SYMBOL ? 1 : CharLength(text, i, cp);
+        if (n != 2 || !DoubleByteAdvance(text.substr(i, 2), a)) {
+            tablesHold = false;
+            break;
+        }
+        out.push_back(TCharAdvance{uint32_t(i), 2, a});
+        i += 2;
+    }
+    if (tablesHold)
+        return;
+    // A character the tables cannot answer: the text is laid out as a whole.
+    out.clear();
+    for (const TFontChar &c : Layout(text))
+        out.push_back(TCharAdvance{c.ByteIndex, c.ByteCount, c.Advance});
+}
+
 int TFontInstance::TextWidth(ByteView text) const
 {
+    static thread_local std::vector<TCharAdvance> chars;
+    Advances(text, chars);
     int w = 0;
-    for (const TFontChar &c : Layout(text))
+    for (const TCharAdvance &c : chars)
         w += c.Advance;
     return w;
 }

@@ -25,6 +25,7 @@
 #include "platform/rtl/AnsiString.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 typedef struct _cairo_font_face cairo_font_face_t;
@@ -48,7 +49,10 @@ struct TFontChar {
 class TFontInstance
 {
 public:
-    virtual ~TFontInstance() = default;
+    TFontInstance() = default;
+    virtual ~TFontInstance();
+    TFontInstance(const TFontInstance &) = delete;
+    TFontInstance &operator=(const TFontInstance &) = delete;
 
     //----- what was asked and what was found
     virtual const TLogFont &LogFont() const = 0; // as selected (logical units)
@@ -70,11 +74,31 @@ public:
     virtual std::vector<TFontChar> Layout(ByteView text) const = 0;
     int TextWidth(ByteView text) const; // sum of advances
 
+    //----- measuring (the advances Layout gives, without glyphs, decoding or allocations)
+    // Characters whose advance is known without decoding text come from tables kept per
+    // instance and filled as characters are met: single bytes (a 256-entry table) and
+    // double-byte characters. Text with a character the tables cannot answer is laid out.
+    struct TCharAdvance {
+        uint32_t ByteIndex = 0;
+        uint32_t ByteCount = 1;
+        int32_t Advance = 0;
+    };
+    void Advances(ByteView text, std::vector<TCharAdvance> &out) const; // out is reused
+
     //----- drawing (cairo backends)
     virtual cairo_font_face_t *CairoFace(int face) const = 0; // null for the fake font
     virtual double PixelSize(int face) const = 0;             // em size in pixels for the face
     virtual double WidthScale() const = 0;                    // horizontal glyph scale from lfWidth
     virtual bool Antialias() const = 0;                       // lfQuality asks for grey edges
+
+private:
+    struct TAdvanceTables;
+    const TAdvanceTables &Tables() const;
+    int32_t SingleByteAdvance(uint8_t b) const; // -1: lay the text out
+    bool DoubleByteAdvance(ByteView ch, int32_t &advance) const;
+
+    mutable std::once_flag FTablesOnce;
+    mutable std::unique_ptr<TAdvanceTables> FTables;
 };
 
 using TFontInstancePtr = std::shared_ptr<const TFontInstance>;

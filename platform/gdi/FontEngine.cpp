@@ -130,7 +130,10 @@ void TFontInstance::Advances(ByteView text, std::vector<TCharAdvance> &out) cons
     int cp = CodePage();
     bool tablesHold = cp != CP_ACP || AnsiCodePage() == t.AnsiCodePageAtMaking;
     for (size_t i = 0; tablesHold && i < text.size();) {
-        int32_t a = SingleByteAdvance(uint8_t(text[i]));
+        uint8_t b = uint8_t(text[i]);
+        int32_t a = t.Single[b].load(std::memory_order_relaxed);
+        if (a == TAdvanceTables::kUnknown)
+            a = SingleByteAdvance(b);
         if (a >= 0) {
             out.push_back(TCharAdvance{uint32_t(i), 1, a});
             ++i;

@@ -242,8 +242,11 @@ void TCairoDeviceContext::ApplyClip(cairo_t *cr) const
     if (!clip)
         return;
     cairo_new_path(cr);
+    // Clip rectangles may reach the ends of the integer range; the device lies well within
+    // cairo's range, so they are held to it.
+    TAreaF bounds = TAreaF{0, 0, 0, 0}.Grown(kCairoSafe / 2);
     for (const TRect &r : clip->Rects())
-        cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height());
+        RectanglePath(cr, r.Left, r.Top, r.Right, r.Bottom, bounds);
     if (clip->IsEmpty())
         cairo_rectangle(cr, 0, 0, 0, 0);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);

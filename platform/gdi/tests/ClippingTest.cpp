@@ -181,6 +181,12 @@ TEST(RasterClipping, FarCoordinatesOfEveryPrimitive)
              dc.LineTo(hi, hi);
          },
          Drawn},
+        {"Clip to the whole range",
+         [](auto &dc) {
+             dc.IntersectClipRect(lo, lo, hi, hi);
+             dc.Rectangle(-g, -g, g, g);
+         },
+         Covered},
         {"TextOut far", [](auto &dc) { dc.TextOut(lo, lo, "Far"); }, Untouched},
         {"TextOut far right", [](auto &dc) { dc.TextOut(hi - 2, 2, "Far"); }, Untouched},
         {"ExtTextOut huge spacing",

@@ -567,7 +567,6 @@ bool TCairoDeviceContext::DrawShape(const TShape &shape)
                        TDevicePoint{shape.Left, shape.Bottom - 1}};
             PixelLines(cr, pts, shape.Kind != TShape::skPolyline);
         } else if (SetMixSource(cr, pen.lopnColor)) {
-            outline(inset, false);
             cairo_set_line_width(cr, width);
             bool wide = width > 1;
             cairo_set_line_cap(cr, wide ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
@@ -576,8 +575,45 @@ bool TCairoDeviceContext::DrawShape(const TShape &shape)
                                                                  : CAIRO_LINE_JOIN_MITER);
             std::span<const int> dash = wide ? std::span<const int>{} : DashPattern(style);
             std::vector<double> d(dash.begin(), dash.end());
-            cairo_set_dash(cr, d.data(), int(d.size()), 0);
-            cairo_stroke(cr);
+            std::vector<TPointF> corners;
+            if (!d.empty() && axisLines) {
+                double x0 = double(shape.Left) + inset, y0 = double(shape.Top) + inset;
+                double x1 = double(shape.Right) - inset, y1 = double(shape.Bottom) - inset;
+                if (shape.Kind == TShape::skRect)
+                    corners = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+                else
+                    for (const TDevicePoint &p : shape.Points)
+                        corners.push_back(TPointF{double(p.x) + 0.5, double(p.y) + 0.5});
+            }
+            bool cut = std::any_of(corners.begin(), corners.end(), [&](const TPointF &p) {
+                return p.x < area.Left || p.x > area.Right || p.y < area.Top || p.y > area.Bottom;
+            });
+            if (!cut) {
+                outline(inset, false);
+                cairo_set_dash(cr, d.data(), int(d.size()), 0);
+                cairo_stroke(cr);
+            } else {
+                // A dashed outline cut at the area keeps its phase: each visible piece is
+                // stroked with the length of the outline before it as its dash offset.
+                using F = long double;
+                F period = 0, along = 0;
+                for (double v : d)
+                    period += v;
+                bool closed = shape.Kind != TShape::skPolyline;
+                size_t n = corners.size(), segments = closed ? n : n - 1;
+                for (size_t i = 0; i < segments; ++i) {
+                    TPointF a = corners[i], b = corners[(i + 1) % n], ca = a, cb = b;
+                    if (ClipSegment(ca, cb, area)) {
+                        F skip = std::hypot(F(ca.x) - F(a.x), F(ca.y) - F(a.y));
+                        cairo_set_dash(cr, d.data(), int(d.size()),
+                                       double(std::fmod(along + skip, period)));
+                        cairo_move_to(cr, ca.x, ca.y);
+                        cairo_line_to(cr, cb.x, cb.y);
+                        cairo_stroke(cr);
+                    }
+                    along += std::hypot(F(b.x) - F(a.x), F(b.y) - F(a.y));
+                }
+            }
         }
     }
     cairo_restore(cr);

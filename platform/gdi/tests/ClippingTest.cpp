@@ -111,6 +111,38 @@ TEST(RasterClipping, FarLinesDrawTheVisiblePixelsOfNearOnes)
     }
 }
 
+// A raster page that strokes its one-pixel lines as a vector device does.
+class TStrokingRaster : public TRasterDeviceContext
+{
+public:
+    using TRasterDeviceContext::TRasterDeviceContext;
+
+protected:
+    bool PixelExact() const override { return false; }
+};
+
+TEST(RasterClipping, StrokedDashedFarLinesKeepTheirPhase)
+{
+    const int g = 1 << 30;
+    // 2^30 = 16 (mod 24), the period of PS_DASH.
+    TStrokingRaster far(40, 12), near(40, 12);
+    for (TRasterDeviceContext *dc :
+         {static_cast<TRasterDeviceContext *>(&far), static_cast<TRasterDeviceContext *>(&near)})
+        dc->SelectObject(CreatePen(PS_DASH, 0, kBlack));
+    far.MoveToEx(-g, 4);
+    far.LineTo(g, 4);
+    near.MoveToEx(-16, 4);
+    near.LineTo(60, 4);
+    TPoint farBox[] = {{-g, 8}, {g, 8}, {g, g}, {-g, g}};
+    TPoint nearBox[] = {{-16, 8}, {60, 8}, {60, 60}, {-16, 60}};
+    far.Polygon(farBox);
+    near.Polygon(nearBox);
+    TRect all{0, 0, 40, 12};
+    EXPECT_EQ(Picture(far, all), Picture(near, all));
+    EXPECT_GT(CountInk(far, TRect{0, 4, 40, 5}), 10);
+    EXPECT_LT(CountInk(far, TRect{0, 4, 40, 5}), 40);
+}
+
 TEST(RasterClipping, WidePenFarLineCoversItsRows)
 {
     TRasterDeviceContext dc(20, 12);

@@ -168,6 +168,9 @@ int TFontInstance::TextWidth(ByteView text) const
 namespace
 {
 
+// The largest em, in device pixels, a font is realized at.
+constexpr int kMaxCellPixels = 32767;
+
 int Round(double v)
 {
     return int(std::lround(v));
@@ -788,11 +791,11 @@ private:
         int h = deviceHeight == 0 ? -DefaultHeight(dpiY) : deviceHeight;
         int ascent, descent, ppem;
         if (h < 0) {
-            ppem = std::min(-h, 32767);
+            ppem = std::min(-h, kMaxCellPixels);
             ascent = Round(f.WinAscent * ppem / upem);
             descent = Round(f.WinDescent * ppem / upem);
         } else {
-            h = std::min(h, 32767);
+            h = std::min(h, kMaxCellPixels);
             double scale = double(h) / winSum;
             ppem = std::max(1, Round(upem * scale));
             ascent = Round(f.WinAscent * scale);
@@ -884,6 +887,10 @@ TFontInstancePtr RealizeFont(const TLogFont &lf, int deviceHeight, int deviceWid
                              int dpiY, bool fake)
 {
     fake = fake || EqualsNoCase(lf.lfFaceName, kFakeFontFace);
+    // Sizes beyond the largest em a face is realized at (a font mapped through a large scale)
+    // are held to it, so that the metrics computed from them stay in range.
+    deviceHeight = std::clamp(deviceHeight, -kMaxCellPixels, kMaxCellPixels);
+    deviceWidth = std::clamp(deviceWidth, -kMaxCellPixels, kMaxCellPixels);
     std::lock_guard lock(Mutex());
     static auto &cache = *new std::map<std::string, TFontInstancePtr>();
     std::string key = InstanceKey(lf, deviceHeight, deviceWidth, dpiX, dpiY, fake);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace qel
 {
 namespace
@@ -64,6 +66,30 @@ TEST(FakeFont, SwitchOnTheDeviceContextMakesAnyFaceFake)
     TSize size;
     dc.GetTextExtentPoint32("abcd", size);
     EXPECT_EQ(size, (TSize{24, 13}));
+}
+
+// Heights and widths at the ends of the integer range (a font mapped through a large scale)
+// are held to the largest cell a face is realized at.
+TEST(FakeFont, ExtremeSizesAreHeldToTheLargestCell)
+{
+    const int sizes[] = {INT32_MIN, INT32_MIN + 1, INT32_MAX};
+    for (bool fake : {true, false})
+        for (int height : sizes)
+            for (int width : {0, INT32_MIN, INT32_MAX}) {
+                if (!fake && width != 0)
+                    continue; // real faces: see WideFontsLeaveTheFaceUsable
+                TRasterDeviceContext dc(10, 10);
+                dc.SetFakeFonts(fake);
+                dc.SelectObject(CreateFont(height, width, 0, 0, FW_NORMAL, false, false, false,
+                                           ANSI_CHARSET, 0, 0, 0, 0, "Arial"));
+                TTextMetric tm;
+                ASSERT_TRUE(dc.GetTextMetrics(tm));
+                EXPECT_GT(tm.tmHeight, 0) << fake << " " << height << " " << width;
+                EXPECT_LE(tm.tmAscent, 32767) << fake << " " << height << " " << width;
+                TSize size;
+                ASSERT_TRUE(dc.GetTextExtentPoint32("Ab\xA4\xA4", size));
+                EXPECT_GT(size.cx, 0) << fake << " " << height << " " << width;
+            }
 }
 
 TEST(TextOut, FakeGlyphBoxesAtTheTopLeftReference)

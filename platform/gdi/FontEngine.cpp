@@ -806,6 +806,9 @@ private:
         double naturalAvg = f.AvgWidth > 0 ? f.AvgWidth * s : ppem / 2.0;
         if (deviceWidth != 0 && naturalAvg > 0)
             FWidthScale = std::abs(deviceWidth) / naturalAvg;
+        // The horizontal em stays within the rasterizer's range too: cairo marks a face it
+        // cannot scale as broken, for every size of it the process makes afterwards.
+        FWidthScale = std::min(FWidthScale, kMaxCellPixels / FPpem);
         TTextMetric &tm = FMetrics;
         tm.tmAscent = ascent;
         tm.tmDescent = descent;

@@ -350,6 +350,27 @@ TEST_F(RealFonts, SyntheticBoldForFacesWithoutABoldStyle)
     EXPECT_EQ(tm.tmWeight, FW_BOLD);
 }
 
+// A font stretched beyond what the rasterizer takes still measures, and leaves the face it
+// shares with every other size of the font usable.
+TEST_F(RealFonts, WideFontsLeaveTheFaceUsable)
+{
+    auto extent = [](int height, int width) {
+        TRasterDeviceContext dc(10, 10);
+        dc.SelectObject(CreateFont(height, width, 0, 0, FW_NORMAL, false, false, false,
+                                   ANSI_CHARSET, 0, 0, 0, 0, "Liberation Serif"));
+        TSize size;
+        dc.GetTextExtentPoint32("Ab", size);
+        return size.cx;
+    };
+    for (int width : {32767, INT32_MAX, INT32_MIN})
+        for (int height : {-9, -32767, INT32_MIN}) {
+            EXPECT_GT(extent(height, width), 0) << height << " " << width;
+        }
+    const int heights[] = {-17, -18, -19};
+    for (int height : heights)
+        EXPECT_GT(extent(height, 0), 0) << height;
+}
+
 TEST_F(RealFonts, FontCacheOpensEachFaceOnce)
 {
     TRasterDeviceContext dc(10, 10);

@@ -145,6 +145,7 @@ void TZqQelExportText::BeginDoc()
         return;
     FSortedRuns.clear();
     FLines.clear();
+    FUnmadePageFile = NoUnmadePageFile;
 }
 
 void TZqQelExportText::EndDoc()
@@ -170,7 +171,16 @@ void TZqQelExportText::BeginPage()
         AnsiString name =
             ExtractFilePath(OutputFileName) + MakePageFileName(OutputFileName, ext, k);
         MakeReportFileName(name, k);
+        FUnmadePageFile = size_t(k - 1);
     }
+}
+
+void TZqQelExportText::CancelDoc()
+{
+    if (FUnmadePageFile != NoUnmadePageFile)
+        ForgetGeneratedFile(FUnmadePageFile);
+    FUnmadePageFile = NoUnmadePageFile;
+    TZqQelExportDocument::CancelDoc();
 }
 
 void TZqQelExportText::FlushText()
@@ -250,8 +260,10 @@ void TZqQelExportText::WritePage()
             file = std::make_unique<TFileStream>(files[size_t(k - 1)], fmCreate);
         } catch (const EStreamError &) {
             ForgetGeneratedFile(size_t(k - 1));
+            FUnmadePageFile = NoUnmadePageFile;
             throw;
         }
+        FUnmadePageFile = NoUnmadePageFile; // made: a cancel from here on deletes it
         file->WriteBuffer(page.data(), int64_t(page.size()));
         return;
     }

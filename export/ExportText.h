@@ -50,6 +50,7 @@ public:
     void DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,
                       uint8_t flag) override;
     int ExecuteSetupDialog() override;
+    void CancelDoc() override;
 
     // Shapes, pictures and bar codes write nothing.
     void LineTo(int, int) override {}
@@ -90,6 +91,10 @@ private:
 
     int FCellWidth = 0;
     int FCellHeight = 0;
+    // The entry of GeneratedFiles named for this page's own file and not yet made: a cancel
+    // before the file is written must not delete a file of that name that was there before.
+    static constexpr size_t NoUnmadePageFile = size_t(-1);
+    size_t FUnmadePageFile = NoUnmadePageFile;
     TZqTextRuns FSortedRuns;
     std::vector<AnsiString> FLines;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -196,6 +197,41 @@ TEST(TextWriter, APageFileThatCannotBeWrittenCancelsTheExport)
     EXPECT_TRUE(DirectoryExists(dir / "report0002.txt"));
     EXPECT_FALSE(FileExists(dir / "report0003.txt"));
     ::rmdir((dir / "report0002.txt").c_str());
+}
+
+// A page that fails while it is played, before its file is written, must not cost a file of
+// that name that was there before: the export never wrote it.
+TEST(TextWriter, AFailedPageLeavesAnEarlierFileOfItsNameAlone)
+{
+    TScratchFolder dir;
+    auto report = MakeReport(2, [](TQelQelFile &doc, int page) {
+        if (page == 1)
+            doc.SelectFont(MakeFont("Arial", 12));
+        doc.WriteTextOut(10, 10, "page " + std::to_string(page));
+        if (page == 2)
+            doc.WriteTextAlign(0x4242); // made a select record of a missing object below
+    });
+    const std::vector<uint8_t> &bytes = report->Bytes();
+    const uint8_t marker[] = {0x14, 0x00, 0x42, 0x42};
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(marker), std::end(marker));
+    ASSERT_NE(at, bytes.end());
+    // rcSelectObject of object 0x4242, which the table lacks: playing page 2 fails.
+    report->Memory()[at - bytes.begin()] = 4;
+    {
+        std::ofstream old(dir / "report0002.txt", std::ios::binary);
+        old << "written by someone else";
+    }
+    TZqQelExportText w;
+    w.SeparateFilePerPage = true;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    std::vector<std::string> errors;
+    w.OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+    w.ExportToFile(*report, dir / "report.txt", 1);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(w.Cancelled());
+    EXPECT_FALSE(FileExists(dir / "report.txt"));
+    EXPECT_EQ(ReadFile(dir / "report0002.txt"), "written by someone else");
 }
 
 // A writer driven by hand onto a stream, on a page 120 by 260 pixels: 20 cells by 20 rows.

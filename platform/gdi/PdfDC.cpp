@@ -32,6 +32,7 @@ TDeviceCaps PdfCaps(int dpiX, int dpiY)
 TPdfDeviceContext::TPdfDeviceContext(const AnsiString &fileName, int dpiX, int dpiY)
     : TCairoDeviceContext(PdfCaps(dpiX, dpiY)), FFileName(fileName)
 {
+    CheckResolution();
     FOwnedStream = std::make_unique<TFileStream>(fileName, fmCreate);
     FStream = FOwnedStream.get();
     Open();
@@ -54,10 +55,15 @@ TPdfDeviceContext::~TPdfDeviceContext()
     }
 }
 
-void TPdfDeviceContext::Open()
+void TPdfDeviceContext::CheckResolution() const
 {
     if (Caps().LogPixelsX <= 0 || Caps().LogPixelsY <= 0)
         throw EOutOfResources("Printer resolution out of range");
+}
+
+void TPdfDeviceContext::Open()
+{
+    CheckResolution();
     auto write = [](void *closure, const unsigned char *data, unsigned int length) {
         auto *self = static_cast<TPdfDeviceContext *>(closure);
         if (self->FWriteFailed)

@@ -44,6 +44,7 @@ protected:
     bool PixelExact() const override { return false; }
 
 private:
+    void CheckResolution() const; // refuses a resolution of 0 or less
     void Open();
     void Finish(bool keep);
     AnsiString FFileName;

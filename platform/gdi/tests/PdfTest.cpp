@@ -122,6 +122,10 @@ TEST(PdfPages, AWriteFailureIsReportedAndAFailedFileRemoved)
     }
     EXPECT_FALSE(FileExists(file));
     EXPECT_THROW(TPdfDeviceContext(OutputFile("no-such-folder/x.pdf"), 300, 300), EFCreateError);
+    // A resolution refused leaves no file behind.
+    std::string refused = OutputFile("refused.pdf");
+    EXPECT_THROW(TPdfDeviceContext(refused, 0, 300), EOutOfResources);
+    EXPECT_FALSE(FileExists(refused));
 }
 
 } // namespace

@@ -124,6 +124,7 @@ TEST(PdfPages, AWriteFailureIsReportedAndAFailedFileRemoved)
     EXPECT_THROW(TPdfDeviceContext(OutputFile("no-such-folder/x.pdf"), 300, 300), EFCreateError);
     // A resolution refused leaves no file behind.
     std::string refused = OutputFile("refused.pdf");
+    DeleteFile(refused);
     EXPECT_THROW(TPdfDeviceContext(refused, 0, 300), EOutOfResources);
     EXPECT_FALSE(FileExists(refused));
 }

@@ -368,7 +368,10 @@ std::u32string Utf8ToUtf32(std::string_view s)
             else
                 c = (c << 6) | (t & 0x3F);
         }
-        if (!ok || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+        // An overlong form (a character in more bytes than it needs) is no character: it
+        // would let a byte such as '<' or '/' through in disguise.
+        constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!ok || c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
             out.push_back(U'\uFFFD');
             ++i;
             continue;

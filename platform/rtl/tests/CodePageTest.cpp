@@ -74,4 +74,11 @@ TEST(CodePage, UnconvertibleBytes)
     EXPECT_EQ(Utf8ToAnsi("\xC3\xA9", 950), "?"); // é has no Big5 code
     EXPECT_THROW(Utf8ToAnsi("\xC3\xA9", 950, cmStrict), EConvertError);
     EXPECT_EQ(Utf8ToUtf32("\xFF\xC3"), U"\uFFFD\uFFFD");
+    // Overlong forms are refused byte by byte; the shortest forms next to them are kept.
+    EXPECT_EQ(Utf8ToUtf32("\xC0\xBC"), U"\uFFFD\uFFFD");
+    EXPECT_EQ(Utf8ToUtf32("\xC1\xBF\xC2\x80"), U"\uFFFD\uFFFD\u0080");
+    EXPECT_EQ(Utf8ToUtf32("\xE0\x80\xAF\xE0\xA0\x80"), U"\uFFFD\uFFFD\uFFFD\u0800");
+    EXPECT_EQ(Utf8ToUtf32("\xF0\x8F\xBF\xBF\xF0\x90\x80\x80"),
+              U"\uFFFD\uFFFD\uFFFD\uFFFD\U00010000");
+    EXPECT_EQ(Utf8ToAnsi("a\xC0\xBC", 1252), "a??");
 }

@@ -1,6 +1,7 @@
 #include "platform/classes/Stream.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -129,7 +130,13 @@ void TMemoryStream::LoadFromFile(const AnsiString &path)
 void TMemoryStream::SaveToFile(const AnsiString &path)
 {
     TFileStream f(path, fmCreate);
-    SaveToStream(f);
+    try {
+        SaveToStream(f);
+    } catch (...) {
+        if (FileExists(path))
+            DeleteFile(path); // no cut-short file is left as if saved
+        throw;
+    }
 }
 
 //----- TFileStream

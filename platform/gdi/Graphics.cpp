@@ -2,6 +2,7 @@
 
 #include "platform/classes/Stream.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
 
 namespace qel
@@ -296,7 +297,13 @@ void TGraphic::LoadFromFile(const AnsiString &fileName)
 void TGraphic::SaveToFile(const AnsiString &fileName) const
 {
     TFileStream s(fileName, fmCreate);
-    SaveToStream(s);
+    try {
+        SaveToStream(s);
+    } catch (...) {
+        if (FileExists(fileName))
+            DeleteFile(fileName); // no cut-short file is left as if saved
+        throw;
+    }
 }
 
 } // namespace qel

@@ -9,6 +9,7 @@
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/MetafileDocument.h"
 #include "platform/graphics/MetafileFormat.h"
+#include "platform/rtl/Files.h"
 
 namespace qel
 {
@@ -107,7 +108,13 @@ void TPicture::SaveToStream(TStream &stream) const
 void TPicture::SaveToFile(const AnsiString &fileName) const
 {
     TFileStream file(fileName, fmCreate);
-    SaveToStream(file);
+    try {
+        SaveToStream(file);
+    } catch (...) {
+        if (FileExists(fileName))
+            DeleteFile(fileName); // no cut-short file is left as if saved
+        throw;
+    }
 }
 
 } // namespace qel

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace qel;
 
 TEST(MemoryStream, ReadWriteSeek)
@@ -60,4 +63,25 @@ TEST(Stream, CopyFrom)
     EXPECT_EQ(b.Bytes(), a.Bytes());
     a.SetPosition(199999);
     EXPECT_THROW(b.CopyFrom(a, 2), EReadError);
+}
+
+// A save that cannot be completed (here: the file size limit of the process is reached)
+// raises and leaves no cut-short file under the name.
+TEST(MemoryStream, FailedSaveLeavesNoFile)
+{
+    AnsiString path = CreateTempFile("QelTest");
+    TMemoryStream m;
+    std::string big(100000, 'x');
+    m.WriteBuffer(big.data(), static_cast<int64_t>(big.size()));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(m.SaveToFile(path), EWriteError);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(FileExists(path));
+    DeleteFile(path);
 }

@@ -9,9 +9,14 @@
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/tests/SamplePictures.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 namespace qel
 {
@@ -235,6 +240,32 @@ TEST(PictureLoad, AFailedLoadLeavesThePictureAsItWas)
     EXPECT_THROW(bitmap.LoadFromStream(damaged), EInvalidGraphic);
     EXPECT_EQ(bitmap.Width(), 4);
     EXPECT_EQ(bitmap.Pixels().At(0, 0) & 0xFFFFFF, 0xFF0000u);
+}
+
+// A picture whose file cannot be written whole (here: the process's file size limit) raises
+// and leaves no cut-short file under the name, saved as a graphic or through a picture.
+TEST(PictureLoad, AFailedSaveLeavesNoFile)
+{
+    TBitmap bitmap(200, 200);
+    TPicture picture;
+    TMemoryStream bmp(test::SampleBmp(test::sb24Bit));
+    picture.LoadFromStream(bmp);
+    picture.Bitmap().SetSize(200, 200);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    AnsiString a = CreateTempFile("QelTest"), b = CreateTempFile("QelTest");
+    EXPECT_THROW(bitmap.SaveToFile(a), EWriteError);
+    EXPECT_THROW(picture.SaveToFile(b), EWriteError);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_FALSE(FileExists(b));
+    DeleteFile(a);
+    DeleteFile(b);
 }
 
 TEST(PictureLoad, BitsOffsetOfTheFileHeaderIsHonouredWhenInRange)

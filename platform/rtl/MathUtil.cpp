@@ -23,14 +23,33 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c)
     return static_cast<int32_t>(q);
 }
 
+namespace
+{
+
+// An integral double as a 64-bit integer, held to the ends of the range (NaN: 0); converting a
+// value out of range is undefined and on x86 gives the most negative value whatever the sign.
+int64_t SaturatedInt64(double integral)
+{
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (std::isnan(integral))
+        return 0;
+    if (integral >= kTwoTo63)
+        return std::numeric_limits<int64_t>::max();
+    if (integral < -kTwoTo63)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(integral);
+}
+
+} // namespace
+
 int64_t RoundHalfEven(double x)
 {
-    return static_cast<int64_t>(std::nearbyint(x)); // default rounding mode: to nearest even
+    return SaturatedInt64(std::nearbyint(x)); // default rounding mode: to nearest even
 }
 
 int64_t Trunc(double x)
 {
-    return static_cast<int64_t>(std::trunc(x));
+    return SaturatedInt64(std::trunc(x));
 }
 
 } // namespace qel

@@ -11,7 +11,8 @@ namespace qel
 // outside data check it where it enters.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 
-// Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+// Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). Values
+// beyond the 64-bit range give its ends; NaN gives 0 (as for Trunc).
 int64_t RoundHalfEven(double x);
 
 // Truncation towards zero, as Delphi's Trunc.

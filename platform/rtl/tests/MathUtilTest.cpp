@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 using namespace qel;
 
 TEST(MathUtil, MulDivRoundsHalfAwayFromZero)
@@ -34,4 +37,27 @@ TEST(MathUtil, RoundHalfEven)
     EXPECT_EQ(RoundHalfEven(2.6), 3);
     EXPECT_EQ(RoundHalfEven(297.0 / 25.4 * 254), 2970);
     EXPECT_EQ(Trunc(-2.7), -2);
+}
+
+// Values beyond the 64-bit range (a corrupt number, a division by a tiny one) keep their sign
+// and stop at the ends of the range; NaN gives 0.
+TEST(MathUtil, RoundingOutOfRangeSaturates)
+{
+    const int64_t most = INT64_MAX, least = INT64_MIN;
+    struct TCase {
+        double Value;
+        int64_t Rounded, Truncated;
+    };
+    const TCase cases[] = {{1e300, most, most},
+                           {-1e300, least, least},
+                           {HUGE_VAL, most, most},
+                           {-HUGE_VAL, least, least},
+                           {9223372036854775807.0, most, most}, // 2^63 as a double
+                           {-9223372036854775808.0, least, least},
+                           {NAN, 0, 0},
+                           {1e18, 1000000000000000000, 1000000000000000000}};
+    for (const TCase &c : cases) {
+        EXPECT_EQ(RoundHalfEven(c.Value), c.Rounded) << c.Value;
+        EXPECT_EQ(Trunc(c.Value), c.Truncated) << c.Value;
+    }
 }

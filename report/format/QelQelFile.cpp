@@ -4,6 +4,7 @@
 #include "platform/classes/BinaryIO.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Graphics.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "report/format/QelFields.h"
 #include "report/format/QelFileSection.h"
@@ -221,8 +222,9 @@ void TQelQelFile::SelectFont(const TFont &font, const TLogFont &logFont)
     body.ClipPrecision = logFont.lfClipPrecision;
     body.Quality = logFont.lfQuality;
     body.PitchAndFamily = logFont.lfPitchAndFamily;
-    // Compared as stored: at most 31 bytes of the face name.
-    body.FaceName = font.Name().substr(0, QelFaceNameSize - 1);
+    // Compared as stored: at most 31 bytes of the face name, never half a character.
+    const AnsiString &name = font.Name();
+    body.FaceName = name.substr(0, CharBoundary(name, QelFaceNameSize - 1));
     FRecordFont = FindOrAddObject(TQelObjectEntry::Font(std::move(body)));
     WriteSelect(FRecordFont);
 }

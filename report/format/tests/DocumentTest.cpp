@@ -4,6 +4,7 @@
 #include "platform/classes/BinaryIO.h"
 #include "platform/gdi/Graphics.h"
 #include "platform/gdi/RecordingDC.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "report/format/QelFiler.h"
 
@@ -130,6 +131,31 @@ TEST(Document, FontEntriesCompareFaceNamesWithCase)
     doc.EndDoc();
     EXPECT_EQ(doc.ObjectCount(), 3);
     EXPECT_EQ(doc.RecordFont(), 0);
+}
+
+TEST(Document, LongFaceNamesAreCutBetweenCharacters)
+{
+    // At most 31 bytes are stored. Sixteen double-byte characters are 32 bytes: the stored name
+    // keeps fifteen of them rather than a lead byte without its trail byte.
+    const AnsiString chinese = Utf8ToAnsi("中文字型名稱測試用的很長很長名字", 950, cmStrict);
+    ASSERT_EQ(chinese.size(), 32u);
+    const struct {
+        AnsiString name, stored;
+    } cases[] = {
+        {chinese, chinese.substr(0, 30)},
+        {"A" + chinese, "A" + chinese.substr(0, 30)},
+        {std::string(40, 'f'), std::string(31, 'f')},
+    };
+    for (const auto &c : cases) {
+        TQelQelFile doc;
+        doc.BeginDoc();
+        doc.SelectFont(Font(c.name.c_str(), 10));
+        doc.EndDoc();
+        auto loaded = Reload(doc);
+        ASSERT_EQ(loaded->ObjectCount(), 1);
+        EXPECT_EQ(std::get<TQelFontBody>(loaded->Objects(0).Entry().Body).FaceName, c.stored)
+            << c.name.size() << " bytes";
+    }
 }
 
 TEST(Document, SavesFromTheStreamPositionAndKeepsTheRecordPosition)

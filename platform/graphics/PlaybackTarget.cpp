@@ -66,7 +66,7 @@ void TPlaybackTarget::Save()
 
 bool TPlaybackTarget::Restore(int relative)
 {
-    if (relative >= 0 || -relative > FDepth)
+    if (relative >= 0 || relative < -FDepth) // no negation: relative may be INT_MIN
         return false;
     FDC.RestoreDC(relative);
     FDepth += relative;

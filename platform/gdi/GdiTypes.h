@@ -36,8 +36,9 @@ struct TRect {
     int32_t Right = 0;
     int32_t Bottom = 0;
 
-    int32_t Width() const { return Right - Left; }
-    int32_t Height() const { return Bottom - Top; }
+    // Held to the 32-bit range for rectangles wider than it (edges at both ends of the range).
+    int32_t Width() const { return Span(Left, Right); }
+    int32_t Height() const { return Span(Top, Bottom); }
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     bool Contains(TPoint p) const
     {
@@ -45,6 +46,13 @@ struct TRect {
     }
     TRect Normalized() const; // left <= right and top <= bottom
     bool operator==(const TRect &) const = default;
+
+private:
+    static int32_t Span(int32_t from, int32_t to)
+    {
+        int64_t d = int64_t(to) - from;
+        return int32_t(d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : d);
+    }
 };
 
 inline TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b)

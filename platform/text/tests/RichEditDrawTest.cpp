@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 
 using namespace qel;
@@ -120,6 +121,17 @@ TEST(RichEditDraw, DrawsTheRangeLineByLine)
     ASSERT_GE(font.size(), 14u);
     EXPECT_EQ(font[0], "-13");
     EXPECT_EQ(font[13], "\"Arial\"");
+}
+
+// A layout box spanning the whole coordinate range (a corrupt or unbounded rectangle) lays the
+// text out as an unbounded box does.
+TEST(RichEditDraw, ABoxAcrossTheWholeRangeTakesAllTheText)
+{
+    TRichEdit edit;
+    edit.LoadFromBytes(kTwoParagraphs);
+    TRecordingDeviceContext dc;
+    TFormatRange fr = Range(dc, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+    EXPECT_EQ(edit.FormatRange(&fr, false), 23);
 }
 
 TEST(RichEditDraw, OnlyTheRangesCharactersAreDrawn)

@@ -249,6 +249,17 @@ void TZqQelExportFilter::ExportPages(int currentPage)
         ownDC = CreateScreenDC();
         DC = ownDC.get();
     }
+    // The run's state goes whichever way the run ends, also when an error handler raises.
+    struct TRunEnd {
+        TZqQelExportFilter &Filter;
+        bool OwnDC;
+        ~TRunEnd()
+        {
+            Filter.FinishRun();
+            if (OwnDC)
+                Filter.DC = nullptr;
+        }
+    } runEnd{*this, ownDC != nullptr};
     bool begun = false;
     try {
         FillDocumentInfo();
@@ -274,16 +285,20 @@ void TZqQelExportFilter::ExportPages(int currentPage)
             FailExport(e);
         }
     }
-    FinishRun();
-    if (ownDC)
-        DC = nullptr;
 }
 
 void TZqQelExportFilter::FailExport(const std::exception &e)
 {
-    if (!dynamic_cast<const EAbort *>(&e))
-        DoError(e.what());
-    // A failure inside EndDoc still leaves an incomplete output: cancel it all the same.
+    // A failure inside EndDoc still leaves an incomplete output: cancel it all the same, also
+    // when the error handler raises in its turn (its exception then goes on to the caller).
+    try {
+        if (!dynamic_cast<const EAbort *>(&e))
+            DoError(e.what());
+    } catch (...) {
+        FFinished = false;
+        CancelDoc();
+        throw;
+    }
     FFinished = false;
     CancelDoc();
 }

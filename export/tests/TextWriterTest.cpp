@@ -199,24 +199,32 @@ TEST(TextWriter, APageFileThatCannotBeWrittenCancelsTheExport)
     ::rmdir((dir / "report0002.txt").c_str());
 }
 
-// A page that fails while it is played, before its file is written, must not cost a file of
-// that name that was there before: the export never wrote it.
-TEST(TextWriter, AFailedPageLeavesAnEarlierFileOfItsNameAlone)
+// Two pages, of which the second fails while it is played: a select record of an object that
+// the table lacks.
+std::unique_ptr<TMemoryStream> ReportFailingOnPage2()
 {
-    TScratchFolder dir;
     auto report = MakeReport(2, [](TQelQelFile &doc, int page) {
         if (page == 1)
             doc.SelectFont(MakeFont("Arial", 12));
         doc.WriteTextOut(10, 10, "page " + std::to_string(page));
         if (page == 2)
-            doc.WriteTextAlign(0x4242); // made a select record of a missing object below
+            doc.WriteTextAlign(0x4242); // made a select record of object 0x4242 below
     });
     const std::vector<uint8_t> &bytes = report->Bytes();
     const uint8_t marker[] = {0x14, 0x00, 0x42, 0x42};
     auto at = std::search(bytes.begin(), bytes.end(), std::begin(marker), std::end(marker));
-    ASSERT_NE(at, bytes.end());
-    // rcSelectObject of object 0x4242, which the table lacks: playing page 2 fails.
-    report->Memory()[at - bytes.begin()] = 4;
+    EXPECT_NE(at, bytes.end());
+    if (at != bytes.end())
+        report->Memory()[at - bytes.begin()] = 4; // rcSelectObject
+    return report;
+}
+
+// A page that fails while it is played, before its file is written, must not cost a file of
+// that name that was there before: the export never wrote it.
+TEST(TextWriter, AFailedPageLeavesAnEarlierFileOfItsNameAlone)
+{
+    TScratchFolder dir;
+    auto report = ReportFailingOnPage2();
     {
         std::ofstream old(dir / "report0002.txt", std::ios::binary);
         old << "written by someone else";
@@ -232,6 +240,27 @@ TEST(TextWriter, AFailedPageLeavesAnEarlierFileOfItsNameAlone)
     EXPECT_TRUE(w.Cancelled());
     EXPECT_FALSE(FileExists(dir / "report.txt"));
     EXPECT_EQ(ReadFile(dir / "report0002.txt"), "written by someone else");
+}
+
+// An error handler that raises in its turn (a host that wants the failure as an exception)
+// gets it, and the half-written output is still removed.
+TEST(TextWriter, AnErrorHandlerThatRaisesStillLeavesNoHalfWrittenFile)
+{
+    TScratchFolder dir;
+    auto report = ReportFailingOnPage2();
+    TZqQelExportText w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.OnError = [](TQelExportFilter &, const AnsiString &m) { throw Exception(m); };
+    EXPECT_THROW(w.ExportToFile(*report, dir / "report.txt", 1), Exception);
+    EXPECT_TRUE(w.Cancelled());
+    EXPECT_FALSE(FileExists(dir / "report.txt"));
+    EXPECT_EQ(w.DC, nullptr);
+
+    // The writer is whole again: a sound report exports after the failed one.
+    w.OnError = nullptr;
+    ExportToText(w, *SalesReport(EnglishTexts()), dir / "again.txt");
+    EXPECT_TRUE(FileExists(dir / "again.txt"));
 }
 
 // A writer driven by hand onto a stream, on a page 120 by 260 pixels: 20 cells by 20 rows.

@@ -40,7 +40,9 @@ TComponent *TComponent::FindComponent(const AnsiString &name) const
     for (const auto &c : FComponents)
         if (!name.empty() && c->Name().size() == name.size() &&
             std::equal(name.begin(), name.end(), c->Name().begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+                       [](unsigned char a, unsigned char b) {
+                           return std::tolower(a) == std::tolower(b);
+                       }))
             return c.get();
     return nullptr;
 }

@@ -46,6 +46,8 @@ int64_t TStream::CopyFrom(TStream &source, int64_t count)
         source.SetPosition(0);
         count = source.Size();
     }
+    if (count < 0)
+        throw EReadError("Stream read error");
     constexpr int64_t chunk = 64 * 1024;
     std::vector<uint8_t> buf(static_cast<size_t>(std::min(count, chunk)));
     int64_t left = count;

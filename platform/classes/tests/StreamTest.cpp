@@ -63,6 +63,7 @@ TEST(Stream, CopyFrom)
     EXPECT_EQ(b.Bytes(), a.Bytes());
     a.SetPosition(199999);
     EXPECT_THROW(b.CopyFrom(a, 2), EReadError);
+    EXPECT_THROW(b.CopyFrom(a, -1), EReadError);
 }
 
 // A save that cannot be completed (here: the file size limit of the process is reached)

@@ -10,7 +10,8 @@
 // the concrete class runs ExportPages, which calls BeginDoc, per chosen page BeginPage, the
 // page's drawing operations, EndPage, and always EndDoc. A failure anywhere in that run is
 // reported through DoError and ends in CancelDoc, so no half-written file stays behind; the
-// caller learns the outcome from Cancelled(). An export that would write no page (an empty
+// caller learns the outcome from Cancelled() (an OnError handler that raises is cancelled all
+// the same, and its exception reaches the caller). An export that would write no page (an empty
 // range, a report without pages) is refused the same way before BeginDoc. A Cancel after
 // EndDoc has begun changes nothing; a failure inside EndDoc still cancels.
 //

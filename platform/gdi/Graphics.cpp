@@ -2,6 +2,7 @@
 
 #include "platform/classes/Stream.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
 
@@ -128,7 +129,8 @@ TLogFont TFont::GetLogFont() const
     lf.lfPitchAndFamily = FPitch == fpVariable ? VARIABLE_PITCH
                           : FPitch == fpFixed  ? FIXED_PITCH
                                                : DEFAULT_PITCH;
-    lf.lfFaceName = FName.substr(0, LF_FACESIZE - 1);
+    lf.lfFaceName =
+        FName.substr(0, CharBoundary(FName, LF_FACESIZE - 1, CharsetToCodePage(FCharset)));
     return lf;
 }
 

@@ -78,6 +78,20 @@ TEST(Font, TakesAHandleAndReadsItBack)
     EXPECT_EQ(f.GetLogFont().lfEscapement, 0);
 }
 
+TEST(Font, LongFaceNamesAreCutBetweenCharacters)
+{
+    TFont f;
+    f.SetCharset(CHINESEBIG5_CHARSET);
+    AnsiString name;
+    for (int i = 0; i < 16; ++i)
+        name += "\xB7\x73"; // 新, 2 bytes each: 32 bytes in all
+    f.SetName(name);
+    EXPECT_EQ(f.GetLogFont().lfFaceName, name.substr(0, 30)); // 15 whole characters
+    f.SetCharset(ANSI_CHARSET);
+    f.SetName(AnsiString(40, 'x'));
+    EXPECT_EQ(f.GetLogFont().lfFaceName, AnsiString(31, 'x'));
+}
+
 TEST(PenAndBrush, LogicalRecords)
 {
     TPen pen;

@@ -70,8 +70,12 @@ public:
     ~TRecordScope()
     {
         if (FStream && std::uncaught_exceptions() > FExceptions) {
-            FStream->SetSize(FStart);
-            FStream->SetPosition(FStart);
+            try {
+                FStream->SetSize(FStart);
+                FStream->SetPosition(FStart);
+            } catch (...) {
+                // Unwinding already: the first error is the one the caller gets.
+            }
         }
     }
     TRecordScope(const TRecordScope &) = delete;
@@ -565,6 +569,7 @@ void TQelQelFile::WriteFileTo(const AnsiString &fileName, const TQelPrinterSetup
         {
             TFileStream file(temp, fmCreate);
             WriteFile(file, setup);
+            file.Flush(); // on disk before it takes the final name
         }
         // mkstemp makes the file private; give it the mode a new file would get.
         const mode_t mask = ::umask(0);

@@ -266,8 +266,13 @@ void TZqQelExportDocument::TextRectAligned(const TRect &rect, int x, int y, Byte
         // A blank line between two lines of a paragraph reaches the writer as an empty line.
         if (y != last.Y && last.Height > 0) {
             int64_t n = RoundHalfEven((y - last.Y) / last.Height);
-            for (int64_t i = 1; i < n; ++i)
-                run.Text.insert(0, ZqLineBreak);
+            if (n > 1) { // built once: inserting pair by pair is quadratic in the gap
+                AnsiString breaks;
+                breaks.reserve(size_t(n - 1) * 2);
+                for (int64_t i = 1; i < n; ++i)
+                    breaks += ZqLineBreak;
+                run.Text.insert(0, breaks);
+            }
         }
     }
     if (newLine)

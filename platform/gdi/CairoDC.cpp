@@ -688,34 +688,29 @@ bool TCairoDeviceContext::Ellipse(int left, int top, int right, int bottom)
     return DrawShape(s);
 }
 
-bool TCairoDeviceContext::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+bool TCairoDeviceContext::DrawArcShape(int kind, const TRect &box, TPoint start, TPoint end)
 {
     TShape s;
-    s.Kind = TShape::skArc;
-    s.SetBox(LPtoDP64(l, t), LPtoDP64(r, b));
-    s.Start = LPtoDP64(xs, ys);
-    s.End = LPtoDP64(xe, ye);
+    s.Kind = static_cast<TShape::TKind>(kind);
+    s.SetBox(LPtoDP64(box.Left, box.Top), LPtoDP64(box.Right, box.Bottom));
+    s.Start = LPtoDP64(start.x, start.y);
+    s.End = LPtoDP64(end.x, end.y);
     return DrawShape(s);
+}
+
+bool TCairoDeviceContext::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    return DrawArcShape(TShape::skArc, TRect{l, t, r, b}, TPoint{xs, ys}, TPoint{xe, ye});
 }
 
 bool TCairoDeviceContext::Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
-    TShape s;
-    s.Kind = TShape::skChord;
-    s.SetBox(LPtoDP64(l, t), LPtoDP64(r, b));
-    s.Start = LPtoDP64(xs, ys);
-    s.End = LPtoDP64(xe, ye);
-    return DrawShape(s);
+    return DrawArcShape(TShape::skChord, TRect{l, t, r, b}, TPoint{xs, ys}, TPoint{xe, ye});
 }
 
 bool TCairoDeviceContext::Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
 {
-    TShape s;
-    s.Kind = TShape::skPie;
-    s.SetBox(LPtoDP64(l, t), LPtoDP64(r, b));
-    s.Start = LPtoDP64(xs, ys);
-    s.End = LPtoDP64(xe, ye);
-    return DrawShape(s);
+    return DrawArcShape(TShape::skPie, TRect{l, t, r, b}, TPoint{xs, ys}, TPoint{xe, ye});
 }
 
 bool TCairoDeviceContext::Polygon(std::span<const TPoint> points)

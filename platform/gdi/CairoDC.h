@@ -57,6 +57,8 @@ private:
     bool SetMixSource(cairo_t *cr, TColorRef color);           // the ROP2 mix; false for R2_NOP
     void FillPath(cairo_t *cr, const HBRUSH &brush, bool mix); // fills the current path
     bool DrawShape(const TShape &shape);
+    // Arc, chord or pie (a TShape kind) from a logical box and radial points.
+    bool DrawArcShape(int kind, const TRect &box, TPoint start, TPoint end);
     void DrawPixelsAt(const TDibPixels &px, double xSrc, double ySrc, double wSrc, double hSrc,
                       double xDev, double yDev, double wDev, double hDev, uint32_t rop);
     void PixelLines(cairo_t *cr, std::span<const TDevicePoint> points, bool closed);

@@ -6,6 +6,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/rtl/Files.h"
+#include "report/format/QelIgnoreDrawing.h"
 #include "report/format/QelQelFile.h"
 
 #include <benchmark/benchmark.h>
@@ -63,7 +64,7 @@ TMemoryStream &Report()
 }
 
 // Playback only: every drawing call is ignored.
-class TNullFilter : public TZqQelExportFilter
+class TNullFilter : public TQelIgnoreDrawing<TZqQelExportFilter>
 {
 public:
     void ExportToStream(TStream &report, TStream &output, int currentPage) override
@@ -74,34 +75,6 @@ public:
         ExportPages(currentPage);
         DC = nullptr;
     }
-    void SetFont(const TFont &) override {}
-    void SelectFont(const TFont &, const TQelFontRecord &) override {}
-    void SelectPen(const TPen *) override {}
-    void SelectBrush(const TBrush *) override {}
-    void SetTextAlign(uint16_t) override {}
-    void TextOut(int, int, ByteView) override {}
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-    void TextOutLen(int, int, const char *, int) override {}
-    void ExtTextOut(int, int, uint16_t, const TRect &, const char *, int) override {}
-    void TextRect(const TRect &, int, int, ByteView) override {}
-    void FillRect(const TRect &) override {}
-    void Rectangle(int, int, int, int) override {}
-    void RoundRect(int, int, int, int, int, int) override {}
-    void Ellipse(int, int, int, int) override {}
-    void DrawGraphic(int, int, TGraphic &) override {}
-    void StretchDraw(const TRect &, TGraphic &) override {}
-    void DrawBitmap(int, int, TStream &) override {}
-    void StretchDrawBitmap(const TRect &, TStream &) override {}
-    void ShadeRect(const TRect &, uint8_t) override {}
-    void SetBkColor(TColor) override {}
-    void TextRectAligned(const TRect &, int, int, ByteView, bool, const TRect &) override {}
-    void DrawRichText(const TRect &, TStream &, int, int, uint8_t) override {}
-    void DrawCheckMark(const TRect &, uint8_t, TColor, int) override {}
-    void ArcShape(uint8_t, int, int, int, int, int, int, int, int) override {}
-    void PolyShape(uint8_t, std::span<const TPoint>) override {}
-    void BarCode3of9(int, int, int, int, int, int, bool, bool, ByteView) override {}
-    void BarCode2of5(int, int, int, int, int, int, bool, bool, ByteView) override {}
 };
 
 // Playback and the positioned-text model: runs are made and measured, then dropped.

@@ -103,9 +103,14 @@ bool DecoderSetOutput(TDecoder *d)
 // (width * 4 bytes each). The last call (all lines read) also finishes the decompression.
 bool DecoderRead(TDecoder *d, uint8_t *pixels, size_t rowBytes, JDIMENSION first, JDIMENSION rows)
 {
+    // Nothing that changes after setjmp may be read after a jump back, so the loop runs to a
+    // fixed stop line instead of counting `rows` down.
+    const JDIMENSION stop = d->Info.output_height - d->Info.output_scanline > rows
+                                ? d->Info.output_scanline + rows
+                                : d->Info.output_height;
     if (setjmp(d->Error.Jump))
         return false;
-    while (d->Info.output_scanline < d->Info.output_height && rows-- > 0) {
+    while (d->Info.output_scanline < stop) {
         JSAMPROW row = pixels + size_t(d->Info.output_scanline - first) * rowBytes;
         jpeg_read_scanlines(&d->Info, &row, 1);
         if (d->Error.DataEndedEarly)

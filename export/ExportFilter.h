@@ -59,7 +59,19 @@ struct TZqEMailInfo {
     std::vector<AnsiString> Recipients, CarbonCopies, BlindCopies, Headers;
 };
 
-enum TZqBackgroundDisplayType { dtCenter, dtStretch, dtTile, dtTopLeft };
+// Placement of a background picture: repeated over the page, or one copy at a side or corner.
+enum TZqBackgroundDisplayType {
+    dtTile,
+    dtTopLeft,
+    dtTopCenter,
+    dtTopRight,
+    dtCenterLeft,
+    dtCenter,
+    dtCenterRight,
+    dtBottomLeft,
+    dtBottomCenter,
+    dtBottomRight,
+};
 
 using TZqNotifyEvent = std::function<void(TQelExportFilter &filter)>;
 using TZqEMailEvent =

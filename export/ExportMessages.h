@@ -13,6 +13,24 @@ inline constexpr int sZqTextDisplayName = 65204;    // "文字文件 (*.txt)"
 inline constexpr int sZqTextExtension = 65205;      // "txt"
 inline constexpr int sZqDefaultCreator = 65218;     // "Qel Reporter"
 
+// Display names and extensions of the RTF, spreadsheet and page-image writers.
+inline constexpr int sZqRtfImageFormatRefused = 65190; // RTF takes JPEG or bitmap pictures only
+inline constexpr int sZqRtfDisplayName = 65200;        // "RTF 文件 (*.rtf)"
+inline constexpr int sZqRtfExtension = 65201;          // "rtf"
+inline constexpr int sZqExcelDisplayName = 65202;      // "Excel 文件 (*.xls)"
+inline constexpr int sZqExcelExtension = 65203;        // "xls"
+inline constexpr int sZqGifDisplayName = 65206;
+inline constexpr int sZqGifExtension = 65207;
+inline constexpr int sZqJpegDisplayName = 65208;
+inline constexpr int sZqJpegExtension = 65209;  // "jpg"
+inline constexpr int sZqJpegExtension2 = 65210; // "jpeg"
+inline constexpr int sZqBmpDisplayName = 65211;
+inline constexpr int sZqBmpExtension = 65212;
+inline constexpr int sZqEmfDisplayName = 65213;
+inline constexpr int sZqEmfExtension = 65214;
+inline constexpr int sZqWmfDisplayName = 65215;
+inline constexpr int sZqWmfExtension = 65184;
+
 // Refusals of an export that would write nothing.
 inline constexpr const char *sZqNoPagesInReport = "The report holds no pages to export.";
 inline constexpr const char *sZqNoPagesInRange = "The page range selects no page of the report.";

@@ -1,0 +1,628 @@
+// The RTF writer: document frame, tables, text in both layouts, body buffer and spill file.
+// Drawing objects, pictures and rich text are in ExportRtfDrawing.cpp.
+#include "export/ExportRtf.h"
+
+#include "export/ExportBitmaps.h"
+#include "export/ExportMessages.h"
+#include "export/ExportUtils.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/MathUtil.h"
+#include "platform/rtl/StringTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <new>
+
+namespace qel
+{
+
+namespace
+{
+
+AnsiString Num(int64_t v)
+{
+    return std::to_string(v);
+}
+
+bool SameText(const AnsiString &a, const AnsiString &b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+// The RTF charset of a code page's double-byte or single-byte text.
+int CharsetOfCodePage(int codePage)
+{
+    switch (codePage) {
+    case 932:
+        return 128;
+    case 936:
+        return 134;
+    case 949:
+        return 129;
+    case 950:
+        return 136;
+    case 1250:
+        return 238;
+    case 1251:
+        return 204;
+    case 1253:
+        return 161;
+    case 1254:
+        return 162;
+    case 1255:
+        return 177;
+    case 1256:
+        return 178;
+    case 1257:
+        return 186;
+    case 874:
+        return 222;
+    default:
+        return 0;
+    }
+}
+
+constexpr uint8_t DefaultCharset = 1;
+constexpr uint8_t AnsiCharset = 0;
+
+bool HasDoubleByteCharacters(ByteView text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        if (IsLeadByte(uint8_t(text[i])) && i + 1 < text.size())
+            return true;
+    return false;
+}
+
+const char *const StyleOn[] = {" \\b", " \\i", " \\strike", " \\ul"};
+const char *const StyleOff[] = {" \\b0", " \\i0", " \\strike0", " \\ul0"};
+const TFontStyle StyleOrder[] = {fsBold, fsItalic, fsStrikeOut, fsUnderline};
+
+AnsiString StyleWords(TFontStyles style, bool on)
+{
+    AnsiString out;
+    for (int i = 0; i < 4; ++i)
+        if (style.Contains(StyleOrder[i]))
+            out += on ? StyleOn[i] : StyleOff[i];
+    return out;
+}
+
+// A blank-free text of the run for a line segment: blanks and control characters cut from both
+// ends.
+AnsiString TrimRunText(const AnsiString &s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+// Text for an information group or the font table: escaped as run text is, without line breaks.
+AnsiString EscapeRtf(ByteView s)
+{
+    AnsiString out;
+    out.reserve(s.size() + 8);
+    static const char hex[] = "0123456789abcdef";
+    for (size_t i = 0; i < s.size(); ++i) {
+        const uint8_t c = uint8_t(s[i]);
+        const size_t n = CharLength(s, i);
+        if (n == 2) {
+            for (size_t k = 0; k < 2; ++k) {
+                const uint8_t b = uint8_t(s[i + k]);
+                out += "\\'";
+                out += hex[b >> 4];
+                out += hex[b & 15];
+            }
+            ++i;
+            continue;
+        }
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += char(c);
+        } else if (c >= 0x80) {
+            out += "\\'";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+AnsiString BytesToHex(std::span<const uint8_t> bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    AnsiString out;
+    out.resize(bytes.size() * 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out[2 * i] = hex[bytes[i] >> 4];
+        out[2 * i + 1] = hex[bytes[i] & 15];
+    }
+    return out;
+}
+
+AnsiString ReverseHexBytes(uint32_t value, int bytes)
+{
+    AnsiString out;
+    for (int i = 0; i < bytes; ++i) {
+        const uint8_t b = uint8_t(value >> (8 * i));
+        out += BytesToHex(std::span<const uint8_t>(&b, 1));
+    }
+    return out;
+}
+
+TZqQelExportRTF::TZqQelExportRTF(TComponent *owner) : TZqQelExportDocument(owner)
+{
+    DisplayName = LoadStr(sZqRtfDisplayName);
+    FileExtension = "*." + LoadStr(sZqRtfExtension);
+}
+
+TZqQelExportRTF::~TZqQelExportRTF()
+{
+    ReleaseRun();
+}
+
+void TZqQelExportRTF::SetExportImageFormat(TZqExportImageFormat format)
+{
+    if (format != ifJPG && format != ifBMP) {
+        DoError(LoadStr(sZqRtfImageFormatRefused));
+        return;
+    }
+    ExportImageFormat = format;
+}
+
+int TZqQelExportRTF::ExecuteSetupDialog()
+{
+    ProcessExportMessages();
+    return RunSetupDialog(*this);
+}
+
+int TZqQelExportRTF::Twips(double pixels)
+{
+    const double v = pixels / ScreenPixelsPerInch() * 1440.0;
+    if (!std::isfinite(v))
+        return 0;
+    return int(std::clamp<int64_t>(RoundHalfEven(v), INT32_MIN, INT32_MAX));
+}
+
+//----- tables
+
+int TZqQelExportRTF::FontIndex(const AnsiString &key)
+{
+    for (size_t i = 0; i < FFontList.size(); ++i)
+        if (SameText(FFontList[i], key))
+            return int(i);
+    FFontList.push_back(key);
+    return int(FFontList.size() - 1);
+}
+
+int TZqQelExportRTF::ColorIndex(TColor color)
+{
+    const AnsiString hex = ColorToHtmlHex(color);
+    for (size_t i = 0; i < FColorList.size(); ++i)
+        if (FColorList[i] == hex)
+            return int(i) + 1;
+    FColorList.push_back(hex);
+    return int(FColorList.size());
+}
+
+AnsiString TZqQelExportRTF::FontKey(const TZqFontAttrib &font, ByteView text) const
+{
+    int charset = font.Charset;
+    // The default charset means the ANSI code page's; so does an ANSI font showing double-byte
+    // text. Readers decode the \'hh bytes of a font by its charset.
+    if (charset == DefaultCharset || (charset == AnsiCharset && HasDoubleByteCharacters(text)))
+        charset = CharsetOfCodePage(AnsiCodePage());
+    return Num(charset) + " " + font.Name;
+}
+
+//----- body and spill
+
+void TZqQelExportRTF::WriteBody(ByteView s)
+{
+    if (FBody.size() + s.size() > SpillThreshold) {
+        SpillBody(s);
+        return;
+    }
+    try {
+        FBody.append(s.data(), s.size());
+    } catch (const std::bad_alloc &) {
+        SpillBody(s);
+    } catch (const std::length_error &) {
+        SpillBody(s);
+    }
+}
+
+void TZqQelExportRTF::SpillBody(ByteView s)
+{
+    if (!FSpilled) {
+        FSpillFileName = CreateTempFile("ZqQel");
+        FSpillFile = std::make_unique<TFileStream>(FSpillFileName, fmOpenReadWrite);
+        FSpilled = true;
+    }
+    FSpillFile->SetPosition(FSpillFile->Size());
+    FSpillFile->WriteBuffer(FBody.data(), int64_t(FBody.size()));
+    FBody.clear();
+    FBody.shrink_to_fit();
+    if (s.size() > SpillThreshold)
+        FSpillFile->WriteBuffer(s.data(), int64_t(s.size()));
+    else
+        FBody.assign(s.data(), s.size());
+}
+
+void TZqQelExportRTF::ReleaseRun()
+{
+    FBody.clear();
+    FBody.shrink_to_fit();
+    FFontList.clear();
+    FColorList.clear();
+    FMergedFontTable.clear();
+    FPageLines.clear();
+    FLine.clear();
+    FSpillFile.reset();
+    if (!FSpillFileName.empty())
+        DeleteFileQuiet(FSpillFileName);
+    FSpillFileName.clear();
+    FSpilled = false;
+}
+
+//----- text encoding
+
+void TZqQelExportRTF::EncodeText(ByteView text, AnsiString &result)
+{
+    ByteView t = text;
+    if (t.size() >= 2 && t.substr(t.size() - 2) == "\r\n")
+        t = t.substr(0, t.size() - 2);
+    AnsiString escaped = EscapeRtf(t);
+    // CR LF pairs stay as they are and start a new paragraph.
+    result.clear();
+    result.reserve(escaped.size());
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        result += escaped[i];
+        if (escaped[i] == '\r' && i + 1 < escaped.size() && escaped[i + 1] == '\n') {
+            result += "\n\\par ";
+            ++i;
+        }
+    }
+}
+
+//----- document and pages
+
+void TZqQelExportRTF::BeginDoc()
+{
+    TZqQelExportDocument::BeginDoc();
+    if (Cancelled())
+        return;
+    ReleaseRun();
+    FLineY = FPrevLineEnd = FLineHeight = 0;
+}
+
+void TZqQelExportRTF::BeginPage()
+{
+    if (Cancelled())
+        return;
+    TZqQelExportDocument::BeginPage();
+    WriteBody("{");
+}
+
+bool TZqQelExportRTF::Flush()
+{
+    if (Cancelled())
+        return false;
+    if (PendingText)
+        FlushText();
+    return !Cancelled();
+}
+
+namespace
+{
+
+// Lines of one justified paragraph share their clip rectangle; other runs have none.
+bool SameParagraph(const TZqTextDetails &a, const TZqTextDetails &b)
+{
+    const TRect &r = a.ClipRect;
+    return r.Right > r.Left && r == b.ClipRect && a.Font.Angle == 0 && b.Font.Angle == 0;
+}
+
+} // namespace
+
+void TZqQelExportRTF::FlushText()
+{
+    if (Cancelled())
+        return;
+    TZqTextRuns &runs = TextRuns();
+    if (runs.empty()) {
+        PendingText = false;
+        return;
+    }
+    if (OptimizationMode == omEaseOfEditing) {
+        for (const TZqTextDetails &run : runs) {
+            if (run.Font.Angle != 0) {
+                WriteRotatedRun(run);
+                continue;
+            }
+            TZqTextDetails copy = run;
+            copy.ClipRect = TRect{};
+            copy.Font.Angle = 0;
+            copy.Font.Height = std::abs(copy.Font.Height);
+            AddRunSorted(std::move(copy), FPageLines);
+        }
+        ClearTextRuns();
+        return;
+    }
+    // One frame per run; the lines of one justified paragraph are joined into one frame as
+    // wide as their clip, so the paragraph flows as one. Runs at unrelated places keep their
+    // own positions.
+    for (size_t i = 0; i < runs.size();) {
+        size_t end = i + 1;
+        while (end < runs.size() && SameParagraph(runs[i], runs[end]))
+            ++end;
+        if (runs[i].Font.Angle != 0)
+            WriteRotatedRun(runs[i]);
+        else if (end - i == 1)
+            WriteTextFrame(runs[i], false);
+        else
+            WriteJoinedFrame(std::span<const TZqTextDetails>(runs.data() + i, end - i));
+        i = end;
+    }
+    ClearTextRuns();
+}
+
+void TZqQelExportRTF::WriteJoinedFrame(std::span<const TZqTextDetails> lines)
+{
+    size_t maxLength = 0;
+    double maxClip = 0;
+    AnsiString joined;
+    TZqTextDetails collector = lines.front();
+    for (const TZqTextDetails &run : lines) {
+        maxLength = std::max(maxLength, run.Text.size());
+        joined += run.Text;
+        const double w = double(run.ClipRect.Right) - run.ClipRect.Left;
+        if (w > maxClip) {
+            collector.X += collector.Width / 2 - w / 2;
+            maxClip = w;
+        }
+    }
+    collector.Text = joined;
+    collector.Width =
+        maxClip != 0 ? maxClip : double(MeasureText(AnsiString(maxLength, ' ')).cx);
+    WriteTextFrame(std::move(collector), true);
+}
+
+void TZqQelExportRTF::WriteRotatedRun(const TZqTextDetails &run)
+{
+    double x = double(RoundHalfEven(run.X)), y = double(RoundHalfEven(run.Y));
+    std::unique_ptr<TBitmap> bitmap = RotatedTextBitmap(run.Text, run.Font.Angle, x, y, run.Width,
+                                                        run.Height, run.Flags, run.Font);
+    if (!bitmap)
+        return;
+    const int w = bitmap->Width(), h = bitmap->Height();
+    WritePicture(*bitmap, false, int(RoundHalfEven(x)), int(RoundHalfEven(y)), w, h);
+}
+
+AnsiString TZqQelExportRTF::FontWords(const TZqTextDetails &run, bool plainGrid)
+{
+    AnsiString out = "\\f" + Num(FontIndex(FontKey(run.Font, run.Text))) + "\\cf" +
+                     Num(ColorIndex(run.Font.Color));
+    if (plainGrid)
+        out += "\\cgrid0";
+    out += "\\fs" + Num(int64_t(run.Font.Size) * 2) + StyleWords(run.Font.Style, true);
+    return out;
+}
+
+void TZqQelExportRTF::WriteTextFrame(TZqTextDetails run, bool withWidth)
+{
+    AnsiString align;
+    if (run.Flags & tfLeft)
+        align = "\\ql";
+    if (run.Flags & tfRight)
+        align = "\\qr";
+    if (run.Flags & tfCenter)
+        align = "\\qc";
+    if (run.Flags & tfJustify) {
+        run.X = run.ClipRect.Left;
+        run.Width = double(run.ClipRect.Right) - run.ClipRect.Left;
+        align = "\\qj";
+    }
+    const AnsiString font = FontWords(run, false) + align;
+    const AnsiString off = StyleWords(run.Font.Style, false);
+    AnsiString width;
+    if (withWidth) {
+        if (run.Width > 0)
+            width = "\\absw" + Num(int64_t(Twips(run.Width)) + 1);
+        else
+            width = "\\absw" + Num(Twips(MeasureText(AnsiString("\xA1\x40", 2)).cx));
+    }
+    if (run.Text.empty())
+        return;
+    AnsiString text;
+    EncodeText(run.Text, text);
+    WriteBody("\\par\\pard\\pvpg\\phpg\\posy" + Num(Twips(run.Y + 2)) + "\\posx" +
+              Num(Twips(run.X)) + width + font + " " + text + " " + off);
+}
+
+void TZqQelExportRTF::EndPage()
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    if (Cancelled())
+        return;
+    if (OptimizationMode == omEaseOfEditing)
+        WritePageLines();
+    // \pard first: the paragraph that ends the page must not take the position of the page's
+    // last text frame, or readers move that frame (and the page break) onto the next page.
+    if (PagesExported() == PagesToExport())
+        WriteBody("\\par\\pard}");
+    else
+        WriteBody("\\par\\pard\\page}\r\n");
+    TZqQelExportDocument::EndPage();
+}
+
+//----- lines of a page (omEaseOfEditing)
+
+void TZqQelExportRTF::AddLineSegment(AnsiString segment, AnsiString tabStop, int key)
+{
+    auto at = std::find_if(FLine.begin(), FLine.end(),
+                           [&](const TLineSegment &s) { return s.Key > key; });
+    FLine.insert(at, TLineSegment{std::move(segment), std::move(tabStop), key});
+}
+
+void TZqQelExportRTF::WritePageLines()
+{
+    FLineY = FPrevLineEnd = FLineHeight = 0;
+    FLine.clear();
+    const TZqDocumentInfo *info = DocumentInfo();
+    const double leftMargin = info ? info->LeftMargin : 0;
+    for (const TZqTextDetails &run : FPageLines) {
+        FLineHeight = std::max(FLineHeight, double(run.Font.Height));
+        if (std::abs(FLineY - run.Y) > FLineHeight) {
+            WriteTextLine(true);
+            FLineY = run.Y;
+        }
+        AnsiString text;
+        EncodeText(TrimRunText(run.Text), text);
+        AnsiString segment = "{\\cgrid0\\plain \\tab}{" + FontWords(run, true) + " " + text +
+                             "}{\\cgrid0" + StyleWords(run.Font.Style, false) + " " + "}";
+        const double xRel = run.X - leftMargin;
+        AnsiString tab;
+        if (run.Flags & tfRight)
+            tab = "\\tqr\\tx" + Num(Twips(xRel + run.Width));
+        else if (run.Flags & tfCenter)
+            tab = "\\tqc\\tx" + Num(Twips(xRel + run.Width / 2));
+        else
+            tab = "\\tx" + Num(Twips(xRel));
+        AddLineSegment(std::move(segment), std::move(tab), int(RoundHalfEven(xRel)));
+    }
+    WriteTextLine(false);
+    FPageLines.clear();
+    ProcessExportMessages();
+}
+
+void TZqQelExportRTF::WriteTextLine(bool moreToCome)
+{
+    if (FLine.empty())
+        return;
+    const TZqDocumentInfo *info = DocumentInfo();
+    AnsiString line;
+    if (FPrevLineEnd == 0)
+        line = "\\pard\\sl-" + Num(Twips(FLineY - (info ? info->TopMargin : 0))) + "\\par ";
+    else if (std::abs(FLineY - FPrevLineEnd) != 0)
+        line = "\\pard\\sl-" + Num(Twips(std::abs(FLineY - FPrevLineEnd))) + "\\par ";
+    FPrevLineEnd = FLineY + FLineHeight;
+    line += "\\pard\\sl-" + Num(Twips(FLineHeight));
+    for (const TLineSegment &s : FLine)
+        line += s.TabStop + " ";
+    for (const TLineSegment &s : FLine)
+        line += s.Segment;
+    if (FLineHeight > 0 && moreToCome)
+        line += "\\par ";
+    WriteBody(line);
+    FLine.clear();
+    FLineHeight = 0;
+}
+
+//----- end of the document
+
+AnsiString TZqQelExportRTF::HeaderText()
+{
+    const TZqDocumentInfo *info = DocumentInfo();
+    TZqDocumentInfo none;
+    const TZqDocumentInfo &d = info ? *info : none;
+    AnsiString h = "{\\rtf1\\ansi\\ansicpg" + Num(AnsiCodePage()) + "\\deff0\\deftab720";
+    h += "{\\fonttbl";
+    for (size_t i = 0; i < FFontList.size(); ++i) {
+        const AnsiString &key = FFontList[i];
+        if (key == "RTFDummyFont")
+            continue;
+        // The key's charset digits follow \fcharset, its face name follows the blank.
+        const size_t blank = key.find(' ');
+        const AnsiString charset = key.substr(0, blank);
+        const AnsiString face = blank == AnsiString::npos ? AnsiString() : key.substr(blank + 1);
+        h += "{\\f" + Num(int64_t(i)) + "\\fcharset" + charset + " " + EscapeRtf(face) + ";}";
+    }
+    h += FMergedFontTable + "}";
+    h += "{\\colortbl;";
+    for (const AnsiString &entry : FColorList) {
+        if (entry.find("\\red") != AnsiString::npos) {
+            h += entry;
+            continue;
+        }
+        auto pair = [&](size_t at) {
+            if (entry.size() < at + 2)
+                return 0;
+            try {
+                size_t used = 0;
+                int v = std::stoi(entry.substr(at, 2), &used, 16);
+                return used == 2 ? v : 0;
+            } catch (const std::exception &) {
+                return 0;
+            }
+        };
+        h += "\\red" + Num(pair(0)) + "\\green" + Num(pair(2)) + "\\blue" + Num(pair(4)) + ";";
+    }
+    h += "}";
+    h += "{\\info";
+    if (!Title.empty())
+        h += "{\\title " + EscapeRtf(Title) + "}";
+    if (!Subject.empty())
+        h += "{\\subject " + EscapeRtf(Subject) + "}";
+    h += "{\\author " + EscapeRtf(Author) + "}";
+    h += "{\\keywords " + EscapeRtf(Keywords) + "}";
+    h += "{\\doccomm Produced by: Torvanik QelReporter Export Filters V1.0 for Qel Reporter}";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    h += "{\\creatim\\yr" + Num(local.tm_year + 1900) + "\\mo" + Num(local.tm_mon + 1) + "\\dy" +
+         Num(local.tm_mday) + "\\hr" + Num(local.tm_hour) + "\\min" + Num(local.tm_min) + "}}";
+    h += "\\viewkind1\\paperw" + Num(Twips(d.PageWidth)) + "\\paperh" + Num(Twips(d.PageHeight)) +
+         "\\margl" + Num(Twips(d.LeftMargin)) + "\\margr" + Num(Twips(d.RightMargin)) + "\\margt" +
+         Num(Twips(d.TopMargin)) + "\\margb" + Num(Twips(d.BottomMargin));
+    if (d.Orientation == 2)
+        h += "\\landscape";
+    h += "\\headery0\\footery0\r\n";
+    return h;
+}
+
+void TZqQelExportRTF::EndDoc()
+{
+    if (!Cancelled()) {
+        const AnsiString header = HeaderText();
+        WriteBackground(); // after the last page group
+        WriteString(header);
+        if (FSpilled) {
+            FSpillFile->SetPosition(0);
+            AnsiString chunk(1 << 20, '\0');
+            for (;;) {
+                const int64_t n = FSpillFile->Read(chunk.data(), int64_t(chunk.size()));
+                if (n <= 0)
+                    break;
+                WriteString(ByteView(chunk.data(), size_t(n)));
+            }
+        }
+        WriteString(FBody);
+        WriteString("}");
+    }
+    ReleaseRun();
+    TZqQelExportDocument::EndDoc();
+}
+
+void TZqQelExportRTF::CancelDoc()
+{
+    TZqQelExportDocument::CancelDoc();
+    ReleaseRun(); // the spill file goes too
+}
+
+} // namespace qel

@@ -1,0 +1,528 @@
+// The RTF writer: drawing objects, pictures, the background picture and merged rich text.
+#include "export/ExportBitmaps.h"
+#include "export/ExportRtf.h"
+#include "export/ExportUtils.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/rtl/MathUtil.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qel
+{
+
+namespace
+{
+
+AnsiString Num(int64_t v)
+{
+    return std::to_string(v);
+}
+
+const char *LineStyleWord(TPenStyle style)
+{
+    switch (style) {
+    case psDash:
+        return "\\dplinedash";
+    case psDot:
+        return "\\dplinedot";
+    case psDashDot:
+        return "\\dplinedado";
+    case psDashDotDot:
+        return "\\dplinedadodo";
+    case psClear:
+        return "\\dplinehollow";
+    case psSolid:
+    case psInsideFrame:
+    default:
+        return "\\dplinesolid";
+    }
+}
+
+int FillPattern(TBrushStyle style)
+{
+    switch (style) {
+    case bsSolid:
+        return 1;
+    case bsClear:
+        return 0;
+    case bsHorizontal:
+        return 20;
+    case bsVertical:
+        return 21;
+    case bsFDiagonal:
+        return 22;
+    case bsBDiagonal:
+        return 23;
+    case bsCross:
+        return 24;
+    case bsDiagCross:
+        return 25;
+    }
+    return 0;
+}
+
+AnsiString Rgb(TColor color, const char *r, const char *g, const char *b)
+{
+    const TColorRef c = ColorToRGB(color);
+    return AnsiString(r) + Num(GetRValue(c)) + g + Num(GetGValue(c)) + b + Num(GetBValue(c));
+}
+
+constexpr const char *CrLf = "\r\n";
+
+// 1-based position of sub in s from position from (1-based), as PosFrom; 0 when absent.
+size_t Find(const AnsiString &s, const AnsiString &sub, size_t from = 0)
+{
+    return s.find(sub, from);
+}
+
+// Every control word word + number that is not followed by a further digit, replaced.
+AnsiString ReplaceNumberedWord(const AnsiString &s, const AnsiString &word, const AnsiString &number,
+                               const AnsiString &replacement)
+{
+    const AnsiString target = word + number;
+    AnsiString out;
+    out.reserve(s.size());
+    size_t at = 0;
+    for (;;) {
+        size_t hit = s.find(target, at);
+        while (hit != AnsiString::npos && hit + target.size() < s.size() &&
+               std::isdigit(static_cast<unsigned char>(s[hit + target.size()])))
+            hit = s.find(target, hit + 1);
+        if (hit == AnsiString::npos)
+            break;
+        out.append(s, at, hit - at);
+        out += replacement;
+        at = hit + target.size();
+    }
+    out.append(s, at, AnsiString::npos);
+    return out;
+}
+
+} // namespace
+
+//----- pens, brushes and shapes
+
+AnsiString TZqQelExportRTF::PenControls(const TPen &pen) const
+{
+    if (!IncludeLines)
+        return {};
+    return "\\dplinew" + Num(Twips(pen.Width())) +
+           Rgb(pen.Color(), "\\dplinecor", "\\dplinecog", "\\dplinecob");
+}
+
+AnsiString TZqQelExportRTF::BrushControls(const TBrush &brush) const
+{
+    AnsiString out = Rgb(brush.Color(), "\\dpfillfgcr", "\\dpfillfgcg", "\\dpfillfgcb");
+    if (brush.Style() == bsSolid)
+        out += Rgb(brush.Color(), "\\dpfillbgcr", "\\dpfillbgcg", "\\dpfillbgcb") + "\\dpfillpat1";
+    else
+        out += "\\dpfillbgcr255\\dpfillbgcg255\\dpfillbgcb255\\dpfillpat" +
+               Num(FillPattern(brush.Style()));
+    return out;
+}
+
+void TZqQelExportRTF::WriteShape(const char *kind, int x, int y, int w, int h)
+{
+    WriteBody("{\\lang1024 {\\*\\do\\dobxpage\\dobypage" + AnsiString(kind) + "\\dpx" +
+              Num(Twips(x)) + "\\dpy" + Num(Twips(y)) + "\\dpxsize" + Num(Twips(w)) + "\\dpysize" +
+              Num(Twips(h)) + LineStyleWord(CurrentPen().Style()) + BrushControls(CurrentBrush()) +
+              PenControls(CurrentPen()) + CrLf + "}}");
+}
+
+void TZqQelExportRTF::LineTo(int x2, int y2)
+{
+    if (!Flush())
+        return;
+    const int x1 = CurrentX, y1 = CurrentY;
+    CurrentX = x2;
+    CurrentY = y2;
+    if (!IncludeLines)
+        return;
+    const int left = Twips(std::min(x1, x2));
+    const int top = Twips(std::min(y1, y2));
+    const int width = std::abs(Twips(x2) - Twips(x1));
+    const int height = Twips(std::max(y1, y2)) - top;
+    auto point = [&](int x, int y) {
+        return "\\dpptx" + Num(int64_t(Twips(x)) - left) + "\\dppty" + Num(int64_t(Twips(y)) - top);
+    };
+    const AnsiString points =
+        y2 < y1 ? point(x2, y2) + point(x1, y1) : point(x1, y1) + point(x2, y2);
+    WriteBody("{\\*\\do\\dobxpage\\dobypage\\dpline" + points + "\\dpx" + Num(left) + "\\dpy" +
+              Num(top) + "\\dpxsize" + Num(width) + "\\dpysize" + Num(height) +
+              PenControls(CurrentPen()) + "}" + CrLf);
+}
+
+void TZqQelExportRTF::Rectangle(int x1, int y1, int x2, int y2)
+{
+    if (!Flush() || !IncludeShapes)
+        return;
+    WriteShape("\\dprect", x1, y1, x2 - x1, y2 - y1);
+}
+
+void TZqQelExportRTF::RoundRect(int x1, int y1, int x2, int y2, int, int)
+{
+    if (!Flush() || !IncludeShapes)
+        return;
+    WriteShape("\\dprect\\dproundr", x1, y1, x2 - x1, y2 - y1);
+}
+
+void TZqQelExportRTF::Ellipse(int x1, int y1, int x2, int y2)
+{
+    if (!Flush() || !IncludeShapes)
+        return;
+    WriteShape("\\dpellipse", x1, y1, x2 - x1, y2 - y1);
+}
+
+void TZqQelExportRTF::WritePolygon(std::span<const TPoint> points, bool filled)
+{
+    int maxX = 0, maxY = 0;
+    AnsiString list;
+    for (const TPoint &p : points) {
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+        list += "\\dpptx" + Num(Twips(p.x)) + "\\dppty" + Num(Twips(p.y));
+    }
+    WriteBody("{\\lang1024 {\\*\\do\\dobxpage\\dobypage\\dppolygon\\dppolycount" +
+              Num(int64_t(points.size())) + list + "\\dpx0\\dpy0\\dpxsize" + Num(Twips(maxX)) +
+              "\\dpysize" + Num(Twips(maxY)) + PenControls(CurrentPen()) +
+              (filled ? BrushControls(CurrentBrush()) : AnsiString()) + "}}");
+}
+
+void TZqQelExportRTF::Polygon(std::span<const TPoint> points)
+{
+    if (!Flush() || !IncludeShapes)
+        return;
+    WritePolygon(points, true);
+}
+
+void TZqQelExportRTF::Polyline(std::span<const TPoint> points)
+{
+    if (!Flush() || !IncludeLines)
+        return;
+    WritePolygon(points, false);
+}
+
+//----- figures as pictures
+
+void TZqQelExportRTF::WriteBitmapPicture(std::unique_ptr<TBitmap> bitmap, int x, int y, int w,
+                                         int h)
+{
+    if (!bitmap)
+        return;
+    WritePicture(*bitmap, false, x, y, w, h);
+}
+
+void TZqQelExportRTF::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (!Flush() || !IncludeShapes)
+        return;
+    auto b = ArcBitmap(CurrentPen(), x1, y1, x2, y2, x3, y3, x4, y4);
+    const int w = b->Width(), h = b->Height();
+    WriteBitmapPicture(std::move(b), x1, y1, w, h);
+}
+
+void TZqQelExportRTF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (!Flush() || !IncludeShapes)
+        return;
+    auto b = ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4);
+    const int w = b->Width(), h = b->Height();
+    WriteBitmapPicture(std::move(b), x1, y1, w, h);
+}
+
+void TZqQelExportRTF::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (!Flush() || !IncludeShapes)
+        return;
+    auto b = PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4);
+    const int w = b->Width(), h = b->Height();
+    WriteBitmapPicture(std::move(b), x1, y1, w, h);
+}
+
+void TZqQelExportRTF::DrawCheckMark(const TRect &rect, uint8_t kind, TColor color, int penWidth)
+{
+    if (!Flush() || !IncludeImages)
+        return;
+    auto b = CheckMarkBitmap(rect, kind, color, penWidth);
+    const int w = b->Width(), h = b->Height();
+    WriteBitmapPicture(std::move(b), rect.Left, rect.Top, w, h);
+}
+
+void TZqQelExportRTF::ShadeRect(const TRect &rect, uint8_t shade)
+{
+    if (!Flush() || !IncludeShapes)
+        return;
+    auto b = ShadeBitmap(rect, shade);
+    if (!b || b->Empty())
+        return;
+    WriteBitmapPicture(std::move(b), rect.Left, rect.Top, rect.Right - rect.Left,
+                       rect.Bottom - rect.Top);
+}
+
+void TZqQelExportRTF::BarCode3of9(int x, int y, int barLength, int barHeight, int narrowWidth,
+                                  int wideWidth, bool thousandths, bool vertical, ByteView text)
+{
+    if (!Flush() || !IncludeImages)
+        return;
+    auto b = BarCode3of9Bitmap(CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth,
+                               thousandths, vertical, text);
+    const int w = b->Width(), h = b->Height();
+    WriteBitmapPicture(std::move(b), x, y, w, h);
+}
+
+void TZqQelExportRTF::BarCode2of5(int x, int y, int barLength, int barHeight, int narrowWidth,
+                                  int wideWidth, bool thousandths, bool vertical, ByteView text)
+{
+    if (!Flush() || !IncludeImages)
+        return;
+    auto b = BarCode2of5Bitmap(CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth,
+                               thousandths, vertical, text);
+    const int w = b->Width(), h = b->Height();
+    WriteBitmapPicture(std::move(b), x, y, w, h);
+}
+
+void TZqQelExportRTF::DrawBitmap(int x, int y, TStream &stream)
+{
+    if (!Flush() || !IncludeImages)
+        return;
+    auto b = BitmapFromStream(stream);
+    const int w = b->Width(), h = b->Height();
+    WriteBitmapPicture(std::move(b), x, y, w, h);
+}
+
+void TZqQelExportRTF::StretchDrawBitmap(const TRect &rect, TStream &stream)
+{
+    if (!Flush() || !IncludeImages)
+        return;
+    auto b = std::make_unique<TBitmap>();
+    b->LoadFromStream(stream);
+    WriteBitmapPicture(std::move(b), rect.Left, rect.Top, rect.Right - rect.Left,
+                       rect.Bottom - rect.Top);
+}
+
+void TZqQelExportRTF::StretchDraw(const TRect &rect, TGraphic &graphic)
+{
+    if (!Flush() || !IncludeImages)
+        return;
+    WritePicture(graphic, false, rect.Left, rect.Top, rect.Right - rect.Left,
+                 rect.Bottom - rect.Top);
+}
+
+void TZqQelExportRTF::DrawGraphic(int x, int y, TGraphic &graphic)
+{
+    if (Cancelled())
+        return;
+    TBitmap b(std::max(graphic.Width(), 1), std::max(graphic.Height(), 1));
+    b.Canvas().Draw(0, 0, graphic);
+    WritePicture(b, false, x, y, graphic.Width(), graphic.Height());
+}
+
+//----- pictures
+
+void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    const int posX = background ? x : Twips(x);
+    const int posY = background ? y : Twips(y);
+    TBitmap b;
+    try {
+        int bw = w, bh = h;
+        if (ImageDPI != -1 && !background) {
+            const double ppi = ScreenPixelsPerInch();
+            bw = int(std::clamp<int64_t>(RoundHalfEven(w / ppi * ImageDPI), 1, INT32_MAX));
+            bh = int(std::clamp<int64_t>(RoundHalfEven(h / ppi * ImageDPI), 1, INT32_MAX));
+        }
+        b.SetSize(bw, bh);
+        b.SetPixelFormat(ImageBitsPerPixel <= 1    ? pf1bit
+                         : ImageBitsPerPixel <= 4  ? pf4bit
+                         : ImageBitsPerPixel <= 8  ? pf8bit
+                         : ImageBitsPerPixel <= 16 ? pf16bit
+                         : ImageBitsPerPixel <= 24 ? pf24bit
+                                                   : pf32bit);
+    } catch (const std::exception &e) {
+        DoError(e.what());
+        CancelDoc();
+        return;
+    }
+    StretchGraphicToBitmap(graphic, b);
+    const int64_t scaleX = RoundHalfEven(double(w) / b.Width() * 100);
+    const int64_t scaleY = RoundHalfEven(double(h) / b.Height() * 100);
+    const bool bmp = ExportImageFormat == ifBMP;
+
+    AnsiString group;
+    if (background) {
+        group = AnsiString("{\\pict") + (bmp ? "\\wmetafile8" : "\\jpegblip") + "\\picwgoal" +
+                Num(Twips(b.Width())) + "\\pichgoal" + Num(Twips(b.Height())) +
+                "\\picbmp\\picbpp4 ";
+    } else {
+        if (OptimizationMode == omPositionalAccuracy)
+            group = "\\par\\pard\\pvpg\\phpg\\posx" + Num(posX) + "\\posy" + Num(posY);
+        group += AnsiString("{\\pict") + (bmp ? "\\wmetafile8" : "\\jpegblip") + "\\picscalex" +
+                 Num(scaleX) + "\\picscaley" + Num(scaleY) + "\\picbmp\\picbpp4 ";
+    }
+    if (bmp) {
+        TMemoryStream file;
+        b.SaveToStream(file);
+        const uint8_t *bytes = file.Memory();
+        const size_t size = size_t(file.Size());
+        uint32_t s = 0;
+        if (size >= 6)
+            std::memcpy(&s, bytes + 2, 4);
+        const uint32_t n = s / 2 + 7;
+        const uint32_t bh = uint32_t(b.Height()), bw = uint32_t(b.Width());
+        group += "010009000003" + ReverseHexBytes(n + 36, 4) + "0000" + ReverseHexBytes(n, 4) +
+                 "0000050000000b0200000000050000000c02" + ReverseHexBytes(bh, 2) +
+                 ReverseHexBytes(bw, 2) +
+                 "05000000090200000000050000000102ffffff000400000007010300" +
+                 ReverseHexBytes(n, 4) + "430f2000cc000000" + ReverseHexBytes(bh, 2) +
+                 ReverseHexBytes(bw, 2) + "00000000" + ReverseHexBytes(bh, 2) +
+                 ReverseHexBytes(bw, 2) + "00000000" + CrLf;
+        if (size > 14)
+            group += BytesToHex(std::span<const uint8_t>(bytes + 14, size - 14));
+        group += "030000000000}";
+    } else {
+        std::unique_ptr<TMemoryStream> jpeg = JPEGStreamFromBitmap(b, ifJPG, JPEGQuality);
+        std::span<const uint8_t> data(jpeg->Memory(), size_t(jpeg->Size()));
+        if (GraphicDataInBinary) {
+            group += "\\bin" + Num(int64_t(data.size())) + " ";
+            group.append(reinterpret_cast<const char *>(data.data()), data.size());
+            group += "}";
+        } else {
+            group += BytesToHex(data) + "}";
+        }
+    }
+    if (background || OptimizationMode == omEaseOfEditing) {
+        AnsiString box = "{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" + Num(posX) +
+                         "\\dpy" + Num(posY) + "\\dpxsize" + Num(Twips(b.Width())) + "\\dpysize" +
+                         Num(Twips(b.Height())) + "\\dplinehollow{\\lang1024 " + group + "}}}";
+        WriteBody(background ? "{\\header" + box + "}" : box);
+    } else {
+        WriteBody(group + CrLf);
+    }
+}
+
+void TZqQelExportRTF::WriteBackground()
+{
+    TGraphic *image = BackgroundImage().Graphic();
+    const TZqDocumentInfo *info = DocumentInfo();
+    if (!image || image->Empty() || !info)
+        return;
+    const int pw = Twips(info->PageWidth), ph = Twips(info->PageHeight);
+    const int picW = Twips(image->Width()), picH = Twips(image->Height());
+    int x = 0, y = 0;
+    switch (BackgroundImageDisplayType) {
+    case dtCenterLeft:
+    case dtCenter:
+    case dtCenterRight:
+        y = (ph - picH) / 2;
+        break;
+    case dtBottomLeft:
+    case dtBottomCenter:
+    case dtBottomRight:
+        y = ph - picH;
+        break;
+    default:
+        break;
+    }
+    switch (BackgroundImageDisplayType) {
+    case dtTopCenter:
+    case dtCenter:
+    case dtBottomCenter:
+        x = (pw - picW) / 2;
+        break;
+    case dtTopRight:
+    case dtCenterRight:
+    case dtBottomRight:
+        x = pw - picW;
+        break;
+    default:
+        break;
+    }
+    TBitmap bitmap(std::max(image->Width(), 1), std::max(image->Height(), 1));
+    bitmap.Canvas().Draw(0, 0, *image);
+    WritePicture(bitmap, true, x - Twips(info->LeftMargin), y - Twips(info->TopMargin),
+                 bitmap.Width(), bitmap.Height());
+}
+
+//----- rich text
+
+void TZqQelExportRTF::DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,
+                                   uint8_t)
+{
+    if (!Flush() || !IncludeRichText)
+        return;
+    AnsiString rtf = RichTextRange(stream, startPos, endPos);
+    MergeRichText(std::move(rtf), rect.Left, rect.Top, rect.Right - rect.Left,
+                  rect.Bottom - rect.Top);
+}
+
+void TZqQelExportRTF::MergeRichText(AnsiString s, int x, int y, int w, int h)
+{
+    if (s.compare(0, 5, "{\\rtf") != 0) {
+        // Plain text of the range: escaped, so that it can't break the document.
+        AnsiString text;
+        EncodeText(s, text);
+        s = "{" + text + "}";
+    }
+    // Fonts: the fragment's font entries get numbers of the writer's table.
+    const size_t a = Find(s, "{\\f0");
+    const size_t bEnd = Find(s, ";}}");
+    if (a != AnsiString::npos && bEnd != AnsiString::npos && bEnd > a) {
+        AnsiString f = s.substr(a, bEnd + 2 - a);
+        size_t at = 0;
+        for (;;) {
+            const size_t hit = f.find("{\\f", at);
+            if (hit == AnsiString::npos)
+                break;
+            size_t d = hit + 3;
+            while (d < f.size() && std::isdigit(static_cast<unsigned char>(f[d])))
+                ++d;
+            if (d == hit + 3) {
+                at = hit + 1;
+                continue;
+            }
+            const AnsiString number = f.substr(hit + 3, d - hit - 3);
+            FFontList.push_back("RTFDummyFont");
+            const AnsiString k = Num(int64_t(FFontList.size() - 1));
+            f = ReplaceNumberedWord(f, "\\f", number, "\\Zqf" + k);
+            s = ReplaceNumberedWord(s, "\\f", number, "\\Zqf" + k);
+            at = hit + 1;
+        }
+        f = ReplaceText(f, "\\Zqf", "\\f");
+        s = ReplaceText(s, "\\Zqf", "\\f");
+        FMergedFontTable += f;
+    }
+    // Colours: entries appended to the writer's table, references renumbered.
+    const size_t c = Find(s, "\\colortbl");
+    const size_t e = c == AnsiString::npos ? AnsiString::npos : Find(s, "}", c);
+    if (c != AnsiString::npos && e != AnsiString::npos) {
+        const AnsiString t = s.substr(c, e - c);
+        s = s.substr(0, 1) + s.substr(e + 1);
+        size_t at = 0;
+        int count = 0;
+        for (;;) {
+            const size_t red = t.find("\\red", at);
+            if (red == AnsiString::npos)
+                break;
+            const size_t semi = t.find(';', red);
+            const AnsiString entry =
+                semi == AnsiString::npos ? t.substr(red) + ";" : t.substr(red, semi + 1 - red);
+            ++count;
+            FColorList.push_back(entry);
+            const int number = int(FColorList.size()); // the entry's colour number
+            s = ReplaceNumberedWord(s, "\\cf", Num(count), "\\Zqcf" + Num(number));
+            at = red + 4;
+        }
+    }
+    s = ReplaceText(s, "\\Zqcf", "\\cf");
+    s = ReplaceText(s, "\\lang1049\\", "\\");
+    s = ReplaceText(s, "\\viewkind4", "\\viewkind1");
+    s = ReplaceText(s, "\\fs", "\\expnd-1\\expndtw-6\\fs");
+    WriteBody("{\\lang1024{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" + Num(Twips(x)) +
+              "\\dpy" + Num(Twips(y)) + "\\dpxsize" + Num(Twips(w)) + "\\dpysize" + Num(Twips(h)) +
+              "\\dplinehollow{" + s + "}}}}" + CrLf);
+}
+
+} // namespace qel

@@ -1,0 +1,259 @@
+// What the RTF and spreadsheet writers make, opened by real readers: xlrd and LibreOffice read
+// the worksheet back cell by cell; LibreOffice lays the RTF out as PDF, whose text comes back in
+// order through pdftotext and whose first page becomes a PNG under build/.../demo for a person
+// to look at. Each reader starts once per test.
+#include "ExcelRecords.h"
+#include "ReportFixtures.h"
+
+#include "export/ExportExcel.h"
+#include "export/ExportRtf.h"
+#include "platform/gdi/GdiConsts.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qel
+{
+namespace
+{
+
+using testing::MakeFont;
+using testing::MakeReport;
+using testing::TScratchFolder;
+
+bool HaveCommand(const char *name)
+{
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadText(const AnsiString &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+AnsiString Big5(const char *utf8)
+{
+    return Utf8ToAnsi(utf8, 950, cmStrict);
+}
+
+// Converts files in folder with LibreOffice in one start; false when it failed.
+bool LibreOfficeConvert(const TScratchFolder &dir, const std::string &target,
+                        const std::string &files)
+{
+    const std::string cmd = "cd '" + dir.Path() + "' && HOME='" + dir.Path() +
+                            "' timeout 300 libreoffice --headless --norestore --convert-to '" +
+                            target + "' " + files + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+//----- spreadsheet
+
+std::unique_ptr<TMemoryStream> SheetReport()
+{
+    return MakeReport(2, [](TQelQelFile &doc, int page) {
+        doc.SelectFont(MakeFont("Arial", 10));
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        if (page == 1) {
+            doc.WriteTextOut(20, 100, "Item");
+            doc.WriteTextOut(300, 100, Big5("銷售報表{功}"));
+            doc.WriteTextOut(20, 140, "Apples");
+            doc.WriteTextAlign(TA_RIGHT | TA_TOP);
+            doc.WriteTextOut(400, 140, "1,234");
+            doc.WriteTextOut(600, 140, "12.5");
+            doc.WriteTextAlign(TA_LEFT | TA_TOP);
+            doc.WriteTextOut(20, 180, "Pears");
+            doc.WriteTextOut(300, 180, "-5");
+            doc.WriteTextOut(500, 180, "3000000000");
+        } else {
+            doc.WriteTextOut(20, 100, "70000");
+            doc.WriteTextOut(300, 100, "café");
+        }
+    });
+}
+
+TEST(RealReaders, SpreadsheetReadByXlrdAndLibreOffice)
+{
+    TScratchFolder dir;
+    auto report = SheetReport();
+    TZqQelExportExcel w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ExportToFile(*report, dir / "sheet.xls", 1);
+    ASSERT_FALSE(w.Cancelled());
+    const auto cells = testing::CellsOf(ReadText(dir / "sheet.xls"));
+    ASSERT_EQ(cells.size(), 10u);
+
+    // The rows and columns the writer chose, as the readers must find them.
+    std::ostringstream expected;
+    for (const auto &c : cells) {
+        expected << c.Row << "\t" << c.Column << "\t";
+        if (c.Record == 0x0004)
+            expected << "text\t" << AnsiToUtf8(c.Text, 950);
+        else
+            expected << "number\t" << c.Value;
+        expected << "\n";
+    }
+
+    if (!std::filesystem::exists("/usr/bin/python3") ||
+        std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "python3-xlrd is not installed (scripts/deps.txt)";
+    } else {
+        std::ofstream(dir / "read.py") << R"(import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_index(0)
+out = open(sys.argv[2], 'w', encoding='utf-8')
+for r in range(sheet.nrows):
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_TEXT:
+            out.write('%d\t%d\ttext\t%s\n' % (r, c, cell.value))
+        elif cell.ctype == xlrd.XL_CELL_NUMBER:
+            v = cell.value
+            out.write('%d\t%d\tnumber\t%s\n' % (r, c, int(v) if v == int(v) else v))
+)";
+        const std::string cmd = "/usr/bin/python3 '" + dir / "read.py" + "' '" + dir / "sheet.xls" +
+                                "' '" + dir / "cells.txt" + "' 2>'" + dir / "err.txt" + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadText(dir / "err.txt");
+        EXPECT_EQ(ReadText(dir / "cells.txt"), expected.str());
+        const std::string got = ReadText(dir / "cells.txt");
+        EXPECT_NE(got.find("text\t銷售報表{功}"), std::string::npos);
+        EXPECT_NE(got.find("number\t1234\n"), std::string::npos);
+        EXPECT_NE(got.find("number\t12.5\n"), std::string::npos);
+        EXPECT_NE(got.find("number\t-5\n"), std::string::npos);
+        EXPECT_NE(got.find("number\t70000\n"), std::string::npos);
+        EXPECT_NE(got.find("text\t3000000000\n"), std::string::npos);
+    }
+
+    if (!HaveCommand("libreoffice"))
+        GTEST_SKIP() << "libreoffice is not installed; the sheet is not checked by it";
+    ASSERT_TRUE(LibreOfficeConvert(dir, "csv:Text - txt - csv (StarCalc):9,34,76", "sheet.xls"));
+    const std::string csv = ReadText(dir / "sheet.csv");
+    // Row by row, cells at the columns the writer chose (tab separated).
+    std::vector<std::vector<std::string>> grid;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> row;
+        std::istringstream fields(line);
+        for (std::string f; std::getline(fields, f, '\t');)
+            row.push_back(f);
+        grid.push_back(row);
+    }
+    for (const auto &c : cells) {
+        ASSERT_LT(size_t(c.Row), grid.size()) << csv;
+        ASSERT_LT(size_t(c.Column), grid[size_t(c.Row)].size()) << csv;
+        std::string field = grid[size_t(c.Row)][size_t(c.Column)];
+        if (field.size() >= 2 && field.front() == '"')
+            field = field.substr(1, field.size() - 2);
+        if (c.Record == 0x0004) {
+            EXPECT_EQ(field, AnsiToUtf8(c.Text, 950));
+        } else {
+            EXPECT_EQ(std::stod(field), c.Value) << field;
+        }
+    }
+}
+
+//----- RTF
+
+AnsiString SmallBmp()
+{
+    TBitmap b(40, 20);
+    b.Canvas().Brush().SetColor(TColor(0x00A000));
+    b.Canvas().FillRect(TRect{0, 0, 40, 20});
+    b.Canvas().Brush().SetColor(TColor(0x0000FF));
+    b.Canvas().FillRect(TRect{10, 5, 30, 15});
+    b.SetPixelFormat(pf24bit);
+    TMemoryStream s;
+    b.SaveToStream(s);
+    return AnsiString(reinterpret_cast<const char *>(s.Memory()), size_t(s.Size()));
+}
+
+std::unique_ptr<TMemoryStream> VariedReport()
+{
+    return MakeReport(2, [](TQelQelFile &doc, int page) {
+        TFont title = MakeFont("Arial", 16);
+        title.SetStyle({fsBold});
+        doc.SelectFont(title);
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        doc.WriteTextOut(40, 30, page == 1 ? "Quarterly {Sales} \\ Report" : "Second page");
+        TFont ming = MakeFont("PMingLiU", 12);
+        ming.SetCharset(136);
+        doc.SelectFont(ming);
+        doc.WriteTextOut(40, 80, Big5("功能說明{括號}與\\反斜線"));
+        doc.SelectFont(MakeFont("Times New Roman", 11));
+        doc.WriteTextOut(40, 120, "Latin line: plain ASCII");
+        TPen pen;
+        pen.SetColor(TColor(0x800000));
+        pen.SetWidth(2);
+        doc.SelectPen(pen);
+        TBrush brush;
+        brush.SetColor(TColor(0xF0E0C0));
+        doc.SelectBrush(brush);
+        doc.WriteRectangle(40, 160, 300, 260);
+        doc.WriteEllipse(340, 160, 500, 260);
+        doc.WriteMoveTo(40, 280);
+        doc.WriteLineTo(500, 280);
+        doc.WriteStretchBitmap(Rect(540, 160, 700, 240), SmallBmp());
+        doc.WriteRichText(Rect(40, 300, 500, 400), false, 0, -1,
+                          "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red200"
+                          "\\green0\\blue0;}\\f0\\fs24 Rich \\cf1 red\\cf0  text\\par}");
+        doc.SelectFont(MakeFont("Arial", 10));
+        doc.WriteTextOut(40, 420, "End of page " + std::to_string(page));
+    });
+}
+
+TEST(RealReaders, RtfLaidOutByLibreOffice)
+{
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftotext") || !HaveCommand("pdftoppm"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the RTF is not checked";
+    TScratchFolder dir;
+    auto report = VariedReport();
+    for (auto mode : {omPositionalAccuracy, omEaseOfEditing}) {
+        TZqQelExportRTF w;
+        w.ShowSetupDialog = false;
+        w.ShowProgress = false;
+        w.OptimizationMode = mode;
+        w.ExportToFile(*report, dir / (mode == omPositionalAccuracy ? "frames.rtf" : "lines.rtf"),
+                       1);
+        ASSERT_FALSE(w.Cancelled());
+    }
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "frames.rtf lines.rtf"));
+    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
+    ForceDirectories(demo);
+    for (const char *name : {"frames", "lines"}) {
+        SCOPED_TRACE(name);
+        const std::string pdf = dir / (std::string(name) + ".pdf");
+        const std::string txt = dir / (std::string(name) + ".txt");
+        ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()), 0);
+        const std::string text = ReadText(txt);
+        const char *inOrder[] = {"Quarterly {Sales} \\ Report", "功能說明{括號}與\\反斜線",
+                                 "Latin line: plain ASCII", "End of page 1", "Second page",
+                                 "End of page 2"};
+        size_t at = 0;
+        for (const char *part : inOrder) {
+            const size_t found = text.find(part, at);
+            EXPECT_NE(found, std::string::npos) << part << " after " << at << " in\n" << text;
+            if (found != std::string::npos)
+                at = found;
+        }
+        EXPECT_NE(text.find("Rich"), std::string::npos) << "merged rich text";
+        const std::string png = demo + "/rtf_" + name;
+        ASSERT_EQ(std::system(("pdftoppm -r 60 -f 1 -l 1 -png -singlefile '" + pdf + "' '" + png +
+                               "'")
+                                  .c_str()),
+                  0);
+        EXPECT_TRUE(FileExists(png + ".png"));
+    }
+}
+
+} // namespace
+} // namespace qel

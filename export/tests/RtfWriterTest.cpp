@@ -1,0 +1,573 @@
+// The RTF writer: golden documents in both layouts, the document frame and tables, text
+// escaping (Big5 trail bytes included), frames and lines, drawing objects, pictures, merged
+// rich text and the spill file.
+#include "ReportFixtures.h"
+
+#include "export/ExportMessages.h"
+#include "export/ExportRtf.h"
+#include "platform/gdi/GdiConsts.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/StringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace qel
+{
+namespace
+{
+
+using testing::MakeFont;
+using testing::MakeReport;
+using testing::TScratchFolder;
+
+TZqDocumentInfo LetterInfo(int orientation = 1)
+{
+    TZqDocumentInfo info;
+    info.Orientation = orientation;
+    info.PageWidth = orientation == 2 ? 1056 : 816;
+    info.PageHeight = orientation == 2 ? 816 : 1056;
+    info.PixelsPerInchX = info.PixelsPerInchY = 96;
+    info.LeftMargin = info.TopMargin = 24;
+    info.RightMargin = info.BottomMargin = 24;
+    return info;
+}
+
+using TPageFn = std::function<void(TZqQelExportRTF &w, int page)>;
+
+AnsiString Export(TZqQelExportRTF &w, int pages, const TPageFn &draw,
+                  const TZqDocumentInfo &info = LetterInfo())
+{
+    TMemoryStream out;
+    w.StartManualExport(out, info, pages);
+    w.BeginDoc();
+    for (int p = 1; p <= pages; ++p) {
+        w.BeginPage();
+        draw(w, p);
+        w.EndPage();
+    }
+    w.EndDoc();
+    return AnsiString(reinterpret_cast<const char *>(out.Memory()), size_t(out.Size()));
+}
+
+void Text(TZqQelExportRTF &w, int x, int y, const AnsiString &text, uint16_t align = TA_LEFT | TA_TOP,
+          const char *face = "Arial", int points = 10)
+{
+    w.SetFont(MakeFont(face, points));
+    w.SetTextAlign(align);
+    w.TextOut(x, y, text);
+}
+
+bool Has(const AnsiString &s, const AnsiString &part)
+{
+    return s.find(part) != AnsiString::npos;
+}
+
+int Count(const AnsiString &s, const AnsiString &part)
+{
+    int n = 0;
+    for (size_t at = s.find(part); at != AnsiString::npos; at = s.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The document with its creation time masked.
+AnsiString Masked(const AnsiString &rtf)
+{
+    return std::regex_replace(rtf, std::regex(R"(\{\\creatim[^}]*\})"), "{\\creatim}");
+}
+
+// Braces balance outside escapes, and the document is one group.
+bool Balanced(const AnsiString &rtf)
+{
+    int depth = 0;
+    for (size_t i = 0; i < rtf.size(); ++i) {
+        const char c = rtf[i];
+        if (c == '\\') {
+            if (rtf.compare(i, 4, "\\bin") == 0) {
+                size_t d = i + 4;
+                size_t n = 0;
+                while (d < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[d])))
+                    n = n * 10 + size_t(rtf[d++] - '0');
+                i = d + n; // the blank, then n bytes of data
+                continue;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '{')
+            ++depth;
+        if (c == '}' && --depth == 0 && i + 1 != rtf.size())
+            return false;
+        if (depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+AnsiString ReadFile(const AnsiString &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+//----- the fixed report of the golden files
+
+void GoldenPage(TZqQelExportRTF &w, int page)
+{
+    Text(w, 96, 40, "Sales Report", TA_CENTER | TA_TOP, "Arial", 14);
+    Text(w, 40, 80, "Name");
+    Text(w, 300, 80, "Amount", TA_RIGHT | TA_TOP);
+    TPen pen;
+    pen.SetWidth(1);
+    w.SelectPen(&pen);
+    w.MoveTo(40, 98);
+    w.LineTo(300, 98);
+    Text(w, 40, 100, page == 1 ? "Apples {red}" : "Pears \\ green");
+    Text(w, 300, 100, page == 1 ? "12.50" : "7.25", TA_RIGHT | TA_TOP);
+    TBrush brush;
+    brush.SetColor(TColor(0xC0C0C0));
+    w.SelectBrush(&brush);
+    w.Rectangle(30, 30, 310, 130);
+}
+
+AnsiString GoldenPath(const char *name)
+{
+    return AnsiString(QEL_SOURCE_DIR) + "/export/tests/golden/" + name;
+}
+
+void CheckGolden(const AnsiString &got, const char *name)
+{
+    const AnsiString masked = Masked(got);
+    const AnsiString expected = ReadFile(GoldenPath(name));
+    if (std::getenv("QEL_UPDATE_GOLDEN")) {
+        std::ofstream(GoldenPath(name), std::ios::binary) << masked;
+        return;
+    }
+    EXPECT_EQ(masked, expected) << "golden " << name;
+}
+
+TEST(RtfWriter, GoldenPositionalAccuracy)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 2, GoldenPage);
+    EXPECT_TRUE(Balanced(rtf));
+    CheckGolden(rtf, "rtf_positional.rtf");
+}
+
+TEST(RtfWriter, GoldenEaseOfEditing)
+{
+    TZqQelExportRTF w;
+    w.OptimizationMode = omEaseOfEditing;
+    const AnsiString rtf = Export(w, 2, GoldenPage);
+    EXPECT_TRUE(Balanced(rtf));
+    CheckGolden(rtf, "rtf_editing.rtf");
+}
+
+//----- document frame
+
+TEST(RtfWriter, DefaultsAndRefusedImageFormat)
+{
+    TZqQelExportRTF w;
+    EXPECT_EQ(AnsiToUtf8(w.DisplayName, 950), "RTF 文件 (*.rtf)");
+    EXPECT_EQ(w.FileExtension, "*.rtf");
+    EXPECT_EQ(w.OptimizationMode, omPositionalAccuracy);
+    EXPECT_FALSE(w.GraphicDataInBinary);
+    std::vector<AnsiString> errors;
+    w.OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+    w.SetExportImageFormat(ifBMP);
+    EXPECT_EQ(w.ExportImageFormat, ifBMP);
+    w.SetExportImageFormat(ifGIF);
+    EXPECT_EQ(w.ExportImageFormat, ifBMP);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], LoadStr(sZqRtfImageFormatRefused));
+}
+
+TEST(RtfWriter, ExportWithoutTextHasEmptyTables)
+{
+    TZqQelExportRTF w;
+    w.Title = "T{1}";
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &, int) {});
+    EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg950\\deff0\\deftab720{\\fonttbl}{\\colortbl;}", 0), 0u)
+        << rtf;
+    EXPECT_TRUE(Has(rtf, "{\\info{\\title T\\{1\\}}{\\author }{\\keywords }{\\doccomm Produced by: "
+                         "Torvanik QelReporter Export Filters V1.0 for Qel Reporter}{\\creatim\\yr"));
+    EXPECT_FALSE(Has(rtf, "\\subject"));
+    EXPECT_TRUE(Has(rtf, "\\viewkind1\\paperw12240\\paperh15840\\margl360\\margr360\\margt360"
+                         "\\margb360\\headery0\\footery0\r\n{\\par\\pard}}"));
+    EXPECT_TRUE(Balanced(rtf));
+}
+
+TEST(RtfWriter, LandscapeAndPageEnds)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 3, [](TZqQelExportRTF &, int) {}, LetterInfo(2));
+    EXPECT_TRUE(Has(rtf, "\\paperw15840\\paperh12240"));
+    EXPECT_TRUE(Has(rtf, "\\margb360\\landscape\\headery0"));
+    EXPECT_EQ(Count(rtf, "\\par\\pard\\page}\r\n"), 2);
+    EXPECT_EQ(rtf.substr(rtf.size() - 11), "\\par\\pard}}");
+    TZqQelExportRTF one;
+    EXPECT_FALSE(Has(Export(one, 1, [](TZqQelExportRTF &, int) {}), "\\page"));
+}
+
+TEST(RtfWriter, FontsAndColoursShareNumbers)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        Text(w, 10, 10, "a", TA_LEFT | TA_TOP, "Arial");
+        Text(w, 10, 40, "b", TA_LEFT | TA_TOP, "ARIAL");
+        Text(w, 10, 70, "", TA_LEFT | TA_TOP, "Courier New");
+    });
+    EXPECT_TRUE(Has(rtf, "{\\fonttbl{\\f0\\fcharset136 Arial;}{\\f1\\fcharset136 Courier New;}}"))
+        << rtf;
+    EXPECT_EQ(Count(rtf, "\\posy"), 2) << "an empty text writes no frame";
+    EXPECT_TRUE(Has(rtf, "{\\colortbl;\\red0\\green0\\blue0;}"));
+}
+
+//----- text
+
+TEST(RtfWriter, EncodeTextEscapesAndBreaksParagraphs)
+{
+    TZqQelExportRTF w;
+    AnsiString out;
+    w.EncodeText("a{b}\\c\r\nd\r\n", out);
+    EXPECT_EQ(out, "a\\{b\\}\\\\c\r\n\\par d");
+    // Big5 characters whose trail byte is "\" (0x5C), "{" or "}": both bytes as \'hh.
+    const AnsiString gong = Utf8ToAnsi("功", 950, cmStrict);
+    ASSERT_EQ(gong, AnsiString("\xA5\x5C", 2));
+    w.EncodeText(gong + "\\", out);
+    EXPECT_EQ(out, "\\'a5\\'5c\\\\");
+    w.EncodeText(AnsiString("\xA4\x7B\xA4\x7D", 4), out);
+    EXPECT_EQ(out, "\\'a4\\'7b\\'a4\\'7d");
+    w.EncodeText(AnsiString("\x80", 1), out);
+    EXPECT_EQ(out, "\\'80");
+}
+
+TEST(RtfWriter, OneRunFrameHasNoWidthParagraphLinesJoin)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        Text(w, 96, 48, "alone");
+        w.MoveTo(0, 0); // flushes
+        // Three lines of one justified paragraph, flushed together.
+        const TRect clip{96, 96, 296, 144};
+        w.TextRectAligned(TRect{96, 96, 296, 112}, 96, 96, "one ", true, clip);
+        w.TextRectAligned(TRect{96, 112, 296, 128}, 96, 112, "two ", true, clip);
+        w.TextRectAligned(TRect{96, 128, 296, 144}, 96, 128, "three", false, clip);
+    });
+    EXPECT_TRUE(Has(rtf, "\\par\\pard\\pvpg\\phpg\\posy750\\posx1440\\f0\\cf1\\fs20\\ql alone "))
+        << rtf;
+    EXPECT_TRUE(Has(rtf, "\\posy1470\\posx1440\\absw3001\\f0\\cf1\\fs20\\qj one \r\n\\par two \r\n"
+                         "\\par three "))
+        << rtf;
+    EXPECT_EQ(Count(rtf, "\\absw"), 1);
+}
+
+TEST(RtfWriter, RunsAtDifferentPlacesKeepTheirOwnFrames)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        Text(w, 40, 80, "Name");
+        Text(w, 300, 80, "Amount", TA_RIGHT | TA_TOP);
+        Text(w, 40, 100, "Apples");
+    });
+    EXPECT_EQ(Count(rtf, "\\posy"), 3);
+    EXPECT_FALSE(Has(rtf, "\\absw"));
+    EXPECT_TRUE(Has(rtf, "\\posy1230\\posx600\\f0\\cf1\\fs20\\ql Name "));
+    EXPECT_TRUE(Has(rtf, "\\qr Amount "));
+}
+
+TEST(RtfWriter, StyleWordsInOrder)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        TFont f = MakeFont("Arial", 12);
+        f.SetStyle({fsUnderline, fsBold, fsStrikeOut, fsItalic});
+        w.SetFont(f);
+        w.SetTextAlign(TA_LEFT | TA_TOP);
+        w.TextOut(10, 10, "x");
+    });
+    EXPECT_TRUE(Has(rtf, "\\fs24 \\b \\i \\strike \\ul\\ql x  \\b0 \\i0 \\strike0 \\ul0")) << rtf;
+}
+
+TEST(RtfWriter, EaseOfEditingLinesShareRowsAndOrderByX)
+{
+    TZqQelExportRTF w;
+    w.OptimizationMode = omEaseOfEditing;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        Text(w, 400, 102, "right");
+        Text(w, 120, 100, "left");
+        Text(w, 120, 200, "next");
+    });
+    const size_t left = rtf.find(" left}"), right = rtf.find(" right}"), next = rtf.find(" next}");
+    ASSERT_NE(left, AnsiString::npos);
+    ASSERT_NE(right, AnsiString::npos);
+    ASSERT_NE(next, AnsiString::npos);
+    EXPECT_LT(left, right);
+    EXPECT_LT(right, next);
+    // The first line's spacer is its distance from the top margin; each line lists its tabs.
+    EXPECT_TRUE(Has(rtf, "\\pard\\sl-1140\\par \\pard\\sl-"));
+    EXPECT_TRUE(Has(rtf, "\\tx1440 \\tx5640 {\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 left}"))
+        << rtf;
+    EXPECT_FALSE(Has(rtf, "\\posx"));
+}
+
+//----- drawing objects
+
+TEST(RtfWriter, RectangleAndShapes)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        TBrush solid;
+        solid.SetColor(TColor(0x332211));
+        w.SelectBrush(&solid);
+        w.Rectangle(10, 20, 110, 70);
+        TBrush clear;
+        clear.SetStyle(bsClear);
+        w.SelectBrush(&clear);
+        w.Ellipse(10, 20, 110, 70);
+        w.RoundRect(10, 20, 110, 70, 5, 5);
+    });
+    EXPECT_TRUE(Has(rtf, "{\\lang1024 {\\*\\do\\dobxpage\\dobypage\\dprect\\dpx150\\dpy300"
+                         "\\dpxsize1500\\dpysize750\\dplinesolid\\dpfillfgcr17\\dpfillfgcg34"
+                         "\\dpfillfgcb51\\dpfillbgcr17\\dpfillbgcg34\\dpfillbgcb51\\dpfillpat1"
+                         "\\dplinew15\\dplinecor0\\dplinecog0\\dplinecob0\r\n}}"))
+        << rtf;
+    EXPECT_TRUE(Has(rtf, "\\dpellipse\\dpx150"));
+    EXPECT_TRUE(Has(rtf, "\\dpfillbgcr255\\dpfillbgcg255\\dpfillbgcb255\\dpfillpat0"));
+    EXPECT_TRUE(Has(rtf, "\\dprect\\dproundr\\dpx150"));
+}
+
+TEST(RtfWriter, WithoutLinesShapesKeepTheirStyleWordOnly)
+{
+    TZqQelExportRTF w;
+    w.IncludeLines = false;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        w.Rectangle(10, 20, 110, 70);
+        w.MoveTo(0, 0);
+        w.LineTo(50, 50);
+        const TPoint pts[] = {{0, 0}, {10, 10}, {20, 0}};
+        w.Polyline(pts);
+        w.LineTo(80, 50);
+        EXPECT_EQ(w.CurrentX, 80);
+    });
+    EXPECT_TRUE(Has(rtf, "\\dplinesolid\\dpfill"));
+    EXPECT_FALSE(Has(rtf, "\\dplinew"));
+    EXPECT_FALSE(Has(rtf, "\\dpline\\"));
+    EXPECT_FALSE(Has(rtf, "\\dppolygon"));
+}
+
+TEST(RtfWriter, LinesLieInTheirBox)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        w.MoveTo(10, 20);
+        w.LineTo(110, 20); // horizontal
+        w.MoveTo(110, 40);
+        w.LineTo(10, 60); // right to left, downwards
+        w.MoveTo(10, 100);
+        w.LineTo(110, 80); // right and up
+    });
+    EXPECT_TRUE(Has(rtf, "\\dpline\\dpptx0\\dppty0\\dpptx1500\\dppty0\\dpx150\\dpy300\\dpxsize1500"
+                         "\\dpysize0"))
+        << rtf;
+    EXPECT_TRUE(Has(rtf, "\\dpline\\dpptx1500\\dppty0\\dpptx0\\dppty300\\dpx150\\dpy600"));
+    EXPECT_TRUE(Has(rtf, "\\dpline\\dpptx1500\\dppty0\\dpptx0\\dppty300\\dpx150\\dpy1200"));
+}
+
+TEST(RtfWriter, PolygonPointsInPageTwips)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        const TPoint pts[] = {{10, 10}, {50, 10}, {30, 40}};
+        w.Polygon(pts);
+    });
+    EXPECT_TRUE(Has(rtf, "\\dppolygon\\dppolycount3\\dpptx150\\dppty150\\dpptx750\\dppty150"
+                         "\\dpptx450\\dppty600\\dpx0\\dpy0\\dpxsize750\\dpysize600\\dplinew15"))
+        << rtf;
+}
+
+//----- pictures
+
+TBitmap &Red(TBitmap &b)
+{
+    b.Canvas().Brush().SetColor(clRed);
+    b.Canvas().FillRect(TRect{0, 0, b.Width(), b.Height()});
+    return b;
+}
+
+TEST(RtfWriter, PicturesInBothEncodings)
+{
+    TBitmap pic(20, 10);
+    Red(pic);
+    {
+        TZqQelExportRTF w;
+        const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+            w.StretchDraw(TRect{10, 10, 50, 30}, pic);
+            w.StretchDraw(TRect{10, 10, 10, 30}, pic); // no width: nothing
+        });
+        EXPECT_EQ(Count(rtf, "{\\pict"), 1);
+        EXPECT_TRUE(Has(rtf, "\\par\\pard\\pvpg\\phpg\\posx150\\posy150{\\pict\\jpegblip\\picscalex100"
+                             "\\picscaley100\\picbmp\\picbpp4 FFD8"))
+            << rtf.substr(0, 2000);
+    }
+    {
+        TZqQelExportRTF w;
+        w.GraphicDataInBinary = true;
+        const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+            w.StretchDraw(TRect{10, 10, 50, 30}, pic);
+        });
+        const size_t bin = rtf.find("\\bin");
+        ASSERT_NE(bin, AnsiString::npos);
+        size_t d = bin + 4;
+        size_t n = 0;
+        while (std::isdigit(static_cast<unsigned char>(rtf[d])))
+            n = n * 10 + size_t(rtf[d++] - '0');
+        EXPECT_EQ(rtf[d], ' ');
+        EXPECT_EQ(rtf.substr(d + 1, 2), "\xFF\xD8");
+        EXPECT_EQ(rtf.substr(d + 1 + n - 2, 3), "\xFF\xD9}");
+        EXPECT_TRUE(Balanced(rtf));
+    }
+    {
+        TZqQelExportRTF w;
+        w.SetExportImageFormat(ifBMP);
+        const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+            w.StretchDraw(TRect{10, 10, 50, 30}, pic);
+        });
+        // A 40 x 20 bitmap of 24 bits: 54 + 120 * 20 bytes, N = S / 2 + 7.
+        const uint32_t s = 54 + 120 * 20, n = s / 2 + 7;
+        EXPECT_TRUE(Has(rtf, "{\\pict\\wmetafile8\\picscalex100\\picscaley100\\picbmp\\picbpp4 "
+                             "010009000003" +
+                                 ReverseHexBytes(n + 36, 4) + "0000" + ReverseHexBytes(n, 4) +
+                                 "0000050000000b0200000000050000000c02" + "14002800"))
+            << rtf.substr(0, 3000);
+        EXPECT_TRUE(Has(rtf, "030000000000}"));
+        EXPECT_TRUE(Has(rtf, "430f2000cc000000" + AnsiString("14002800") + "00000000" +
+                                 "14002800" + "00000000\r\n28000000"));
+    }
+}
+
+TEST(RtfWriter, PicturesInTextBoxesWhenEditable)
+{
+    TBitmap pic(20, 10);
+    Red(pic);
+    TZqQelExportRTF w;
+    w.OptimizationMode = omEaseOfEditing;
+    const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+        w.StretchDraw(TRect{10, 10, 30, 20}, pic);
+    });
+    EXPECT_TRUE(Has(rtf, "{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx150\\dpy150"
+                         "\\dpxsize300\\dpysize150\\dplinehollow{\\lang1024 {\\pict\\jpegblip"));
+    EXPECT_FALSE(Has(rtf, "\\posx"));
+}
+
+TEST(RtfWriter, ImageDpiResizesThePictureAndKeepsItsPlace)
+{
+    TBitmap pic(20, 10);
+    Red(pic);
+    TZqQelExportRTF w;
+    w.ImageDPI = 192;
+    const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+        w.StretchDraw(TRect{10, 10, 30, 20}, pic);
+    });
+    EXPECT_TRUE(Has(rtf, "\\picscalex50\\picscaley50")) << rtf.substr(0, 800);
+}
+
+TEST(RtfWriter, BackgroundPictureInAHeader)
+{
+    TZqQelExportRTF w;
+    auto pic = std::make_unique<TBitmap>(96, 48);
+    Red(*pic);
+    w.BackgroundImage().SetGraphic(std::move(pic));
+    w.BackgroundImageDisplayType = dtBottomRight;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &, int) {});
+    // Page 12240 x 15840 twips, picture 1440 x 720, margins 360.
+    EXPECT_TRUE(Has(rtf, "{\\header{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx10440"
+                         "\\dpy14760\\dpxsize1440\\dpysize720\\dplinehollow{\\lang1024 {\\pict"
+                         "\\jpegblip\\picwgoal1440\\pichgoal720\\picbmp\\picbpp4 "))
+        << rtf.substr(0, 1200);
+    EXPECT_LT(rtf.find("\\par\\pard}"), rtf.find("{\\header")) << "after the last page group";
+    EXPECT_TRUE(Balanced(rtf));
+}
+
+TEST(RtfWriter, FiguresBecomePictures)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        w.ArcShape(0, 10, 10, 60, 60, 60, 35, 10, 35);
+        w.ArcShape(1, 10, 10, 60, 60, 60, 35, 10, 35);
+        w.ArcShape(2, 10, 10, 60, 60, 60, 35, 10, 35);
+        w.DrawCheckMark(TRect{100, 100, 120, 120}, 0, clBlack, 1);
+        w.ShadeRect(TRect{100, 130, 160, 150}, 3);
+        w.BarCode3of9(100, 200, 0, 30, 1, 3, false, false, "AB12");
+    });
+    EXPECT_EQ(Count(rtf, "{\\pict"), 6);
+    EXPECT_TRUE(Has(rtf, "\\posx150\\posy150{\\pict"));
+    EXPECT_TRUE(Balanced(rtf));
+}
+
+//----- rich text
+
+TEST(RtfWriter, MergedRichTextTakesNumbersOfTheWritersTables)
+{
+    TZqQelExportRTF w;
+    const AnsiString fragment =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
+        "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+        "\\viewkind4\\pard\\f0\\fs20 a\\cf1 red\\cf2 blue\\cf0\\f1 mono\\f12 x\\par}";
+    const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+        Text(w, 10, 10, "before");
+        w.MoveTo(0, 0); // flushes the run
+        w.MergeRichText(fragment, 10, 20, 200, 100);
+    });
+    // "before" took font 0 and colour 1; the fragment's fonts are 1 and 2, its colours 2 and 3.
+    EXPECT_TRUE(Has(rtf, "{\\fonttbl{\\f0\\fcharset136 Arial;}{\\f1\\fswiss Arial;}"
+                         "{\\f2\\fmodern Courier New;}}"))
+        << rtf;
+    EXPECT_TRUE(Has(rtf, "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;"
+                         "\\red0\\green0\\blue255;}"));
+    EXPECT_TRUE(Has(rtf, "{\\lang1024{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx150"
+                         "\\dpy300\\dpxsize3000\\dpysize1500\\dplinehollow{{\\viewkind1\\pard\\f1"
+                         "\\expnd-1\\expndtw-6\\fs20 a\\cf2 red\\cf3 blue\\cf0\\f2 mono\\f12 x\\par}}}}}"))
+        << rtf;
+    EXPECT_TRUE(Balanced(rtf));
+}
+
+TEST(RtfWriter, PlainRichTextRangeIsEscaped)
+{
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+        w.MergeRichText("a}b", 10, 20, 200, 100);
+    });
+    EXPECT_TRUE(Has(rtf, "\\dplinehollow{{a\\}b}}}}}"));
+    EXPECT_TRUE(Balanced(rtf));
+}
+
+//----- the spill file
+
+TEST(RtfWriter, SpilledBodyGivesTheSameDocument)
+{
+    auto draw = [](TZqQelExportRTF &w, int page) {
+        for (int i = 0; i < 20; ++i)
+            Text(w, 20, 20 + 30 * i, "Line " + std::to_string(page) + "." + std::to_string(i));
+        w.Rectangle(10, 10, 300, 700);
+    };
+    TZqQelExportRTF plain;
+    const AnsiString expected = Masked(Export(plain, 5, draw));
+    TZqQelExportRTF spilling;
+    spilling.SpillThreshold = 1000;
+    bool spilled = false;
+    spilling.OnEndPage = [&](TQelExportFilter &) { spilled = spilled || spilling.Spilled(); };
+    const AnsiString got = Masked(Export(spilling, 5, draw));
+    EXPECT_TRUE(spilled);
+    EXPECT_FALSE(spilling.Spilled()) << "the spill file is gone after the export";
+    EXPECT_EQ(got, expected);
+}
+
+} // namespace
+} // namespace qel

@@ -74,7 +74,7 @@ int32_t TRichEdit::FormatRange(const TFormatRange *fr, bool render)
         int dcX = PixelsPerInchX(dc), dcY = PixelsPerInchY(dc);
         TRect clip{TwipsToUnits(rc.Left, dcX), TwipsToUnits(rc.Top, dcY),
                    TwipsToUnits(rc.Right, dcX), TwipsToUnits(rc.Bottom, dcY)};
-        DrawLayout(dc, result, ppiX, ppiY, TPoint{clip.Left, clip.Top}, clip);
+        DrawLayout(dc, result, ppiX, ppiY, TPoint{clip.Left, clip.Top}, clip, &FDoc);
     }
     return result.Stop;
 }

@@ -1,5 +1,7 @@
 #include "platform/text/RichLayout.h"
 
+#include "platform/graphics/RtfPicture.h"
+
 #include "platform/rtl/MathUtil.h"
 #include "platform/text/LineBreak.h"
 #include "platform/text/TextFonts.h"
@@ -527,7 +529,7 @@ struct TScale {
 } // namespace
 
 void DrawLayout(TDeviceContext &dc, const TLayoutResult &layout, int layoutPpiX, int layoutPpiY,
-                TPoint origin, const TRect &clip)
+                TPoint origin, const TRect &clip, const TRichDocument *doc)
 {
     if (layout.Lines.empty())
         return;
@@ -545,10 +547,20 @@ void DrawLayout(TDeviceContext &dc, const TLayoutResult &layout, int layoutPpiX,
         int baseline = origin.y + scale.Y(line.Top + line.Ascent);
         int bottom = origin.y + scale.Y(line.Top + line.Height);
         for (const TLayoutRun &run : line.Runs) {
-            if (run.Object)
-                continue; // pictures keep their place; their data is not drawn
             int x = origin.x + scale.X(run.X);
             int right = origin.x + scale.X(run.X + run.Width);
+            if (run.Object) {
+                // A picture stands on the baseline, as high as its run's ascent.
+                const TEmbeddedObject *object = doc ? doc->ObjectAt(run.Start) : nullptr;
+                if (object) {
+                    const int pictureSaved = dc.SaveDC();
+                    dc.IntersectClipRect(clip.Left, clip.Top, clip.Right, clip.Bottom);
+                    DrawRtfPicture(dc, TRect{x, baseline - scale.Y(run.Ascent), right, baseline},
+                                   object->Rtf);
+                    dc.RestoreDC(pictureSaved);
+                }
+                continue;
+            }
             if (!run.Format.AutoBackColor) {
                 HBRUSH brush = CreateSolidBrush(run.Format.BackColor);
                 TRect box{x, top, right, bottom};

@@ -81,8 +81,9 @@ private:
 
 // Draws laid-out lines onto a device context with the layout's top-left at `origin` (logical
 // units of dc), clipping text to `clip`. Positions and sizes are scaled from the layout's
-// resolution to dc's pixels per inch. Leaves dc's state as it was.
+// resolution to dc's pixels per inch. Embedded pictures of doc (when given) are painted in their
+// boxes, clipped likewise; without doc their boxes stay empty. Leaves dc's state as it was.
 void DrawLayout(TDeviceContext &dc, const TLayoutResult &layout, int layoutPpiX, int layoutPpiY,
-                TPoint origin, const TRect &clip);
+                TPoint origin, const TRect &clip, const TRichDocument *doc = nullptr);
 
 } // namespace qel

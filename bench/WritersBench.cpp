@@ -1,0 +1,138 @@
+// The RTF, spreadsheet and JPEG page writers on the shared 1,000-page report, one core: pages per
+// second and peak memory. The spreadsheet's cell placement at 1,000 to 100,000 cells shows that
+// placing stays linear in the number of cells (time per cell flat, complexity O(N)).
+#include "BenchReport.h"
+
+#include "export/ExportExcel.h"
+#include "export/ExportImages.h"
+#include "export/ExportRtf.h"
+#include "platform/rtl/Files.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace qel
+{
+namespace
+{
+
+using bench::BenchPages;
+using bench::SalesReport;
+
+template <class F> void Prepare(F &filter)
+{
+    filter.ShowSetupDialog = false;
+    filter.ShowProgress = false;
+}
+
+void Counters(benchmark::State &state, int pages = BenchPages)
+{
+    state.counters["pages/s"] =
+        benchmark::Counter(double(state.iterations()) * pages, benchmark::Counter::kIsRate);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+// range(0): 0 positional frames, 1 tab-stop lines.
+void BM_RtfToMemory(benchmark::State &state)
+{
+    SalesReport();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        TZqQelExportRTF writer;
+        Prepare(writer);
+        writer.OptimizationMode = state.range(0) ? omEaseOfEditing : omPositionalAccuracy;
+        TMemoryStream out;
+        writer.ExportToStream(SalesReport(), out, 1);
+        bytes = out.Size();
+    }
+    state.counters["bytes"] = double(bytes);
+    Counters(state);
+}
+
+void BM_ExcelToMemory(benchmark::State &state)
+{
+    SalesReport();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        TZqQelExportExcel writer;
+        Prepare(writer);
+        writer.LineSpacing = lsActual;
+        TMemoryStream out;
+        writer.ExportToStream(SalesReport(), out, 1);
+        bytes = out.Size();
+    }
+    state.counters["bytes"] = double(bytes);
+    Counters(state);
+}
+
+// Every page a JPEG file of 816 x 1056 pixels in a scratch folder.
+void BM_JpegPages(benchmark::State &state)
+{
+    SalesReport();
+    const std::filesystem::path dir =
+        std::filesystem::path(TempFolder()) / ("qel_jpeg_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (auto _ : state) {
+        TZqQelExportJPEG writer;
+        Prepare(writer);
+        writer.Quality = 90;
+        writer.ProgressiveEncoding = false;
+        writer.ExportToFile(SalesReport(), (dir / "page.jpg").string(), 1);
+    }
+    std::filesystem::remove_all(dir);
+    Counters(state);
+}
+
+// N cells on a grid (rows of 10), driven straight into the writer.
+void BM_ExcelCells(benchmark::State &state)
+{
+    const int cells = int(state.range(0));
+    constexpr int PerRow = 10, RowsPerPage = 50;
+    const int pages = (cells + PerRow * RowsPerPage - 1) / (PerRow * RowsPerPage);
+    TZqDocumentInfo info;
+    info.PageWidth = 816;
+    info.PageHeight = 1056;
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(9);
+    for (auto _ : state) {
+        TZqQelExportExcel writer;
+        writer.LineSpacing = lsActual;
+        TMemoryStream out;
+        writer.StartManualExport(out, info, pages);
+        writer.BeginDoc();
+        int made = 0;
+        for (int p = 0; p < pages; ++p) {
+            writer.BeginPage();
+            writer.SetFont(font);
+            for (int r = 0; r < RowsPerPage && made < cells; ++r)
+                for (int c = 0; c < PerRow && made < cells; ++c, ++made)
+                    writer.TextOut(20 + c * 78, 40 + r * 20, "cell " + std::to_string(made));
+            writer.EndPage();
+        }
+        writer.EndDoc();
+        benchmark::DoNotOptimize(out.Size());
+    }
+    state.SetComplexityN(cells);
+    state.counters["cells/s"] =
+        benchmark::Counter(double(state.iterations()) * cells, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_RtfToMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExcelToMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExcelCells)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+} // namespace
+} // namespace qel
+
+BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 // waits for a person, and files are never opened. Hooks are set and used on the main thread.
 #pragma once
 
+#include "platform/classes/ModalResult.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <functional>
@@ -37,9 +38,6 @@ void SetProgressWindowFactory(TZqProgressFactory factory);
 std::unique_ptr<TZqProgressWindow> CreateProgressWindow(); // null without a factory
 
 //----- option dialogs
-// Modal results of the option dialogs.
-inline constexpr int mrOk = 1;
-inline constexpr int mrCancel = 2;
 // Shows the writer's option dialog and answers its modal result; mrOk without a hook.
 using TZqSetupDialogHook = std::function<int(TZqQelExportFilter &filter)>;
 void SetSetupDialogHook(TZqSetupDialogHook hook);

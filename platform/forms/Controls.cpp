@@ -1,0 +1,289 @@
+#include "platform/forms/Controls.h"
+
+#include "platform/forms/Application.h"
+#include "platform/forms/QtBridge.h"
+
+#include <QPalette>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace qel
+{
+
+struct TControl::THandle {
+    QPointer<QWidget> Widget;
+    QPointer<TControlBridge> Bridge;
+};
+
+TControlBridge *TControl::Bridge() const
+{
+    return FHandle->Bridge.data();
+}
+
+TControl::TControl(TComponent *owner, TWinControl *parent, QWidget *widget)
+    : TComponent(owner), FParent(parent), FHandle(std::make_unique<THandle>())
+{
+    Application().Initialize();
+    FHandle->Widget = widget;
+    FHandle->Bridge = new TControlBridge(*this, widget); // owned by the widget
+    if (parent) {
+        widget->setParent(parent->ClientWidget());
+        widget->setFont(ToQFont(parent->Font()));
+        FFont = parent->Font();
+        widget->show();
+        parent->Insert(this);
+    }
+}
+
+TControl::~TControl()
+{
+    QWidget *w = Widget();
+    if (FParent)
+        FParent->Remove(this);
+    // Events of the dying widget must not reach this half-destroyed control.
+    if (w) {
+        if (TControlBridge *b = Bridge())
+            w->removeEventFilter(b);
+        delete w;
+    }
+}
+
+QWidget *TControl::Widget() const
+{
+    return FHandle->Widget.data();
+}
+
+int TControl::Left() const
+{
+    return Widget()->x();
+}
+int TControl::Top() const
+{
+    return Widget()->y();
+}
+int TControl::Width() const
+{
+    return Widget()->width();
+}
+int TControl::Height() const
+{
+    return Widget()->height();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    Widget()->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    if (FParent && FAlign != alNone)
+        FParent->AlignControls();
+}
+
+void TControl::SetAlign(TAlign align)
+{
+    if (FAlign == align)
+        return;
+    FAlign = align;
+    if (FParent)
+        FParent->AlignControls();
+}
+
+void TControl::SetVisible(bool visible)
+{
+    FVisible = visible;
+    Widget()->setVisible(visible);
+    if (FParent && FAlign != alNone)
+        FParent->AlignControls();
+}
+
+bool TControl::Enabled() const
+{
+    return Widget()->isEnabled();
+}
+
+void TControl::SetEnabled(bool enabled)
+{
+    Widget()->setEnabled(enabled);
+}
+
+void TControl::SetHint(const std::string &hint)
+{
+    FHint = hint;
+    Widget()->setToolTip(Q(hint));
+}
+
+void TControl::SetCursor(TCursor cursor)
+{
+    FCursor = cursor;
+    Widget()->setCursor(QCursor(ToQCursor(cursor)));
+}
+
+void TControl::SetColor(TColor color)
+{
+    FColor = color;
+    QWidget *w = Widget();
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, ToQColor(color));
+    p.setColor(QPalette::Base, ToQColor(color));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void TControl::SetFont(const TFontStyle &font)
+{
+    FFont = font;
+    Widget()->setFont(ToQFont(font));
+    QPalette p = Widget()->palette();
+    p.setColor(QPalette::WindowText, ToQColor(font.Color));
+    p.setColor(QPalette::ButtonText, ToQColor(font.Color));
+    Widget()->setPalette(p);
+}
+
+void TControl::Invalidate()
+{
+    Widget()->update();
+}
+
+void TControl::Repaint()
+{
+    Widget()->repaint();
+}
+
+void TControl::SetFocus()
+{
+    Widget()->setFocus();
+}
+
+void TControl::BringToFront()
+{
+    Widget()->raise();
+}
+
+void TControl::TrackMouse()
+{
+    if (TControlBridge *b = Bridge())
+        b->TrackMouse = true;
+}
+
+void TControl::Click()
+{
+    if (OnClick)
+        Application().Guard([&] { OnClick(this); });
+}
+
+void TControl::DblClick()
+{
+    if (OnDblClick)
+        Application().Guard([&] { OnDblClick(this); });
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown)
+        Application().Guard([&] { OnMouseDown(this, button, shift, x, y); });
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y)
+{
+    if (OnMouseMove)
+        Application().Guard([&] { OnMouseMove(this, shift, x, y); });
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseUp)
+        Application().Guard([&] { OnMouseUp(this, button, shift, x, y); });
+}
+
+void TControl::KeyDown(uint16_t &key, TShiftState shift)
+{
+    if (OnKeyDown)
+        Application().Guard([&] { OnKeyDown(this, key, shift); });
+}
+
+void TControl::Resize()
+{
+    if (OnResize)
+        Application().Guard([&] { OnResize(this); });
+}
+
+//----- TWinControl
+
+TWinControl::TWinControl(TComponent *owner, TWinControl *parent, QWidget *widget)
+    : TControl(owner, parent, widget)
+{
+}
+
+TWinControl::~TWinControl()
+{
+    for (TControl *c : FControls)
+        c->FParent = nullptr; // their widgets go with ours
+    FControls.clear();
+}
+
+void TWinControl::Remove(TControl *c)
+{
+    FControls.erase(std::remove(FControls.begin(), FControls.end(), c), FControls.end());
+}
+
+QWidget *TWinControl::ClientWidget() const
+{
+    return Widget();
+}
+
+int TWinControl::ClientWidth() const
+{
+    return ClientWidget()->width();
+}
+
+int TWinControl::ClientHeight() const
+{
+    return ClientWidget()->height();
+}
+
+void TWinControl::EnableAlign()
+{
+    if (FAlignLock > 0 && --FAlignLock == 0)
+        AlignControls();
+}
+
+void TWinControl::AlignControls()
+{
+    if (FAlignLock > 0)
+        return;
+    ++FAlignLock; // children resizing themselves do not re-enter
+    int left = 0, top = 0, right = ClientWidth(), bottom = ClientHeight();
+    auto place = [](TControl *c, int x, int y, int w, int h) {
+        c->Widget()->setGeometry(x, y, std::max(0, w), std::max(0, h));
+    };
+    for (TAlign kind : {alTop, alBottom, alLeft, alRight, alClient}) {
+        for (TControl *c : FControls) {
+            if (c->FAlign != kind || !c->FVisible)
+                continue;
+            switch (kind) {
+            case alTop:
+                place(c, left, top, right - left, c->Height());
+                top += c->Height();
+                break;
+            case alBottom:
+                place(c, left, bottom - c->Height(), right - left, c->Height());
+                bottom -= c->Height();
+                break;
+            case alLeft:
+                place(c, left, top, c->Width(), bottom - top);
+                left += c->Width();
+                break;
+            case alRight:
+                place(c, right - c->Width(), top, c->Width(), bottom - top);
+                right -= c->Width();
+                break;
+            default:
+                place(c, left, top, right - left, bottom - top);
+                break;
+            }
+        }
+    }
+    --FAlignLock;
+}
+
+} // namespace qel

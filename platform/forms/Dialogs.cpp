@@ -1,0 +1,283 @@
+#include "platform/forms/Dialogs.h"
+
+#include "platform/forms/Application.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/PrinterSetupForm.h"
+#include "platform/forms/QtBridge.h"
+#include "platform/printing/Printer.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace qel
+{
+
+std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::string &filter)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+        pairs.emplace_back(parts[i], parts[i + 1]);
+    return pairs;
+}
+
+void ApplyDeviceModeChanges(TDeviceMode &target, const TDeviceMode &changes)
+{
+    for (uint32_t bit = 1; bit != DM_FORMNAME; bit <<= 1)
+        if (changes.Has(bit))
+            target.SetField(bit, changes.Field(bit));
+    if (changes.Has(DM_FORMNAME))
+        target.SetFormName(changes.dmFormName);
+}
+
+void ApplyPrinterSetupChoice(TPrinter &printer, const TPrinterSetupChoice &choice)
+{
+    if (choice.PrinterIndex != -2 && choice.PrinterIndex != printer.PrinterIndex())
+        printer.SetPrinterIndex(choice.PrinterIndex);
+    ApplyDeviceModeChanges(printer.DeviceMode(), choice.Changes);
+}
+
+namespace
+{
+
+std::unique_ptr<TDialogService> &Installed()
+{
+    static std::unique_ptr<TDialogService> service;
+    return service;
+}
+
+} // namespace
+
+TDialogService &Dialogs()
+{
+    static TInteractiveDialogs interactive;
+    return Installed() ? *Installed() : interactive;
+}
+
+std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service)
+{
+    std::swap(service, Installed());
+    return service;
+}
+
+//----- the interactive service
+
+int TInteractiveDialogs::MessageBox(const std::string &text, const std::string &caption,
+                                    int flags)
+{
+    Application().Initialize();
+    QMessageBox box;
+    box.setWindowTitle(Q(caption));
+    box.setText(Q(text));
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    struct TChoice {
+        QMessageBox::StandardButton Button;
+        int Answer;
+    };
+    std::vector<TChoice> choices;
+    switch (flags & 0x0F) {
+    case MB_OKCANCEL:
+        choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    case MB_YESNOCANCEL:
+        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
+                   {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    case MB_YESNO:
+        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        break;
+    default:
+        choices = {{QMessageBox::Ok, IDOK}};
+        break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (const TChoice &c : choices)
+        buttons |= c.Button;
+    box.setStandardButtons(buttons);
+    const int pressed = box.exec();
+    for (const TChoice &c : choices)
+        if (pressed == c.Button)
+            return c.Answer;
+    return (flags & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+}
+
+namespace
+{
+
+bool RunFileDialog(TFileDialog &d, bool save)
+{
+    Application().Initialize();
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setWindowTitle(Q(d.Title));
+    QStringList filters;
+    for (const auto &[text, mask] : ParseFileFilter(d.Filter)) {
+        std::string patterns = mask;
+        for (char &ch : patterns)
+            if (ch == ';')
+                ch = ' ';
+        filters << Q(text + " (" + patterns + ")");
+    }
+    dialog.setNameFilters(filters);
+    if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[d.FilterIndex - 1]);
+    if (!d.DefaultExt.empty())
+        dialog.setDefaultSuffix(Q(d.DefaultExt));
+    if (!d.InitialDir.empty())
+        dialog.setDirectory(Q(d.InitialDir));
+    if (!d.FileName.empty())
+        dialog.selectFile(Q(d.FileName));
+    if (d.OnTypeChange) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&](const QString &filter) {
+                             const int index = static_cast<int>(filters.indexOf(filter)) + 1;
+                             auto *edit = dialog.findChild<QLineEdit *>("fileNameEdit");
+                             const std::string name = edit ? U(edit->text()) : std::string();
+                             const std::string replaced = d.OnTypeChange(index, name);
+                             if (!replaced.empty() && edit)
+                                 edit->setText(Q(replaced));
+                         });
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    d.FileName = U(dialog.selectedFiles().front());
+    d.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (d.FilterIndex < 1)
+        d.FilterIndex = 1;
+    return true;
+}
+
+} // namespace
+
+bool TInteractiveDialogs::OpenDialog(TFileDialog &dialog)
+{
+    return RunFileDialog(dialog, false);
+}
+
+bool TInteractiveDialogs::SaveDialog(TFileDialog &dialog)
+{
+    return RunFileDialog(dialog, true);
+}
+
+bool TInteractiveDialogs::PrinterSetup(TPrinter &printer)
+{
+    const int before = printer.PrinterIndex();
+    TPrinterSetupForm form(printer);
+    if (form.ShowModal() != mrOk) {
+        if (printer.PrinterIndex() != before)
+            printer.SetPrinterIndex(before);
+        return false;
+    }
+    TPrinterSetupChoice choice = form.Choice();
+    if (printer.PrinterIndex() != before && choice.PrinterIndex == -2)
+        choice.PrinterIndex = printer.PrinterIndex();
+    ApplyPrinterSetupChoice(printer, choice);
+    return true;
+}
+
+int TInteractiveDialogs::RunModal(TForm &form)
+{
+    return form.ExecModal();
+}
+
+//----- the scripted service
+
+int TScriptedDialogs::MessageBox(const std::string &text, const std::string &caption, int flags)
+{
+    FCalls.push_back({"message", text, caption, flags, {}, {}});
+    if (FMessages.empty())
+        throw EScriptedDialog("message box not scripted: " + text);
+    const int answer = FMessages.front();
+    FMessages.pop_front();
+    return answer;
+}
+
+bool TScriptedDialogs::FileDialog(const char *kind, TFileDialog &dialog)
+{
+    TCall call{kind, dialog.Filter, dialog.Title, dialog.FilterIndex, {}, dialog.InitialDir};
+    if (FFiles.empty()) {
+        FCalls.push_back(call);
+        throw EScriptedDialog(std::string(kind) + " dialog not scripted");
+    }
+    TFileAnswer answer = FFiles.front();
+    FFiles.pop_front();
+    std::string name = dialog.FileName;
+    for (int index : answer.TypeChanges) {
+        if (dialog.OnTypeChange) {
+            const std::string replaced = dialog.OnTypeChange(index, name);
+            if (!replaced.empty())
+                name = replaced;
+        }
+        call.NameBoxes.push_back(name);
+    }
+    FCalls.push_back(call);
+    if (!answer.Ok)
+        return false;
+    dialog.FileName = answer.FileName.empty() ? name : answer.FileName;
+    dialog.FilterIndex = answer.FilterIndex;
+    return true;
+}
+
+bool TScriptedDialogs::OpenDialog(TFileDialog &dialog)
+{
+    return FileDialog("open", dialog);
+}
+
+bool TScriptedDialogs::SaveDialog(TFileDialog &dialog)
+{
+    return FileDialog("save", dialog);
+}
+
+bool TScriptedDialogs::PrinterSetup(TPrinter &printer)
+{
+    FCalls.push_back({"printer", AnsiString(), AnsiString(), 0, {}, {}});
+    if (FPrinters.empty())
+        throw EScriptedDialog("printer setup dialog not scripted");
+    TPrinterScript script = std::move(FPrinters.front());
+    FPrinters.pop_front();
+    TPrinterSetupChoice choice;
+    if (!script(choice))
+        return false;
+    ApplyPrinterSetupChoice(printer, choice);
+    return true;
+}
+
+int TScriptedDialogs::RunModal(TForm &form)
+{
+    FCalls.push_back({"modal", form.Caption(), form.Caption(), 0, {}, {}});
+    if (FModals.empty())
+        throw EScriptedDialog("modal form not scripted: " + form.Caption());
+    TModalScript script = std::move(FModals.front());
+    FModals.pop_front();
+    return script(form);
+}
+
+} // namespace qel

@@ -1,0 +1,188 @@
+// The dialog service: every message box, file dialog, printer setup dialog and modal form of
+// the program goes through one object, so that a test can answer them from a script.
+//
+// Dialogs() is the installed service: the interactive one (Qt dialogs, modal loops) unless a
+// test installed another with SetDialogService. Tests install a TScriptedDialogs (below) and
+// queue the answers; a dialog asked for with no answer queued raises EScriptedDialog at once,
+// so nothing modal ever blocks a test.
+//
+// How a GUI library registers its dialogs: build each dialog as a TForm subclass (Form.h) in the
+// library's GUI part and show it with form.ShowModal(), which calls Dialogs().RunModal(form).
+// At start-up the program calls the library's install function, which hands its dialogs to the
+// non-GUI library's hooks (for example the export host's SetSetupDialogHook, the engine's
+// preview, prompt and status hooks). The non-GUI library never includes this header.
+//
+// How a test scripts answers:
+//     auto scripted = std::make_unique<TScriptedDialogs>();
+//     TScriptedDialogs &dialogs = *scripted;
+//     TDialogServiceScope scope(std::move(scripted));        // restores the previous service
+//     dialogs.QueueModal([](TForm &form) { ...click its buttons...; return form.ModalResult(); });
+//     dialogs.QueueFile({"out.qel", 1});
+//     dialogs.QueueMessage(IDYES);
+//     ... run the code under test ...
+//     EXPECT_TRUE(dialogs.Done());   // every queued answer was used
+//
+// File dialog filters are written "text|mask|text|mask" (masks joined by ";"); filter indexes
+// count from 1. Texts and names are UTF-8.
+#pragma once
+
+#include "platform/printing/DeviceMode.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qel
+{
+
+class TForm;
+class TPrinter;
+
+//----- message boxes: buttons, icons and answers (numbered as the system numbers them)
+inline constexpr int MB_OK = 0x00;
+inline constexpr int MB_OKCANCEL = 0x01;
+inline constexpr int MB_YESNOCANCEL = 0x03;
+inline constexpr int MB_YESNO = 0x04;
+inline constexpr int MB_ICONERROR = 0x10;
+inline constexpr int MB_ICONQUESTION = 0x20;
+inline constexpr int MB_ICONWARNING = 0x30;
+inline constexpr int MB_ICONINFORMATION = 0x40;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// Splits "text|mask|text|mask" into (text, mask) pairs; a text without its mask is dropped.
+std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::string &filter);
+
+struct TFileDialog {
+    std::string Title;
+    std::string Filter;
+    int FilterIndex = 1;
+    std::string DefaultExt; // without the dot; added to a name typed without extension
+    std::string InitialDir;
+    std::string FileName; // in: the proposed name; out: the chosen path
+    // The user chose another type (index from 1) while the name box held name; the answer
+    // replaces the name box's text (a name without folder); empty leaves it.
+    std::function<std::string(int filterIndex, const std::string &name)> OnTypeChange;
+};
+
+// What a printer setup dialog changed: the printer chosen (-2 unchanged, -1 the default) and
+// the device settings whose DM_ bits are set in Changes.dmFields. Applying it changes only
+// those values, as a printer's device settings take a partial device mode.
+struct TPrinterSetupChoice {
+    int PrinterIndex = -2;
+    TDeviceMode Changes;
+};
+// Copies the fields marked in changes.dmFields (and the form name with DM_FORMNAME) into target.
+void ApplyDeviceModeChanges(TDeviceMode &target, const TDeviceMode &changes);
+// Selects the chosen printer and applies the changes to its settings.
+void ApplyPrinterSetupChoice(TPrinter &printer, const TPrinterSetupChoice &choice);
+
+class TDialogService
+{
+public:
+    virtual ~TDialogService() = default;
+
+    // Shows a message box (MB_ flags); answers the button pressed (IDOK .. IDNO).
+    virtual int MessageBox(const std::string &text, const std::string &caption, int flags) = 0;
+    // File dialogs: true with dialog.FileName and dialog.FilterIndex set, false when cancelled.
+    virtual bool OpenDialog(TFileDialog &dialog) = 0;
+    virtual bool SaveDialog(TFileDialog &dialog) = 0;
+    // The printer setup dialog over the printer object; true when its choice was applied.
+    virtual bool PrinterSetup(TPrinter &printer) = 0;
+    // Runs a form modally; answers its modal result.
+    virtual int RunModal(TForm &form) = 0;
+};
+
+TDialogService &Dialogs();
+// Installs a service (null: the interactive one again); returns the previous one.
+std::unique_ptr<TDialogService> SetDialogService(std::unique_ptr<TDialogService> service);
+
+// Installs a service for the scope's lifetime and restores the previous one after.
+class TDialogServiceScope
+{
+public:
+    explicit TDialogServiceScope(std::unique_ptr<TDialogService> service)
+        : FPrevious(SetDialogService(std::move(service)))
+    {
+    }
+    ~TDialogServiceScope() { SetDialogService(std::move(FPrevious)); }
+    TDialogServiceScope(const TDialogServiceScope &) = delete;
+    TDialogServiceScope &operator=(const TDialogServiceScope &) = delete;
+
+private:
+    std::unique_ptr<TDialogService> FPrevious;
+};
+
+// The interactive service: Qt message boxes and file dialogs, the printer setup form of
+// PrinterSetupForm.h, and real modal loops.
+class TInteractiveDialogs : public TDialogService
+{
+public:
+    int MessageBox(const std::string &text, const std::string &caption, int flags) override;
+    bool OpenDialog(TFileDialog &dialog) override;
+    bool SaveDialog(TFileDialog &dialog) override;
+    bool PrinterSetup(TPrinter &printer) override;
+    int RunModal(TForm &form) override;
+};
+
+// A dialog was asked for that the test's script did not expect.
+class EScriptedDialog : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Answers from queues, one queue per kind of dialog, and records every dialog asked for.
+class TScriptedDialogs : public TDialogService
+{
+public:
+    struct TFileAnswer {
+        std::string FileName; // the chosen name; empty: the name the type changes left
+        int FilterIndex = 1;
+        bool Ok = true;
+        std::vector<int> TypeChanges; // types the "user" picks in turn before answering
+    };
+    struct TCall {
+        std::string Kind; // "message", "open", "save", "printer", "modal"
+        std::string Text; // message text, file dialog filter, form caption
+        std::string Caption;
+        int Flags = 0;                       // message box flags; file dialog filter index
+        std::vector<std::string> NameBoxes;  // file dialogs: the name box after each type change
+        std::string InitialDir;
+    };
+    using TModalScript = std::function<int(TForm &form)>;
+    using TPrinterScript = std::function<bool(TPrinterSetupChoice &choice)>;
+
+    void QueueMessage(int answer) { FMessages.push_back(answer); }
+    void QueueFile(TFileAnswer answer) { FFiles.push_back(std::move(answer)); }
+    void QueuePrinterSetup(TPrinterScript script) { FPrinters.push_back(std::move(script)); }
+    void QueueModal(TModalScript script) { FModals.push_back(std::move(script)); }
+
+    bool Done() const
+    {
+        return FMessages.empty() && FFiles.empty() && FPrinters.empty() && FModals.empty();
+    }
+    const std::vector<TCall> &Calls() const { return FCalls; }
+
+    int MessageBox(const std::string &text, const std::string &caption, int flags) override;
+    bool OpenDialog(TFileDialog &dialog) override;
+    bool SaveDialog(TFileDialog &dialog) override;
+    bool PrinterSetup(TPrinter &printer) override;
+    int RunModal(TForm &form) override;
+
+private:
+    bool FileDialog(const char *kind, TFileDialog &dialog);
+    std::deque<int> FMessages;
+    std::deque<TFileAnswer> FFiles;
+    std::deque<TPrinterScript> FPrinters;
+    std::deque<TModalScript> FModals;
+    std::vector<TCall> FCalls;
+};
+
+} // namespace qel

@@ -1,0 +1,279 @@
+#include "platform/forms/Form.h"
+
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/QtBridge.h"
+#include "platform/gdi/RasterDC.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace qel
+{
+
+std::unique_ptr<TRasterDeviceContext> GrabWidget(QWidget *w);
+
+class TFormWidget : public QDialog
+{
+public:
+    explicit TFormWidget(TForm *form) : FForm(form)
+    {
+        setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    bool Closing = false; // Close() is hiding the window itself
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (Closing) {
+            e->accept();
+            return;
+        }
+        e->ignore();
+        FForm->CloseRequested();
+    }
+    void reject() override { FForm->PressCancel(); }
+    void accept() override { FForm->PressDefault(); }
+
+private:
+    TForm *FForm;
+};
+
+namespace
+{
+
+TFormWidget *FormWidget(const TForm *form)
+{
+    return static_cast<TFormWidget *>(form->Widget());
+}
+
+} // namespace
+
+TForm::TForm(TComponent *owner)
+    : TWinControl(owner, nullptr, (Application().Initialize(), new TFormWidget(this))), FToken(std::make_shared<TForm *>(this))
+{
+    TFormWidget *w = FormWidget(this);
+    FClient = new QWidget;
+    w->layout()->addWidget(FClient);
+    Bridge()->Watch(FClient);
+    w->setFont(ToQFont(Font()));
+    w->resize(320, 240);
+}
+
+TForm::~TForm()
+{
+    // Components go before the window their widgets live in.
+    while (ComponentCount() > 0)
+        Free(Components(ComponentCount() - 1));
+    *FToken = nullptr;
+}
+
+QWidget *TForm::ClientWidget() const
+{
+    return FClient;
+}
+
+QDialog *TForm::Dialog() const
+{
+    return FormWidget(this);
+}
+
+int TForm::ClientWidth() const
+{
+    return FClient->width();
+}
+
+int TForm::ClientHeight() const
+{
+    return FClient->height();
+}
+
+std::string TForm::Caption() const
+{
+    return U(Widget()->windowTitle());
+}
+
+void TForm::SetCaption(const std::string &caption)
+{
+    Widget()->setWindowTitle(Q(caption));
+}
+
+void TForm::SetClientSize(int width, int height)
+{
+    QWidget *w = Widget();
+    const int menu = FMenu ? FMenu->Bar()->sizeHint().height() : 0;
+    w->resize(width, height + menu);
+    FClient->resize(width, height);
+    if (w->layout())
+        w->layout()->activate();
+    AlignControls();
+}
+
+void TForm::SetPosition(TPosition position)
+{
+    FCentre = position == poScreenCenter;
+    if (FCentre) {
+        QWidget *w = Widget();
+        if (QScreen *s = QGuiApplication::primaryScreen())
+            w->move(s->geometry().center() - w->rect().center());
+    }
+}
+
+void TForm::SetStayOnTop(bool on)
+{
+    FStayOnTop = on;
+    const bool shown = Widget()->isVisible();
+    Widget()->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown)
+        Widget()->show();
+}
+
+void TForm::SetBorderIcons(bool on)
+{
+    Widget()->setWindowFlag(Qt::WindowSystemMenuHint, on);
+    Widget()->setWindowFlag(Qt::WindowMinMaxButtonsHint, on);
+}
+
+void TForm::SetMenu(TMainMenu *menu)
+{
+    FMenu = menu;
+    if (menu) {
+        static_cast<QVBoxLayout *>(Widget()->layout())->setMenuBar(menu->Bar());
+        menu->FBarOwner.release(); // the window owns it now
+    }
+}
+
+void TForm::Show()
+{
+    if (FCentre)
+        SetPosition(poScreenCenter);
+    Widget()->show();
+    if (OnShow)
+        Application().Guard([&] { OnShow(this); });
+}
+
+int TForm::ShowModal()
+{
+    FModalResult = mrNone;
+    FModal = true;
+    if (FCentre)
+        SetPosition(poScreenCenter);
+    if (OnShow)
+        Application().Guard([&] { OnShow(this); });
+    int result = mrCancel;
+    try {
+        result = Dialogs().RunModal(*this);
+    } catch (...) {
+        FModal = false;
+        Widget()->hide();
+        throw;
+    }
+    FModal = false;
+    Widget()->hide();
+    return result;
+}
+
+int TForm::ExecModal()
+{
+    TFormWidget *w = FormWidget(this);
+    w->setModal(true);
+    w->exec();
+    return FModalResult == mrNone ? mrCancel : FModalResult;
+}
+
+void TForm::SetModalResult(int result)
+{
+    FModalResult = result;
+    if (FModal && result != mrNone) {
+        TFormWidget *w = FormWidget(this);
+        if (w->isVisible())
+            w->done(result);
+    }
+}
+
+void TForm::CloseRequested()
+{
+    Close();
+}
+
+void TForm::Close()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        Application().Guard([&] { OnCloseQuery(this, canClose); });
+    if (!canClose)
+        return;
+    TCloseAction action = caHide;
+    if (OnClose)
+        Application().Guard([&] { OnClose(this, action); });
+    if (action == caNone)
+        return;
+    if (FModal) {
+        SetModalResult(FModalResult == mrNone ? mrCancel : FModalResult);
+        if (FModalResult == mrNone)
+            FModalResult = mrCancel;
+    }
+    TFormWidget *w = FormWidget(this);
+    w->Closing = true;
+    w->hide();
+    w->Closing = false;
+    if (action == caFree)
+        Release();
+}
+
+void TForm::Release()
+{
+    if (FReleased)
+        return;
+    FReleased = true;
+    Widget()->hide();
+    Application().ReleaseForm(this);
+}
+
+std::unique_ptr<TRasterDeviceContext> TForm::PaintToRaster()
+{
+    return GrabWidget(Widget());
+}
+
+namespace
+{
+
+template <class Pred> TButton *FindButton(TWinControl *c, Pred pred)
+{
+    for (int i = 0; i < c->ControlCount(); ++i) {
+        TControl *child = c->Controls(i);
+        if (auto *b = dynamic_cast<TButton *>(child); b && pred(*b) && b->Enabled() &&
+                                                     b->Visible())
+            return b;
+        if (auto *w = dynamic_cast<TWinControl *>(child))
+            if (TButton *found = FindButton(w, pred))
+                return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TForm::PressDefault()
+{
+    if (TButton *b = FindButton(this, [](TButton &b) { return b.Default(); }))
+        b->Click();
+}
+
+void TForm::PressCancel()
+{
+    if (TButton *b = FindButton(this, [](TButton &b) { return b.Cancel; }))
+        b->Click();
+    else
+        Close();
+}
+
+} // namespace qel

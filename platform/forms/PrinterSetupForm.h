@@ -1,0 +1,42 @@
+// The printer setup dialog over the printer object: printer, paper, orientation, paper source,
+// duplex, copies and scale. It reads the printer's current settings when made and, on OK,
+// answers only what the user changed (TPrinterSetupChoice, Dialogs.h), so applying it leaves
+// every other setting as it was.
+//
+// The interactive dialog service shows it for Dialogs().PrinterSetup(printer); tests drive it
+// through a scripted modal answer like any form.
+#pragma once
+
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Form.h"
+
+namespace qel
+{
+
+class TPrinterSetupForm : public TForm
+{
+public:
+    explicit TPrinterSetupForm(TPrinter &printer);
+    // What the user changed; meaningful after OK.
+    TPrinterSetupChoice Choice() const;
+
+    TComboBox *PrinterName;
+    TComboBox *PaperSize;
+    TRadioButton *Portrait;
+    TRadioButton *Landscape;
+    TComboBox *Source;
+    TComboBox *DuplexMode;
+    TEdit *CopiesEdit;
+    TEdit *ScaleEdit;
+    TButton *OkButton;
+    TButton *CancelButton;
+
+private:
+    void FillPrinter(); // the lists and values of the printer chosen in PrinterName
+    TPrinter &FPrinter;
+    int FInitialPrinter;
+    TDeviceMode FInitial;
+    std::vector<int16_t> FPaperCodes, FBinCodes;
+};
+
+} // namespace qel

@@ -1,0 +1,186 @@
+// Forms, controls, alignment, menus, deferred release, the exception reporter and the scroll box.
+#include "platform/forms/Application.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/ScrollBox.h"
+#include "platform/gdi/RasterDC.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTest>
+#include <QWidget>
+
+namespace qel
+{
+namespace
+{
+
+TEST(Forms, AlignsTopRightAndClientAndFollowsVisibility)
+{
+    TForm form;
+    form.SetClientSize(600, 300);
+    auto *top = form.Create<TPanel>(&form);
+    top->SetHeight(37);
+    top->SetAlign(alTop);
+    auto *right = form.Create<TPanel>(&form);
+    right->SetWidth(100);
+    right->SetAlign(alRight);
+    auto *client = form.Create<TPanel>(&form);
+    client->SetAlign(alClient);
+    EXPECT_EQ(top->Width(), 600);
+    EXPECT_EQ(right->Left(), 500);
+    EXPECT_EQ(right->Top(), 37);
+    EXPECT_EQ(right->Height(), 263);
+    EXPECT_EQ(client->Width(), 500);
+    EXPECT_EQ(client->Height(), 263);
+
+    right->Hide();
+    EXPECT_EQ(client->Width(), 600);
+    form.SetClientSize(700, 400);
+    EXPECT_EQ(client->Width(), 700);
+    EXPECT_EQ(client->Height(), 363);
+}
+
+TEST(Forms, ReleaseIsDeferredToTheNextMessagePump)
+{
+    auto *form = Application().CreateForm(std::make_unique<TForm>());
+    std::weak_ptr<TForm *> token = form->Token();
+    form->OnClose = [](TObject *, TCloseAction &action) { action = caFree; };
+    form->Show();
+    form->Close();
+    ASSERT_NE(FormOf<TForm>(token), nullptr); // still there inside the closing event's caller
+    Application().ProcessMessages();
+    EXPECT_EQ(FormOf<TForm>(token), nullptr);
+}
+
+TEST(Forms, CloseQueryCanRefuse)
+{
+    TForm form;
+    form.Show();
+    form.OnCloseQuery = [](TObject *, bool &canClose) { canClose = false; };
+    form.Close();
+    EXPECT_TRUE(form.Widget()->isVisible());
+    form.OnCloseQuery = nullptr;
+    form.Close();
+    EXPECT_FALSE(form.Widget()->isVisible());
+}
+
+TEST(Forms, ExceptionReporterWithoutUserWritesToStandardError)
+{
+    ASSERT_FALSE(Application().HasUser());
+    testing::internal::CaptureStderr();
+    Application().Guard([] { throw Exception("broken \xA4\xA4"); }); // Big5 for U+4E2D
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Error: broken \xE4\xB8\xAD\n");
+}
+
+TEST(Forms, EventHandlerExceptionsGoToTheReporter)
+{
+    std::vector<std::string> reports;
+    auto previous = Application().SetExceptionReporter(
+        [&](const std::string &text) { reports.push_back(text); });
+    TForm form;
+    auto *button = form.Create<TButton>(&form);
+    button->OnClick = [](TObject *) { throw Exception("from a click"); };
+    button->Click();
+    Application().SetExceptionReporter(previous);
+    EXPECT_EQ(reports, std::vector<std::string>{"from a click"});
+}
+
+TEST(Forms, MenusCheckAndClick)
+{
+    TForm form;
+    auto *menu = form.Create<TMainMenu>();
+    form.SetMenu(menu);
+    TMenuItem *options = menu->Add("&Options");
+    TMenuItem *two = options->Add("Two &Pages");
+    options->Add("-");
+    int clicks = 0;
+    two->OnClick = [&](TObject *) {
+        ++clicks;
+        two->SetChecked(!two->Checked());
+    };
+    two->Click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(two->Checked());
+    two->Action()->trigger(); // as the user chooses it: the handler alone toggles
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(two->Checked());
+    EXPECT_EQ(options->Count(), 2);
+    EXPECT_TRUE(options->Items(1)->IsSeparator());
+    EXPECT_EQ(two->Caption(), "Two &Pages");
+}
+
+TEST(Forms, RadioButtonsOfOneParentExcludeEachOther)
+{
+    TForm form;
+    auto *a = form.Create<TRadioButton>(&form);
+    auto *b = form.Create<TRadioButton>(&form);
+    int clicks = 0;
+    b->OnClick = [&](TObject *) { ++clicks; };
+    a->SetChecked(true);
+    b->Click();
+    EXPECT_FALSE(a->Checked());
+    EXPECT_TRUE(b->Checked());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Forms, DigitsMaskKeepsDigitsOnly)
+{
+    TForm form;
+    auto *edit = form.Create<TEdit>(&form);
+    edit->SetDigitsMask(6);
+    edit->SetText("1234567");
+    EXPECT_LE(edit->Text().size(), 6u);
+}
+
+TEST(Forms, ScrollBoxRangeFollowsThePageBoxAndPaintsItsClientArea)
+{
+    TForm form;
+    form.SetClientSize(300, 200);
+    auto *box = form.Create<TScrollBox>(&form);
+    box->SetAlign(alClient);
+    box->SetBorderStyle(bsNone);
+    box->PageBox().SetSize(1000, 1200);
+    EXPECT_GT(box->VertRange(), 900);
+    int scrolled = 0;
+    box->OnVertScroll = [&](TObject *) { ++scrolled; };
+    box->SetVertPosition(200);
+    EXPECT_EQ(box->VertPosition(), 200);
+    EXPECT_EQ(scrolled, 0);
+    box->SetVertPosition(250, true);
+    EXPECT_EQ(scrolled, 1);
+    box->OnPaint = [](TObject *, TPaintCanvas &canvas) {
+        canvas.FillRect(TRect{0, 0, canvas.Width(), canvas.Height()}, clRed);
+    };
+    auto raster = box->PaintToRaster();
+    EXPECT_EQ(raster->GetPixel(5, 5), RGB(255, 0, 0));
+    box->PageBox().SetSize(10, 10);
+    EXPECT_EQ(box->VertRange(), 0);
+}
+
+TEST(Forms, MouseEventsReachTrackedControls)
+{
+    TForm form;
+    auto *panel = form.Create<TPanel>(&form);
+    std::vector<std::string> events;
+    panel->OnMouseDown = [&](TObject *, TMouseButton b, TShiftState, int x, int y) {
+        events.push_back("down " + std::to_string(b) + " " + std::to_string(x) + "," +
+                         std::to_string(y));
+    };
+    int clicks = 0, doubles = 0;
+    panel->OnClick = [&](TObject *) { ++clicks; };
+    panel->OnDblClick = [&](TObject *) { ++doubles; };
+    form.Show();
+    QTest::mouseClick(panel->Widget(), Qt::RightButton, {}, QPoint(3, 4));
+    EXPECT_EQ(events, std::vector<std::string>{"down 1 3,4"});
+    EXPECT_EQ(clicks, 0); // only the left button clicks
+    QTest::mouseClick(panel->Widget(), Qt::LeftButton, {}, QPoint(5, 6));
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseDClick(panel->Widget(), Qt::LeftButton, {}, QPoint(5, 6));
+    EXPECT_EQ(doubles, 1);
+}
+
+} // namespace
+} // namespace qel

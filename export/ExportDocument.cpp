@@ -9,6 +9,7 @@
 #include "platform/text/RichDocument.h"
 #include "platform/text/RichLayout.h"
 #include "platform/text/RtfReader.h"
+#include "platform/text/RtfWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -325,7 +326,7 @@ AnsiString TZqQelExportDocument::RichTextRange(TStream &stream, int startPos, in
 {
     TRichDocument doc;
     LoadRichText(doc, stream);
-    return doc.TextRangeAnsi(TCharRange{startPos, endPos});
+    return StreamOutRtf(doc, TCharRange{startPos, endPos});
 }
 
 std::vector<AnsiString> TZqQelExportDocument::RichTextLines(TStream &stream, int startPos,

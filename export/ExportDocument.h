@@ -15,6 +15,7 @@
 
 #include "export/ExportFilter.h"
 #include "platform/gdi/Graphics.h"
+#include "platform/graphics/PixelFormat.h"
 
 #include <memory>
 #include <vector>
@@ -75,7 +76,7 @@ public:
     AnsiString Creator; // string 65218 unless set
     TZqExportImageFormat ExportImageFormat = ifJPG;
     int ImageDPI = -1;
-    int ImageBitsPerPixel = 24;
+    TPixelFormat ImagePixelFormat = pf24bit; // of the bitmaps pictures are rasterised into
     bool IncludeImages = true;
     bool IncludeLines = true;
     bool IncludeShapes = true;
@@ -149,8 +150,8 @@ public:
     static void AddRunSorted(TZqTextDetails run, TZqTextRuns &runs);
     // The font attributes of a run made now.
     void FillRunFont(TZqFontAttrib &font) const;
-    // The plain text (ANSI) of the characters startPos..endPos (end exclusive, -1 the end) of
-    // an RTF stream.
+    // The characters startPos..endPos (end exclusive, -1 the end) of a rich text stream as a
+    // complete RTF document (fonts, colours and formats of the range), ready to be merged.
     static AnsiString RichTextRange(TStream &stream, int startPos, int endPos);
     // Width and height of text in the current font on the measuring device context.
     TSize MeasureText(ByteView text);

@@ -59,13 +59,18 @@ void TZqQelExportFilter::ExportToFile(TStream &reportStream, const AnsiString &f
     }
     if (!OpenOutputFile(fileName))
         return;
+    LoadReport(reportStream);
+}
+
+void TZqQelExportFilter::LoadReport(TStream &reportStream)
+{
     try {
         FReader = std::make_unique<TQelQelFile>();
         reportStream.SetPosition(0);
         FReader->LoadFromStream(reportStream);
     } catch (const std::exception &e) {
         FReader.reset();
-        FailExport(e);
+        std::rethrow_exception(FailExport(e));
     }
 }
 
@@ -142,28 +147,27 @@ void TZqQelExportFilter::ExportToStream(TStream &reportStream, TStream &output, 
     FOwnedOutput.reset();
     OutputStream = &output;
     FCallerOwnsStream = true;
-    try {
-        FReader = std::make_unique<TQelQelFile>();
-        reportStream.SetPosition(0);
-        FReader->LoadFromStream(reportStream);
-    } catch (const std::exception &e) {
-        FReader.reset();
-        FailExport(e);
-    }
+    LoadReport(reportStream);
 }
 
-void TZqQelExportFilter::CheckFileExtension(AnsiString &ext)
+AnsiString TZqQelExportFilter::ListedExtension(const AnsiString &fileName) const
 {
-    ext = ExtractFileExt(OutputFileName);
+    AnsiString ext = ExtractFileExt(fileName);
     AnsiString list = FileExtension;
     if (list.empty() || list.back() != ';')
         list += ';';
     if (!ext.empty() && list.find("*" + ext + ";") != AnsiString::npos)
-        return;
+        return ext;
     size_t dot = list.find('.');
     size_t semi = list.find(';');
-    ext = dot != AnsiString::npos && dot < semi ? list.substr(dot, semi - dot) : AnsiString();
-    OutputFileName += ext;
+    return dot != AnsiString::npos && dot < semi ? list.substr(dot, semi - dot) : AnsiString();
+}
+
+void TZqQelExportFilter::CheckFileExtension(AnsiString &ext)
+{
+    ext = ListedExtension(OutputFileName);
+    if (ext != ExtractFileExt(OutputFileName))
+        OutputFileName += ext;
 }
 
 AnsiString TZqQelExportFilter::MakeReportFileName(const AnsiString &name, int pageNo)
@@ -261,12 +265,13 @@ void TZqQelExportFilter::ExportPages(int currentPage)
         }
     } runEnd{*this, ownDC != nullptr};
     bool begun = false;
+    std::exception_ptr failure;
     try {
         FillDocumentInfo();
         FPagesToExport = CountPagesToExport(currentPage);
         if (FPagesToExport == 0) {
             // Nothing would be written: refuse rather than leave an empty document.
-            DoError(FTotalPages == 0 ? sZqNoPagesInReport : sZqNoPagesInRange);
+            DoError(LoadStr(FTotalPages == 0 ? sZqNoPagesInReport : sZqNoPagesInRange));
             CancelDoc();
         } else {
             FReader->UseExportFilter = true;
@@ -276,31 +281,35 @@ void TZqQelExportFilter::ExportPages(int currentPage)
             PlayChosenPages(currentPage);
         }
     } catch (const std::exception &e) {
-        FailExport(e);
+        failure = FailExport(e);
     }
     if (begun) {
         try {
             EndDoc();
         } catch (const std::exception &e) {
-            FailExport(e);
+            if (!failure)
+                failure = FailExport(e);
         }
     }
+    // Cleaned up and cancelled: the failure itself goes on to the caller.
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
-void TZqQelExportFilter::FailExport(const std::exception &e)
+std::exception_ptr TZqQelExportFilter::FailExport(const std::exception &e)
 {
-    // A failure inside EndDoc still leaves an incomplete output: cancel it all the same, also
-    // when the error handler raises in its turn (its exception then goes on to the caller).
+    // Reported, then cancelled so that no half-written output stays (also when the failure came
+    // from EndDoc). An error handler that raises replaces the failure the caller receives.
+    std::exception_ptr failure = std::current_exception();
     try {
         if (!dynamic_cast<const EAbort *>(&e))
             DoError(e.what());
     } catch (...) {
-        FFinished = false;
-        CancelDoc();
-        throw;
+        failure = std::current_exception();
     }
     FFinished = false;
     CancelDoc();
+    return failure;
 }
 
 void TZqQelExportFilter::FinishRun()

@@ -8,12 +8,14 @@
 //
 // Order of one export: ExportToFile/ExportToStream (prepare: output open, report loaded) ->
 // the concrete class runs ExportPages, which calls BeginDoc, per chosen page BeginPage, the
-// page's drawing operations, EndPage, and always EndDoc. A failure anywhere in that run is
-// reported through DoError and ends in CancelDoc, so no half-written file stays behind; the
-// caller learns the outcome from Cancelled() (an OnError handler that raises is cancelled all
-// the same, and its exception reaches the caller). An export that would write no page (an empty
-// range, a report without pages) is refused the same way before BeginDoc. A Cancel after
-// EndDoc has begun changes nothing; a failure inside EndDoc still cancels.
+// page's drawing operations, EndPage, and always EndDoc. A failure anywhere in that run (also
+// while loading the report) is reported through DoError and ends in CancelDoc, so no
+// half-written file stays behind; then the exception goes on to the caller of ExportToFile or
+// ExportToStream (an OnError handler that raises is cancelled all the same, and its exception is
+// the one that goes on). Refusals that are not failures return normally with Cancelled() set:
+// an output file that cannot be made, a refused setup dialog, an export that would write no
+// page (an empty range, a report without pages). A Cancel after EndDoc has begun changes
+// nothing; a failure inside EndDoc still cancels.
 //
 // Ownership: the filter owns the report document and document info of the running export, the
 // output file it opened (not a caller's stream), GeneratedFiles and EMailInfo.
@@ -27,6 +29,7 @@
 #include "report/format/QelXport.h"
 
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -151,6 +154,8 @@ public:
     // The output name's extension when FileExtension lists it (exact case); otherwise the first
     // pattern's extension, which is then appended to OutputFileName.
     void CheckFileExtension(AnsiString &ext);
+    // The extension CheckFileExtension would give fileName, without changing anything.
+    AnsiString ListedExtension(const AnsiString &fileName) const;
     void WriteString(ByteView s); // to OutputStream
     void AddGeneratedFile(const AnsiString &fileName) { FGeneratedFiles.push_back(fileName); }
     // Clears entry index (kept, so later entries keep their numbers) when its file could not
@@ -169,7 +174,9 @@ private:
     void FillDocumentInfo();
     int CountPagesToExport(int currentPage) const;
     void PlayChosenPages(int currentPage);
-    void FailExport(const std::exception &e);
+    void LoadReport(TStream &reportStream);
+    // Reports e (inside its catch block) and cancels; answers the exception to pass on.
+    std::exception_ptr FailExport(const std::exception &e);
     void FinishRun();
 
     AnsiString FPages;

@@ -5,6 +5,8 @@ namespace qel
 {
 
 inline constexpr int sZqProgressPages = 65045;      // "%d / %d"
+inline constexpr int sZqNoPagesInReport = 65047;    // refusal: the report holds no page
+inline constexpr int sZqNoPagesInRange = 65048;     // refusal: the range selects no page
 inline constexpr int sZqCannotCreateFile = 65185;   // the output file cannot be created
 inline constexpr int sZqCannotCreateCss = 65186;    // the style sheet cannot be created
 inline constexpr int sZqCannotCreateScript = 65187; // the script file cannot be created
@@ -30,9 +32,5 @@ inline constexpr int sZqEmfDisplayName = 65213;
 inline constexpr int sZqEmfExtension = 65214;
 inline constexpr int sZqWmfDisplayName = 65215;
 inline constexpr int sZqWmfExtension = 65184;
-
-// Refusals of an export that would write nothing.
-inline constexpr const char *sZqNoPagesInReport = "The report holds no pages to export.";
-inline constexpr const char *sZqNoPagesInRange = "The page range selects no page of the report.";
 
 } // namespace qel

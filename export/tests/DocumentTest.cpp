@@ -5,6 +5,8 @@
 #include "platform/classes/Stream.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/text/RichDocument.h"
+#include "platform/text/RtfReader.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,32 @@ TEST_F(PositionedText, RichTextBecomesPlainRunsPerLine)
     EXPECT_TRUE(W.TextRuns().empty());
 }
 
+TEST(TextRuns, RichTextRangeIsTheRtfOfTheRange)
+{
+    TMemoryStream rtf;
+    const std::string text = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}"
+                             "{\\colortbl ;\\red255\\green0\\blue0;}"
+                             "\\f0 aaaa \\f1\\cf1\\b bbbb\\b0  cccc\\par}";
+    rtf.WriteBuffer(text.data(), int64_t(text.size()));
+    const AnsiString range = TZqQelExportDocument::RichTextRange(rtf, 5, 9);
+    // A complete document a writer can merge: its own tables and the range's formats.
+    EXPECT_EQ(range.rfind("{\\rtf1", 0), 0u) << range;
+    EXPECT_NE(range.find("Courier New"), AnsiString::npos) << range;
+    EXPECT_NE(range.find("\\red255\\green0\\blue0"), AnsiString::npos) << range;
+    EXPECT_NE(range.find("\\b"), AnsiString::npos) << range;
+    EXPECT_NE(range.find("bbbb"), AnsiString::npos) << range;
+    EXPECT_EQ(range.find("aaaa"), AnsiString::npos) << range;
+    EXPECT_EQ(range.find("cccc"), AnsiString::npos) << range;
+    EXPECT_EQ(range.back(), '}');
+    // Read back, it holds just the range.
+    TMemoryStream again;
+    again.WriteBuffer(range.data(), int64_t(range.size()));
+    const AnsiString whole = TZqQelExportDocument::RichTextRange(again, 0, -1);
+    TRichDocument doc;
+    LoadRtf(doc, whole);
+    EXPECT_EQ(doc.TextRangeAnsi(TCharRange{0, -1}).substr(0, 4), "bbbb");
+}
+
 TEST(TextRuns, AddRunSortedKeepsReadingOrder)
 {
     TZqTextRuns runs;
@@ -276,6 +304,17 @@ TEST(TextRuns, NumberAndEncodeDefaults)
     w.EncodeText("<a&b>", s);
     EXPECT_EQ(s, "<a&b>");
     EXPECT_EQ(w.Creator, "Qel Reporter");
+    EXPECT_EQ(w.ImagePixelFormat, pf24bit);
+    EXPECT_EQ(w.BackgroundImageDisplayType, dtCenter);
+}
+
+TEST(TextRuns, BackgroundDisplayTypesInTheDialogsOrder)
+{
+    const TZqBackgroundDisplayType order[] = {
+        dtTile,   dtTopLeft,     dtTopCenter,  dtTopRight,     dtCenterLeft,
+        dtCenter, dtCenterRight, dtBottomLeft, dtBottomCenter, dtBottomRight};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(int(order[i]), i);
 }
 
 } // namespace

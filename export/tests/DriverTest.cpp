@@ -174,7 +174,8 @@ TEST(ExportDriver, AFailureOnAPageIsReportedAndCancelsTheExport)
     TLoggedWriter w;
     w.ExtraFiles = true;
     w.ThrowOnPage = 3;
-    EXPECT_NO_THROW(w.ExportToFile(*report, dir / "report.htm", 1));
+    // Reported and cleaned up first, then the failure reaches the caller.
+    EXPECT_THROW(w.ExportToFile(*report, dir / "report.htm", 1), EWriteError);
     EXPECT_EQ(w.Errors, (std::vector<std::string>{"disk full"}));
     EXPECT_EQ(w.CancelEvents, 1);
     EXPECT_TRUE(w.Cancelled());
@@ -183,6 +184,34 @@ TEST(ExportDriver, AFailureOnAPageIsReportedAndCancelsTheExport)
     EXPECT_EQ(std::count(w.Calls.begin(), w.Calls.end(), "OnEndDoc"), 0);
     EXPECT_EQ(dir.FileCount(), 0); // no half-written file stays
     EXPECT_EQ(w.Reader(), nullptr);
+    EXPECT_EQ(w.DC, nullptr);
+
+    // The same into a caller's stream, and without an error handler: the caller still learns it.
+    TLoggedWriter quiet;
+    quiet.OnError = nullptr;
+    quiet.ThrowOnPage = 1;
+    TMemoryStream out;
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(quiet.ExportToStream(*report, out, 1), EWriteError);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "disk full\n");
+    EXPECT_TRUE(quiet.Cancelled());
+    EXPECT_EQ(std::count(quiet.Calls.begin(), quiet.Calls.end(), "EndDoc"), 1);
+
+    // An error handler that raises: cancelled all the same, and its exception goes on.
+    TLoggedWriter raising;
+    raising.ThrowOnPage = 2;
+    raising.OnError = [](TQelExportFilter &, const AnsiString &m) {
+        throw std::runtime_error("handler: " + m);
+    };
+    try {
+        raising.ExportToFile(*report, dir / "raising.htm", 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "handler: disk full");
+    }
+    EXPECT_TRUE(raising.Cancelled());
+    EXPECT_EQ(std::count(raising.Calls.begin(), raising.Calls.end(), "EndDoc"), 1);
+    EXPECT_EQ(dir.FileCount(), 0);
 }
 
 TEST(ExportDriver, ExportsThatWouldWriteNothingAreRefused)
@@ -192,7 +221,7 @@ TEST(ExportDriver, ExportsThatWouldWriteNothingAreRefused)
     struct TCase {
         const char *Name;
         std::function<void(TLoggedWriter &, TStream &)> Run;
-        std::string Error;
+        int Error;
     };
     TMemoryStream notAReport(std::vector<uint8_t>(300, 'x'));
     auto truncated = NumberedReport(3);
@@ -225,14 +254,16 @@ TEST(ExportDriver, ExportsThatWouldWriteNothingAreRefused)
         TLoggedWriter w;
         TMemoryStream unused;
         c.Run(w, unused);
-        EXPECT_EQ(w.Errors, std::vector<std::string>{c.Error});
+        EXPECT_EQ(w.Errors, std::vector<std::string>{LoadStr(c.Error)});
+        EXPECT_FALSE(LoadStr(c.Error).empty());
         EXPECT_TRUE(w.Cancelled());
         EXPECT_EQ(std::count(w.Calls.begin(), w.Calls.end(), "BeginDoc"), 0);
         EXPECT_EQ(dir.FileCount(), 0);
     }
-    // A damaged report file is reported with the reader's message and leaves no output.
+    // A damaged report file is reported with the reader's message, leaves no output, and the
+    // reader's error reaches the caller.
     TLoggedWriter w;
-    w.ExportToFile(*truncated, dir / "a.htm", 1);
+    EXPECT_THROW(w.ExportToFile(*truncated, dir / "a.htm", 1), std::exception);
     ASSERT_EQ(w.Errors.size(), 1u);
     EXPECT_TRUE(w.Cancelled());
     EXPECT_EQ(dir.FileCount(), 0);

@@ -167,7 +167,8 @@ void TZqQelExportText::BeginPage()
     FLines.clear();
     const int k = PagesExported();
     if (SeparateFilePerPage && !CallerOwnsStream() && k > 1) {
-        AnsiString ext = ExtractFileExt(OutputFileName);
+        // The output name's extension when the writer lists it, else the writer's first one.
+        AnsiString ext = ListedExtension(OutputFileName);
         AnsiString name =
             ExtractFilePath(OutputFileName) + MakePageFileName(OutputFileName, ext, k);
         MakeReportFileName(name, k);
@@ -265,6 +266,7 @@ void TZqQelExportText::WritePage()
         }
         FUnmadePageFile = NoUnmadePageFile; // made: a cancel from here on deletes it
         file->WriteBuffer(page.data(), int64_t(page.size()));
+        file->Flush(); // on disk now, so a late write error fails the export, as in one file
         return;
     }
     WriteString(page);

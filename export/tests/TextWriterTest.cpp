@@ -162,6 +162,39 @@ TEST(TextWriter, SeparateFilePerPage)
     EXPECT_EQ(joined, whole);
 }
 
+TEST(TextWriter, PageFilesTakeAListedExtensionOnly)
+{
+    TScratchFolder dir;
+    auto report = SalesReport(EnglishTexts());
+    struct TCase {
+        const char *Output; // the main file's name, as the name event leaves it
+        std::vector<const char *> Pages;
+    };
+    const TCase cases[] = {
+        {"r.txt", {"r0002.txt", "r0003.txt"}},
+        {"r.dat", {"r0002.txt", "r0003.txt"}}, // not the writer's: the first listed one
+        {"r.TXT", {"r0002.txt", "r0003.txt"}}, // letter case counts
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Output);
+        TZqQelExportText w;
+        w.SeparateFilePerPage = true;
+        w.OnMakeReportFileName = [&](TQelExportFilter &, AnsiString &name, int page) {
+            if (page == 1)
+                name = dir / c.Output;
+        };
+        ExportToText(w, *report, dir / "report.txt");
+        std::vector<AnsiString> expected{dir / c.Output};
+        for (const char *page : c.Pages)
+            expected.push_back(dir / page);
+        EXPECT_EQ(w.GeneratedFiles(), expected);
+        for (const AnsiString &name : expected) {
+            EXPECT_TRUE(FileExists(name)) << name;
+            DeleteFile(name);
+        }
+    }
+}
+
 TEST(TextWriter, StreamOutputKeepsEveryPageInTheStream)
 {
     TScratchFolder dir;
@@ -190,7 +223,7 @@ TEST(TextWriter, APageFileThatCannotBeWrittenCancelsTheExport)
     w.ShowProgress = false;
     std::vector<std::string> errors;
     w.OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
-    w.ExportToFile(*report, dir / "report.txt", 1);
+    EXPECT_THROW(w.ExportToFile(*report, dir / "report.txt", 1), EFCreateError);
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_TRUE(w.Cancelled());
     EXPECT_FALSE(FileExists(dir / "report.txt")); // the first page's file is gone too
@@ -235,7 +268,7 @@ TEST(TextWriter, AFailedPageLeavesAnEarlierFileOfItsNameAlone)
     w.ShowProgress = false;
     std::vector<std::string> errors;
     w.OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
-    w.ExportToFile(*report, dir / "report.txt", 1);
+    EXPECT_ANY_THROW(w.ExportToFile(*report, dir / "report.txt", 1));
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_TRUE(w.Cancelled());
     EXPECT_FALSE(FileExists(dir / "report.txt"));

@@ -147,11 +147,11 @@ std::vector<TWrappedLine> TWrapper::Run()
     size_t start = 0;
     bool endedWithBreak = false;
     for (size_t i = 0; i < FText.size();) {
-        char c = FText[i];
-        if (c == '\r' || c == '\n') {
-            WrapParagraph(start, i);
-            i += c == '\r' && i + 1 < FText.size() && FText[i + 1] == '\n' ? 2 : 1;
-            start = i;
+        // CR LF or a lone LF ends a paragraph; a lone CR is a character of its line.
+        if (FText[i] == '\n') {
+            const bool crlf = i > start && FText[i - 1] == '\r';
+            WrapParagraph(start, crlf ? i - 1 : i);
+            start = ++i;
             endedWithBreak = true;
             continue;
         }

@@ -5,10 +5,10 @@
 // A line breaks after a run of blanks (the blanks stay at the end of the line and never wrap
 // by themselves) or next to a double-byte character; a word wider than the width is split
 // between characters; every line holds at least one character, so the wrap always ends, even
-// for a width of 0 or less. The two bytes of a double-byte character are never parted. CR LF,
-// LF and a lone CR end paragraphs. Tabs advance to the next multiple of the tab distance (a
-// distance of 0 or less: a tab is as wide as a blank). The device context is only measured
-// with; its state is left as it was.
+// for a width of 0 or less. The two bytes of a double-byte character are never parted. CR LF
+// and a lone LF end paragraphs; a lone CR stays in its line as a character. Tabs advance to the
+// next multiple of the tab distance (a distance of 0 or less: a tab is as wide as a blank). The
+// device context is only measured with; its state is left as it was.
 #pragma once
 
 #include "platform/gdi/DeviceContext.h"

@@ -87,7 +87,12 @@ TEST_F(WordWrapTest, KeepsBig5PairsTogether)
 
 TEST_F(WordWrapTest, HardBreaks)
 {
-    EXPECT_EQ(Wrap("a\r\nb\nc\rd", 100), (TLines{"a", "b", "c", "d"}));
+    EXPECT_EQ(Wrap("a\r\nb\nc\rd", 100), (TLines{"a", "b", "c\rd"}));
+    // A lone CR ends no paragraph: it stays in its line.
+    EXPECT_EQ(Wrap("ab\rcd", 100), (TLines{"ab\rcd"}));
+    EXPECT_EQ(Wrap("a\r\r\nb", 100), (TLines{"a\r", "b"}));
+    EXPECT_EQ(Wrap("\r", 100), (TLines{"\r"}));
+    EXPECT_EQ(Wrap("a\n\r", 100, 0, true), (TLines{"a", "\r"}));
     EXPECT_EQ(Wrap("a\r\n\r\nb", 100), (TLines{"a", "", "b"}));
     EXPECT_EQ(Wrap("a\r\n", 100), (TLines{"a"}));
     EXPECT_EQ(Wrap("a\r\n", 100, 0, true), (TLines{"a", ""}));

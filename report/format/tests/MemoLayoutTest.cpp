@@ -68,6 +68,7 @@ TEST_F(MemoLayoutTest, WrapsParagraphsIntoLines)
         {"one two three", true, false, false, {"one two ", "three"}},
         {"one\r\ntwo\r\n", true, false, false, {"one", "two"}}, // no extra empty last line
         {"one\ntwo", true, false, false, {"one", "two"}},
+        {"ab\rcd", true, false, false, {"ab\rcd"}}, // a lone CR is no paragraph end
         {"abcdefghijklmn", true, false, false, {"abcdefghij", "klmn"}}, // a word split
         {"one two three four", false, false, false, {"one two "}},      // only the first line
         {"\r\n\r\na\r\n\r\nb\r\n\r\n", true, false, true, {"a", "", "b"}},

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/AnsiString.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +26,16 @@ public:
 };
 
 using TNotifyEvent = std::function<void(TObject *sender)>;
+
+// Marks of a component's state, as the class library keeps them; a set of them is a
+// TComponentState. csAncestor: the component comes from an ancestor form (it is inherited),
+// so design-time checks leave it alone.
+enum TComponentStateFlag : uint16_t {
+    csLoading = 1 << 0,
+    csDesigning = 1 << 4,
+    csAncestor = 1 << 5,
+};
+using TComponentState = uint16_t;
 
 class TComponent : public TObject
 {
@@ -54,8 +65,16 @@ public:
     virtual void SetName(const AnsiString &name) { FName = name; }
     intptr_t Tag = 0;
 
+    TComponentState ComponentState() const { return FComponentState; }
+    void SetComponentState(TComponentStateFlag flag, bool on)
+    {
+        FComponentState =
+            on ? TComponentState(FComponentState | flag) : TComponentState(FComponentState & ~flag);
+    }
+
 private:
     TComponent *FOwner;
+    TComponentState FComponentState = 0;
     AnsiString FName;
     std::vector<std::unique_ptr<TComponent>> FComponents;
 };

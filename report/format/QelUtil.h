@@ -19,6 +19,7 @@
 namespace qel
 {
 
+class TComponent;
 class TGraphic;
 
 //----- text helpers
@@ -55,6 +56,9 @@ TRect DevicePrintableRect(const TDeviceContext &dc);   // printable size at the 
 // scaled to the device's pixels per inch. Units per inch of 0 or less are refused (false, the
 // origin stays) so that no zero divisor reaches the scaling.
 bool SetViewportOrigin(TDeviceContext &dc, int unitsX, int unitsY, int x, int y);
+
+// True when a component is given and it is marked as inherited from an ancestor form.
+bool IsAncestorComponent(const TComponent *component);
 
 //----- drawing
 

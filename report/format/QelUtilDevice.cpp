@@ -1,10 +1,16 @@
-// Device measurements and the viewport origin of the preview.
+// Device measurements, the viewport origin of the preview and the ancestor test of components.
 #include "report/format/QelUtil.h"
 
+#include "platform/classes/Component.h"
 #include "platform/rtl/MathUtil.h"
 
 namespace qel
 {
+
+bool IsAncestorComponent(const TComponent *component)
+{
+    return component != nullptr && (component->ComponentState() & csAncestor) != 0;
+}
 
 bool IsDisplayDevice(const TDeviceContext &dc)
 {

@@ -2,6 +2,7 @@
 // device context with the fake font.
 #include "report/format/QelUtil.h"
 
+#include "platform/classes/Component.h"
 #include "platform/gdi/RecordingDC.h"
 #include "platform/rtl/Files.h"
 
@@ -112,6 +113,22 @@ TEST(QelUtilDevice, ViewportOriginRefusesZeroUnits)
     EXPECT_FALSE(SetViewportOrigin(dc, 0, 96, 10, 10));
     EXPECT_FALSE(SetViewportOrigin(dc, 96, -1, 10, 10));
     EXPECT_EQ(dc.GetViewportOrgEx(), (TPoint{63, -63}));
+}
+
+TEST(QelUtilDevice, AncestorComponents)
+{
+    EXPECT_FALSE(IsAncestorComponent(nullptr));
+    TComponent form;
+    TComponent *own = form.Create<TComponent>();
+    TComponent *inherited = form.Create<TComponent>();
+    inherited->SetComponentState(csAncestor, true);
+    inherited->SetComponentState(csDesigning, true);
+    own->SetComponentState(csDesigning, true);
+    EXPECT_FALSE(IsAncestorComponent(own));
+    EXPECT_TRUE(IsAncestorComponent(inherited));
+    inherited->SetComponentState(csAncestor, false);
+    EXPECT_FALSE(IsAncestorComponent(inherited));
+    EXPECT_EQ(inherited->ComponentState(), csDesigning);
 }
 
 //----- justified lines

@@ -38,7 +38,8 @@ void ReadSettingsFromPrinter(TQelPrinterSettings &settings, TQelPrinterInfo &inf
     const TDeviceMode &dm = *info.DevMode();
     const TQelPaper *paper = nullptr;
     for (int i = 0; i < QelSettingValueCount; ++i) {
-        if (!dm.Has(ValueFields[i]))
+        // Length and width follow from the paper below, not from the fields as they stand.
+        if (i == stPaperLength || i == stPaperWidth || !dm.Has(ValueFields[i]))
             continue;
         settings.SetValue(i, dm.Field(ValueFields[i]));
         if (i == stPaperSize)
@@ -46,9 +47,8 @@ void ReadSettingsFromPrinter(TQelPrinterSettings &settings, TQelPrinterInfo &inf
     }
     if (dm.Has(DM_FORMNAME)) {
         settings.SetFormName(dm.dmFormName);
-        // The form names the paper; a form the printer's list lacks keeps the paper of the code.
-        if (const TQelPaper *named = info.FindPaperByName(dm.dmFormName))
-            paper = named;
+        // The form names the paper; a form the printer's list lacks names none.
+        paper = info.FindPaperByName(dm.dmFormName);
     }
     if (!paper)
         return;

@@ -270,6 +270,43 @@ TEST_F(PrinterInfoTest, LandscapeA4ReadsAsTwentyOneHundredByTwentyNineSeventy)
     EXPECT_EQ(settings.GetValue(stPaperWidth), 2100);
 }
 
+TEST_F(PrinterInfoTest, LengthAndWidthComeFromTheMatchedPaper)
+{
+    AddPrinter();
+    struct TCase {
+        const char *Name;
+        int32_t Paper;
+        const char *Form; // none: the device mode names no form
+        bool HasSize;
+        int32_t Length, Width;
+    };
+    const TCase cases[] = {
+        // Stray length and width fields of a standard paper are not its size.
+        {"A4 with stray fields", DMPAPER_A4, nullptr, true, 2970, 2100},
+        {"A5 by its form", DMPAPER_A4, "A5", true, 2100, 1480},
+        // A form the printer does not list names no paper, whatever the code says.
+        {"unknown form", DMPAPER_A4, "No Such Form", false, 0, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Mode().SetField(DM_ORIENTATION, DMORIENT_PORTRAIT);
+        Mode().SetField(DM_PAPERSIZE, c.Paper);
+        Mode().SetField(DM_PAPERLENGTH, 1234);
+        Mode().SetField(DM_PAPERWIDTH, 567);
+        Mode().Clear(DM_FORMNAME);
+        if (c.Form)
+            Mode().SetFormName(c.Form);
+        TQelPrinterSettings settings;
+        settings.ReadFromPrinter();
+        EXPECT_EQ(settings.GetValue(stPaperSize), c.Paper);
+        EXPECT_EQ(settings.IsSet(stPaperLength), c.HasSize);
+        EXPECT_EQ(settings.IsSet(stPaperWidth), c.HasSize);
+        EXPECT_EQ(settings.GetValue(stPaperLength), c.Length);
+        EXPECT_EQ(settings.GetValue(stPaperWidth), c.Width);
+        EXPECT_FALSE(settings.Custom());
+    }
+}
+
 TEST_F(PrinterInfoTest, ACustomPaperTakesItsLengthAndWidth)
 {
     TPrinterCapabilities caps = TFakePrinterBackend::StandardCapabilities();

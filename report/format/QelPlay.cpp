@@ -591,13 +591,20 @@ void TQelQelFile::PlayPage(TDeviceContext &dc, int page)
     try {
         records.SetPosition(Pages()[page - 1].Offset);
         TQelPagePlayer player(*this, dc);
-        while (records.Size() - records.Position() >= 2) {
+        // The page ends at its end record or where the records end; a code or a record cut
+        // short by the end is a damaged file.
+        while (records.Position() < records.Size()) {
             const int16_t code = ReadI16(records);
             if (code == rcEndPage)
                 break;
             if (!player.Play(static_cast<uint16_t>(code)))
                 break;
         }
+    } catch (const EReadError &e) {
+        finish();
+        if (e.Message().rfind("Report file", 0) == 0)
+            throw;
+        throw EReadError("Report file corrupt: page " + std::to_string(page) + ": " + e.Message());
     } catch (...) {
         finish();
         throw;

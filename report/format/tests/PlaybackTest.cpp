@@ -350,6 +350,49 @@ TEST(Playback, FieldsRunningPastTheDataRaise)
     EXPECT_THROW(doc->PlayPage(dc, 1), EReadError);
 }
 
+TEST(Playback, RecordsCutShortByTheEndOfTheFile)
+{
+    // A move record (code, x, y) as the page's only record, then the end record; the file is
+    // cut `cut` bytes before its end.
+    const TBytes whole = OnePageFile(4.0f, Rec(rcMoveTo).I16(1).I16(2));
+    struct TCase {
+        size_t Cut;
+        bool Corrupt;
+        std::vector<std::string> Filter;
+    };
+    const TCase cases[] = {
+        {0, false, {"MoveTo(1,2)"}},
+        {2, false, {"MoveTo(1,2)"}}, // no end record: the page ends with the records
+        {1, true, {}},               // half a code
+        {3, true, {}},               // half of the y field
+        {5, true, {}},               // no y field
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Cut);
+        std::vector<uint8_t> bytes(whole.Data().begin(), whole.Data().end() - long(c.Cut));
+        TMemoryStream stream(bytes);
+        TQelQelFile doc;
+        doc.LoadFromStream(stream);
+        ASSERT_EQ(doc.PageCount(), 1);
+        TRecordingDeviceContext dc;
+        TLoggingFilter filter;
+        doc.UseExportFilter = true;
+        doc.ExportFilter = &filter;
+        if (c.Corrupt) {
+            try {
+                doc.PlayPage(dc, 1);
+                ADD_FAILURE() << "no error";
+            } catch (const EReadError &e) {
+                EXPECT_EQ(e.Message().rfind("Report file corrupt:", 0), 0u) << e.Message();
+            }
+        } else {
+            doc.PlayPage(dc, 1);
+            EXPECT_EQ(filter.Log, c.Filter);
+        }
+        EXPECT_EQ(dc.Log().size(), 3u); // the stock objects are selected back either way
+    }
+}
+
 TEST(Playback, PagesOutOfRangeAndTheLastPageWhileRecording)
 {
     TQelQelFile doc;

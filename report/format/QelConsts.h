@@ -13,6 +13,7 @@ namespace qel
 //----- header and counts block
 inline constexpr char QelSignature[3] = {'Q', 'E', 'L'}; // no terminator in the file
 inline constexpr int32_t QelMagic = 101071;              // 0x00018ACF
+inline constexpr int QelMagicOffset = 3;                 // after the signature
 inline constexpr int QelHeaderSize = 116;                // signature .. description
 inline constexpr int QelCountsSize = 10;                 // pages, objects, pixels per inch x/y
 inline constexpr int QelDescriptionSize = 101;           // NUL-terminated, the rest zero

@@ -3,6 +3,8 @@
 
 #include "report/format/QelQelFile.h"
 
+#include "platform/classes/Stream.h"
+
 namespace qel
 {
 
@@ -44,6 +46,12 @@ void TQelDeviceContext::PrintPage(TQelQelFile &source, int page)
 {
     if (FDC != nullptr)
         source.PlayPage(*FDC, ClampTargetPage(source, page));
+}
+
+void TQelDeviceContext::LoadFromFile(const AnsiString &fileName)
+{
+    TFileStream file(fileName, fmOpenRead);
+    LoadFromStream(file);
 }
 
 } // namespace qel

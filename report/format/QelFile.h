@@ -88,6 +88,9 @@ public:
 
     // Clamps the page and plays it onto the device context; nothing without one.
     void PrintPage(TQelQelFile &source, int page) override;
+    // Opens the file read-only (a file that can't be opened raises); a device-context target
+    // reads nothing from it.
+    void LoadFromFile(const AnsiString &fileName) override;
 
 private:
     TDeviceContext *FDC;

@@ -15,14 +15,17 @@ void TQelFiler::SetFile(std::unique_ptr<TQelQelFile> document)
 bool TQelFiler::LoadFromStream(TStream &stream)
 {
     FLastError.clear();
+    // The magic number decides, also when the header is cut short: such a stream is a damaged
+    // report file, not a foreign one.
+    uint8_t header[QelHeaderSize] = {};
     const int64_t start = stream.Position();
-    uint8_t header[QelHeaderSize];
-    if (stream.Read(header, sizeof header) != sizeof header || GetI32(header + 3) != QelMagic) {
+    const int64_t got = stream.Read(header, sizeof header);
+    if (got < QelMagicOffset + 4 || GetI32(header + QelMagicOffset) != QelMagic) {
         stream.SetPosition(start);
         return false; // not a report file: keep what was shown
     }
-    stream.SetPosition(start);
-    FDocument = std::make_unique<TQelQelFile>();
+    SetFile(std::make_unique<TQelQelFile>());
+    stream.SetPosition(0);
     try {
         FDocument->LoadFromStream(stream);
         return true;
@@ -37,13 +40,8 @@ bool TQelFiler::LoadFromStream(TStream &stream)
 
 bool TQelFiler::LoadFromFile(const AnsiString &fileName)
 {
-    try {
-        TFileStream file(fileName, fmOpenRead);
-        return LoadFromStream(file);
-    } catch (const Exception &e) {
-        FLastError = e.Message();
-        return false;
-    }
+    TFileStream file(fileName, fmOpenRead); // a file that can't be opened raises to the caller
+    return LoadFromStream(file);
 }
 
 void TQelFiler::SaveToFile(const AnsiString &fileName)

@@ -1,9 +1,11 @@
 // TQelFiler: the loader the viewers use. It checks that a stream holds a report file, creates and
 // owns the document, and forwards saving and sending to it.
 //
-// A stream that is not a report file (wrong magic number) leaves the document the filer had.
-// A report file that fails to load (short, corrupt) leaves the filer with no document; the error
-// is kept in LastError for the caller to show, and goes no further.
+// A stream that is not a report file (no magic number after its first three bytes) leaves the
+// document the filer had. A report file that fails to load (short, corrupt, or a header cut
+// short) leaves the filer with no document; the error is kept in LastError for the caller to
+// show, and goes no further. A report file is read from the stream's beginning. A file that
+// cannot be opened raises the file error to the caller of LoadFromFile.
 #pragma once
 
 #include "platform/rtl/AnsiString.h"
@@ -28,7 +30,7 @@ public:
     // True when a report file was loaded. False with LastError empty: not a report file (the
     // document is kept); false with LastError set: the file failed to load (no document).
     bool LoadFromStream(TStream &stream);
-    bool LoadFromFile(const AnsiString &fileName); // a file that can't be opened: LastError
+    bool LoadFromFile(const AnsiString &fileName); // a file that can't be opened raises
     const AnsiString &LastError() const { return FLastError; }
 
     // Forwarded to the document; nothing without one.

@@ -10,6 +10,7 @@
 #include "report/format/QelFileSection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -35,6 +36,18 @@ uint16_t CheckU16(int64_t v, const char *what)
         throw EQelDocumentError(std::string("Report record: ") + what + " " + std::to_string(v) +
                                 " does not fit in 16 bits");
     return static_cast<uint16_t>(v);
+}
+
+// The point size a font record stores. A font set by its cell height (a positive height) has
+// a negative size; its magnitude is the font's size in points all the same.
+uint16_t FontPoints(const TFont &font)
+{
+    const int64_t points = std::abs(int64_t(font.Size()));
+    if (points > UINT16_MAX)
+        throw EQelDocumentError("Report record: a font of " + std::to_string(points) +
+                                " points is larger than a report file stores (" +
+                                std::to_string(UINT16_MAX) + " points)");
+    return static_cast<uint16_t>(points);
 }
 
 int32_t CheckI32Length(size_t n, const char *what)
@@ -186,6 +199,8 @@ void TQelQelFile::EndDoc()
     if (!FRecording)
         return;
     WriteCode(rcEndPage);
+    FHeader.Pages = PageCount();
+    FHeader.Objects = static_cast<uint16_t>(FObjects.size()); // the low 16 bits, as stored
     FHeader.Description = Description;
     // Leave the recording state whatever the save does, so that the document stays usable.
     std::unique_ptr<TQelPrinterSetup> snapshot = std::move(FSnapshot);
@@ -215,7 +230,7 @@ void TQelQelFile::SelectFont(const TFont &font, const TLogFont &logFont)
 {
     TQelFontBody body;
     body.Color = font.Color();
-    body.Size = CheckU16(font.Size(), "font size");
+    body.Size = FontPoints(font);
     body.Italic = logFont.lfItalic;
     body.Underline = logFont.lfUnderline;
     body.StrikeOut = logFont.lfStrikeOut;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 using namespace qel;
 using namespace qel::test;
@@ -118,6 +119,47 @@ TEST(Document, TwoPagesSurviveSaveAndLoad)
         numbers.push_back(ReadI16(s));
     }
     EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(Document, EndDocLeavesTheDocumentsOwnCountsRight)
+{
+    auto doc = RecordTwoPages();
+    EXPECT_EQ(doc->Header().Pages, 2);
+    EXPECT_EQ(doc->Header().Objects, 3);
+    EXPECT_EQ(doc->Header().Description, "Two pages");
+}
+
+TEST(Document, FontsStoreTheirPointSize)
+{
+    struct TCase {
+        int Height; // pixels at 96 per inch: negative a character height, positive a cell height
+        uint16_t Points;
+    };
+    const TCase cases[] = {{-16, 12}, {16, 12}, {-13, 10}, {0, 0}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Height);
+        TQelQelFile doc;
+        doc.BeginDoc();
+        TFont font;
+        font.SetName("Arial");
+        font.SetPixelsPerInch(96);
+        font.SetHeight(c.Height);
+        doc.SelectFont(font);
+        ASSERT_EQ(doc.ObjectCount(), 1);
+        EXPECT_EQ(std::get<TQelFontBody>(doc.Objects(0).Entry().Body).Size, c.Points);
+    }
+    // A size no font record holds is refused for what it is.
+    TQelQelFile doc;
+    doc.BeginDoc();
+    TFont huge;
+    huge.SetPixelsPerInch(72);
+    huge.SetHeight(70000);
+    try {
+        doc.SelectFont(huge);
+        ADD_FAILURE() << "no error";
+    } catch (const EQelDocumentError &e) {
+        EXPECT_NE(e.Message().find("70000 points"), std::string::npos) << e.Message();
+    }
 }
 
 TEST(Document, FontEntriesCompareFaceNamesWithCase)
@@ -423,9 +465,60 @@ TEST(Filer, KeepsItsDocumentForAStreamThatIsNoReportFile)
     ASSERT_NE(filer.Document(), nullptr);
     EXPECT_EQ(filer.Document()->PageCount(), 2);
 
-    EXPECT_FALSE(filer.LoadFromFile("/nonexistent/file.qel"));
-    EXPECT_FALSE(filer.LastError().empty());
+    // A file that cannot be opened raises; the document stays.
+    EXPECT_THROW(filer.LoadFromFile("/nonexistent/file.qel"), EStreamError);
     EXPECT_NE(filer.Document(), nullptr);
+}
+
+TEST(Filer, AHeaderCutShortWithTheMagicNumberLeavesNoDocument)
+{
+    TMemoryStream file;
+    RecordTwoPages()->SaveToStream(file);
+    for (int64_t size : {int64_t(7), int64_t(60), int64_t(QelHeaderSize - 1)}) {
+        SCOPED_TRACE(size);
+        TMemoryStream cut(std::vector<uint8_t>(file.Bytes().begin(), file.Bytes().begin() + size));
+        TQelFiler filer;
+        filer.SetFile(RecordTwoPages());
+        EXPECT_FALSE(filer.LoadFromStream(cut));
+        EXPECT_EQ(filer.Document(), nullptr);
+        EXPECT_FALSE(filer.LastError().empty());
+    }
+    // Too short to hold the magic number: not a report file, the document stays.
+    TMemoryStream tiny(std::vector<uint8_t>(file.Bytes().begin(), file.Bytes().begin() + 6));
+    TQelFiler filer;
+    filer.SetFile(RecordTwoPages());
+    EXPECT_FALSE(filer.LoadFromStream(tiny));
+    EXPECT_NE(filer.Document(), nullptr);
+}
+
+TEST(Filer, ReadsTheReportFromTheStreamsBeginning)
+{
+    // A one-page report, then a two-page one; the stream stands on the second. Its header is
+    // checked there, and the report is read from the stream's beginning.
+    const TBytes one = OnePageFile(4.0f, TBytes());
+    TMemoryStream two;
+    RecordTwoPages()->SaveToStream(two);
+    std::vector<uint8_t> bytes(one.Data().begin(), one.Data().end());
+    bytes.insert(bytes.end(), two.Bytes().begin(), two.Bytes().end());
+    TMemoryStream both(bytes);
+    both.SetPosition(int64_t(one.Data().size()));
+    TQelFiler filer;
+    ASSERT_TRUE(filer.LoadFromStream(both)) << filer.LastError();
+    EXPECT_EQ(filer.Document()->PageCount(), 1);
+}
+
+TEST(DeviceContextTarget, LoadFromFileOpensTheFile)
+{
+    TQelDeviceContext target;
+    EXPECT_THROW(target.LoadFromFile("/nonexistent/file.qel"), EStreamError);
+    TMemoryStream file;
+    RecordTwoPages()->SaveToStream(file);
+    const AnsiString name =
+        (std::filesystem::temp_directory_path() / ("qel-dc-target-" + std::to_string(getpid())))
+            .string();
+    file.SaveToFile(name);
+    EXPECT_NO_THROW(target.LoadFromFile(name));
+    DeleteFile(name);
 }
 
 TEST(ExportFilter, ActiveListIsCreatedOnFirstAndFreedOnLast)

@@ -262,7 +262,7 @@ TEST(TextRuns, RichTextRangeIsTheRtfOfTheRange)
     EXPECT_NE(range.find("bbbb"), AnsiString::npos) << range;
     EXPECT_EQ(range.find("aaaa"), AnsiString::npos) << range;
     EXPECT_EQ(range.find("cccc"), AnsiString::npos) << range;
-    EXPECT_EQ(range.back(), '}');
+    EXPECT_EQ(range[range.find_last_not_of("\r\n")], '}'); // the document ends there
     // Read back, it holds just the range.
     TMemoryStream again;
     again.WriteBuffer(range.data(), int64_t(range.size()));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace qel
@@ -29,6 +30,109 @@ int InkedPixels(TBitmap &b)
         for (int x = 0; x < b.Width(); ++x)
             n += IsWhite(b, x, y) ? 0 : 1;
     return n;
+}
+
+// Ink within one pixel of (x, y).
+bool InkNear(TBitmap &b, int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px >= 0 && py >= 0 && px < b.Width() && py < b.Height() && !IsWhite(b, px, py))
+                return true;
+        }
+    return false;
+}
+
+struct TSpot {
+    int X, Y;
+    bool Inked;
+};
+
+void ExpectSpots(TBitmap &b, std::initializer_list<TSpot> spots)
+{
+    for (const TSpot &s : spots)
+        EXPECT_EQ(InkNear(b, s.X, s.Y), s.Inked) << "at " << s.X << "," << s.Y;
+}
+
+// Arcs run counter-clockwise from the first radial to the second, in a box whose corner is
+// (x1, y1): a 40-pixel circle at (10, 10) from east to north is its top-right quarter.
+TEST(ExportBitmaps, ArcsChordsAndPiesWhereTheirPointsFall)
+{
+    TPen pen;
+    TBrush brush;
+    brush.SetColor(clBlue);
+    const int x1 = 10, y1 = 10, x2 = 50, y2 = 50, east = 50, middle = 30, north = 10;
+    SCOPED_TRACE("arc");
+    auto arc = ArcBitmap(pen, x1, y1, x2, y2, east, middle, middle, north);
+    ASSERT_EQ(arc->Width(), 40);
+    // On the circle at 45 degrees in each quarter: only the top-right one is drawn; nothing
+    // inside.
+    ExpectSpots(*arc,
+                {{34, 6, true}, {6, 6, false}, {6, 34, false}, {34, 34, false}, {28, 12, false}});
+    SCOPED_TRACE("pie");
+    auto pie = PieBitmap(pen, brush, x1, y1, x2, y2, east, middle, middle, north);
+    ExpectSpots(*pie, {{28, 12, true}, {12, 12, false}, {12, 28, false}, {28, 28, false}});
+    SCOPED_TRACE("chord");
+    auto chord = ChordBitmap(pen, brush, x1, y1, x2, y2, east, middle, middle, north);
+    // The segment beyond the line from east to north is filled; the centre side is not.
+    ExpectSpots(*chord, {{33, 7, true}, {25, 15, false}, {12, 28, false}});
+}
+
+// Tick: (w - t, g) to (f + 2t, h - g) to (f + t, h div 2); cross: the two diagonals inside the
+// margins. A 30 by 20 mark: f 3, g 2, t 6.
+TEST(ExportBitmaps, CheckMarksWhereTheirPointsFall)
+{
+    auto tick = CheckMarkBitmap(Rect(5, 5, 35, 25), 1, clBlack, 1);
+    ASSERT_EQ(tick->Width(), 30);
+    ASSERT_EQ(tick->Height(), 20);
+    ExpectSpots(*tick, {{24, 2, true},
+                        {19, 10, true},
+                        {15, 18, true},
+                        {12, 14, true},
+                        {3, 2, false},
+                        {27, 18, false},
+                        {4, 17, false}});
+    auto cross = CheckMarkBitmap(Rect(5, 5, 35, 25), 0, clBlack, 1);
+    ExpectSpots(*cross, {{3, 2, true},
+                         {15, 10, true},
+                         {27, 18, true},
+                         {27, 2, true},
+                         {3, 18, true},
+                         {15, 3, false},
+                         {15, 17, false},
+                         {24, 10, false}});
+    auto other = CheckMarkBitmap(Rect(5, 5, 35, 25), 2, clBlack, 1);
+    EXPECT_EQ(InkedPixels(*other), 0);
+}
+
+// Every pixel of every shade: the 8 by 8 pattern of its level, 0 bits inked, from the bitmap's
+// corner.
+TEST(ExportBitmaps, ShadesPaintTheirPatternExactly)
+{
+    const uint8_t patterns[7][8] = {
+        {0xFB, 0xF7, 0xBE, 0xDF, 0xFB, 0x7D, 0xEF, 0xBF}, // above the last level: as 4
+        {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA},
+        {0x55, 0xBB, 0x66, 0xDD, 0x55, 0xBB, 0x66, 0xDD},
+        {0xBB, 0xEE, 0x77, 0xDD, 0xBB, 0xEE, 0x77, 0xDD},
+        {0xFB, 0xF7, 0xBE, 0xDF, 0xFB, 0x7D, 0xEF, 0xBF},
+        {0xFF, 0xFF, 0xBB, 0xFF, 0xFF, 0xFF, 0xDD, 0xFF},
+        {0xFF, 0xBF, 0xFF, 0xFF, 0xFF, 0xFD, 0xFF, 0xFF},
+    };
+    for (int shade = 1; shade <= 7; ++shade) {
+        SCOPED_TRACE(shade);
+        const uint8_t *rows = patterns[shade == 7 ? 0 : shade];
+        auto bitmap = ShadeBitmap(Rect(3, 5, 19, 17), shade);
+        ASSERT_EQ(bitmap->Width(), 16);
+        int wrong = 0;
+        for (int y = 0; y < bitmap->Height(); ++y)
+            for (int x = 0; x < bitmap->Width(); ++x) {
+                const bool inked = (rows[y % 8] & (0x80 >> (x % 8))) == 0;
+                wrong += inked == IsWhite(*bitmap, x, y) ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(InkedPixels(*ShadeBitmap(Rect(0, 0, 8, 8), 0)), 0);
 }
 
 TEST(ExportBitmaps, FiguresFillTheirBox)
@@ -124,6 +228,33 @@ TEST(ExportBitmaps, RotatedText)
     EXPECT_EQ(x, 100 - 16);
     EXPECT_EQ(y, 50 - 32 + 16);
     EXPECT_GT(InkedPixels(*up), 0);
+
+    // Right- and centre-aligned text at 90 degrees moves along the rotated baseline by the
+    // whole and the half width: X += (1 - cos) * offset, Y += sin * offset.
+    struct TCase {
+        uint8_t Flags;
+        double X, Y;
+    };
+    const TCase cases[] = {
+        {tfRight, 100 - 16 + 32, 50 - 32 + 16 + 32},
+        {tfCenter, 100 - 16 + 16, 50 - 32 + 16 + 16},
+        {tfLeft | tfBaseline, 100 - 16, 50 - 32 + 16},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Flags));
+        x = 100;
+        y = 50;
+        RotatedTextBitmap("abcd", 90, x, y, 32, 16, c.Flags, font);
+        EXPECT_EQ(x, c.X);
+        EXPECT_EQ(y, c.Y);
+    }
+    // At 30 degrees: s = 0.5, c = 0.866; the box origin (0, C) with C = Round(cos 60 * 32) = 16.
+    x = 100;
+    y = 50;
+    RotatedTextBitmap("abcd", 30, x, y, 32, 16, tfRight, font);
+    const double s30 = 0.5, c30 = std::cos(30 * M_PI / 180);
+    EXPECT_EQ(x, std::round((1 - c30) * 32 + 100 - s30 * 16));
+    EXPECT_EQ(y, std::round(32 * s30 + (50 - 16) + (1 - c30) * 16));
 }
 
 TEST(ExportBitmaps, ImageFiles)

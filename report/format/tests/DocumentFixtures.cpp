@@ -193,9 +193,9 @@ TBytes TableObjectBytes()
     return b;
 }
 
-TBytes OnePageFile(float version, const TBytes &records, int16_t ppi)
+TBytes OnePageFile(float version, const TBytes &records, int16_t ppi, int16_t ppiY)
 {
-    TBytes b = HeaderBytes(version, "table", 1, TableObjects, ppi, ppi);
+    TBytes b = HeaderBytes(version, "table", 1, TableObjects, ppi, ppiY != 0 ? ppiY : ppi);
     if (version >= 4.0f) {
         b.I16(rcPageSetup).I32(0); // an empty tagged setup record
     } else {
@@ -261,7 +261,7 @@ std::vector<int> PageCodes(TQelQelFile &doc, int page)
     }
 }
 
-std::string SmallBmp(int width, int height, uint32_t rgb)
+std::string SmallBmp(int width, int height, uint32_t rgb, int32_t pelsPerMeter)
 {
     const int stride = (width * 3 + 3) & ~3;
     TBytes b;
@@ -273,8 +273,8 @@ std::string SmallBmp(int width, int height, uint32_t rgb)
         .I16(24)
         .I32(0)
         .I32(stride * height)
-        .I32(3780)
-        .I32(3780)
+        .I32(pelsPerMeter)
+        .I32(pelsPerMeter)
         .I32(0)
         .I32(0);
     for (int y = 0; y < height; ++y) {

@@ -71,13 +71,15 @@ TBytes TableObjectBytes();
 
 // A complete report file of one page holding the records given (between rcStartPage and
 // rcEndPage), with the object table above and the document setup in the version's form.
-TBytes OnePageFile(float version, const TBytes &records, int16_t ppi = 96);
+// Recorded at ppi pixels per inch both ways, or ppi by ppiY when ppiY is given.
+TBytes OnePageFile(float version, const TBytes &records, int16_t ppi = 96, int16_t ppiY = 0);
 
 // The codes of the records of one page of a document, in order, read by walking the records
 // with their known field sizes (version 4.0 records as this system writes them).
 std::vector<int> PageCodes(TQelQelFile &doc, int page);
 
 // A small 24-bit .bmp file of width x height pixels in one colour.
-std::string SmallBmp(int width, int height, uint32_t rgb);
+// Its resolution is 96 pixels per inch unless pelsPerMeter says otherwise (0: none given).
+std::string SmallBmp(int width, int height, uint32_t rgb, int32_t pelsPerMeter = 3780);
 
 } // namespace qel::test

@@ -183,6 +183,96 @@ TEST(QelBarCode, BarsAsExactRectangles)
     }
 }
 
+// The elements of a painted code, read back from its dark runs along row `at`: widths of bar,
+// space, bar, ... as 'n' (narrow) or 'w' (wide), from the first bar to the last.
+std::string ReadElements(TRasterDeviceContext &dc, int at, int narrow, int wide)
+{
+    const TRuns runs = DarkRuns(dc, false, at);
+    std::string elements;
+    auto put = [&](int width) {
+        EXPECT_TRUE(width == narrow || width == wide) << "element of " << width << " pixels";
+        elements += width == wide ? 'w' : 'n';
+    };
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i > 0)
+            put(runs[i].first - runs[i - 1].second);
+        put(runs[i].second - runs[i].first);
+    }
+    return elements;
+}
+
+// Every character of Code 39, painted in one code and decoded from its bars against the
+// standard's patterns.
+TEST(QelBarCode, EveryCode39PatternDecodes)
+{
+    const std::map<char, std::string> standard = {
+        {'0', "nnnwwnwnn"}, {'1', "wnnwnnnnw"}, {'2', "nnwwnnnnw"}, {'3', "wnwwnnnnn"},
+        {'4', "nnnwwnnnw"}, {'5', "wnnwwnnnn"}, {'6', "nnwwwnnnn"}, {'7', "nnnwnnwnw"},
+        {'8', "wnnwnnwnn"}, {'9', "nnwwnnwnn"}, {'A', "wnnnnwnnw"}, {'B', "nnwnnwnnw"},
+        {'C', "wnwnnwnnn"}, {'D', "nnnnwwnnw"}, {'E', "wnnnwwnnn"}, {'F', "nnwnwwnnn"},
+        {'G', "nnnnnwwnw"}, {'H', "wnnnnwwnn"}, {'I', "nnwnnwwnn"}, {'J', "nnnnwwwnn"},
+        {'K', "wnnnnnnww"}, {'L', "nnwnnnnww"}, {'M', "wnwnnnnwn"}, {'N', "nnnnwnnww"},
+        {'O', "wnnnwnnwn"}, {'P', "nnwnwnnwn"}, {'Q', "nnnnnnwww"}, {'R', "wnnnnnwwn"},
+        {'S', "nnwnnnwwn"}, {'T', "nnnnwnwwn"}, {'U', "wwnnnnnnw"}, {'V', "nwwnnnnnw"},
+        {'W', "wwwnnnnnn"}, {'X', "nwnnwnnnw"}, {'Y', "wwnnwnnnn"}, {'Z', "nwwnwnnnn"},
+        {'-', "nwnnnnwnw"}, {'.', "wwnnnnwnn"}, {' ', "nwwnnnwnn"}, {'*', "nwnnwnwnn"},
+        {'$', "nwnwnwnnn"}, {'/', "nwnwnnnwn"}, {'+', "nwnnnwnwn"},
+    };
+    const std::string alphabet = "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ-. *$/+";
+    TRasterDeviceContext dc(1400, 20);
+    TQel3of9BarCode p;
+    p.NarrowWidth = 2;
+    p.WideWidth = 5;
+    p.Height = 10;
+    p.PaintTo(dc, CreateSolidBrush(RGB(0, 0, 0)), 5, 5, alphabet);
+    const std::string elements = ReadElements(dc, 10, 2, 5);
+    const std::string encoded = "*" + alphabet + "*";
+    ASSERT_EQ(elements.size(), encoded.size() * 10 - 1); // no gap after the stop character
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        SCOPED_TRACE(std::string("character ") + encoded[i]);
+        EXPECT_EQ(elements.substr(i * 10, 9), standard.at(encoded[i]));
+        if (i + 1 < encoded.size()) {
+            EXPECT_EQ(elements[i * 10 + 9], 'n'); // the gap
+        }
+    }
+}
+
+// Every pair of digits of Interleaved 2 of 5, painted in one code and decoded from its bars
+// (the first digit of a pair from the bars, the second from the spaces).
+TEST(QelBarCode, EveryInterleaved2of5PairDecodes)
+{
+    const char *const standard[10] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
+                                      "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
+    std::string digits;
+    for (int pair = 0; pair < 100; ++pair)
+        digits += std::to_string(pair / 10) + std::to_string(pair % 10);
+    TRasterDeviceContext dc(1830, 20); // 200 digits of 9 pixels, start and stop 9
+    TQel2of5BarCode p;
+    p.Height = 10;
+    p.PaintTo(dc, CreateSolidBrush(RGB(0, 0, 0)), 5, 5, digits);
+    const std::string elements = ReadElements(dc, 10, 1, 3);
+    ASSERT_EQ(elements.size(), 4 + digits.size() * 5 + 3);
+    EXPECT_EQ(elements.substr(0, 4), "nnnn");               // start: narrow bar, space, bar, space
+    EXPECT_EQ(elements.substr(elements.size() - 3), "wnn"); // stop: wide bar, space, bar
+    auto digitOf = [&](const std::string &pattern) {
+        for (int d = 0; d < 10; ++d)
+            if (pattern == standard[d])
+                return char('0' + d);
+        return '?';
+    };
+    std::string decoded;
+    for (size_t at = 4; at + 3 < elements.size(); at += 10) {
+        std::string bars, spaces;
+        for (int k = 0; k < 5; ++k) {
+            bars += elements[at + 2 * size_t(k)];
+            spaces += elements[at + 2 * size_t(k) + 1];
+        }
+        decoded += digitOf(bars);
+        decoded += digitOf(spaces);
+    }
+    EXPECT_EQ(decoded, digits);
+}
+
 TEST(QelBarCode, OddDigitCountLeadsWithZero)
 {
     TRasterDeviceContext a(200, 40), b(200, 40);

@@ -165,6 +165,44 @@ TEST_F(MemoLayoutTest, AlignsPiecesAndSelectsTheTextAlignment)
     }
 }
 
+// Centring halves the free room and the piece's width each towards zero: with a 7-pixel font
+// "abc" is 21 wide, so both halves are odd, and a line narrower than its text has negative room.
+TEST_F(MemoLayoutTest, CentringWithOddAndNegativeFreeRoom)
+{
+    TFont font;
+    font.SetName(kFakeFontFace);
+    font.SetPixelsPerInch(72);
+    font.SetSize(14);
+    Memo.PixelsPerInch = 72;
+    Memo.SetFont(font);
+    Memo.Alignment = maCenter;
+    Load("abc");
+    Memo.WrapLines();
+    struct Case {
+        int width;
+        const char *record;
+    };
+    const Case cases[] = {
+        // Room 59: x = 59 div 2 + 21 div 2 = 39, right = 39 + 10.
+        {80, "Justified(0,0,49,14,39,0,\"abc\",1,0,0,80,14)"},
+        // Room -11: x = -5 + 10 = 5, right = 15.
+        {10, "Justified(0,0,15,14,5,0,\"abc\",1,0,0,10,14)"},
+        // Room -1: x = 0 + 10.
+        {20, "Justified(0,0,20,14,10,0,\"abc\",1,0,0,20,14)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        Memo.Width = c.width;
+        TQelOutput out;
+        out.SetOutputMode(omDocument);
+        out.BeginDoc();
+        Memo.DrawLine(out.Canvas(), "abc", 0, Rect(0, 0, c.width, 14));
+        out.EndDoc();
+        EXPECT_EQ(LinesStarting(RecordLines(*out.Document()), "Justified"),
+                  std::vector<std::string>{c.record});
+    }
+}
+
 TEST_F(MemoLayoutTest, TextDriverCompatibilityWritesPlainTextOut)
 {
     Memo.TextDriverCompatibility = true;

@@ -191,6 +191,12 @@ TEST_F(OutputRouterTest, PagesCarryTheSetupAndProgressOfTheirStart)
     EXPECT_EQ(out.Document()->PrinterSetup().Orientation(), 2);
     EXPECT_EQ(out.Document()->PageCount(), 2);
     out.EndDoc();
+    // Each page's own setup record holds the setup in force when the page began.
+    TQelPrinterSetup page;
+    out.Document()->ReadPageSetup(page, 1);
+    EXPECT_EQ(page.Orientation(), 1);
+    out.Document()->ReadPageSetup(page, 2);
+    EXPECT_EQ(page.Orientation(), 2);
 }
 
 TEST_F(OutputRouterTest, ChangingTheFontOnceAddsOneEntryAndTwoSelects)

@@ -21,13 +21,15 @@ namespace
 struct TDevice {
     int Dpi = 96;
     int Technology = DT_RASDISPLAY;
+    int DpiY = 0; // 0: as Dpi
 };
 
 TDeviceCaps Caps(const TDevice &d)
 {
     TDeviceCaps caps;
     caps.Technology = d.Technology;
-    caps.LogPixelsX = caps.LogPixelsY = d.Dpi;
+    caps.LogPixelsX = d.Dpi;
+    caps.LogPixelsY = d.DpiY != 0 ? d.DpiY : d.Dpi;
     caps.HorzRes = 8 * d.Dpi;
     caps.VertRes = 11 * d.Dpi;
     return caps;
@@ -297,6 +299,103 @@ TEST(Playback, OneRecordPages)
             PlayOnDC(*doc, c.Device);
         EXPECT_EQ(PlayOnFilter(*doc, c.Device), c.Filter);
     }
+}
+
+// Each value on its own axis: a device of 192 pixels per inch across and 96 down, and a
+// rectangle whose corners round differently from its size.
+TEST(Playback, EachValueScalesOnItsOwnAxis)
+{
+    const TDevice wide{192, DT_RASDISPLAY, 96};
+    const TCase cases[] = {
+        {"zoom 50: (11, 11, 22, 22) by origin and size, not corner by corner",
+         SelectSolid().Append(Rec(rcFillRect).I16(11).I16(11).I16(22).I16(22)),
+         TDevice{},
+         50,
+         {"SelectBrush(Brush(0,0x00FF00,0))", "SetBkColor(0x00FF00)", "SetBkMode(2)",
+          "FillRect(6,6,12,12,Brush(0,0x00FF00,0))"},
+         {"SelectBrush(0,0x00FF00)", "FillRect(6,6,12,12)"}},
+        {"the font height follows the vertical resolution",
+         SelectFont().Append(Str(Rec(rcTextOut).I16(10).I16(10), "a")),
+         wide,
+         100,
+         {FontDC, "SetTextColor(0x0000FF)", "TextOut(20,10,\"a\")"},
+         {FontFilter, "TextOut(20,10,\"a\")"}},
+        {"a horizontal bar code's widths scale across",
+         SelectSolid().Append(Str(
+             Rec(rcBarCode2of5).I16(10).I16(20).I16(5).I16(30).I16(2).I16(6).U8(0).U8(0), "12")),
+         wide,
+         100,
+         {"*"},
+         {"SelectBrush(0,0x00FF00)", "BarCode2of5(20,20,10,30,4,12,0,0,\"12\")"}},
+        {"a vertical bar code's widths scale down",
+         SelectSolid().Append(
+             Str(Rec(rcBarCode3of9).I16(10).I16(20).I16(5).I16(30).I16(2).I16(6).U8(0).U8(1), "A")),
+         wide,
+         100,
+         {"*"},
+         {"SelectBrush(0,0x00FF00)", "BarCode3of9(20,20,10,30,2,6,0,1,\"A\")"}},
+        {"check mark: rectangle on both axes, pen width across",
+         Rec(rcCheckMark).I16(1).I16(2).I16(20).I16(20).I16(0).I32(0xFF).I16(3),
+         wide,
+         100,
+         {"*"},
+         {"DrawCheckMark(2,2,40,20,0,0x0000FF,6)"}},
+        {"arc: four x then four y",
+         Rec(rcArc).I16(1).I32(1).I32(2).I32(3).I32(4).I32(10).I32(20).I32(30).I32(40),
+         wide,
+         100,
+         {"*"},
+         {"ArcShape(1,2,10,4,20,6,30,8,40)"}},
+        {"rich text: its character range and flag as stored",
+         SelectFont().Append(Rec(rcRichText)
+                                 .I32(0)
+                                 .I16(1)
+                                 .I16(2)
+                                 .I16(41)
+                                 .I16(22)
+                                 .U8(1)
+                                 .I32(3)
+                                 .I32(7)
+                                 .I32(10)
+                                 .Raw("abcdefghij")),
+         wide,
+         100,
+         {"*"},
+         {FontFilter, "DrawRichText(2,2,82,22,stream10,3,7,1)"}},
+        {"shade: the rectangle and its level",
+         Rec(rcShadeRect).I16(1).I16(2).I16(11).I16(12).I16(5),
+         wide,
+         100,
+         {"*"},
+         {"ShadeRect(2,2,22,12,5)"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = Load(OnePageFile(4.0f, c.Records));
+        doc->ZoomX = doc->ZoomY = c.Zoom;
+        if (c.DC != std::vector<std::string>{"*"}) {
+            EXPECT_EQ(PlayOnDC(*doc, c.Device), c.DC);
+        }
+        EXPECT_EQ(PlayOnFilter(*doc, c.Device), c.Filter);
+    }
+}
+
+// A bitmap at its natural size takes the report's horizontal resolution under the vertical zoom.
+TEST(Playback, BitmapResolutionAtZoom)
+{
+    const std::string bmp = SmallBmp(20, 10, 0x0000FF, 0);
+    auto doc = Load(OnePageFile(
+        4.0f, Rec(rcDrawBitmap).I16(4).I16(4).I32(static_cast<int32_t>(bmp.size())).Raw(bmp), 96,
+        48));
+    doc->ZoomX = 100;
+    doc->ZoomY = 50;
+    // 96 * 100 / 50 = 192 pixels per inch: 20 by 10 pixels become 10 by 5 on a 96-dpi screen.
+    std::vector<std::string> drawn;
+    for (const std::string &line : PlayOnDC(*doc, TDevice{}))
+        if (line.rfind("StretchDIBits(", 0) == 0)
+            drawn.push_back(line);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].rfind("StretchDIBits(4,4,10,5,", 0), 0u) << drawn[0];
 }
 
 TEST(Playback, PageEndsWithStockObjectsAndFreesTheTableObjects)

@@ -170,6 +170,28 @@ TEST_F(PrintRangeTest, SetupsThatChangeBetweenPagesReachThePrinterPageByPage)
     EXPECT_EQ(Log.Played[3].ViewportOrg, (TPoint{-150, -300}));
 }
 
+// Quality, scale and colour need no new device mode: a page that differs from the one before
+// only in them prints with the settings already in force.
+TEST_F(PrintRangeTest, PagesDifferingOnlyInQualityScaleOrColourKeepTheSetupInForce)
+{
+    auto doc = MakeDocument(2, [](TQelPrinterSetup &s, int page) {
+        SetA4(s, false);
+        s.SetPrintQuality(page == 1 ? DMRES_HIGH : DMRES_DRAFT);
+        s.SetScale(page == 1 ? 100 : 50);
+        s.SetColor(page == 1 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME);
+    });
+    TQelPrinter printer;
+    doc->SendRange(printer, 1, 2);
+    ASSERT_EQ(Fake->Jobs().size(), 1u);
+    const std::vector<TPrintedPage> &pages = Fake->Jobs()[0].Job.Pages;
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].Mode.dmScale, 100);
+    EXPECT_EQ(pages[0].Mode.dmColor, DMCOLOR_COLOR);
+    EXPECT_EQ(pages[1].Mode.dmPrintQuality, pages[0].Mode.dmPrintQuality);
+    EXPECT_EQ(pages[1].Mode.dmScale, 100);
+    EXPECT_EQ(pages[1].Mode.dmColor, DMCOLOR_COLOR);
+}
+
 // Copies of a portrait and a landscape page: every printed page keeps its own page's setup,
 // also the first page of a later copy (in duplex a job of its own, which must not begin with
 // the setup of the page printed last).

@@ -335,12 +335,7 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
             bh = int(std::clamp<int64_t>(RoundHalfEven(h / ppi * ImageDPI), 1, INT32_MAX));
         }
         b.SetSize(bw, bh);
-        b.SetPixelFormat(ImageBitsPerPixel <= 1    ? pf1bit
-                         : ImageBitsPerPixel <= 4  ? pf4bit
-                         : ImageBitsPerPixel <= 8  ? pf8bit
-                         : ImageBitsPerPixel <= 16 ? pf16bit
-                         : ImageBitsPerPixel <= 24 ? pf24bit
-                                                   : pf32bit);
+        b.SetPixelFormat(ImagePixelFormat);
     } catch (const std::exception &e) {
         DoError(e.what());
         CancelDoc();

@@ -11,6 +11,7 @@
 #include "platform/text/RtfReader.h"
 #include "platform/text/RtfWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -166,7 +167,15 @@ TDeviceContext &TZqQelExportDocument::MeasureDC()
 
 TSize TZqQelExportDocument::MeasureText(ByteView text)
 {
-    return GetTextSize(MeasureDC(), FCurrentFont, text);
+    // The current font stays selected on the measuring device context between runs: it is
+    // selected again only when the font or the context's selection has changed.
+    TDeviceContext &dc = MeasureDC();
+    const HFONT &font = FCurrentFont.Handle();
+    if (dc.GetCurrentFont() != font)
+        dc.SelectFont(font);
+    TSize size;
+    dc.GetTextExtentPoint32(text, size);
+    return size;
 }
 
 void TZqQelExportDocument::FillRunFont(TZqFontAttrib &font) const
@@ -250,9 +259,13 @@ void TZqQelExportDocument::TextRect(const TRect &rect, int x, int y, ByteView te
 {
     if (Cancelled())
         return;
-    AnsiString s(text);
-    TSize extent = MeasureText(s);
-    TextOut(x, y, FitText(s, rect.Right - rect.Left, extent.cx));
+    const TSize extent = MeasureText(text);
+    const int available = rect.Right - rect.Left;
+    if (extent.cx <= 0 || available >= extent.cx) { // fits: no copy to cut
+        TextOut(x, y, text);
+        return;
+    }
+    TextOut(x, y, FitText(AnsiString(text), available, extent.cx));
 }
 
 void TZqQelExportDocument::TextRectAligned(const TRect &rect, int x, int y, ByteView text,
@@ -427,17 +440,31 @@ void TZqQelExportDocument::ClearTextRuns(TZqTextRuns &runs)
     runs.clear();
 }
 
+namespace
+{
+
+bool RunBefore(const TZqTextDetails &a, const TZqTextDetails &b)
+{
+    return a.Y < b.Y || (a.Y == b.Y && a.X < b.X);
+}
+
+} // namespace
+
 void TZqQelExportDocument::AddRunSorted(TZqTextDetails run, TZqTextRuns &runs)
 {
-    size_t at = runs.size();
-    while (at > 0) {
-        const TZqTextDetails &prev = runs[at - 1];
-        if (prev.Y > run.Y || (prev.Y == run.Y && prev.X > run.X))
-            --at;
-        else
-            break;
+    if (runs.empty() || !RunBefore(run, runs.back())) {
+        runs.push_back(std::move(run));
+        return;
     }
-    runs.insert(runs.begin() + std::ptrdiff_t(at), std::move(run));
+    auto at = std::upper_bound(runs.begin(), runs.end(), run, RunBefore);
+    runs.insert(at, std::move(run));
+}
+
+void TZqQelExportDocument::SortRuns(TZqTextRuns &runs)
+{
+    if (std::is_sorted(runs.begin(), runs.end(), RunBefore))
+        return;
+    std::stable_sort(runs.begin(), runs.end(), RunBefore);
 }
 
 } // namespace qel

@@ -146,8 +146,13 @@ public:
         PendingText = false;
     }
     // Inserts run after every run above it, or on its line and not to its right, so a page's
-    // runs come in reading order; equal positions keep their order of arrival.
+    // runs come in reading order; equal positions keep their order of arrival. A run that goes
+    // last is appended; any other is placed by binary search. For many runs arriving out of
+    // order, append them and call SortRuns once.
     static void AddRunSorted(TZqTextDetails run, TZqTextRuns &runs);
+    // Puts runs in the order AddRunSorted would have built: by Y, then X, equal positions in
+    // their order in the list. O(n log n) whatever the order they are in.
+    static void SortRuns(TZqTextRuns &runs);
     // The font attributes of a run made now.
     void FillRunFont(TZqFontAttrib &font) const;
     // The characters startPos..endPos (end exclusive, -1 the end) of a rich text stream as a
@@ -155,6 +160,9 @@ public:
     static AnsiString RichTextRange(TStream &stream, int startPos, int endPos);
     // Width and height of text in the current font on the measuring device context.
     TSize MeasureText(ByteView text);
+    // The device context text is measured on: the driver's, or the screen's outside an export.
+    // A writer that selects a font of its own on it restores the previous one.
+    TDeviceContext &MeasureDevice() { return MeasureDC(); }
     // The lines the characters startPos..endPos of a rich text stream take in a box width
     // pixels wide, laid out as the report laid them out, without their line ends.
     std::vector<AnsiString> RichTextLines(TStream &stream, int startPos, int endPos, int width);

@@ -20,19 +20,21 @@ constexpr int CellFontPoints = 10;
 constexpr const char *CellSample = "W";
 constexpr char FormFeed = '\f';
 
-// The text without its CR LF pairs.
-AnsiString WithoutLineBreaks(const AnsiString &text)
+// Removes the CR LF pairs of text in place; text without a CR is left untouched.
+void StripLineBreaks(AnsiString &text)
 {
-    AnsiString out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    size_t from = text.find('\r');
+    if (from == AnsiString::npos)
+        return;
+    size_t to = from;
+    for (size_t i = from; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             ++i;
             continue;
         }
-        out += text[i];
+        text[to++] = text[i];
     }
-    return out;
+    text.resize(to);
 }
 
 } // namespace
@@ -120,20 +122,17 @@ void TZqQelExportText::PutText(int n, int position, const AnsiString &text)
     // bytes only (the common case) need no walk.
     const bool wide = std::any_of(line.begin(), line.end(),
                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    AnsiString head = line.substr(0, at);
+    const size_t end = at + text.size();
     if (wide) {
-        size_t whole = CharBoundary(line, at);
+        // Both ends are judged on the line as it was, before either is blanked.
+        const size_t whole = CharBoundary(line, at);
+        const bool cutAtEnd = end < line.size() && CharBoundary(line, end) < end;
         if (whole < at)
-            head[whole] = ' ';
+            line[whole] = ' ';
+        if (cutAtEnd)
+            line[end] = ' ';
     }
-    AnsiString tail;
-    size_t end = at + text.size();
-    if (end < line.size()) {
-        tail = line.substr(end);
-        if (wide && CharBoundary(line, end) < end)
-            tail[0] = ' ';
-    }
-    line = head + text + tail;
+    line.replace(at, std::min(text.size(), line.size() - at), text);
 }
 
 //----- document and pages
@@ -191,10 +190,12 @@ void TZqQelExportText::FlushText()
     TZqTextRuns &runs = TextRuns();
     if (FCellWidth == 0 && !runs.empty())
         MeasureCell(runs.front().Font.Charset, runs.front().Font.Pitch);
-    for (const TZqTextDetails &run : runs) {
-        TZqTextDetails copy = run;
-        copy.Text = WithoutLineBreaks(run.Text);
-        const int length = int(copy.Text.size());
+    // The runs are the writer's to clear: each moves to the page's list, which is put in
+    // reading order once, at the end of the page.
+    FSortedRuns.reserve(FSortedRuns.size() + runs.size());
+    for (TZqTextDetails &run : runs) {
+        StripLineBreaks(run.Text);
+        const int length = int(run.Text.size());
         int column;
         if (run.Flags & tfRight)
             column = ColumnOf(run.X + run.Width) - length;
@@ -202,8 +203,8 @@ void TZqQelExportText::FlushText()
             column = ColumnOf(run.X + run.Width / 2) - length / 2;
         else
             column = ColumnOf(run.X);
-        copy.X = column;
-        AddRunSorted(std::move(copy), FSortedRuns);
+        run.X = column;
+        FSortedRuns.push_back(std::move(run));
     }
     ClearTextRuns();
 }
@@ -212,6 +213,7 @@ void TZqQelExportText::LayOutPage()
 {
     if (FCellWidth == 0)
         MeasureCell(DEFAULT_CHARSET, fpDefault);
+    SortRuns(FSortedRuns);
     const int blanks = BlankLines(LineSpacing);
     int n = 0;
     int lastRow = -1;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qel
 {
 namespace
@@ -291,6 +293,36 @@ TEST(TextRuns, AddRunSortedKeepsReadingOrder)
     for (const TZqTextDetails &r : runs)
         order.push_back(r.Text);
     EXPECT_EQ(order, (std::vector<std::string>{"top", "a", "b", "b2", "last"}));
+}
+
+TEST(TextRuns, SortRunsMatchesInsertionOrderWhateverTheArrival)
+{
+    // Runs arriving in reverse, shuffled and with ties: one sort gives what inserting them one
+    // by one gives, equal positions in their order of arrival.
+    std::vector<TZqTextDetails> arrivals;
+    for (int i = 0; i < 500; ++i) {
+        TZqTextDetails run;
+        run.Y = double((i * 7919) % 37);
+        run.X = double((i * 104729) % 11);
+        run.Text = std::to_string(i);
+        arrivals.push_back(run);
+    }
+    for (int reversed = 0; reversed < 2; ++reversed) {
+        if (reversed)
+            std::reverse(arrivals.begin(), arrivals.end());
+        TZqTextRuns inserted, sorted;
+        for (const TZqTextDetails &run : arrivals) {
+            TZqQelExportDocument::AddRunSorted(run, inserted);
+            sorted.push_back(run);
+        }
+        TZqQelExportDocument::SortRuns(sorted);
+        ASSERT_EQ(inserted.size(), sorted.size());
+        for (size_t i = 0; i < sorted.size(); ++i)
+            EXPECT_EQ(inserted[i].Text, sorted[i].Text) << i;
+        for (size_t i = 1; i < sorted.size(); ++i)
+            EXPECT_TRUE(sorted[i - 1].Y < sorted[i].Y ||
+                        (sorted[i - 1].Y == sorted[i].Y && sorted[i - 1].X <= sorted[i].X));
+    }
 }
 
 TEST(TextRuns, NumberAndEncodeDefaults)

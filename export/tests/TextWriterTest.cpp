@@ -212,6 +212,39 @@ TEST(TextWriter, StreamOutputKeepsEveryPageInTheStream)
     EXPECT_EQ(AnsiString(out.Bytes().begin(), out.Bytes().end()), whole);
 }
 
+TEST(TextWriter, RunsInReverseOrderGiveTheSamePage)
+{
+    // 400 rows drawn top to bottom and bottom to top (pens between them flush the runs in
+    // pieces) lay out into the same text.
+    auto draw = [](bool reverse) {
+        return MakeReport(1, [reverse](TQelQelFile &doc, int) {
+            doc.SelectFont(MakeFont("Courier New", 10));
+            doc.WriteTextAlign(TA_LEFT | TA_TOP);
+            for (int i = 0; i < 400; ++i) {
+                const int row = reverse ? 399 - i : i;
+                doc.WriteTextOut(20 + (row % 3) * 150, 10 + row * 16, "row " + std::to_string(row));
+                if (i % 50 == 49) {
+                    doc.WriteMoveTo(0, 0);
+                }
+            }
+        });
+    };
+    AnsiString texts[2];
+    for (int reverse = 0; reverse < 2; ++reverse) {
+        auto report = draw(reverse != 0);
+        TZqQelExportText w;
+        w.ShowSetupDialog = false;
+        w.ShowProgress = false;
+        TMemoryStream out;
+        w.ExportToStream(*report, out, 1);
+        ASSERT_FALSE(w.Cancelled());
+        texts[reverse] = AnsiString(out.Bytes().begin(), out.Bytes().end());
+    }
+    EXPECT_NE(texts[0].find("row 399"), AnsiString::npos);
+    EXPECT_LT(texts[0].find("row 0"), texts[0].find("row 399"));
+    EXPECT_EQ(texts[0], texts[1]);
+}
+
 TEST(TextWriter, APageFileThatCannotBeWrittenCancelsTheExport)
 {
     TScratchFolder dir;

@@ -155,6 +155,13 @@ private:
     int32_t Y(int32_t v) const { return MulDiv(v, FSY, FDoc.PixelsPerInchY()); }
     int32_t ReadX() { return X(ReadCoord(FS)); }
     int32_t ReadY() { return Y(ReadCoord(FS)); }
+    // A point's two coordinates in one read of the stream.
+    TPoint ReadPoint()
+    {
+        uint8_t b[4];
+        FS.ReadBuffer(b, sizeof b);
+        return TPoint{X(GetI16(b)), Y(GetI16(b + 2))};
+    }
     // By origin and size, so that a rectangle's size does not depend on where it stands.
     TRect ScaleRect(const TQelRect &r) const
     {
@@ -273,7 +280,8 @@ void TQelPagePlayer::Picture(const TRect *rect, int32_t x, int32_t y)
 
 void TQelPagePlayer::BarCode(int code)
 {
-    const int32_t x = ReadX(), y = ReadY();
+    const TPoint at = ReadPoint();
+    const int32_t x = at.x, y = at.y;
     const int32_t length = X(ReadI16(FS));
     const int32_t height = Y(ReadI16(FS));
     int32_t narrow = ReadI16(FS);
@@ -326,7 +334,8 @@ bool TQelPagePlayer::Play(int code)
         return true;
     }
     case rcTextOut: {
-        const int32_t x = ReadX(), y = ReadY();
+        const TPoint at = ReadPoint();
+        const int32_t x = at.x, y = at.y;
         const AnsiString text = ReadString();
         if (FFilter)
             FFilter->TextOut(x, y, text);
@@ -336,7 +345,8 @@ bool TQelPagePlayer::Play(int code)
     }
     case rcMoveTo:
     case rcLineTo: {
-        const int32_t x = ReadX(), y = ReadY();
+        const TPoint at = ReadPoint();
+        const int32_t x = at.x, y = at.y;
         if (FFilter)
             code == rcMoveTo ? FFilter->MoveTo(x, y) : FFilter->LineTo(x, y);
         else
@@ -344,7 +354,8 @@ bool TQelPagePlayer::Play(int code)
         return true;
     }
     case rcTextOutCount: {
-        const int32_t x = ReadX(), y = ReadY();
+        const TPoint at = ReadPoint();
+        const int32_t x = at.x, y = at.y;
         const AnsiString text = ReadCounted();
         if (FFilter)
             FFilter->TextOutLen(x, y, text.c_str(), static_cast<int>(text.size()));
@@ -353,7 +364,8 @@ bool TQelPagePlayer::Play(int code)
         return true;
     }
     case rcExtTextOut: {
-        const int32_t x = ReadX(), y = ReadY();
+        const TPoint at = ReadPoint();
+        const int32_t x = at.x, y = at.y;
         const uint16_t options = ReadU16(FS);
         const TRect rect = ReadScaledRect();
         const AnsiString text = ReadCounted();
@@ -365,7 +377,8 @@ bool TQelPagePlayer::Play(int code)
     }
     case rcTextRect: {
         const TRect rect = ReadScaledRect();
-        const int32_t x = ReadX(), y = ReadY();
+        const TPoint at = ReadPoint();
+        const int32_t x = at.x, y = at.y;
         const AnsiString text = ReadString();
         if (FFilter) {
             FFilter->TextRect(rect, x, y, text);
@@ -396,7 +409,8 @@ bool TQelPagePlayer::Play(int code)
     }
     case rcRectangle:
     case rcEllipse: {
-        const int32_t x1 = ReadX(), y1 = ReadY(), x2 = ReadX(), y2 = ReadY();
+        const TPoint from = ReadPoint(), to = ReadPoint();
+        const int32_t x1 = from.x, y1 = from.y, x2 = to.x, y2 = to.y;
         if (FFilter)
             code == rcRectangle ? FFilter->Rectangle(x1, y1, x2, y2)
                                 : FFilter->Ellipse(x1, y1, x2, y2);
@@ -416,7 +430,8 @@ bool TQelPagePlayer::Play(int code)
         return true;
     }
     case rcDrawGraphic: {
-        const int32_t x = ReadX(), y = ReadY();
+        const TPoint at = ReadPoint();
+        const int32_t x = at.x, y = at.y;
         Picture(nullptr, x, y);
         return true;
     }
@@ -444,7 +459,8 @@ bool TQelPagePlayer::Play(int code)
     }
     case rcJustifiedText: {
         const TRect rect = ReadScaledRect();
-        const int32_t x = ReadX(), y = ReadY();
+        const TPoint at = ReadPoint();
+        const int32_t x = at.x, y = at.y;
         const AnsiString text = ReadString();
         const bool lastLine = ReadU8(FS) != 0;
         const TRect clip = QelHasJustifiedClip(FVersion) ? ReadScaledRect() : rect;

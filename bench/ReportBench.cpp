@@ -81,16 +81,27 @@ template <class Probe> void RecordReport(TQelQelFile &doc, int pages, Probe prob
     doc.EndDoc();
 }
 
+// The saved report in the temporary folder, named for this process and deleted when the
+// benchmark program ends.
+struct TBenchReportFile {
+    AnsiString Name;
+    ~TBenchReportFile()
+    {
+        if (!Name.empty())
+            DeleteFile(Name);
+    }
+};
+
 const AnsiString &ReportFile()
 {
-    static const AnsiString name = [] {
+    static const TBenchReportFile file{[] {
         TQelQelFile doc;
         RecordReport(doc, BenchPages, [] {});
-        AnsiString file = TempFolder() + "/qel-report-bench.qel";
-        doc.SaveToFile(file);
-        return file;
-    }();
-    return name;
+        AnsiString name = TempFolder() + "/qel-report-bench-" + std::to_string(getpid()) + ".qel";
+        doc.SaveToFile(name);
+        return name;
+    }()};
+    return file.Name;
 }
 
 void BM_Record(benchmark::State &state)

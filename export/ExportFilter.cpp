@@ -190,12 +190,13 @@ void TZqQelExportFilter::FillDocumentInfo()
     const double screen = ScreenPixelsPerInch();
     const double ppiX = FReader->PixelsPerInchX() > 0 ? FReader->PixelsPerInchX() : screen;
     const double ppiY = FReader->PixelsPerInchY() > 0 ? FReader->PixelsPerInchY() : screen;
-    if (setup.PaperSize() != PaperUserDefined) {
-        double w = 0, h = 0;
-        PaperSizeInches(info.Orientation, setup.PaperSize(), w, h);
-        info.PageWidth = w * screen;
-        info.PageHeight = h * screen;
-    } else {
+    double paperW = 0, paperH = 0;
+    if (setup.PaperSize() != PaperUserDefined)
+        PaperSizeInches(info.Orientation, setup.PaperSize(), paperW, paperH);
+    if (paperW > 0 && paperH > 0) {
+        info.PageWidth = paperW * screen;
+        info.PageHeight = paperH * screen;
+    } else { // user-defined paper, or a code without a size: the report's own page size
         double w = PageWidthPixels(setup, ppiX);
         double h = PageHeightPixels(setup, ppiY);
         if (info.Orientation == OrientationLandscape)

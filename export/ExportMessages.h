@@ -11,9 +11,12 @@ inline constexpr int sZqCannotCreateFile = 65185;   // the output file cannot be
 inline constexpr int sZqCannotCreateCss = 65186;    // the style sheet cannot be created
 inline constexpr int sZqCannotCreateScript = 65187; // the script file cannot be created
 inline constexpr int sZqInvalidPageRange = 65188;   // page numbers or ranges such as 1,3,5-12
+inline constexpr int sZqPdfImageFormats = 65189;    // PDF output takes JPEG or bitmap images
 inline constexpr int sZqTextDisplayName = 65204;    // "文字文件 (*.txt)"
 inline constexpr int sZqTextExtension = 65205;      // "txt"
 inline constexpr int sZqDefaultCreator = 65218;     // "Qel Reporter"
+inline constexpr int sZqPdfDisplayName = 65227;     // "Adobe Acrobat 文件 (*.pdf)"
+inline constexpr int sZqPdfExtension = 65228;       // "pdf"
 
 // Display names and extensions of the RTF, spreadsheet and page-image writers.
 inline constexpr int sZqRtfImageFormatRefused = 65190; // RTF takes JPEG or bitmap pictures only

@@ -1,0 +1,284 @@
+// The document structure of the PDF writer: objects, pages, image objects, the shared
+// resources, the information dictionary, the cross-reference table and the trailer.
+#include "export/ExportPDF.h"
+
+#include "export/ExportBitmaps.h"
+#include "export/ExportMessages.h"
+#include "export/ExportUtils.h"
+#include "export/PdfFormat.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/MathUtil.h"
+#include "platform/rtl/StringTable.h"
+
+#include <cstdio>
+
+namespace qel
+{
+
+TZqQelExportPDF::TZqQelExportPDF(TComponent *owner) : TZqQelExportDocument(owner)
+{
+    DisplayName = LoadStr(sZqPdfDisplayName);
+    FileExtension = "*." + LoadStr(sZqPdfExtension);
+    ExportImageFormat = ifBMP;
+    BackgroundColor = clWhite;
+}
+
+TZqQelExportPDF::~TZqQelExportPDF() = default;
+
+void TZqQelExportPDF::SetExportImageFormat(TZqExportImageFormat format)
+{
+    if (format != ifJPG && format != ifBMP) {
+        DoError(LoadStr(sZqPdfImageFormats));
+        return;
+    }
+    ExportImageFormat = format;
+}
+
+int TZqQelExportPDF::ExecuteSetupDialog()
+{
+    ProcessExportMessages();
+    return RunSetupDialog(*this);
+}
+
+void TZqQelExportPDF::EncodeText(ByteView text, AnsiString &result)
+{
+    result = EscapeInfoText(text);
+}
+
+void TZqQelExportPDF::NumberToText(AnsiString &s, double value)
+{
+    s.clear();
+    AppendPdfNumber(s, value);
+}
+
+void TZqQelExportPDF::Num(AnsiString &s, double v) const
+{
+    AppendPdfNumber(s, v);
+}
+
+//----- objects
+
+void TZqQelExportPDF::AddOffset(int number, int64_t offset)
+{
+    if (number >= int(FXrefOffsets.size()))
+        FXrefOffsets.resize(size_t(number) + 1, -1);
+    FXrefOffsets[size_t(number)] = offset;
+}
+
+void TZqQelExportPDF::WriteObject(const AnsiString &body, int number, bool withEndObj)
+{
+    AnsiString text = std::to_string(number) + " 0 obj\r\n";
+    if (body.find("\r\n") != AnsiString::npos)
+        text += "<<\r\n" + body + "\r\n>>";
+    else
+        text += body;
+    text += "\r\n";
+    if (withEndObj)
+        text += "endobj\r\n";
+    AddOffset(number, FOutputSize);
+    WriteString(text);
+    FOutputSize += int64_t(text.size());
+}
+
+int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
+{
+    AnsiString data;
+    const bool jpeg = ExportImageFormat == ifJPG;
+    if (jpeg) {
+        std::unique_ptr<TMemoryStream> stream =
+            JPEGStreamFromBitmap(bitmap, ExportImageFormat, JPEGQuality);
+        data.assign(reinterpret_cast<const char *>(stream->Memory()), size_t(stream->Size()));
+    } else {
+        const int w = bitmap.Width(), h = bitmap.Height();
+        data.resize(size_t(w) * size_t(h) * 3);
+        char *out = data.data();
+        for (int y = 0; y < h; ++y) {
+            const uint32_t *row = bitmap.ScanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = row[x];
+                *out++ = char((p >> 16) & 0xFF);
+                *out++ = char((p >> 8) & 0xFF);
+                *out++ = char(p & 0xFF);
+            }
+        }
+    }
+    const int number = NextObjectNumber();
+    FImageList.push_back(number);
+    const int index = int(FImageList.size()) - 1;
+    FPageImageOffsets.emplace_back(int64_t(FPendingObjects.size()), number);
+    FPendingObjects +=
+        std::to_string(number) + " 0 obj\r\n<< /Type/XObject/Subtype/Image/Name/Img" +
+        std::to_string(index) + "/Width " + std::to_string(bitmap.Width()) + "/Height " +
+        std::to_string(bitmap.Height()) + "/BitsPerComponent 8/ColorSpace/DeviceRGB" +
+        (jpeg ? "/Filter/DCTDecode" : "") + "/Length " + std::to_string(data.size()) +
+        " >>\r\nstream\r\n";
+    FPendingObjects += data;
+    FPendingObjects += "\r\nendstream\r\nendobj\r\n";
+    return index;
+}
+
+//----- document
+
+void TZqQelExportPDF::BeginDoc()
+{
+    TZqQelExportDocument::BeginDoc();
+    if (Cancelled())
+        return;
+    FFontTable.Clear();
+    FPageContent.clear();
+    FPendingObjects.clear();
+    FImageList.clear();
+    FPageImageOffsets.clear();
+    FXrefOffsets.clear();
+    FKids.clear();
+    FPageCount = 0;
+    FObjectCount = 5;
+    FBackgroundImageIndex = -1;
+    FPointsPerPixel = 72.0 / ScreenPixelsPerInch();
+    const TZqDocumentInfo *info = DocumentInfo();
+    FPageWidth = info ? Pt(info->PageWidth) : 0;
+    FPageHeight = info ? Pt(info->PageHeight) : 0;
+    FOutputSize = OutputStream ? OutputStream->Size() : 0;
+    const AnsiString header = "%PDF-1.3\r\n%\xE2\xE3\xCF\xD3\r\n";
+    WriteString(header);
+    FOutputSize += int64_t(header.size());
+    WriteObject("/Type /Catalog\r\n/Pages 2 0 R", 1, true);
+}
+
+void TZqQelExportPDF::BeginPage()
+{
+    if (Cancelled())
+        return;
+    TZqQelExportDocument::BeginPage();
+    FPageImageOffsets.clear();
+    FPendingObjects.clear();
+    FPageContent.clear();
+    FLastCharSpacing = 0;
+    FPageObject = NextObjectNumber();
+    FContentsObject = NextObjectNumber();
+    FKids += " " + std::to_string(FPageObject) + " 0 R";
+    ++FPageCount;
+    FLengthObject = NextObjectNumber();
+    WritePageBackground();
+}
+
+void TZqQelExportPDF::EndPage()
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    if (Cancelled())
+        return;
+    WriteObject("/Type /Page\r\n/Parent 2 0 R\r\n/Contents " + std::to_string(FContentsObject) +
+                    " 0 R",
+                FPageObject, true);
+    WriteObject("<< /Length " + std::to_string(FLengthObject) + " 0 R >>", FContentsObject, false);
+    // The stream, its length object and the page's pictures go out in one write.
+    AnsiString tail;
+    tail.reserve(FPageContent.size() + FPendingObjects.size() + 64);
+    tail += "stream\r\n";
+    tail += FPageContent;
+    tail += "\r\nendstream\r\nendobj\r\n";
+    const int64_t lengthAt = FOutputSize + int64_t(tail.size());
+    AddOffset(FLengthObject, lengthAt);
+    tail += std::to_string(FLengthObject) + " 0 obj\r\n" + std::to_string(FPageContent.size()) +
+            "\r\nendobj\r\n";
+    const int64_t pendingAt = FOutputSize + int64_t(tail.size());
+    for (const auto &[offset, number] : FPageImageOffsets)
+        AddOffset(number, pendingAt + offset);
+    tail += FPendingObjects;
+    WriteString(tail);
+    FOutputSize += int64_t(tail.size());
+    FPendingObjects.clear();
+    FPageImageOffsets.clear();
+    TZqQelExportDocument::EndPage();
+}
+
+void TZqQelExportPDF::EndDoc()
+{
+    if (Cancelled()) {
+        TZqQelExportDocument::EndDoc();
+        return;
+    }
+    AnsiString body = "/Type /Pages\r\n/Count " + std::to_string(FPageCount) +
+                      "\r\n/MediaBox [0 0 " + PdfNumber(FPageWidth) + " " + PdfNumber(FPageHeight) +
+                      "]\r\n/Kids [" + (FKids.empty() ? AnsiString() : FKids.substr(1)) +
+                      "]\r\n/Resources 5 0 R";
+    WriteObject(body, 2, true);
+
+    int patternObject = 0;
+    AnsiString resources;
+    if (FBackgroundImageIndex >= 0) {
+        patternObject = NextObjectNumber();
+        resources += "/Pattern << /P1 " + std::to_string(patternObject) + " 0 R >>\r\n";
+    }
+    if (FFontTable.Empty()) {
+        TZqFontAttrib arial;
+        arial.Name = "Arial";
+        arial.Charset = DEFAULT_CHARSET;
+        arial.Size = 10;
+        arial.Height = -MulDiv(10, ScreenPixelsPerInch(), 72);
+        arial.Color = 0;
+        FFontTable.FontIndex(arial, false, MeasureDevice(), [this] { return NextObjectNumber(); });
+    }
+    resources += "/Font <<\r\n";
+    for (int i = 0; i < FFontTable.Count(); ++i)
+        resources += "/F" + std::to_string(i) + " " +
+                     std::to_string(FFontTable.Info(i).FontObject) + " 0 R\r\n";
+    resources += ">>\r\n/ProcSet 4 0 R";
+    if (!FImageList.empty()) {
+        resources += "\r\n/XObject <<";
+        for (size_t i = 0; i < FImageList.size(); ++i)
+            resources +=
+                "\r\n/Img" + std::to_string(i) + " " + std::to_string(FImageList[i]) + " 0 R";
+        resources += " >>";
+    }
+    WriteObject(resources, 5, true);
+    if (patternObject)
+        WriteBackgroundPattern(patternObject);
+    WriteObject(AnsiString("[/PDF /Text") + (IncludeImages ? " /ImageC" : "") + "]", 4, true);
+    FFontTable.WriteFontObjects(
+        Encoding, [this] { return NextObjectNumber(); },
+        [this](const AnsiString &text, int number) { WriteObject(text, number, true); });
+    FFontTable.Clear();
+
+    const std::time_t now = CreationTime ? CreationTime : std::time(nullptr);
+    WriteObject("/Author " + PdfInfoString(Author) + "\r\n/CreationDate (" + PdfDate(now) +
+                    ")\r\n/Keywords " + PdfInfoString(Keywords) + "\r\n/Creator " +
+                    PdfInfoString(Creator) + "\r\n/Title " + PdfInfoString(Title) +
+                    "\r\n/Subject " + PdfInfoString(Subject) +
+                    "\r\n/Producer (Torvanik QelReporter Export Filters V1.0 for Qel Reporter)",
+                3, true);
+
+    const int64_t start = FOutputSize;
+    AnsiString xref = "xref\r\n0 " + std::to_string(FObjectCount + 1) + "\r\n";
+    xref.reserve(xref.size() + size_t(FObjectCount + 1) * 20 + 128);
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%.10d %.5d %s\r\n", 0, 65535, "f");
+    xref += entry;
+    for (int k = 1; k <= FObjectCount; ++k) {
+        const int64_t offset = k < int(FXrefOffsets.size()) ? FXrefOffsets[size_t(k)] : -1;
+        if (offset < 0)
+            throw EWriteError("PDF object " + std::to_string(k) + " was never written");
+        std::snprintf(entry, sizeof entry, "%.10lld %.5d %s\r\n", static_cast<long long>(offset), 0,
+                      "n");
+        xref += entry;
+    }
+    xref += "trailer\r\n<<\r\n/Root 1 0 R\r\n/Info 3 0 R\r\n/Size " +
+            std::to_string(FObjectCount + 1) + "\r\n>>\r\nstartxref\r\n" + std::to_string(start) +
+            "\r\n%%EOF";
+    WriteString(xref);
+    FOutputSize += int64_t(xref.size());
+
+    FPageContent.clear();
+    FPageContent.shrink_to_fit();
+    FPendingObjects.clear();
+    FPendingObjects.shrink_to_fit();
+    FImageList.clear();
+    FXrefOffsets.clear();
+    TZqQelExportDocument::EndDoc();
+}
+
+} // namespace qel

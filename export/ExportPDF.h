@@ -1,0 +1,136 @@
+// TZqQelExportPDF: the PDF writer. One report file becomes one uncompressed PDF 1.3 document:
+// one page object per exported page with its content stream, pictures as image objects, text
+// in named (not embedded) fonts, one shared resource dictionary, the information dictionary,
+// the cross-reference table and the trailer.
+//
+// Order: as the document model's. BeginDoc writes the header and the catalog; each page's
+// content and pictures are built in memory and written at EndPage, with the page's length
+// object; EndDoc writes the page tree, the shared resources, the font objects, the information
+// dictionary, the cross-reference table and the trailer, and closes the file. A cancelled
+// export writes nothing more, and the driver deletes the file. Page coordinates are points
+// from the lower-left corner; the writer's own numbers never depend on the locale.
+//
+// Ownership: the writer owns its font table and page buffers; the output stream is the
+// driver's. Its settings work without the option dialog, which plugs in through the export
+// host's setup-dialog hook.
+#pragma once
+
+#include "export/ExportDocument.h"
+#include "export/PdfFonts.h"
+
+#include <ctime>
+#include <vector>
+
+namespace qel
+{
+
+class TBitmap;
+
+enum TPDFCompressionMethod { cmFastest, cmNormal, cmMaxCompress };
+
+class TZqQelExportPDF : public TZqQelExportDocument
+{
+public:
+    explicit TZqQelExportPDF(TComponent *owner = nullptr);
+    ~TZqQelExportPDF() override;
+
+    //----- published settings (and those of the document model)
+    TPDFCompressionMethod CompressionMethod = cmMaxCompress; // kept for the dialog only
+    TPDFFontEncoding Encoding = feWinAnsiEncoding;
+    bool UseCompression = true; // kept for the dialog only: streams are written plain
+    // ifJPG and ifBMP are taken; ifGIF is refused through DoError and the format stays.
+    void SetExportImageFormat(TZqExportImageFormat format);
+    // The creation date written; 0 takes the time of EndDoc.
+    std::time_t CreationTime = 0;
+
+    //----- the driver's operations
+    void BeginDoc() override;
+    void EndDoc() override;
+    void BeginPage() override;
+    void EndPage() override;
+    int ExecuteSetupDialog() override;
+    void EncodeText(ByteView text, AnsiString &result) override;
+    void NumberToText(AnsiString &s, double value) override;
+
+    //----- page content
+    void FlushText() override;
+    void LineTo(int x, int y) override;
+    void Polyline(std::span<const TPoint> points) override;
+    void Polygon(std::span<const TPoint> points) override;
+    void Rectangle(int x1, int y1, int x2, int y2) override;
+    void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) override;
+    void Ellipse(int x1, int y1, int x2, int y2) override;
+    void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
+    void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
+    void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
+    void DrawGraphic(int x, int y, TGraphic &graphic) override;
+    void StretchDraw(const TRect &rect, TGraphic &graphic) override;
+    void DrawBitmap(int x, int y, TStream &stream) override;
+    void StretchDrawBitmap(const TRect &rect, TStream &stream) override;
+    void ShadeRect(const TRect &rect, uint8_t shade) override;
+    void DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,
+                      uint8_t flag) override;
+    void DrawCheckMark(const TRect &rect, uint8_t kind, TColor color, int penWidth) override;
+    void BarCode3of9(int x, int y, int barLength, int barHeight, int narrowWidth, int wideWidth,
+                     bool thousandths, bool vertical, ByteView text) override;
+    void BarCode2of5(int x, int y, int barLength, int barHeight, int narrowWidth, int wideWidth,
+                     bool thousandths, bool vertical, ByteView text) override;
+
+    //----- for the tests
+    const TZqPDFFontTable &FontTable() const { return FFontTable; }
+    const AnsiString &PageContent() const { return FPageContent; }
+    int ObjectCount() const { return FObjectCount; }
+
+    //----- structure
+    int NextObjectNumber() { return ++FObjectCount; }
+    // Writes "N 0 obj", the body (wrapped in "<<" ">>" when it holds a line break) and, with
+    // withEndObj, "endobj", recording the object's offset.
+    void WriteObject(const AnsiString &body, int number, bool withEndObj);
+    // Writes bitmap as an image object among the page's pending objects; its "/Img" index.
+    int WriteImageObject(TBitmap &bitmap);
+
+private:
+    //----- units
+    double Pt(double pixels) const { return pixels * FPointsPerPixel; }
+    double FlipY(double y) const { return FPageHeight != 0 ? FPageHeight - Pt(y) : Pt(y); }
+    void Num(AnsiString &s, double v) const;
+    void Point(AnsiString &s, double x, double y, const char *op) const; // "x y op"
+
+    //----- content pieces
+    bool Skip(bool include); // cancelled, or (after flushing text) switched off
+    AnsiString PenSettings() const;
+    AnsiString FillSettings() const; // "0 w" and the brush colour, for a brush that is not clear
+    void Paint(AnsiString &s, const AnsiString &path, double left, double top, double right,
+               double bottom) const;
+    void Element(const AnsiString &s); // "q\r" + s + "\rQ\r\n"
+    void WriteTextItem(const TZqTextDetails &run);
+    AnsiString ArcPath(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, double &cx,
+                       double &cy) const;
+    void WriteGraphic(TGraphic &graphic, int x, int y, int w, int h);
+    void PlaceBitmap(TBitmap &bitmap, int x, int y, int w, int h);
+    void WritePageBackground();
+    void WriteBackgroundPattern(int patternObject);
+    void AddOffset(int number, int64_t offset);
+
+    TZqPDFFontTable FFontTable;
+    AnsiString FPageContent;
+    AnsiString FPendingObjects;
+    std::vector<int> FImageList;                            // object numbers; index = "/Img" number
+    std::vector<std::pair<int64_t, int>> FPageImageOffsets; // offset in pending objects, number
+    std::vector<int64_t> FXrefOffsets;                      // by object number (0 unused)
+    int FObjectCount = 0;
+    int FPageObject = 0, FContentsObject = 0, FLengthObject = 0;
+    int FBackgroundImageIndex = -1;
+    double FBackgroundImageWidth = 0, FBackgroundImageHeight = 0;
+    double FBackgroundImageX = 0, FBackgroundImageY = 0;
+    AnsiString FKids;
+    int FPageCount = 0;
+    int64_t FOutputSize = 0; // bytes in the output stream
+    double FPointsPerPixel = 0.75;
+    double FPageWidth = 0, FPageHeight = 0;  // points
+    double FLastCharSpacing = 0;             // Tc in force on the page
+    std::unique_ptr<TDeviceContext> FFontDC; // measures fonts when the driver gives none
+    AnsiString FScratch;                     // reused while building a text block
+};
+
+} // namespace qel

@@ -1,0 +1,685 @@
+// The page content of the PDF writer: the page background, text blocks, lines, shapes with
+// their pens, fills and hatching, and pictures placed as images.
+//
+// Every graphics-state operator of an element (dash, line width, colours) is written before
+// the element's path is begun: a reader takes no such operator between a path and the
+// operator that paints it.
+#include "export/ExportBitmaps.h"
+#include "export/ExportPDF.h"
+#include "export/ExportUtils.h"
+#include "export/PdfFormat.h"
+#include "platform/gdi/Canvas.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/rtl/MathUtil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qel
+{
+
+namespace
+{
+
+constexpr double Kappa = 0.5522847498307936; // 4/3 (sqrt 2 - 1): a quarter ellipse as a curve
+constexpr double BaselineLift = 3;           // pixels between a run's box bottom and baseline
+
+double Radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
+
+bool IsHatch(const TBrush &brush)
+{
+    return brush.Style() >= bsHorizontal && brush.Style() <= bsDiagCross;
+}
+
+} // namespace
+
+void TZqQelExportPDF::Point(AnsiString &s, double x, double y, const char *op) const
+{
+    Num(s, x);
+    s += ' ';
+    Num(s, y);
+    s += ' ';
+    s += op;
+}
+
+bool TZqQelExportPDF::Skip(bool include)
+{
+    if (Cancelled())
+        return true;
+    if (PendingText)
+        FlushText();
+    return Cancelled() || !include;
+}
+
+AnsiString TZqQelExportPDF::PenSettings() const
+{
+    const TPen &pen = CurrentPen();
+    AnsiString s = DashPattern(pen.Style());
+    Num(s, Pt(pen.Width()));
+    s += " w\r";
+    AppendPdfColor(s, pen.Color());
+    s += " RG";
+    return s;
+}
+
+AnsiString TZqQelExportPDF::FillSettings() const
+{
+    if (CurrentBrush().Style() == bsClear)
+        return {};
+    AnsiString s = "\r0 w\r";
+    AppendPdfColor(s, CurrentBrush().Color());
+    s += " rg";
+    return s;
+}
+
+void TZqQelExportPDF::Element(const AnsiString &s)
+{
+    FPageContent += "q\r";
+    FPageContent += s;
+    FPageContent += "\rQ\r\n";
+}
+
+// state: the element's graphics-state operators; path: its path. Solid and clear brushes paint
+// the path; a hatched brush clips to it, strokes its lines and draws the outline on top.
+void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, double top,
+                            double right, double bottom) const
+{
+    const TBrush &brush = CurrentBrush();
+    const AnsiString state = s;
+    s += "\r";
+    s += path;
+    s += "\r";
+    if (!IsHatch(brush)) {
+        s += PaintOperator(&CurrentPen(), &brush);
+        return;
+    }
+    s += "W\r";
+    s += PaintOperator(&CurrentPen(), nullptr);
+    s += " []0 d\r1 w ";
+    AppendPdfColor(s, brush.Color());
+    s += " RG ";
+    auto line = [&](double xa, double ya, double xb, double yb) {
+        s += "\r";
+        Point(s, xa, ya, "m ");
+        Point(s, xb, yb, "l");
+    };
+    const double L = left, T = top, R = right, B = bottom;
+    auto horizontal = [&] {
+        for (double y = T; y > B; y -= 8)
+            line(L, y, R, y);
+    };
+    auto vertical = [&] {
+        for (double x = L; x < R; x += 8)
+            line(x, T, x, B);
+    };
+    auto forward = [&] {
+        for (double p = R, q = T; p > L - std::abs(R - L) || q > B - std::abs(T - B);
+             p -= 8, q -= 8)
+            line(p, T, R, q);
+    };
+    auto backward = [&] {
+        for (double p = L, q = T; p < R + std::abs(R - L) || q > B - std::abs(T - B);
+             p += 8, q -= 8)
+            line(p, T, L, q);
+    };
+    switch (brush.Style()) {
+    case bsHorizontal:
+        horizontal();
+        break;
+    case bsVertical:
+        vertical();
+        break;
+    case bsFDiagonal:
+        forward();
+        break;
+    case bsBDiagonal:
+        backward();
+        break;
+    case bsCross:
+        vertical();
+        horizontal();
+        break;
+    default:
+        forward();
+        backward();
+        break;
+    }
+    s += "\rS\r";
+    s += state;
+    s += "\r";
+    s += path;
+    s += " S";
+}
+
+//----- page background
+
+void TZqQelExportPDF::WritePageBackground()
+{
+    AnsiString s = "q\r0 w\r";
+    AppendPdfColor(s, BackgroundColor);
+    s += " rg\r";
+    Num(s, 0);
+    s += ' ';
+    Num(s, 0);
+    s += ' ';
+    Num(s, FPageWidth);
+    s += ' ';
+    Num(s, FPageHeight);
+    s += " re\rf\rQ\r\n";
+    FPageContent += s;
+}
+
+void TZqQelExportPDF::WriteBackgroundPattern(int) {}
+
+//----- text
+
+void TZqQelExportPDF::FlushText()
+{
+    if (Cancelled())
+        return;
+    for (const TZqTextDetails &run : TextRuns())
+        WriteTextItem(run);
+    ClearTextRuns();
+}
+
+void TZqQelExportPDF::WriteTextItem(const TZqTextDetails &run)
+{
+    double x = Pt(run.X);
+    double y = FlipY(run.Y + run.Height - BaselineLift);
+    double w = Pt(run.Width);
+    double v = 0;
+
+    // The text without its line breaks.
+    AnsiString &text = FScratch;
+    text.assign(run.Text);
+    if (text.find('\r') != AnsiString::npos) {
+        size_t to = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+                continue;
+            }
+            text[to++] = text[i];
+        }
+        text.resize(to);
+    }
+
+    const int index = FFontTable.FontIndex(run.Font, HasDoubleByteText(text), MeasureDevice(),
+                                           [this] { return NextObjectNumber(); });
+    // Spread the run over the width measured on the screen.
+    double spacing = 0;
+    if (!text.empty()) {
+        int spaced = 0;
+        const double natural = FFontTable.NaturalWidth(index, text, run.Font.Size, spaced);
+        const double rest = Pt(run.Width) - natural;
+        if (rest != 0 && spaced > 0)
+            spacing = rest / spaced;
+    }
+
+    AnsiString &s = FPageContent;
+    s += "BT\r";
+    AppendPdfColor(s, run.Font.Color);
+    s += " rg\r/F";
+    AppendPdfInt(s, index);
+    s += ' ';
+    AppendPdfInt(s, run.Font.Size);
+    s += " Tf\r";
+    // Character spacing is text state and outlives the text block: a run that needs none
+    // after one that had some sets it back.
+    if (spacing != 0 || FLastCharSpacing != 0) {
+        Num(s, spacing);
+        s += " Tc\r";
+        FLastCharSpacing = spacing;
+    }
+    if (run.Font.Angle != 0) {
+        const double a = Radians(run.Font.Angle);
+        const double C = std::cos(a), S = std::sin(a);
+        const double d = (run.Flags & tfRight)    ? run.Width
+                         : (run.Flags & tfCenter) ? run.Width / 2
+                                                  : 0;
+        y = FlipY(d * S + run.Y + run.Height - BaselineLift);
+        x = Pt((1 - C) * d + run.X);
+        w = Pt(run.Width * C);
+        v = Pt(run.Width * S);
+        Num(s, C);
+        s += ' ';
+        Num(s, S);
+        s += ' ';
+        Num(s, -S);
+        s += ' ';
+        Num(s, C);
+        s += ' ';
+        Point(s, x, y, "Tm (");
+    } else {
+        Point(s, x, y, "Td (");
+    }
+    AppendPdfText(s, text);
+    s += ") Tj\rET";
+    const TZqPDFFontInfo &font = FFontTable.Info(index);
+    auto decoration = [&](int size, int position) {
+        s += "\r";
+        AppendPdfColor(s, run.Font.Color);
+        s += " RG\r";
+        Num(s, size);
+        s += " w\r";
+        Point(s, x, y + position, "m\r");
+        Point(s, x + w, y + position + v, "l\rS");
+    };
+    if (run.Font.Style.Contains(fsUnderline))
+        decoration(font.UnderlineSize, font.UnderlinePosition);
+    if (run.Font.Style.Contains(fsStrikeOut))
+        decoration(font.StrikeoutSize, font.StrikeoutPosition);
+    s += "\r\n";
+}
+
+//----- lines
+
+void TZqQelExportPDF::LineTo(int x, int y)
+{
+    if (Skip(IncludeLines))
+        return;
+    AnsiString s = PenSettings();
+    s += "\r";
+    Point(s, Pt(CurrentX), FlipY(CurrentY), "m\r");
+    Point(s, Pt(x), FlipY(y), "l\r");
+    s += PaintOperator(&CurrentPen(), nullptr);
+    Element(s);
+    CurrentX = x;
+    CurrentY = y;
+}
+
+namespace
+{
+
+struct TBox {
+    int Left, Top, Right, Bottom;
+};
+
+TBox BoxOf(std::span<const TPoint> points)
+{
+    TBox box{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const TPoint &p : points) {
+        box.Left = std::min(box.Left, p.x);
+        box.Right = std::max(box.Right, p.x);
+        box.Top = std::min(box.Top, p.y);
+        box.Bottom = std::max(box.Bottom, p.y);
+    }
+    return box;
+}
+
+} // namespace
+
+void TZqQelExportPDF::Polyline(std::span<const TPoint> points)
+{
+    if (Skip(IncludeLines) || points.empty())
+        return;
+    AnsiString s = PenSettings();
+    s += "\r";
+    Point(s, Pt(points[0].x), FlipY(points[0].y), "m\r");
+    for (const TPoint &p : points)
+        Point(s, Pt(p.x), FlipY(p.y), "l\r");
+    s += CurrentPen().Style() != psClear ? "S" : "n";
+    Element(s);
+}
+
+void TZqQelExportPDF::Polygon(std::span<const TPoint> points)
+{
+    if (Skip(IncludeShapes) || points.empty())
+        return;
+    AnsiString path;
+    Point(path, Pt(points[0].x), FlipY(points[0].y), "m");
+    for (const TPoint &p : points) {
+        path += "\r";
+        Point(path, Pt(p.x), FlipY(p.y), "l");
+    }
+    AnsiString s = PenSettings() + FillSettings();
+    const TBox box = BoxOf(points);
+    Paint(s, path, Pt(box.Left), FlipY(box.Top), Pt(box.Right), FlipY(box.Bottom));
+    Element(s);
+}
+
+//----- shapes
+
+void TZqQelExportPDF::Rectangle(int x1, int y1, int x2, int y2)
+{
+    if (Skip(IncludeShapes))
+        return;
+    double w = double(x2) - x1, h = double(y1) - y2;
+    if (std::abs(w) == 1) {
+        w = 0;
+    } else if (std::abs(h) == 1) {
+        h = 0;
+        w -= 1;
+    }
+    AnsiString path;
+    Point(path, Pt(x1), FlipY(y1), "");
+    Num(path, Pt(w));
+    path += ' ';
+    Num(path, Pt(h));
+    path += " re";
+    AnsiString s = PenSettings() + FillSettings();
+    Paint(s, path, Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
+    Element(s);
+}
+
+namespace
+{
+
+// Control points of an ellipse in page points: L, R, B, T its box, Cx, Cy its centre and the
+// inner control offsets.
+struct TEllipse {
+    double L, R, B, T, Cx, Cy, xm, xp, yp, ym;
+};
+
+TEllipse EllipseBezierPoints(double x1, double y1, double x2, double y2)
+{
+    TEllipse e{};
+    e.L = std::min(x1, x2);
+    e.R = std::max(x1, x2);
+    e.B = std::min(y1, y2);
+    e.T = std::max(y1, y2);
+    e.Cx = (x1 + x2) / 2;
+    e.Cy = (y1 + y2) / 2;
+    e.xm = e.Cx - Kappa * (e.Cx - e.L);
+    e.xp = e.Cx + Kappa * (e.Cx - e.L);
+    e.yp = e.Cy + Kappa * (e.T - e.Cy);
+    e.ym = e.Cy - Kappa * (e.T - e.Cy);
+    return e;
+}
+
+void CurveSegment(AnsiString &s, double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    AppendPdfNumber(s, x1);
+    s += ' ';
+    AppendPdfNumber(s, y1);
+    s += ' ';
+    if (x2 == x3 && y2 == y3) {
+        AppendPdfNumber(s, x3);
+        s += ' ';
+        AppendPdfNumber(s, y3);
+        s += " y";
+        return;
+    }
+    AppendPdfNumber(s, x2);
+    s += ' ';
+    AppendPdfNumber(s, y2);
+    s += ' ';
+    AppendPdfNumber(s, x3);
+    s += ' ';
+    AppendPdfNumber(s, y3);
+    s += " c";
+}
+
+} // namespace
+
+void TZqQelExportPDF::Ellipse(int x1, int y1, int x2, int y2)
+{
+    if (Skip(IncludeShapes))
+        return;
+    const TEllipse e = EllipseBezierPoints(Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
+    AnsiString path;
+    Point(path, e.Cx, e.T, "m");
+    path += "\r";
+    CurveSegment(path, e.xp, e.T, e.R, e.yp, e.R, e.Cy);
+    path += "\r";
+    CurveSegment(path, e.R, e.ym, e.xp, e.B, e.Cx, e.B);
+    path += "\r";
+    CurveSegment(path, e.xm, e.B, e.L, e.ym, e.L, e.Cy);
+    path += "\r";
+    CurveSegment(path, e.L, e.yp, e.xm, e.T, e.Cx, e.T);
+    AnsiString s = PenSettings() + FillSettings();
+    Paint(s, path, Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
+    Element(s);
+}
+
+void TZqQelExportPDF::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
+{
+    if (Skip(IncludeShapes))
+        return;
+    const TEllipse e = EllipseBezierPoints(Pt(x1), FlipY(y1), Pt(x1 + x3), FlipY(y1 + y3));
+    const double dx = Pt(double(x2) - x1 - x3), dy = Pt(double(y2) - y1 - y3);
+    AnsiString path;
+    Point(path, e.Cx, e.T, "m\r");
+    Point(path, e.Cx + dx, e.T, "l\r");
+    CurveSegment(path, e.xp + dx, e.T, e.R + dx, e.yp, e.R + dx, e.Cy);
+    path += "\r";
+    Point(path, e.R + dx, e.Cy - dy, "l\r");
+    CurveSegment(path, e.R + dx, e.ym - dy, e.xp + dx, e.B - dy, e.Cx + dx, e.B - dy);
+    path += "\r";
+    Point(path, e.Cx, e.B - dy, "l\r");
+    CurveSegment(path, e.xm, e.B - dy, e.L, e.ym - dy, e.L, e.Cy - dy);
+    path += "\r";
+    Point(path, e.L, e.Cy, "l\r");
+    CurveSegment(path, e.L, e.yp, e.xm, e.T, e.Cx, e.T);
+    AnsiString s = PenSettings() + FillSettings();
+    Paint(s, path, Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
+    Element(s);
+}
+
+AnsiString TZqQelExportPDF::ArcPath(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                                    double &cx, double &cy) const
+{
+    const double X1 = Pt(x1), Y1 = FlipY(y1), X2 = Pt(x2), Y2 = FlipY(y2);
+    cx = (X1 + X2) / 2;
+    cy = (Y1 + Y2) / 2;
+    const double rx = std::abs(X1 - X2) / 2, ry = std::abs(Y1 - Y2) / 2;
+    const double Cx = cx, Cy = cy;
+    auto angleOf = [&](double x, double y) {
+        if (x > Cx) {
+            double a = std::atan((y - Cy) / (x - Cx)) * 180 / std::numbers::pi;
+            return a < 0 ? a + 360 : a;
+        }
+        if (x < Cx)
+            return std::atan((y - Cy) / (x - Cx)) * 180 / std::numbers::pi + 180;
+        return y > Cy ? 90.0 : 270.0;
+    };
+    double a = angleOf(Pt(x3), FlipY(y3));
+    double e = angleOf(Pt(x4), FlipY(y4));
+    while (e < a)
+        e += 360;
+    AnsiString s;
+    Point(s, Cx + rx * std::cos(Radians(a)), Cy + ry * std::sin(Radians(a)), "m");
+    auto segment = [&](double a1, double a2) {
+        const double half = Radians(a2 - a1) / 2;
+        const double h = 4.0 / 3.0 * (1 - std::cos(half)) / std::sin(half);
+        const double c1 = std::cos(Radians(a1)), s1 = std::sin(Radians(a1));
+        const double c2 = std::cos(Radians(a2)), s2 = std::sin(Radians(a2));
+        s += "\r";
+        CurveSegment(s, Cx + rx * (c1 - h * s1), Cy + ry * (s1 + h * c1), Cx + rx * (c2 + h * s2),
+                     Cy + ry * (s2 - h * c2), Cx + rx * c2, Cy + ry * s2);
+    };
+    while (e - a > 90) {
+        segment(a, a + 90);
+        a += 90;
+    }
+    if (a != e)
+        segment(a, e);
+    return s;
+}
+
+void TZqQelExportPDF::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (Skip(IncludeShapes))
+        return;
+    double cx, cy;
+    Element(PenSettings() + "\r" + ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy) + "\rS");
+}
+
+void TZqQelExportPDF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (Skip(IncludeShapes))
+        return;
+    double cx, cy;
+    AnsiString s = PenSettings() + "\r0 w\r";
+    AppendPdfColor(s, CurrentBrush().Color());
+    s += " rg\r";
+    s += ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy);
+    s += "\r";
+    s += PaintOperator(&CurrentPen(), &CurrentBrush());
+    Element(s);
+}
+
+void TZqQelExportPDF::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (Skip(IncludeShapes))
+        return;
+    double cx, cy;
+    AnsiString path = ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy);
+    path += "\r";
+    Point(path, cx, cy, "l");
+    AnsiString s = PenSettings() + "\r";
+    Num(s, Pt(CurrentPen().Width()));
+    s += " w\r";
+    AppendPdfColor(s, CurrentPen().Color());
+    s += " RG";
+    s += FillSettings();
+    Paint(s, path, Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
+    Element(s);
+}
+
+//----- pictures
+
+void TZqQelExportPDF::PlaceBitmap(TBitmap &bitmap, int x, int y, int w, int h)
+{
+    const int index = WriteImageObject(bitmap);
+    AnsiString s = "q\r";
+    Num(s, Pt(w));
+    s += " 0 0 ";
+    Num(s, Pt(h));
+    s += ' ';
+    Point(s, Pt(x), FlipY(y) - Pt(h), "cm\r/Img");
+    AppendPdfInt(s, index);
+    s += " Do\rQ\r\n";
+    FPageContent += s;
+}
+
+void TZqQelExportPDF::WriteGraphic(TGraphic &graphic, int x, int y, int w, int h)
+{
+    if (w == 0 || h == 0)
+        return;
+    std::unique_ptr<TBitmap> bitmap;
+    if (ImageDPI <= 0) {
+        // Natural size: a picture without pixels makes no image.
+        if (graphic.Width() <= 0 || graphic.Height() <= 0)
+            return;
+        if (auto *own = dynamic_cast<TBitmap *>(&graphic)) {
+            PlaceBitmap(*own, x, y, w, h);
+            return;
+        }
+        bitmap = std::make_unique<TBitmap>(graphic.Width(), graphic.Height());
+        bitmap->Canvas().Draw(0, 0, graphic);
+    } else {
+        try {
+            const double screen = ScreenPixelsPerInch();
+            const double bw = std::round(std::abs(w) / screen * ImageDPI);
+            const double bh = std::round(std::abs(h) / screen * ImageDPI);
+            if (bw * bh > 1e8)
+                throw EOutOfResources("A picture of " + std::to_string(int64_t(bw)) + " by " +
+                                      std::to_string(int64_t(bh)) +
+                                      " pixels is too large for the PDF export");
+            bitmap = std::make_unique<TBitmap>(std::max(1, int(bw)), std::max(1, int(bh)));
+            if (dynamic_cast<TMetafile *>(&graphic)) {
+                TCanvas &canvas = bitmap->Canvas();
+                canvas.Brush().SetColor(clWhite);
+                canvas.FillRect(Rect(0, 0, bitmap->Width(), bitmap->Height()));
+                canvas.StretchDraw(Rect(0, 0, bitmap->Width(), bitmap->Height()), graphic);
+            } else {
+                StretchGraphicToBitmap(graphic, *bitmap);
+            }
+        } catch (const std::exception &e) {
+            DoError(e.what());
+            CancelDoc();
+            return;
+        }
+    }
+    PlaceBitmap(*bitmap, x, y, w, h);
+}
+
+void TZqQelExportPDF::DrawGraphic(int x, int y, TGraphic &graphic)
+{
+    if (Skip(IncludeImages))
+        return;
+    WriteGraphic(graphic, x, y, graphic.Width(), graphic.Height());
+}
+
+void TZqQelExportPDF::StretchDraw(const TRect &rect, TGraphic &graphic)
+{
+    if (Skip(IncludeImages))
+        return;
+    WriteGraphic(graphic, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+}
+
+void TZqQelExportPDF::DrawBitmap(int x, int y, TStream &stream)
+{
+    if (Skip(IncludeImages))
+        return;
+    std::unique_ptr<TBitmap> bitmap = BitmapFromStream(stream);
+    WriteGraphic(*bitmap, x, y, bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportPDF::StretchDrawBitmap(const TRect &rect, TStream &stream)
+{
+    if (Skip(IncludeImages))
+        return;
+    std::unique_ptr<TBitmap> bitmap = BitmapFromStream(stream);
+    WriteGraphic(*bitmap, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+}
+
+void TZqQelExportPDF::ShadeRect(const TRect &rect, uint8_t shade)
+{
+    if (Skip(IncludeShapes))
+        return;
+    std::unique_ptr<TBitmap> bitmap = ShadeBitmap(rect, shade);
+    if (!bitmap || bitmap->Empty())
+        return;
+    WriteGraphic(*bitmap, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+}
+
+void TZqQelExportPDF::DrawCheckMark(const TRect &rect, uint8_t kind, TColor color, int penWidth)
+{
+    if (Skip(IncludeImages))
+        return;
+    std::unique_ptr<TBitmap> bitmap = CheckMarkBitmap(rect, kind, color, penWidth);
+    WriteGraphic(*bitmap, rect.Left, rect.Top, bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportPDF::BarCode3of9(int x, int y, int barLength, int barHeight, int narrowWidth,
+                                  int wideWidth, bool thousandths, bool vertical, ByteView text)
+{
+    if (Skip(IncludeImages))
+        return;
+    std::unique_ptr<TBitmap> bitmap = BarCode3of9Bitmap(
+        CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth, thousandths, vertical, text);
+    WriteGraphic(*bitmap, x, y, bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportPDF::BarCode2of5(int x, int y, int barLength, int barHeight, int narrowWidth,
+                                  int wideWidth, bool thousandths, bool vertical, ByteView text)
+{
+    if (Skip(IncludeImages))
+        return;
+    std::unique_ptr<TBitmap> bitmap = BarCode2of5Bitmap(
+        CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth, thousandths, vertical, text);
+    WriteGraphic(*bitmap, x, y, bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportPDF::DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,
+                                   uint8_t flag)
+{
+    if (Skip(IncludeRichText))
+        return;
+    if (RichTextEncodingType == rtPlainText) {
+        TZqQelExportDocument::DrawRichText(rect, stream, startPos, endPos, flag);
+        return;
+    }
+    std::unique_ptr<TMetafile> metafile = RichTextMetafile(rect, stream, startPos, endPos);
+    WriteGraphic(*metafile, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+}
+
+} // namespace qel

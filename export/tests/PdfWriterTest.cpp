@@ -1,0 +1,631 @@
+// The PDF writer with the fake font: the syntax pieces, the font table, golden bytes of a small
+// page, object numbering and offsets, the page content of each drawing operation and the
+// mended faults (double-byte text, information strings, zero sizes, failures midway).
+#include "ReportFixtures.h"
+
+#include "export/ExportPDF.h"
+#include "export/PdfFormat.h"
+#include "platform/gdi/GdiConsts.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace qel
+{
+namespace
+{
+
+using testing::MakeFont;
+using testing::MakeReport;
+using testing::TScratchFolder;
+
+AnsiString ReadAll(const AnsiString &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+AnsiString Big5(const char *utf8)
+{
+    return Utf8ToAnsi(utf8, 950, cmStrict);
+}
+
+// Time zone pinned for the duration of a test.
+class TZone
+{
+public:
+    explicit TZone(const char *tz)
+    {
+        if (const char *old = std::getenv("TZ"))
+            FOld = old, FHadOld = true;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TZone()
+    {
+        if (FHadOld)
+            setenv("TZ", FOld.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string FOld;
+    bool FHadOld = false;
+};
+
+void Quiet(TZqQelExportPDF &w)
+{
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+}
+
+AnsiString ExportToBytes(TZqQelExportPDF &w, TStream &report)
+{
+    Quiet(w);
+    TMemoryStream out;
+    report.SetPosition(0);
+    w.ExportToStream(report, out, 1);
+    EXPECT_FALSE(w.Cancelled());
+    return AnsiString(out.Bytes().begin(), out.Bytes().end());
+}
+
+AnsiString BmpBytes(int w, int h, uint32_t color)
+{
+    TBitmap bitmap(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bitmap.ScanLine(y)[x] = 0xFF000000u | color;
+    TMemoryStream s;
+    bitmap.SaveToStream(s);
+    return AnsiString(s.Bytes().begin(), s.Bytes().end());
+}
+
+// One page: a run of text, a line, a filled rectangle and a picture.
+std::unique_ptr<TMemoryStream> SmallReport()
+{
+    return MakeReport(1, [](TQelQelFile &doc, int) {
+        doc.SelectFont(MakeFont("Arial", 12));
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        doc.WriteTextOut(40, 40, "Total (net)");
+        TPen pen;
+        pen.SetWidth(2);
+        pen.SetColor(clBlue);
+        doc.SelectPen(pen);
+        doc.WriteMoveTo(40, 80);
+        doc.WriteLineTo(400, 80);
+        TBrush brush;
+        brush.SetColor(clRed);
+        doc.SelectBrush(brush);
+        doc.WriteFillRect(Rect(40, 100, 200, 140));
+        doc.WriteDrawBitmap(300, 100, BmpBytes(2, 2, 0x00FF8000));
+    });
+}
+
+// The objects of a PDF by the cross-reference table: number -> offset, checked to point at
+// "N 0 obj".
+std::map<int, size_t> CheckedXref(const AnsiString &pdf)
+{
+    std::map<int, size_t> objects;
+    const size_t startxref = pdf.rfind("startxref\r\n");
+    EXPECT_NE(startxref, AnsiString::npos);
+    const size_t xref = std::stoul(pdf.substr(startxref + 11));
+    EXPECT_EQ(pdf.compare(xref, 6, "xref\r\n"), 0);
+    size_t at = pdf.find("\r\n", xref + 6) + 2;
+    const int count = std::stoi(pdf.substr(xref + 8));
+    for (int k = 0; k < count; ++k, at += 20) {
+        const AnsiString entry = pdf.substr(at, 20);
+        EXPECT_EQ(entry.size(), 20u);
+        if (k == 0) {
+            EXPECT_EQ(entry, "0000000000 65535 f\r\n");
+            continue;
+        }
+        EXPECT_EQ(entry.substr(10, 10), " 00000 n\r\n") << k;
+        const size_t offset = std::stoul(entry.substr(0, 10));
+        const AnsiString header = std::to_string(k) + " 0 obj\r\n";
+        EXPECT_EQ(pdf.compare(offset, header.size(), header), 0) << "object " << k;
+        objects[k] = offset;
+    }
+    EXPECT_EQ(pdf.compare(at, 9, "trailer\r\n"), 0);
+    return objects;
+}
+
+//----- syntax
+
+TEST(PdfFormat, NumbersHaveFourDecimalsWhateverTheLocale)
+{
+    const char *old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // a decimal comma where the locale exists
+    EXPECT_EQ(PdfNumber(0), "0.0000");
+    EXPECT_EQ(PdfNumber(595.27559), "595.2756");
+    EXPECT_EQ(PdfNumber(-12.5), "-12.5000");
+    EXPECT_EQ(PdfNumber(-0.00001), "0.0000");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    TZqQelExportPDF w;
+    AnsiString s = "old";
+    w.NumberToText(s, 2.5);
+    EXPECT_EQ(s, "2.5000");
+}
+
+TEST(PdfFormat, ColoursDashesAndPaintOperators)
+{
+    EXPECT_EQ(PdfColor(TColor(0x000080FF)), "1.0000 0.5020 0.0000"); // orange
+    EXPECT_EQ(PdfColor(TColor(0x80000005)), "0.0000 0.0000 0.0000"); // a system colour
+    EXPECT_STREQ(DashPattern(psSolid), "[]0 d\r");
+    EXPECT_STREQ(DashPattern(psDashDotDot), "[8 4 2 4 2 8]0 d\r");
+    EXPECT_STREQ(DashPattern(psClear), "");
+    EXPECT_STREQ(DashPattern(psInsideFrame), "");
+    TPen pen;
+    TBrush brush;
+    TPen clearPen;
+    clearPen.SetStyle(psClear);
+    TBrush clearBrush;
+    clearBrush.SetStyle(bsClear);
+    EXPECT_STREQ(PaintOperator(&pen, &brush), "b*");
+    EXPECT_STREQ(PaintOperator(&clearPen, &brush), "f");
+    EXPECT_STREQ(PaintOperator(&pen, &clearBrush), "s");
+    EXPECT_STREQ(PaintOperator(&clearPen, nullptr), "n");
+}
+
+TEST(PdfFormat, PageTextNamesAndInformationStrings)
+{
+    AnsiString t;
+    AppendPdfText(t, "a(b)\\c\rd");
+    EXPECT_EQ(t, "a\\050b\\051\\134c\\015d");
+    // A Big5 character whose second byte is a backslash keeps its lead byte.
+    AnsiString big5 = Big5("功");
+    ASSERT_EQ(big5.size(), 2u);
+    ASSERT_EQ(big5[1], '\\');
+    t.clear();
+    AppendPdfText(t, big5);
+    EXPECT_EQ(t, AnsiString(1, big5[0]) + "\\134");
+
+    EXPECT_EQ(PdfName("Arial,Bold"), "Arial,Bold");
+    EXPECT_EQ(PdfName("My Font(1)#"), "My#20Font#281#29#23");
+    EXPECT_EQ(PdfName("A,B", true), "#41#2C#42");
+
+    EXPECT_EQ(EscapeInfoText("a(b)"), "a\\(b\\)");
+    EXPECT_EQ(EscapeInfoText("a\\b"), "a\\\\b");
+    EXPECT_EQ(PdfInfoString("a(b)"), "(a\\(b\\))");
+    EXPECT_EQ(PdfInfoString(Big5("報表")), "<FEFF58318868>");
+    EXPECT_EQ(PdfInfoString(""), "()");
+}
+
+TEST(PdfFormat, TimeZonesAndDates)
+{
+    EXPECT_EQ(PdfTimeZone(480 * 60), "+08'00'");
+    EXPECT_EQ(PdfTimeZone(-300 * 60), "-05'00'");
+    EXPECT_EQ(PdfTimeZone(330 * 60), "+05'30'");
+    EXPECT_EQ(PdfTimeZone(0), "+00'00'");
+    {
+        TZone zone("Asia/Taipei");
+        EXPECT_EQ(PdfDate(0), "D:19700101080000+08'00'");
+    }
+    {
+        // Daylight saving counts: New York in July is four hours behind UTC.
+        TZone zone("America/New_York");
+        EXPECT_EQ(PdfDate(1783000000), "D:20260702094640-04'00'");
+    }
+}
+
+//----- fonts
+
+TEST(PdfFonts, KeysFlagsAndSharedEntries)
+{
+    TZqFontAttrib f;
+    f.Name = "Times New Roman";
+    f.Style << fsBold << fsItalic;
+    EXPECT_EQ(PdfFontKey(f), "TimesNewRoman,BoldItalic");
+    f.Name = "Courier New";
+    f.Style = TFontStyles{fsItalic, fsUnderline};
+    EXPECT_EQ(PdfFontKey(f), "CourierNew,Italic");
+    f.Name = "Arial";
+    f.Style = TFontStyles{};
+    EXPECT_EQ(PdfFontKey(f), "Arial");
+
+    EXPECT_EQ(PdfFontFlags(0x00, ANSI_CHARSET, 0), 1 + 32);
+    EXPECT_EQ(PdfFontFlags(0x01 | 0x10, ANSI_CHARSET, 1), 2 + 32 + 64);
+    EXPECT_EQ(PdfFontFlags(0x41, SYMBOL_CHARSET, 0), 4 + 8);
+
+    TZqPDFFontTable table;
+    int next = 5;
+    auto allocate = [&] { return ++next; };
+    auto dc = CreateScreenDC();
+    TZqFontAttrib bold10;
+    bold10.Name = "Arial";
+    bold10.Size = 10;
+    bold10.Height = -13;
+    bold10.Style << fsBold;
+    TZqFontAttrib bold24 = bold10;
+    bold24.Size = 24;
+    bold24.Name = "ARIAL";
+    TZqFontAttrib plain = bold10;
+    plain.Style = TFontStyles{};
+    EXPECT_EQ(table.FontIndex(bold10, false, *dc, allocate), 0);
+    EXPECT_EQ(table.FontIndex(bold24, false, *dc, allocate), 0); // size and case do not count
+    EXPECT_EQ(table.FontIndex(plain, false, *dc, allocate), 1);
+    EXPECT_EQ(table.Info(0).FontObject, 6);
+    EXPECT_EQ(table.Info(0).DescriptorObject, 7);
+    EXPECT_EQ(table.Info(1).FontObject, 8);
+    // A Latin face drawing Chinese gets a composite entry of its own.
+    EXPECT_EQ(table.FontIndex(plain, true, *dc, allocate), 2);
+    EXPECT_TRUE(table.Info(2).Composite);
+    EXPECT_EQ(table.Info(2).BaseName, "MingLiU");
+    EXPECT_FALSE(table.Info(1).Composite);
+    // A Chinese face is composite whatever its text.
+    TZqFontAttrib ming = plain;
+    ming.Name = Big5("新細明體");
+    ming.Style << fsBold;
+    EXPECT_EQ(table.FontIndex(ming, false, *dc, allocate), 3);
+    EXPECT_TRUE(table.Info(3).Composite);
+
+    AnsiString written;
+    table.WriteFontObjects(fePDFDocEncoding, allocate, [&](const AnsiString &body, int number) {
+        written += std::to_string(number) + ":" + body + "\n";
+    });
+    EXPECT_NE(written.find("/BaseFont /Arial,Bold\r\n/Encoding /PDFDocEncoding"), AnsiString::npos);
+    EXPECT_NE(written.find("/Subtype /Type0\r\n/Name /F2\r\n/BaseFont /MingLiU\r\n"),
+              AnsiString::npos);
+    // The Chinese face name is written as escapes of every byte, ",Bold" included.
+    AnsiString escaped = PdfName(Big5("新細明體") + ",Bold", true);
+    EXPECT_NE(written.find("/BaseFont /" + escaped + "\r\n"), AnsiString::npos);
+    EXPECT_NE(written.find("#2C#42#6F#6C#64"), AnsiString::npos);
+    EXPECT_NE(written.find("/Encoding /ETenms-B5-H"), AnsiString::npos);
+    EXPECT_NE(written.find("/DW 1000\r\n/W [\r\n1 95 500\r\n]"), AnsiString::npos);
+    EXPECT_NE(written.find("/FontBBox [-250 "), AnsiString::npos);
+    EXPECT_EQ(next, 15); // two descendants allocated at the end
+}
+
+TEST(PdfFonts, NaturalWidthsOfSimpleAndCompositeFonts)
+{
+    TZqPDFFontTable table;
+    int next = 5;
+    auto allocate = [&] { return ++next; };
+    auto dc = CreateScreenDC();
+    TZqFontAttrib arial;
+    arial.Name = "Arial";
+    arial.Size = 10;
+    table.FontIndex(arial, false, *dc, allocate);
+    table.FontIndex(arial, true, *dc, allocate);
+    int spaced = 0;
+    const TZqPDFFontInfo &info = table.Info(0);
+    const double expected = (info.Widths['A' - 32] + info.Widths['b' - 32]) * 10 / 1000.0;
+    EXPECT_DOUBLE_EQ(table.NaturalWidth(0, "Ab", 10, spaced), expected);
+    EXPECT_EQ(spaced, 2);
+    // Composite: 500 for a single byte, 1000 for a double-byte character, spacing per character.
+    EXPECT_DOUBLE_EQ(table.NaturalWidth(1, "A" + Big5("中文"), 10, spaced), 25.0);
+    EXPECT_EQ(spaced, 3);
+}
+
+//----- the document
+
+TEST(PdfWriter, SettingsAndRefusedImageFormat)
+{
+    TZqQelExportPDF w;
+    EXPECT_EQ(w.ExportImageFormat, ifBMP);
+    EXPECT_EQ(w.FileExtension, "*.pdf");
+    EXPECT_EQ(w.Encoding, feWinAnsiEncoding);
+    EXPECT_EQ(w.BackgroundColor, clWhite);
+    AnsiString error;
+    w.OnError = [&](TQelExportFilter &, const AnsiString &message) { error = message; };
+    w.SetExportImageFormat(ifJPG);
+    EXPECT_EQ(w.ExportImageFormat, ifJPG);
+    w.SetExportImageFormat(ifGIF);
+    EXPECT_EQ(w.ExportImageFormat, ifJPG);
+    EXPECT_EQ(AnsiToUtf8(error), "PDF 輸出只支援 JPEG 或 點陣圖兩種格式");
+}
+
+TEST(PdfWriter, GoldenSmallPage)
+{
+    TZone zone("UTC");
+    auto report = SmallReport();
+    TZqQelExportPDF w;
+    w.Title = "Golden";
+    w.Author = "Qel";
+    w.CreationTime = 1767323045; // 2026-01-02 03:04:05 UTC
+    const AnsiString pdf = ExportToBytes(w, *report);
+    const AnsiString goldenName =
+        AnsiString(QEL_SOURCE_DIR) + "/export/tests/golden/pdf_small_page.pdf";
+    const AnsiString golden = ReadAll(goldenName);
+    if (pdf != golden) {
+        std::ofstream(AnsiString(QEL_BINARY_DIR) + "/pdf_small_page.actual.pdf", std::ios::binary)
+            << pdf;
+    }
+    EXPECT_EQ(pdf, golden) << "actual bytes in " << QEL_BINARY_DIR << "/pdf_small_page.actual.pdf";
+    CheckedXref(pdf);
+}
+
+TEST(PdfWriter, ObjectNumbersOfThreePagesInOneFont)
+{
+    auto report = MakeReport(3, [](TQelQelFile &doc, int page) {
+        doc.SelectFont(MakeFont("Arial", 10));
+        doc.WriteTextOut(10, 10, "page " + std::to_string(page));
+    });
+    TZqQelExportPDF w;
+    const AnsiString pdf = ExportToBytes(w, *report);
+    EXPECT_EQ(w.ObjectCount(), 16);
+    std::map<int, size_t> objects = CheckedXref(pdf);
+    EXPECT_EQ(objects.size(), 16u);
+    EXPECT_NE(pdf.find("/Size 17\r\n"), AnsiString::npos);
+    EXPECT_NE(pdf.find("/Kids [6 0 R 11 0 R 14 0 R]"), AnsiString::npos);
+    EXPECT_NE(pdf.find("/Count 3\r\n"), AnsiString::npos);
+    EXPECT_NE(pdf.find("/F0 9 0 R\r\n"), AnsiString::npos);
+    // Order in the file: page 1's objects, then the font after the tree and the resources.
+    EXPECT_LT(objects[6], objects[7]);
+    EXPECT_LT(objects[8], objects[11]);
+    EXPECT_LT(objects[2], objects[5]);
+    EXPECT_LT(objects[5], objects[4]);
+    EXPECT_LT(objects[4], objects[9]);
+    EXPECT_LT(objects[10], objects[3]);
+    EXPECT_EQ(pdf.substr(pdf.size() - 5), "%%EOF");
+    // Every stream length counts the bytes between "stream\r\n" and "\r\nendstream".
+    std::regex lengthRef("(\\d+) 0 obj\r\n<< /Length (\\d+) 0 R >>\r\nstream\r\n");
+    for (std::sregex_iterator it(pdf.begin(), pdf.end(), lengthRef), end; it != end; ++it) {
+        const size_t start = size_t(it->position() + it->length());
+        const size_t stop = pdf.find("\r\nendstream", start);
+        const int lengthObject = std::stoi((*it)[2]);
+        const size_t at = objects[lengthObject] + std::to_string(lengthObject).size() + 8;
+        EXPECT_EQ(std::stoul(pdf.substr(at)), stop - start);
+    }
+}
+
+TEST(PdfWriter, AReportWithoutTextListsArialAndNoImages)
+{
+    auto report = MakeReport(1, [](TQelQelFile &doc, int) {
+        doc.WriteMoveTo(10, 10);
+        doc.WriteLineTo(100, 10);
+    });
+    TZqQelExportPDF w;
+    AnsiString pdf = ExportToBytes(w, *report);
+    EXPECT_NE(pdf.find("/Font <<\r\n/F0 "), AnsiString::npos);
+    EXPECT_NE(pdf.find("/BaseFont /Arial\r\n"), AnsiString::npos);
+    EXPECT_EQ(pdf.find("/XObject"), AnsiString::npos);
+    EXPECT_NE(pdf.find("[/PDF /Text /ImageC]"), AnsiString::npos);
+    TZqQelExportPDF noImages;
+    noImages.IncludeImages = false;
+    pdf = ExportToBytes(noImages, *report);
+    EXPECT_NE(pdf.find("4 0 obj\r\n[/PDF /Text]\r\nendobj"), AnsiString::npos);
+}
+
+TEST(PdfWriter, InformationDictionaryInUtf16WhenNotAscii)
+{
+    TZone zone("UTC");
+    auto report = testing::NumberedReport(1);
+    TZqQelExportPDF w;
+    w.Title = Big5("銷售報表");
+    w.Author = "a(b)";
+    w.Subject = "a\\b";
+    w.CreationTime = 1767323045;
+    const AnsiString pdf = ExportToBytes(w, *report);
+    EXPECT_NE(pdf.find("/Title <FEFF92B7552E58318868>"), AnsiString::npos)
+        << pdf.substr(pdf.find("3 0 obj"));
+    EXPECT_NE(pdf.find("/Author (a\\(b\\))"), AnsiString::npos);
+    EXPECT_NE(pdf.find("/Subject (a\\\\b)"), AnsiString::npos);
+    EXPECT_NE(pdf.find("/CreationDate (D:20260102030405+00'00')"), AnsiString::npos);
+    EXPECT_NE(pdf.find("/Creator (Qel Reporter)"), AnsiString::npos);
+}
+
+//----- page content
+
+class TPdfPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Quiet(W);
+        TZqDocumentInfo info;
+        info.PageWidth = 816;
+        info.PageHeight = 1056;
+        W.StartManualExport(Out, info, 1);
+        W.BeginDoc();
+        W.BeginPage();
+    }
+    // The content drawn since the page's background.
+    AnsiString Drawn()
+    {
+        W.FlushText();
+        const AnsiString &c = W.PageContent();
+        const size_t after = c.find("f\rQ\r\n") + 5;
+        return c.substr(after);
+    }
+    TZqQelExportPDF W;
+    TMemoryStream Out;
+};
+
+TEST_F(TPdfPage, BackgroundComesFirst)
+{
+    EXPECT_EQ(W.PageContent(),
+              "q\r0 w\r1.0000 1.0000 1.0000 rg\r0.0000 0.0000 612.0000 792.0000 re\rf\rQ\r\n");
+}
+
+TEST_F(TPdfPage, LinesContinueFromTheirEnd)
+{
+    W.MoveTo(10, 10);
+    W.LineTo(100, 10);
+    W.LineTo(100, 50);
+    const AnsiString s = Drawn();
+    EXPECT_NE(s.find("7.5000 784.5000 m\r75.0000 784.5000 l\rs"), AnsiString::npos);
+    EXPECT_NE(s.find("75.0000 784.5000 m\r75.0000 754.5000 l\rs"), AnsiString::npos);
+}
+
+TEST_F(TPdfPage, PolylineStaysOpenAndEmptyOnesDrawNothing)
+{
+    const TPoint points[] = {{0, 0}, {10, 0}, {10, 10}};
+    W.PolyShape(1, points);
+    AnsiString s = Drawn();
+    EXPECT_NE(s.find("7.5000 784.5000 l\rS\rQ"), AnsiString::npos);
+    EXPECT_EQ(s.find("h\r"), AnsiString::npos);
+    W.PolyShape(1, std::span<const TPoint>());
+    W.PolyShape(0, std::span<const TPoint>());
+    EXPECT_EQ(Drawn(), s);
+}
+
+TEST_F(TPdfPage, RuleRectangleAndStateBeforeThePath)
+{
+    TBrush brush;
+    brush.SetColor(clRed);
+    W.SelectBrush(&brush);
+    W.FillRect(Rect(10, 10, 110, 11));
+    const AnsiString s = Drawn();
+    // Height 0, width one pixel shorter, filled; the fill state precedes the path.
+    EXPECT_EQ(s, "q\r0.7500 w\r0.0000 0.0000 0.0000 RG\r0 w\r1.0000 0.0000 0.0000 rg\r"
+                 "7.5000 784.5000 74.2500 0.0000 re\rf\rQ\r\n");
+}
+
+TEST_F(TPdfPage, HatchedRectangle)
+{
+    TBrush brush;
+    brush.SetStyle(bsHorizontal);
+    brush.SetColor(clGreen);
+    W.SelectBrush(&brush);
+    W.Rectangle(0, 0, 32, 32);
+    const AnsiString s = Drawn();
+    const size_t clip = s.find(" re\rW\rs []0 d\r1 w 0.0000 0.5020 0.0000 RG ");
+    ASSERT_NE(clip, AnsiString::npos) << s;
+    EXPECT_NE(s.find("\r0.0000 792.0000 m 24.0000 792.0000 l\r0.0000 784.0000 m "),
+              AnsiString::npos);
+    EXPECT_NE(s.find("\rS\r"), AnsiString::npos);
+    EXPECT_NE(s.find("24.0000 -24.0000 re S\rQ"), AnsiString::npos);
+}
+
+TEST_F(TPdfPage, ChordAndArcs)
+{
+    W.Chord(0, 0, 100, 100, 100, 50, 0, 50);
+    AnsiString s = Drawn();
+    EXPECT_NE(s.find("b*\rQ"), AnsiString::npos);
+    EXPECT_LT(s.find(" rg\r"), s.find(" m\r"));
+    TBrush clear;
+    clear.SetStyle(bsClear);
+    W.SelectBrush(&clear);
+    W.Chord(0, 0, 100, 100, 100, 50, 0, 50);
+    s = Drawn();
+    EXPECT_EQ(s.substr(s.size() - 6), "\rs\rQ\r\n");
+    // Radial points on one ray: only the start point.
+    TPen pen;
+    pen.SetStyle(psInsideFrame);
+    W.SelectPen(&pen);
+    const size_t before = Drawn().size();
+    W.Arc(0, 0, 100, 100, 100, 50, 120, 50);
+    s = Drawn().substr(before);
+    EXPECT_EQ(s.rfind("q\r", 0), 0u);
+    EXPECT_EQ(s.find(" c"), AnsiString::npos);
+    EXPECT_NE(s.find(" m\rS\rQ"), AnsiString::npos);
+}
+
+TEST_F(TPdfPage, TextFitRotationAndDecorations)
+{
+    TFont font = MakeFont("Arial", 10);
+    TQelFontRecord record{};
+    record.Weight = 400;
+    record.Underline = 1;
+    record.StrikeOut = 1;
+    W.SelectFont(font, record);
+    W.SetTextAlign(TA_LEFT | TA_TOP);
+    W.TextOut(10, 10, "Total");
+    AnsiString s = Drawn();
+    EXPECT_EQ(s.find("BT\r0.0000 0.0000 0.0000 rg\r/F0 10 Tf\r"), 0u) << s;
+    EXPECT_NE(s.find(") Tj\rET\r0.0000 0.0000 0.0000 RG\r"), AnsiString::npos);
+    EXPECT_EQ(std::count(s.begin(), s.end(), 'S'), 2);
+    // Rotated by 90 degrees, right-aligned: the run ends at the point of alignment.
+    record.Underline = record.StrikeOut = 0;
+    record.Escapement = 900;
+    W.SelectFont(font, record);
+    W.SetTextAlign(TA_RIGHT | TA_TOP);
+    const size_t before = s.size();
+    W.TextOut(200, 200, "Up");
+    s = Drawn().substr(before);
+    EXPECT_NE(s.find("0.0000 1.0000 -1.0000 0.0000 "), AnsiString::npos) << s;
+    EXPECT_NE(s.find(" Tm (Up) Tj"), AnsiString::npos);
+}
+
+TEST_F(TPdfPage, CharacterSpacingIsSetBackAfterARunThatNeededIt)
+{
+    TFont font = MakeFont("Arial", 10);
+    W.SetFont(font);
+    W.SetTextAlign(TA_LEFT | TA_TOP);
+    W.TextOut(10, 10, "abc");
+    // The same text stretched wider than its natural width gets a positive spacing.
+    W.TextRuns().back().Width += 30;
+    W.TextOut(10, 40, "abc");
+    // The fake font's bytes are 500 thousandths wide: 15 points, 20 pixels, at 10 points.
+    W.TextRuns().back().Width = 20;
+    const AnsiString s = Drawn();
+    const size_t first = s.find(" Tc\r");
+    ASSERT_NE(first, AnsiString::npos) << s;
+    EXPECT_NE(s.rfind("\r", first), AnsiString::npos);
+    const size_t second = s.find("\r0.0000 Tc\r", first + 1);
+    EXPECT_NE(second, AnsiString::npos) << s;
+    EXPECT_EQ(s.find(" Tc\r", second + 12), AnsiString::npos);
+}
+
+TEST_F(TPdfPage, DoubleByteTextInALatinFontIsDrawnThroughACompositeFont)
+{
+    W.SetFont(MakeFont("Arial", 12));
+    W.SetTextAlign(TA_LEFT | TA_TOP);
+    W.TextOut(10, 10, "Total");
+    W.TextOut(10, 40, Big5("合計"));
+    Drawn();
+    ASSERT_EQ(W.FontTable().Count(), 2);
+    EXPECT_FALSE(W.FontTable().Info(0).Composite);
+    EXPECT_TRUE(W.FontTable().Info(1).Composite);
+    EXPECT_NE(W.PageContent().find("/F1 12 Tf"), AnsiString::npos);
+}
+
+TEST_F(TPdfPage, PicturesOfNoSizeWriteNothing)
+{
+    TBitmap empty;
+    W.DrawGraphic(10, 10, empty);
+    W.StretchDraw(Rect(10, 10, 10, 50), empty);
+    EXPECT_EQ(Drawn(), "");
+    TBitmap one(2, 2);
+    W.StretchDraw(Rect(10, 10, 106, 58), one);
+    EXPECT_NE(Drawn().find("72.0000 0 0 36.0000 7.5000 748.5000 cm\r/Img0 Do"), AnsiString::npos);
+}
+
+TEST_F(TPdfPage, ImageResolution)
+{
+    W.ImageDPI = 150;
+    TBitmap picture(10, 10);
+    W.StretchDraw(Rect(0, 0, 96, 48), picture);
+    W.EndPage();
+    W.EndDoc();
+    const AnsiString pdf(Out.Bytes().begin(), Out.Bytes().end());
+    EXPECT_NE(pdf.find("/Width 150/Height 75/BitsPerComponent 8/ColorSpace/DeviceRGB/Length 33750"),
+              AnsiString::npos);
+    EXPECT_NE(pdf.find("72.0000 0 0 36.0000 0.0000 756.0000 cm"), AnsiString::npos);
+}
+
+TEST(PdfWriter, AFailedExportLeavesNoFile)
+{
+    TScratchFolder dir;
+    auto report = MakeReport(3, [](TQelQelFile &doc, int page) {
+        doc.SelectFont(MakeFont("Arial", 10));
+        doc.WriteTextOut(10, 10, "page " + std::to_string(page));
+    });
+    TZqQelExportPDF w;
+    Quiet(w);
+    w.OnError = [](TQelExportFilter &, const AnsiString &) {};
+    w.OnEndPage = [](TQelExportFilter &f) {
+        if (static_cast<TZqQelExportFilter &>(f).PagesExported() == 2)
+            throw EWriteError("disk full");
+    };
+    w.ExportToFile(*report, dir / "broken.pdf", 1);
+    EXPECT_TRUE(w.Cancelled());
+    EXPECT_FALSE(FileExists(dir / "broken.pdf"));
+}
+
+} // namespace
+} // namespace qel

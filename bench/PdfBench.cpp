@@ -88,6 +88,7 @@ const AnsiString &ReportFile(int pages)
 class TFloorWriter : public TQelIgnoreDrawing<TZqQelExportFilter>
 {
 public:
+    TFloorWriter() { FileExtension = "*.pdf"; }
     void ExportToFile(TStream &report, const AnsiString &fileName, int currentPage) override
     {
         TZqQelExportFilter::ExportToFile(report, fileName, currentPage);

@@ -173,9 +173,93 @@ void TZqQelExportPDF::WritePageBackground()
     Num(s, FPageHeight);
     s += " re\rf\rQ\r\n";
     FPageContent += s;
+
+    TPicture &picture = BackgroundImage();
+    if (picture.Empty() || picture.Width() <= 0 || picture.Height() <= 0)
+        return; // a picture without pixels makes no pattern (a step of 0 is no pattern)
+    const double pw = Pt(picture.Width()), ph = Pt(picture.Height());
+    const TZqBackgroundDisplayType type = BackgroundImageDisplayType;
+    double top = 0, left = 0; // distance from the page's top, left edge, in points
+    switch (type) {
+    case dtCenterLeft:
+    case dtCenter:
+    case dtCenterRight:
+        top = (FPageHeight - ph) / 2;
+        break;
+    case dtBottomLeft:
+    case dtBottomCenter:
+    case dtBottomRight:
+        top = FPageHeight - ph;
+        break;
+    default:
+        break;
+    }
+    switch (type) {
+    case dtTopCenter:
+    case dtCenter:
+    case dtBottomCenter:
+        left = (FPageWidth - pw) / 2;
+        break;
+    case dtTopRight:
+    case dtCenterRight:
+    case dtBottomRight:
+        left = FPageWidth - pw;
+        break;
+    default:
+        break;
+    }
+    const double width = type == dtTile ? FPageWidth : pw;
+    const double height = type == dtTile ? FPageHeight : ph;
+    const double topY = FlipY(top / FPointsPerPixel);
+    if (PagesExported() == 1 || FBackgroundImageIndex < 0) {
+        TBitmap bitmap(picture.Width(), picture.Height());
+        bitmap.Canvas().Draw(0, 0, *picture.Graphic());
+        FBackgroundImageIndex = WriteImageObject(bitmap);
+    }
+    FBackgroundImageWidth = pw;
+    FBackgroundImageHeight = ph;
+    FBackgroundImageX = left;
+    FBackgroundImageY = topY;
+    s = "/Pattern cs \r/P1 scn\r";
+    Point(s, left, topY - height, "");
+    Num(s, width);
+    s += ' ';
+    Num(s, height);
+    s += " re\rf\r\n";
+    FPageContent += s;
 }
 
-void TZqQelExportPDF::WriteBackgroundPattern(int) {}
+void TZqQelExportPDF::WriteBackgroundPattern(int patternObject)
+{
+    const double w = FBackgroundImageWidth, h = FBackgroundImageHeight;
+    AnsiString content = "q\r\n";
+    Num(content, w);
+    content += " 0 0 ";
+    Num(content, h);
+    content += " 0 0  cm\r\n/Img0 Do\r\nQ\r\n";
+    const int resources = NextObjectNumber();
+    AnsiString body = "/Type /Pattern\r\n/PatternType 1\r\n/PaintType 1\r\n/Resources " +
+                      std::to_string(resources) + " 0 R\r\n/TilingType 1\r\n/BBox [0 0 ";
+    Num(body, w);
+    body += ' ';
+    Num(body, h);
+    body += "]\r\n/Matrix [1 0 0 1 ";
+    Num(body, FBackgroundImageX);
+    body += ' ';
+    Num(body, FBackgroundImageY);
+    body += "]\r\n/XStep ";
+    Num(body, w);
+    body += "\r\n/YStep ";
+    Num(body, h);
+    body += "\r\n/Length " + std::to_string(content.size());
+    WriteObject(body, patternObject, false);
+    const AnsiString stream = "stream\r\n" + content + "endstream\r\nendobj\r\n";
+    WriteString(stream);
+    FOutputSize += int64_t(stream.size());
+    WriteObject("/ProcSet [/PDF /ImageC]\r\n/XObject\r\n<< /Img0 " +
+                    std::to_string(FImageList[size_t(FBackgroundImageIndex)]) + " 0 R\r\n>>",
+                resources, true);
+}
 
 //----- text
 

@@ -153,9 +153,19 @@ void SetPaper(TQelQelFile &doc, int orientation, int paper)
     doc.PrinterSetup().SetPaperSize(paper);
 }
 
-AnsiString ExportPdf(TStream &report, const AnsiString &file)
+AnsiString ExportPdf(TStream &report, const AnsiString &file, bool background = false)
 {
     TZqQelExportPDF w;
+    if (background) { // a tiled picture under every page
+        TPicture picture;
+        auto bitmap = std::make_unique<TBitmap>(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                bitmap->ScanLine(y)[x] = (x / 10 + y / 10) % 2 ? 0xFFE0E0FFu : 0xFFFFFFFFu;
+        picture.SetGraphic(std::move(bitmap));
+        w.SetBackgroundImage(picture);
+        w.BackgroundImageDisplayType = dtTile;
+    }
     w.ShowSetupDialog = false;
     w.ShowProgress = false;
     w.Title = Big5("銷售報表");
@@ -187,7 +197,7 @@ TEST_F(TPdfReaders, QpdfPdfinfoAndPdftotextOnEveryPaper)
         SCOPED_TRACE(std::to_string(c.Orientation) + "/" + std::to_string(c.Paper));
         auto report = MakeReport(2, DrawVariedPage,
                                  [&](TQelQelFile &doc) { SetPaper(doc, c.Orientation, c.Paper); });
-        const AnsiString file = ExportPdf(*report, Dir / "varied.pdf");
+        const AnsiString file = ExportPdf(*report, Dir / "varied.pdf", c.Paper == 9);
         TRun check = RunCommand("qpdf --check '" + file + "'", Scratch());
         EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
         EXPECT_NE(check.Out.find("No syntax or stream encoding errors"), std::string::npos)

@@ -608,6 +608,37 @@ TEST_F(TPdfPage, ImageResolution)
     EXPECT_NE(pdf.find("72.0000 0 0 36.0000 0.0000 756.0000 cm"), AnsiString::npos);
 }
 
+TEST(PdfWriter, BackgroundImageIsOnePatternOverEveryPage)
+{
+    auto report = MakeReport(2, [](TQelQelFile &doc, int page) {
+        doc.SelectFont(MakeFont("Arial", 10));
+        doc.WriteTextOut(10, 10, "page " + std::to_string(page));
+    });
+    TZqQelExportPDF w;
+    auto picture = std::make_unique<TBitmap>(96, 48);
+    TPicture background;
+    background.SetGraphic(std::move(picture));
+    w.SetBackgroundImage(background);
+    w.BackgroundImageDisplayType = dtCenter;
+    const AnsiString pdf = ExportToBytes(w, *report);
+    CheckedXref(pdf);
+    // Letter, 612 x 792 points; the picture 72 x 36 points, centred.
+    const AnsiString fill = "/Pattern cs \r/P1 scn\r270.0000 378.0000 72.0000 36.0000 re\rf\r\n";
+    size_t first = pdf.find(fill);
+    ASSERT_NE(first, AnsiString::npos);
+    EXPECT_NE(pdf.find(fill, first + 1), AnsiString::npos); // on the second page too
+    size_t images = 0;
+    for (size_t at = pdf.find("/Subtype/Image"); at != AnsiString::npos;
+         at = pdf.find("/Subtype/Image", at + 1))
+        ++images;
+    EXPECT_EQ(images, 1u);
+    EXPECT_NE(pdf.find("/Pattern << /P1 "), AnsiString::npos);
+    EXPECT_NE(pdf.find("/Matrix [1 0 0 1 270.0000 414.0000]\r\n/XStep 72.0000\r\n/YStep 36.0000"),
+              AnsiString::npos);
+    EXPECT_NE(pdf.find("q\r\n72.0000 0 0 36.0000 0 0  cm\r\n/Img0 Do\r\nQ\r\nendstream"),
+              AnsiString::npos);
+}
+
 TEST(PdfWriter, AFailedExportLeavesNoFile)
 {
     TScratchFolder dir;

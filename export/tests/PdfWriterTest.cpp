@@ -653,7 +653,8 @@ TEST(PdfWriter, AFailedExportLeavesNoFile)
         if (static_cast<TZqQelExportFilter &>(f).PagesExported() == 2)
             throw EWriteError("disk full");
     };
-    w.ExportToFile(*report, dir / "broken.pdf", 1);
+    // The export is cancelled and the failure reaches the caller.
+    EXPECT_THROW(w.ExportToFile(*report, dir / "broken.pdf", 1), EWriteError);
     EXPECT_TRUE(w.Cancelled());
     EXPECT_FALSE(FileExists(dir / "broken.pdf"));
 }

@@ -72,9 +72,28 @@ int TControl::Height() const
     return Widget()->height();
 }
 
+namespace
+{
+
+// Qt delivers the resize event of a hidden widget only when it is shown; the control's own
+// handling (aligning its children, fitting its zoom) must not wait for that.
+void Place(TControl *c, int left, int top, int width, int height)
+{
+    QWidget *w = c->Widget();
+    const QSize before = w->size();
+    w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    if (w->size() != before && !w->isVisible()) {
+        c->Resize();
+        if (auto *win = dynamic_cast<TWinControl *>(c))
+            win->AlignControls();
+    }
+}
+
+} // namespace
+
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    Widget()->setGeometry(left, top, std::max(0, width), std::max(0, height));
+    Place(this, left, top, width, height);
     if (FParent && FAlign != alNone)
         FParent->AlignControls();
 }
@@ -129,7 +148,7 @@ void TControl::SetColor(TColor color)
     w->setAutoFillBackground(true);
 }
 
-void TControl::SetFont(const TFontStyle &font)
+void TControl::SetFont(const TControlFont &font)
 {
     FFont = font;
     Widget()->setFont(ToQFont(font));
@@ -253,9 +272,7 @@ void TWinControl::AlignControls()
         return;
     ++FAlignLock; // children resizing themselves do not re-enter
     int left = 0, top = 0, right = ClientWidth(), bottom = ClientHeight();
-    auto place = [](TControl *c, int x, int y, int w, int h) {
-        c->Widget()->setGeometry(x, y, std::max(0, w), std::max(0, h));
-    };
+    auto place = [](TControl *c, int x, int y, int w, int h) { Place(c, x, y, w, h); };
     for (TAlign kind : {alTop, alBottom, alLeft, alRight, alClient}) {
         for (TControl *c : FControls) {
             if (c->FAlign != kind || !c->FVisible)

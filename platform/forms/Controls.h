@@ -86,7 +86,7 @@ using TMouseEvent =
 using TMouseMoveEvent = std::function<void(TObject *sender, TShiftState shift, int x, int y)>;
 using TKeyEvent = std::function<void(TObject *sender, uint16_t &key, TShiftState shift)>;
 
-struct TFontStyle {
+struct TControlFont {
     std::string Name = "Arial";
     int Height = -13; // pixels: negative is the character height, as the class library keeps it
     bool Bold = false;
@@ -132,8 +132,8 @@ public:
     void SetCursor(TCursor cursor);
     TColor Color() const { return FColor; }
     void SetColor(TColor color);
-    const TFontStyle &Font() const { return FFont; }
-    void SetFont(const TFontStyle &font);
+    const TControlFont &Font() const { return FFont; }
+    void SetFont(const TControlFont &font);
     void Invalidate(); // repaint soon
     void Repaint();    // repaint now
     void SetFocus();
@@ -176,7 +176,7 @@ private:
     std::string FHint;
     TCursor FCursor = crDefault;
     TColor FColor = clDefault;
-    TFontStyle FFont;
+    TControlFont FFont;
 };
 
 // A control that holds other controls and aligns them.

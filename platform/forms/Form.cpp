@@ -114,6 +114,8 @@ void TForm::SetClientSize(int width, int height)
     FClient->resize(width, height);
     if (w->layout())
         w->layout()->activate();
+    if (!w->isVisible())
+        Resize();
     AlignControls();
 }
 

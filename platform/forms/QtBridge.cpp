@@ -21,7 +21,7 @@ QColor ToQColor(TColor color)
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-QFont ToQFont(const TFontStyle &font)
+QFont ToQFont(const TControlFont &font)
 {
     QFont f(Q(font.Name));
     f.setPixelSize(font.Height < 0 ? -font.Height : (font.Height > 0 ? font.Height : 13));

@@ -27,7 +27,7 @@ inline std::string U(const QString &s)
 }
 
 QColor ToQColor(TColor color);
-QFont ToQFont(const TFontStyle &font);
+QFont ToQFont(const TControlFont &font);
 Qt::CursorShape ToQCursor(TCursor cursor);
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 // Qt key code to the virtual key it stands for (letters and digits as their capitals).

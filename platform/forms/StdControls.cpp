@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace qel
@@ -554,6 +555,33 @@ TPaintBox::TPaintBox(TComponent *owner, TWinControl *parent)
 std::unique_ptr<TRasterDeviceContext> TPaintBox::PaintToRaster()
 {
     return GrabWidget(Widget());
+}
+
+TTimer::TTimer(TComponent *owner) : TComponent(owner)
+{
+    Application().Initialize();
+    FTimer = std::make_unique<QTimer>();
+    QObject::connect(FTimer.get(), &QTimer::timeout, FTimer.get(), [this] {
+        if (OnTimer)
+            Application().Guard([&] { OnTimer(this); });
+    });
+}
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetInterval(int ms)
+{
+    FInterval = ms;
+    FTimer->setInterval(ms);
+}
+
+void TTimer::SetEnabled(bool on)
+{
+    FEnabled = on;
+    if (on)
+        FTimer->start(FInterval);
+    else
+        FTimer->stop();
 }
 
 std::unique_ptr<TRasterDeviceContext> GrabWidget(QWidget *w)

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class QTimer;
+
 namespace qel
 {
 
@@ -215,6 +217,24 @@ public:
     // Renders the control as it is painted on screen into a new raster device context of its
     // size (tests and screenshots).
     std::unique_ptr<TRasterDeviceContext> PaintToRaster();
+};
+
+// A timer: fires OnTimer every Interval milliseconds while enabled, from the message pump.
+class TTimer : public TComponent
+{
+public:
+    explicit TTimer(TComponent *owner);
+    ~TTimer() override;
+    int Interval() const { return FInterval; }
+    void SetInterval(int ms);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool on);
+    TNotifyEvent OnTimer;
+
+private:
+    std::unique_ptr<QTimer> FTimer;
+    int FInterval = 1000;
+    bool FEnabled = false;
 };
 
 } // namespace qel

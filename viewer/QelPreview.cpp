@@ -1,0 +1,250 @@
+// The page preview: paging, zoom and fitting, painting through the raster backend, printing.
+#include "viewer/QelPreview.h"
+
+#include "platform/forms/Application.h"
+#include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/RasterDC.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/MathUtil.h"
+#include "report/format/QelQelFile.h"
+#include "report/format/QelUtil.h"
+
+namespace qel
+{
+
+TQelPreview::TQelPreview(TComponent *owner, TWinControl *parent) : TScrollBox(owner, parent) {}
+
+TQelPreview::~TQelPreview() = default;
+
+int TQelPreview::PageCount() const
+{
+    return Document() ? Document()->PageCount() : 0;
+}
+
+AnsiString TQelPreview::Title() const
+{
+    return Document() ? Document()->Description : AnsiString();
+}
+
+void TQelPreview::SetPage(int page)
+{
+    if (page == CurrentPage || !Document() || page < 1 || page > PageCount())
+        return;
+    CurrentPage = page;
+    ApplyPageSetup();
+    UpdatePageSize();
+}
+
+void TQelPreview::ApplyPageSetup()
+{
+    if (Document() && Document()->ReadPageSetup(FPrinterSetup, CurrentPage))
+        FPrinterSetup.ApplyToPrinter(); // printer and screen agree on the page in view
+}
+
+void TQelPreview::UpdatePageSize()
+{
+    if (FPrinting || !Document())
+        return;
+    const int ppi = Screen().PixelsPerInch();
+    const int height = ZoomedPageExtent(FPrinterSetup.PaperLength(), FZoomPercent, ppi);
+    const int width = ZoomedPageExtent(FPrinterSetup.PaperWidth(), FZoomPercent, ppi);
+    if (PageBox().Width() == width && PageBox().Height() == height)
+        Invalidate();
+    else
+        PageBox().SetSize(width, height);
+}
+
+void TQelPreview::SetZoom(int percent)
+{
+    percent = ClampZoom(percent);
+    if (percent == FZoomPercent)
+        return;
+    FZoomPercent = percent;
+    if (Document())
+        Document()->ZoomX = Document()->ZoomY = percent;
+    UpdatePageSize();
+}
+
+void TQelPreview::SetZoomMode(int mode)
+{
+    if (mode < az200 || mode > azPage)
+        return; // an ordinal outside the enumeration has no zoom to store
+    FZoomMode = static_cast<TQelZoom>(mode);
+    switch (mode) {
+    case azWidth:
+        FitWidth();
+        break;
+    case azHeight:
+        FitHeight();
+        break;
+    case azPage:
+        FitPage();
+        break;
+    default:
+        SetZoom(FixedZoomPercent(mode));
+        break;
+    }
+}
+
+void TQelPreview::FitWidth()
+{
+    SetZoom(FitWidthPercent(Width(), FPrinterSetup.PaperWidth(), Screen().PixelsPerInch()));
+}
+
+void TQelPreview::FitHeight()
+{
+    SetZoom(FitHeightPercent(Height(), FPrinterSetup.PaperLength(), Screen().PixelsPerInch()));
+}
+
+void TQelPreview::FitPage()
+{
+    if (FitPageByWidth(Width(), Height(), FPrinterSetup.PaperWidth(), FPrinterSetup.PaperLength()))
+        FitWidth();
+    else
+        FitHeight();
+}
+
+void TQelPreview::Resize()
+{
+    if (FZoomMode == azWidth || FZoomMode == azHeight || FZoomMode == azPage)
+        SetZoomMode(FZoomMode);
+    TScrollBox::Resize();
+}
+
+void TQelPreview::Attached()
+{
+    if (Document())
+        Document()->ZoomX = Document()->ZoomY = FZoomPercent;
+    Invalidate();
+}
+
+void TQelPreview::SetDocument(std::unique_ptr<TQelQelFile> document)
+{
+    if (!document)
+        return;
+    CurrentPage = 1;
+    FFiler.SetFile(std::move(document));
+    Attached();
+    ApplyPageSetup();
+    UpdatePageSize();
+}
+
+std::unique_ptr<TQelQelFile> TQelPreview::ReleaseDocument()
+{
+    std::unique_ptr<TQelQelFile> document = FFiler.Release();
+    CurrentPage = 1;
+    PageBox().SetSize(0, 0);
+    Invalidate();
+    return document;
+}
+
+bool TQelPreview::LoadFromFile(const AnsiString &fileName)
+{
+    const bool loaded = FFiler.LoadFromFile(fileName);
+    Attached();
+    CurrentPage = -1;
+    SetPage(1);
+    return loaded;
+}
+
+bool TQelPreview::LoadFromStream(TStream &stream)
+{
+    const bool loaded = FFiler.LoadFromStream(stream);
+    Attached();
+    CurrentPage = -1;
+    SetPage(1);
+    return loaded;
+}
+
+void TQelPreview::SaveToFile(const AnsiString &fileName)
+{
+    FFiler.SaveToFile(fileName);
+}
+
+void TQelPreview::SaveToStream(TStream &stream)
+{
+    FFiler.SaveToStream(stream);
+}
+
+void TQelPreview::Print(int first, int last)
+{
+    if (FPrinting)
+        throw Exception("Printing in progress.");
+    FPrinting = true;
+    struct TDone {
+        TQelPreview &P;
+        ~TDone()
+        {
+            P.FPrinting = false;
+            P.FPrinter = nullptr;
+            P.Invalidate();
+            P.OnPrintPage = nullptr;
+        }
+    } done{*this};
+    if (TQelQelFile *document = Document()) {
+        TQelPrinter printer;
+        FPrinter = &printer;
+        printer.UseChosenSetup = UseChosenSetup;
+        document->AssignPrinterSetup(FPrinterSetup);
+        if (last <= 0)
+            last = PageCount();
+        if (first <= 0)
+            first = 1;
+        printer.OnPrintPage = OnPrintPage;
+        FFiler.SendRange(printer, first, last);
+    }
+}
+
+void TQelPreview::PaintTo(TDeviceContext &dc, int clientWidth, int clientHeight)
+{
+    const HBRUSH face = CreateSolidBrush(ColorToRGB(clBtnFace));
+    TQelQelFile *document = Document();
+    if (!document) {
+        dc.FillRect(TRect{0, 0, clientWidth, clientHeight}, face);
+        return;
+    }
+    const int ppi = Screen().PixelsPerInch();
+    const int sx = MulDiv(HorzPosition(), ppi, dc.GetDeviceCaps(LOGPIXELSX));
+    const int sy = MulDiv(VertPosition(), ppi, dc.GetDeviceCaps(LOGPIXELSY));
+    // Two previews may show one document at different zooms.
+    document->ZoomX = document->ZoomY = FZoomPercent;
+
+    dc.FillRect(TRect{0, 0, clientWidth, clientHeight}, face);
+    const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    dc.FillRect(TRect{-sx, -sy, PageBox().Width() - sx, PageBox().Height() - sy}, white);
+
+    const TPoint saved = dc.GetViewportOrgEx();
+    SetViewportOrigin(dc, ppi, ppi, -sx, -sy);
+    FDeviceContext.SetDC(&dc);
+    struct TRestore {
+        TDeviceContext &DC;
+        TQelDeviceContext &Target;
+        TPoint Origin;
+        ~TRestore()
+        {
+            Target.SetDC(nullptr);
+            DC.SetViewportOrgEx(Origin.x, Origin.y);
+        }
+    } restore{dc, FDeviceContext, saved};
+    if (document->PageCount() >= 1)
+        FFiler.SendPage(FDeviceContext, CurrentPage);
+}
+
+void TQelPreview::PaintClient(TPaintCanvas &canvas)
+{
+    if (FPainting)
+        return;
+    FPainting = true;
+    struct TClear {
+        bool &Flag;
+        ~TClear() { Flag = false; }
+    } clear{FPainting};
+    if (FPrinting || canvas.Width() <= 0 || canvas.Height() <= 0)
+        return;
+    const int ppi = Screen().PixelsPerInch();
+    TRasterDeviceContext raster(canvas.Width(), canvas.Height(), ppi, ppi);
+    PaintTo(raster, canvas.Width(), canvas.Height());
+    canvas.DrawRaster(0, 0, raster);
+}
+
+} // namespace qel

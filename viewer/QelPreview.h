@@ -1,0 +1,99 @@
+// TQelPreview: the control that shows one page of a report document at a time, zoomed, in a
+// scrolling box, and prints page ranges of it.
+//
+// The preview owns a loader (TQelFiler) that holds the document shown, the setup of the page in
+// view, and the page target that plays the page. A document given with SetDocument or loaded
+// with LoadFromFile/LoadFromStream belongs to the loader, which frees it when it is given
+// another or the preview is destroyed; ReleaseDocument hands it back to the caller instead (the
+// viewer window lets go of a document two previews share, or one the engine still records).
+//
+// Painting plays the current page through the device layer's raster backend into an image of
+// the visible area, moved by the scroll position; PaintTo does the same on any device context
+// (tests record the calls). Printing runs inside Print; paint requests that arrive meanwhile
+// (the printer's page event pumps messages) are refused.
+#pragma once
+
+#include "platform/forms/ScrollBox.h"
+#include "report/format/QelFiler.h"
+#include "report/format/QelPrinter.h"
+#include "report/format/QelPrinterSetup.h"
+#include "viewer/QelZoom.h"
+
+#include <memory>
+
+namespace qel
+{
+
+class TDeviceContext;
+
+class TQelPreview : public TScrollBox
+{
+public:
+    TQelPreview(TComponent *owner, TWinControl *parent);
+    ~TQelPreview() override;
+
+    //----- paging
+    virtual void SetPage(int page);
+    void FirstPage() { SetPage(1); }
+    void PriorPage() { SetPage(CurrentPage - 1); }
+    void NextPage() { SetPage(CurrentPage + 1); }
+    void LastPage() { SetPage(PageCount()); }
+    int PageCount() const;
+    AnsiString Title() const; // the document's description (ANSI bytes)
+
+    //----- zoom
+    void SetZoom(int percent);
+    void SetZoomMode(int mode); // a TQelZoom ordinal; others are only stored
+    int ZoomPercent() const { return FZoomPercent; }
+    TQelZoom ZoomMode() const { return FZoomMode; }
+    void FitWidth();
+    void FitHeight();
+    void FitPage();
+
+    //----- the document
+    TQelQelFile *Document() const { return FFiler.Document(); }
+    void SetDocument(std::unique_ptr<TQelQelFile> document);
+    // Gives the document back to the caller; the preview shows nothing afterwards.
+    std::unique_ptr<TQelQelFile> ReleaseDocument();
+    bool LoadFromFile(const AnsiString &fileName); // false: see Filer().LastError()
+    bool LoadFromStream(TStream &stream);
+    void SaveToFile(const AnsiString &fileName);
+    void SaveToStream(TStream &stream);
+    TQelFiler &Filer() { return FFiler; }
+
+    //----- setup
+    TQelPrinterSetup &PrinterSetup() { return FPrinterSetup; }
+    void AssignPrinterSetup(const TQelPrinterSetup &setup) { FPrinterSetup.Assign(setup); }
+    void ApplyPageSetup();
+    void UpdatePageSize();
+
+    //----- printing
+    // Prints pages first..last (0 or less: from the first, to the last page). Raises
+    // "Printing in progress." while a print run is active.
+    void Print(int first, int last);
+    bool Printing() const { return FPrinting; }
+    TQelPrinter *Printer() const { return FPrinter; } // the print run's, null otherwise
+    bool UseChosenSetup = false;
+    TQelPrinter::TPrintPageEvent OnPrintPage;
+
+    //----- painting
+    // Paints the visible area (clientWidth x clientHeight) onto dc as the window shows it.
+    void PaintTo(TDeviceContext &dc, int clientWidth, int clientHeight);
+    void PaintClient(TPaintCanvas &canvas) override;
+    void Resize() override;
+
+    int CurrentPage = 1;
+
+private:
+    void Attached();
+    TQelPrinterSetup FPrinterSetup;
+    TQelFiler FFiler;
+    TQelDeviceContext FDeviceContext;
+    int FZoomPercent = 100;
+    TQelZoom FZoomMode = az100;
+    bool FPrinting = false;
+    TQelPrinter *FPrinter = nullptr;
+    bool FPainting = false;
+};
+
+} // namespace qel

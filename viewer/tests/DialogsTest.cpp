@@ -1,0 +1,202 @@
+// The print, printing-progress and go-to-page dialogs.
+#include "viewer/QelDialogs.h"
+#include "viewer/QelPreview.h"
+#include "viewer/QelViewer.h"
+#include "viewer/tests/ViewerFixtures.h"
+
+#include "platform/forms/Application.h"
+#include "platform/printing/Printer.h"
+#include "platform/rtl/Exceptions.h"
+#include "report/format/tests/TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace qel
+{
+namespace
+{
+
+using namespace qel::test;
+
+TEST(StrToIntTest, AcceptsWhatTheClassLibraryAccepts)
+{
+    EXPECT_EQ(StrToInt("12"), 12);
+    EXPECT_EQ(StrToInt("  -7"), -7);
+    EXPECT_EQ(StrToInt("+3"), 3);
+    for (const char *bad : {"", " ", "1 2", "abc", "12a", "99999999999", "-"})
+        EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
+}
+
+class PrintDestinationTest : public ScriptedTest
+{
+protected:
+    PrintDestinationTest()
+    {
+        InstallFakePrinter(TFakePrinterBackend::StandardCapabilities());
+        Host.SetClientSize(400, 300);
+        Preview = Host.Create<TQelPreview>(&Host);
+        Preview->SetDocument(MakeLetterDocument(6));
+        Preview->SetPage(4);
+        Dialog.Preview = Preview;
+        Dialog.Setup = &Preview->PrinterSetup();
+    }
+    ~PrintDestinationTest() override { InstallFakePrinters(); }
+
+    // Shows the dialog; the script does what the user does, then presses Print.
+    int Run(const std::function<void(TQelPrintDestination &)> &user)
+    {
+        Script().QueueModal([&](TForm &) {
+            user(Dialog);
+            Dialog.btnPrint->Click();
+            return Dialog.ModalResult();
+        });
+        return Dialog.ShowModal();
+    }
+
+    TForm Host;
+    TQelPreview *Preview;
+    TQelPrintDestination Dialog;
+};
+
+TEST_F(PrintDestinationTest, RangeResults)
+{
+    struct {
+        const char *Name;
+        std::function<void(TQelPrintDestination &)> User;
+        int From, To;
+    } cases[] = {
+        {"all", [](TQelPrintDestination &d) { d.rangeAll->Click(); }, 0, 0},
+        {"current", [](TQelPrintDestination &d) { d.rangeCurrent->Click(); }, 4, 4},
+        {"pages as offered",
+         [](TQelPrintDestination &d) { d.rangePages->Click(); }, 1, 6},
+        {"pages 2 to 3",
+         [](TQelPrintDestination &d) {
+             d.rangePages->Click();
+             d.StartRange->SetText("2");
+             d.EndRange->SetText("3  ");
+         },
+         2, 3},
+        {"pages left blank",
+         [](TQelPrintDestination &d) {
+             d.rangePages->Click();
+             d.StartRange->SetText("");
+             d.EndRange->SetText("   ");
+         },
+         0, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Run(c.User), mrOk) << c.Name;
+        EXPECT_EQ(Dialog.FromPage, c.From) << c.Name;
+        EXPECT_EQ(Dialog.ToPage, c.To) << c.Name;
+    }
+}
+
+TEST_F(PrintDestinationTest, ShowsTheSetupAndTextsAndDisablesTheRangeEdits)
+{
+    Preview->PrinterSetup().SetCopies(3);
+    Script().QueueModal([&](TForm &) {
+        EXPECT_EQ(Dialog.Copies->Text(), "3");
+        EXPECT_EQ(Dialog.Caption(), "報表目標");
+        EXPECT_EQ(Dialog.rangeCurrent->Caption(), "現在頁次");
+        EXPECT_FALSE(Dialog.StartRange->Enabled());
+        Dialog.rangePages->Click();
+        EXPECT_TRUE(Dialog.StartRange->Enabled());
+        Dialog.rangeAll->Click();
+        EXPECT_FALSE(Dialog.EndRange->Enabled());
+        EXPECT_EQ(Dialog.EndRange->Text(), "");
+        Dialog.btnCancel->Click();
+        return Dialog.ModalResult();
+    });
+    EXPECT_EQ(Dialog.ShowModal(), mrCancel);
+}
+
+TEST_F(PrintDestinationTest, CopiesAreKeptWithinOneTo9999)
+{
+    for (const auto &[entry, copies] :
+         std::vector<std::pair<std::string, int>>{{"20000", 9999}, {"0", 1}, {"-4", 1}, {"7", 7}}) {
+        Run([&](TQelPrintDestination &d) { d.Copies->SetText(entry); });
+        EXPECT_EQ(Preview->PrinterSetup().Copies(), copies) << entry;
+    }
+}
+
+TEST_F(PrintDestinationTest, AnEntryThatIsNoNumberKeepsTheDialogOpen)
+{
+    std::vector<std::string> reports;
+    auto previous = Application().SetExceptionReporter(
+        [&](const std::string &text) { reports.push_back(text); });
+    Script().QueueModal([&](TForm &) {
+        Dialog.Copies->SetText("many");
+        Dialog.btnPrint->Click();
+        EXPECT_EQ(Dialog.ModalResult(), mrNone); // still open
+        Dialog.Copies->SetText("2");
+        Dialog.btnPrint->Click();
+        return Dialog.ModalResult();
+    });
+    EXPECT_EQ(Dialog.ShowModal(), mrOk);
+    Application().SetExceptionReporter(previous);
+    EXPECT_EQ(reports, std::vector<std::string>{"'many' is not a valid integer value"});
+}
+
+class PreviewStatusTest : public ScriptedTest
+{
+protected:
+    PreviewStatusTest() : Fake(InstallFakePrinter(TFakePrinterBackend::StandardCapabilities()))
+    {
+        InstallViewerHooks();
+        Preview = Host.Create<TQelPreview>(&Host);
+        Preview->SetDocument(MakeLetterDocument(4));
+        Status.Preview = Preview;
+    }
+    ~PreviewStatusTest() override { InstallFakePrinters(); }
+
+    // Prints every page; the user presses Abort while page 3 is about to print.
+    void PrintAndAbortAtPage3()
+    {
+        Preview->OnPrintPage = [&](TQelPrinter &printer) {
+            Status.UpdatePage(printer);
+            if (printer.CurrentPage == 3 && !Pressed) {
+                Pressed = true;
+                Status.AbortButton->Click();
+            }
+        };
+        Preview->Print(0, 0);
+    }
+
+    TFakePrinterBackend &Fake;
+    TForm Host;
+    TQelPreview *Preview;
+    TQelPreviewStatus Status;
+    bool Pressed = false;
+};
+
+TEST_F(PreviewStatusTest, YesAbortsTheJob)
+{
+    Script().QueueMessage(IDYES);
+    PrintAndAbortAtPage3();
+    ASSERT_EQ(Fake.Jobs().size(), 1u);
+    EXPECT_TRUE(Fake.Jobs()[0].Aborted);
+    EXPECT_EQ(Status.Caption(), "列印狀態");
+}
+
+TEST_F(PreviewStatusTest, NoKeepsThePagesPrintedSoFar)
+{
+    Script().QueueMessage(IDNO);
+    PrintAndAbortAtPage3();
+    ASSERT_EQ(Fake.Jobs().size(), 1u);
+    EXPECT_FALSE(Fake.Jobs()[0].Aborted);
+    EXPECT_EQ(Fake.Jobs()[0].Job.Pages.size(), 2u);
+    EXPECT_EQ(Status.pagenumber->Caption(), "3");
+}
+
+TEST_F(PreviewStatusTest, CancelGoesOnPrinting)
+{
+    Script().QueueMessage(IDCANCEL);
+    PrintAndAbortAtPage3();
+    ASSERT_EQ(Fake.Jobs().size(), 1u);
+    EXPECT_FALSE(Fake.Jobs()[0].Aborted);
+    EXPECT_EQ(Fake.Jobs()[0].Job.Pages.size(), 4u);
+    EXPECT_TRUE(Script().Done());
+}
+
+} // namespace
+} // namespace qel

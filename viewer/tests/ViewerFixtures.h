@@ -1,0 +1,33 @@
+// Helpers of the viewer tests: report documents to show (plain numbered pages, and a report
+// with Chinese text, bar codes and pictures), and a scripted dialog service per test.
+#pragma once
+
+#include "platform/forms/Dialogs.h"
+#include "report/format/QelQelFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qel::test
+{
+
+// count Letter pages at 96 pixels per inch; page n draws "Page n" and a line across at y=200.
+std::unique_ptr<TQelQelFile> MakeLetterDocument(int count);
+// A three-page report with Chinese text (Big5), bar codes, pictures and shapes.
+std::unique_ptr<TQelQelFile> MakeShowcaseDocument();
+
+// Installs a scripted dialog service for the test's length.
+class ScriptedTest : public ::testing::Test
+{
+protected:
+    ScriptedTest();
+    ~ScriptedTest() override;
+    TScriptedDialogs &Script() { return *FScript; }
+
+private:
+    std::unique_ptr<TDialogServiceScope> FScope;
+    TScriptedDialogs *FScript;
+};
+
+} // namespace qel::test

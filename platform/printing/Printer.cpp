@@ -7,6 +7,10 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 
+#include <cairo.h>
+
+#include <cmath>
+
 namespace qel
 {
 
@@ -21,6 +25,28 @@ public:
     }
     int GetDeviceCaps(int index) const override { return DeviceCapsValue(FCaps, index); }
     void SetPageCaps(const TDeviceCaps &caps) { FCaps = caps; }
+
+    // The print system has no scale option, so a page's scale is drawn here: everything is
+    // drawn at percent of its size, about the paper's corner, and the page reports a logical
+    // paper and printable area larger by the inverse, as a scaling printer driver does.
+    // Called after StartPage; 100 (or a value outside 1..1000) draws at full size.
+    static bool Scaled(int percent) { return percent != 100 && percent >= 1 && percent <= 1000; }
+    void ScalePage(int percent, const TPageGeometry &g)
+    {
+        if (!Scaled(percent))
+            return;
+        const double s = percent / 100.0;
+        const double mx = g.PixelsX(g.MarginLeft), my = g.PixelsY(g.MarginTop);
+        cairo_t *cr = Target();
+        cairo_translate(cr, -mx, -my);
+        cairo_scale(cr, s, s);
+        cairo_translate(cr, mx, my);
+        auto grow = [s](int v) { return static_cast<int>(std::lround(v / s)); };
+        FCaps.HorzRes = grow(FCaps.HorzRes);
+        FCaps.VertRes = grow(FCaps.VertRes);
+        FCaps.PhysicalWidth = grow(FCaps.PhysicalWidth);
+        FCaps.PhysicalHeight = grow(FCaps.PhysicalHeight);
+    }
 
 private:
     TDeviceCaps FCaps;
@@ -236,6 +262,8 @@ void TPrinter::StartPage()
         dc.SetUnprintableMargins(g.PixelsX(g.MarginLeft), g.PixelsY(g.MarginTop),
                                  g.PixelsX(g.MarginRight), g.PixelsY(g.MarginBottom));
         dc.StartPage(g.WidthPt(), g.LengthPt());
+        const TDeviceMode &mode = DeviceMode();
+        dc.ScalePage(mode.Has(DM_SCALE) ? mode.dmScale : 100, g);
         FJob->Job.Pages.push_back({DeviceMode(), g.WidthPt(), g.LengthPt()});
         if (FJob->Job.Pages.size() == 1)
             FJob->Job.Mode = DeviceMode();

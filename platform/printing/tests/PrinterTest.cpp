@@ -214,6 +214,32 @@ TEST_F(PrinterTest, DrawingStartsAtThePrintableCorner)
     EXPECT_GT(at(38, 38), 192);
 }
 
+TEST_F(PrinterTest, AScaleDrawsThePageSmallerAboutThePapersCorner)
+{
+    AddStandardPrinters();
+    Printer->DeviceMode().SetField(DM_SCALE, 50);
+    Printer->BeginDoc();
+    TDeviceContext &dc = Printer->Handle();
+    // The logical page grows by the inverse of the scale.
+    const TPageGeometry g = Printer->PageGeometry();
+    EXPECT_NEAR(dc.GetDeviceCaps(HORZRES), 2 * g.Caps().HorzRes, 2);
+    EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALHEIGHT), 2 * g.Caps().PhysicalHeight, 2);
+    // A quarter-inch square at the printable corner (18 points from the paper's): at half
+    // size, points 9 to 18.
+    dc.FillRect(Rect(0, 0, 150, 150), CreateSolidBrush(RGB(0, 0, 0)));
+    Printer->EndDoc();
+    EXPECT_EQ(Fake->Jobs()[0].Job.Mode.dmScale, 50);
+
+    int width = 0, height = 0;
+    std::vector<uint8_t> px = RenderFirstPage(SaveDocument(Fake->Jobs()[0]), width, height);
+    ASSERT_GE(width, 595);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y * width + x)]; };
+    EXPECT_LT(at(11, 11), 64);
+    EXPECT_LT(at(16, 16), 64);
+    EXPECT_GT(at(7, 7), 192);
+    EXPECT_GT(at(20, 20), 192);
+}
+
 TEST_F(PrinterTest, AbortDropsTheJob)
 {
     AddStandardPrinters();

@@ -132,6 +132,7 @@ public:
     int GeneratedFileCount() const { return int(FGeneratedFiles.size()); }
     const TZqDocumentInfo *DocumentInfo() const { return FDocumentInfo.get(); }
     const TZqEMailInfo *EMailInfo() const { return FEMailInfo.get(); }
+    TZqEMailInfo *EMailInfoForUpdate() { return FEMailInfo.get(); } // writers add attachments
     TQelQelFile *Reader() const { return FReader.get(); }
     TDeviceContext *DC = nullptr; // the device context pages are played onto; not owned
     bool CallerOwnsStream() const { return FCallerOwnsStream; }

@@ -1,0 +1,629 @@
+#include "export/HtmlExport.h"
+
+#include "export/ExportBitmaps.h"
+#include "export/ExportMessages.h"
+#include "export/ExportUtils.h"
+#include "export/HtmlText.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/MathUtil.h"
+#include "platform/rtl/StringTable.h"
+#include "report/format/QelStream.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qel
+{
+
+namespace
+{
+
+constexpr int sZqHtmlDisplayName = 65229;
+constexpr int sZqHtmlExtension = 65230;
+constexpr int sZqHtmlExtension2 = 65231;
+constexpr int sZqImageExtBmp = 65212;
+constexpr int sZqImageExtJpg = 65209;
+
+constexpr const char *CRLF = "\r\n";
+constexpr const char *SpanRule = "SPAN {position: absolute; visibility: hidden}";
+constexpr const char *StreamBaseName = "Dummy";
+constexpr int MaxStreamNames = 100000;
+
+// Refusal of pictures in stream output that has no folder for its side files.
+constexpr const char *sZqPicturesLeftOut =
+    "Pictures are left out of this HTML: stream output was given no folder for its side files.";
+
+AnsiString Trim(const AnsiString &s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+// A path from a setting, where "\" separates folders as "/" does.
+AnsiString SettingPath(const AnsiString &s)
+{
+    AnsiString out = Trim(s);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+AnsiString WithoutExtension(const AnsiString &path)
+{
+    const AnsiString ext = ExtractFileExt(path);
+    return path.substr(0, path.size() - ext.size());
+}
+
+// Where the BODY rule puts the background picture.
+const char *BackgroundPosition(TZqBackgroundDisplayType type)
+{
+    switch (type) {
+    case dtTopLeft:
+        return "top left";
+    default:
+        return "center";
+    }
+}
+
+} // namespace
+
+TZqQelExportHTML::TZqQelExportHTML(TComponent *owner) : TZqQelExportDocument(owner)
+{
+    DisplayName = LoadStr(sZqHtmlDisplayName);
+    FileExtension = "*." + LoadStr(sZqHtmlExtension) + ";*." + LoadStr(sZqHtmlExtension2);
+    Author = "Dunvex";
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(10);
+    SetDefaultFont(font);
+}
+
+TZqQelExportHTML::~TZqQelExportHTML() = default;
+
+void TZqQelExportHTML::SetDefaultFont(const TFont &font)
+{
+    FDefaultFont.Assign(font);
+    TZqFontAttrib &a = FDefaultFontAttrib;
+    a.Charset = font.Charset();
+    a.Name = font.Name();
+    a.Pitch = font.Pitch();
+    a.Size = std::abs(font.Size());
+    a.Height = font.Height();
+    a.Color = font.Color();
+    a.Style = font.Style();
+    a.Angle = 0;
+}
+
+void TZqQelExportHTML::SetNavigator(const TZqHTMLNavigator *navigator)
+{
+    if (navigator)
+        FNavigator.Assign(*navigator);
+}
+
+int TZqQelExportHTML::ExecuteSetupDialog()
+{
+    ProcessExportMessages();
+    return RunSetupDialog(*this);
+}
+
+//----- file names
+
+bool TZqQelExportHTML::FloatingNavigator() const
+{
+    return FNavigator.NavigatorType == ntFixedToScreen && UsesNavigator() && PagesToExport() != 1;
+}
+
+bool TZqQelExportHTML::HeadAfterLastPage() const
+{
+    // One document with an inline STYLE block: the block must hold the classes of every page.
+    return !PerPageFiles() && OptimizeForIE && !UsesCssFile();
+}
+
+void TZqQelExportHTML::ResolveCSSFileName()
+{
+    FCSSHref.clear();
+    FCSSPath.clear();
+    if (!OptimizeForIE || !OutputStylesToCSSFile)
+        return;
+    AnsiString name = SettingPath(CSSFileName);
+    if (name.empty())
+        name = ExtractFileName(OutputFileName);
+    FCSSHref = ChangeFileExt(name, ".css");
+    FCSSPath = ResolveFolder(FCSSHref, ExtractFilePath(OutputFileName)) + ExtractFileName(FCSSHref);
+}
+
+void TZqQelExportHTML::ResolveJavaScriptFileName()
+{
+    FScriptSrc.clear();
+    FScriptPath.clear();
+    if (!OutputScriptsToJavaScriptFile)
+        return;
+    AnsiString name = SettingPath(JavaScriptFileName);
+    if (name.empty())
+        name = ExtractFileName(OutputFileName);
+    FScriptSrc = ChangeFileExt(name, ".js");
+    FScriptPath =
+        ResolveFolder(FScriptSrc, ExtractFilePath(OutputFileName)) + ExtractFileName(FScriptSrc);
+}
+
+void TZqQelExportHTML::ResolveImageFolder()
+{
+    AnsiString folder = SettingPath(ImageFolder);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    FImageFileFolder = ResolveFolder(folder, ExtractFilePath(OutputFileName));
+    FImageURLFolder = HtmlUrlPath(folder);
+}
+
+void TZqQelExportHTML::ResolveFileNames()
+{
+    ResolveCSSFileName();
+    ResolveJavaScriptFileName();
+    ResolveImageFolder();
+}
+
+void TZqQelExportHTML::ChooseStreamName()
+{
+    // The side files of stream output take their names from "Dummy.htm" in the caller's
+    // folder; a name whose side files are there already gives way to Dummy1.htm, Dummy2.htm...
+    const AnsiString folder = IncludeTrailingPathDelimiter(SettingPath(SideFileFolder));
+    const AnsiString ext =
+        LoadStr(ExportImageFormat == ifBMP ? sZqImageExtBmp : sZqImageExtJpg); // as saved
+    for (int n = 0; n < MaxStreamNames; ++n) {
+        OutputFileName =
+            folder + StreamBaseName + (n == 0 ? AnsiString() : std::to_string(n)) + ".htm";
+        ResolveFileNames();
+        const bool taken =
+            FileExists(FImageFileFolder + MakeImageFileName(OutputFileName, ext, 1)) ||
+            (UsesCssFile() && FileExists(FCSSPath)) ||
+            (UsesScriptFile() && FileExists(FScriptPath));
+        if (!taken)
+            return;
+    }
+    throw EFCreateError("No free name for the side files in " + folder);
+}
+
+void TZqQelExportHTML::MakePageFileNames()
+{
+    if (!PerPageFiles() || PagesToExport() == 1)
+        return;
+    const AnsiString ext = ExtractFileExt(OutputFileName);
+    for (int k = 2; k <= PagesToExport(); ++k)
+        MakeReportFileName(
+            ExtractFilePath(OutputFileName) + MakePageFileName(OutputFileName, ext, k), k);
+}
+
+void TZqQelExportHTML::MeasureNavigator()
+{
+    double w = 0, h = 0;
+    if (FNavigator.UseTextLinks) {
+        std::unique_ptr<TDeviceContext> screen;
+        TDeviceContext *dc = DC;
+        if (!dc) {
+            screen = CreateScreenDC();
+            dc = screen.get();
+        }
+        TSize size = GetTextSize(*dc, FNavigator.LinkFont(), FNavigator.LinkTextFirst + " ");
+        w = size.cx;
+        h = size.cy;
+    } else {
+        TPicture picture;
+        picture.LoadFromFile(FNavigator.LinkImgSRCFirst);
+        w = 1.5 * picture.Width();
+        h = 1.5 * picture.Height();
+    }
+    if (FNavigator.NavigatorOrientation == noHorizontal) {
+        FNavigatorWidth = 4 * w;
+        FNavigatorHeight = h;
+    } else {
+        FNavigatorWidth = w;
+        FNavigatorHeight = 4 * h;
+    }
+}
+
+//----- the export
+
+void TZqQelExportHTML::BeginDoc()
+{
+    TZqQelExportDocument::BeginDoc();
+    if (Cancelled())
+        return;
+    FImageFiles.clear();
+    FStyleList.clear();
+    FStyleIndex.clear();
+    FPageBuffer.clear();
+    FSpool.reset();
+    FBackgroundUrl.reset();
+    FLastFontValid = false;
+    FPositionPrefix = OptimizeForIE ? AnsiString() : AnsiString("position:absolute; ");
+    FCssWritten = FScriptWritten = false;
+    FPicturesLeftOutTold = false;
+    FSideFiles = !CallerOwnsStream() || !Trim(SideFileFolder).empty();
+    FPageFilesMade = GeneratedFiles().size();
+    if (CallerOwnsStream()) {
+        FCSSHref = FCSSPath = FScriptSrc = FScriptPath = AnsiString();
+        FImageFileFolder = FImageURLFolder = AnsiString();
+        if (FSideFiles)
+            ChooseStreamName();
+    } else {
+        ResolveFileNames();
+    }
+    MakePageFileNames();
+    MeasureNavigator();
+}
+
+void TZqQelExportHTML::BeginPage()
+{
+    if (Cancelled())
+        return;
+    TZqQelExportDocument::BeginPage();
+    FPageBuffer.clear();
+}
+
+double TZqQelExportHTML::PageTopOffset() const
+{
+    const TZqDocumentInfo *info = DocumentInfo();
+    if (PerPageFiles() || !info || PagesExported() < 1)
+        return 0;
+    return double(RoundHalfEven(info->PageHeight + 2)) * (PagesExported() - 1);
+}
+
+AnsiString TZqQelExportHTML::PageEnd()
+{
+    const TZqDocumentInfo *info = DocumentInfo();
+    const double pageWidth = info ? info->PageWidth : 0;
+    const double pageHeight = info ? info->PageHeight : 0;
+    const int k = PagesExported(), n = PagesToExport();
+    AnsiString s;
+    if (!PerPageFiles() && PageEndLines)
+        s += "<DIV STYLE=\"" + FPositionPrefix +
+             "top: " + HtmlNumber(PageTopOffset() + pageHeight) +
+             "px\"><HR SIZE= 2 WIDTH= " + HtmlNumber(pageWidth - 10) + " NOSHADE></DIV>" + CRLF;
+    if (UsesNavigator() && n > 1)
+        s += BuildNavigatorElement(
+            FNavigator, BuildNavigatorLinks(FNavigator, GeneratedFiles(), k, n), FPositionPrefix,
+            pageWidth, pageHeight, FNavigatorWidth, FNavigatorHeight);
+    if (PerPageFiles() || k >= n)
+        s += AnsiString("</BODY>") + CRLF + "</HTML>" + CRLF;
+    return s;
+}
+
+void TZqQelExportHTML::WritePageFile(const AnsiString &head)
+{
+    const int k = PagesExported();
+    AnsiString page;
+    page.reserve(head.size() + FPageBuffer.size() + 512);
+    page += head;
+    page += FPageBuffer;
+    page += PageEnd();
+    if (k <= 1) {
+        WriteString(page);
+        CloseOutputFile();
+        return;
+    }
+    const std::vector<AnsiString> &files = GeneratedFiles();
+    if (size_t(k) > files.size())
+        throw EFCreateError("No file name for page " + std::to_string(k));
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(files[size_t(k - 1)], fmCreate);
+    } catch (const EStreamError &) {
+        CancelDoc();
+        DoError(LoadStr(sZqCannotCreateFile));
+        return;
+    }
+    FPageFilesMade = size_t(k); // made: a cancel from here on deletes it
+    file->WriteBuffer(page.data(), int64_t(page.size()));
+}
+
+void TZqQelExportHTML::WriteSpooled(const AnsiString &text)
+{
+    if (!FSpool)
+        FSpool = std::make_unique<TQelStream>();
+    FSpool->WriteBuffer(text.data(), int64_t(text.size()));
+}
+
+void TZqQelExportHTML::FinishSpool()
+{
+    WriteString(HTMLHeader());
+    if (!FSpool)
+        return;
+    FSpool->SetPosition(0);
+    AnsiString chunk(size_t(1) << 16, '\0');
+    for (;;) {
+        const int64_t got = FSpool->Read(chunk.data(), int64_t(chunk.size()));
+        if (got <= 0)
+            break;
+        WriteString(ByteView(chunk.data(), size_t(got)));
+    }
+    FSpool.reset();
+}
+
+void TZqQelExportHTML::EndPage()
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    if (Cancelled())
+        return;
+    const int k = PagesExported();
+    const bool last = k >= PagesToExport();
+    if (PerPageFiles()) {
+        WritePageFile(HTMLHeader());
+        if (Cancelled())
+            return;
+    } else if (HeadAfterLastPage()) {
+        FPageBuffer += PageEnd();
+        WriteSpooled(FPageBuffer);
+        if (last)
+            FinishSpool();
+    } else {
+        if (k == 1)
+            WriteString(HTMLHeader());
+        FPageBuffer += PageEnd();
+        WriteString(FPageBuffer);
+    }
+    FPageBuffer.clear();
+    TZqQelExportDocument::EndPage();
+    if (last && !PerPageFiles())
+        CloseOutputFile();
+}
+
+//----- the head and the styles
+
+AnsiString TZqQelExportHTML::HTMLHeader()
+{
+    const int codePage = AnsiCodePage();
+    const bool floating = FloatingNavigator();
+    AnsiString s;
+    s += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 transitional//EN\">";
+    s += CRLF;
+    s += "<HTML> <HEAD>";
+    s += CRLF;
+    // First in the head, so that browsers find it in their first look at the bytes.
+    const AnsiString encoding = HtmlEncodingForCodePage(codePage);
+    if (!encoding.empty())
+        s += "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=" + encoding + "\">" +
+             CRLF;
+    s += "<TITLE>" + HtmlEscape(Title) + "</TITLE>" + CRLF;
+    s += "<META HTTP-EQUIV=\"Content-Style-Type\" CONTENT=\"text/css\" CHARSET=\"" +
+         CharsetNameForCodePage(codePage) + "\">" + CRLF;
+    s += "<META NAME=\"Subject\" CONTENT=\"" + HtmlEscape(Subject) + "\">" + CRLF;
+    s += "<META NAME=\"Keywords\" CONTENT=\"" + HtmlEscape(Keywords) + "\">" + CRLF;
+    s += "<META NAME=\"Author\" CONTENT=\"" + HtmlEscape(Author) + "\">" + CRLF;
+    s += "<META NAME=\"Creator\" CONTENT=\"" + HtmlEscape(Creator) + "\">" + CRLF;
+    s += "<META NAME=\"Producer\" CONTENT=\"Torvanik QelReporter Export Filters V1.0 for Qel "
+         "Reporter\">";
+    s += CRLF;
+    if (UsesCssFile()) {
+        s += "<LINK rel=\"stylesheet\" href=\"" + HtmlUrlPath(FCSSHref) + "\" type=\"text/css\">" +
+             CRLF;
+    } else {
+        s += "<STYLE>";
+        s += CRLF;
+        s += "<!--";
+        s += CRLF;
+        if (UsesNavigator())
+            s += BuildNavigatorLinkStyles(FNavigator) + CRLF;
+        s += BuildBodyBackgroundStyle();
+        if (OptimizeForIE)
+            s += CRLF +
+                 ("DIV {position:absolute; font:" + BuildFontStyle(FDefaultFontAttrib) + "}") +
+                 BuildStyleClasses();
+        s += SpanRule;
+        s += CRLF;
+        s += "-->";
+        s += CRLF;
+        s += "</STYLE>";
+        s += CRLF;
+    }
+    if (floating) {
+        s += "<SCRIPT LANGUAGE=\"JavaScript\"";
+        if (UsesScriptFile())
+            s += " src=\"" + HtmlUrlPath(FScriptSrc) + "\">";
+        else
+            s += AnsiString(">") + CRLF + "<!--" + CRLF +
+                 BuildNavigatorScript(FNavigator, FNavigatorWidth, FNavigatorHeight) + CRLF + "-->";
+        s += CRLF;
+        s += "</SCRIPT>";
+        s += CRLF;
+    }
+    s += "</HEAD>";
+    s += CRLF;
+    s += "<BODY BGCOLOR = \"#FFFFFF\"";
+    if (floating)
+        s += " onLoad=\"initNavigator()\"";
+    s += ">";
+    s += CRLF;
+    return s;
+}
+
+AnsiString TZqQelExportHTML::BuildFontStyle(const TZqFontAttrib &font)
+{
+    AnsiString s;
+    if (font.Style.Contains(fsItalic))
+        s += " italic";
+    if (font.Style.Contains(fsBold))
+        s += " bold";
+    if (!s.empty())
+        s += ' ';
+    auto cached = FCssFontNames.find(font.Name);
+    if (cached == FCssFontNames.end())
+        cached = FCssFontNames.emplace(font.Name, CssFontName(font.Name)).first;
+    s += HtmlNumber(std::abs(font.Size)) + "pt " + cached->second;
+    const bool underline = font.Style.Contains(fsUnderline);
+    const bool strikeOut = font.Style.Contains(fsStrikeOut);
+    if (underline || strikeOut) {
+        s += "; text-decoration:";
+        if (underline)
+            s += " underline";
+        if (strikeOut)
+            s += " line-through";
+    }
+    return Trim(s) + "; color: #" + ColorToHtmlHex(font.Color);
+}
+
+int TZqQelExportHTML::StyleIndex(const AnsiString &style)
+{
+    auto found = FStyleIndex.find(style);
+    if (found != FStyleIndex.end())
+        return found->second;
+    const int index = int(FStyleList.size());
+    FStyleList.push_back(style);
+    FStyleIndex.emplace(style, index);
+    return index;
+}
+
+AnsiString TZqQelExportHTML::FontStyleClass(const TZqFontAttrib &font)
+{
+    if (!OptimizeForIE)
+        return "; font: " + BuildFontStyle(font);
+    auto same = [](const TZqFontAttrib &a, const TZqFontAttrib &b) {
+        return a.Size == b.Size && a.Name == b.Name && a.Style == b.Style && a.Color == b.Color;
+    };
+    if (same(font, FDefaultFontAttrib))
+        return AnsiString();
+    if (!FLastFontValid || !same(font, FLastFont)) {
+        FLastFontClass = "\" CLASS=\"S" + HtmlNumber(StyleIndex("font: " + BuildFontStyle(font)));
+        FLastFont = font;
+        FLastFontValid = true;
+    }
+    return FLastFontClass;
+}
+
+AnsiString TZqQelExportHTML::BorderStyleClass(int width, TColor color)
+{
+    const AnsiString style = "border: " + HtmlNumber(width) + "px solid #" + ColorToHtmlHex(color);
+    if (!OptimizeForIE)
+        return "; " + style;
+    return "\" CLASS=\"S" + HtmlNumber(StyleIndex(style));
+}
+
+AnsiString TZqQelExportHTML::BuildStyleClasses() const
+{
+    AnsiString s;
+    for (size_t n = 0; n < FStyleList.size(); ++n)
+        s += CRLF + (".S" + HtmlNumber(double(n)) + " {" + FStyleList[n] + "}");
+    return s;
+}
+
+AnsiString TZqQelExportHTML::BuildBodyBackgroundStyle()
+{
+    if (!FBackgroundUrl) {
+        // The background picture is saved once per export, whatever number of heads name it.
+        FBackgroundUrl = std::make_unique<AnsiString>();
+        TGraphic *graphic = BackgroundImage().Graphic();
+        if (graphic && !graphic->Empty()) {
+            if (!FSideFiles) {
+                TellPicturesLeftOut();
+            } else {
+                TBitmap bitmap(std::max(1, graphic->Width()), std::max(1, graphic->Height()));
+                bitmap.SetTransparent(true);
+                bitmap.Canvas().Draw(0, 0, *graphic);
+                AnsiString saved;
+                qel::SaveImageFile(bitmap, ExportImageFormat, JPEGQuality,
+                                   FImageFileFolder +
+                                       WithoutExtension(ExtractFileName(OutputFileName)) +
+                                       "BgImage",
+                                   saved);
+                *FBackgroundUrl =
+                    "url(" + FImageURLFolder + HtmlUrlPath(ExtractFileName(saved)) + ") ";
+            }
+        }
+    }
+    const char *repeat = BackgroundImageDisplayType == dtTile ? "repeat" : "no-repeat";
+    return "BODY {background: " + *FBackgroundUrl + "#" + ColorToHtmlHex(BackgroundColor) + " " +
+           repeat + " " + BackgroundPosition(BackgroundImageDisplayType) + " fixed}";
+}
+
+void TZqQelExportHTML::TellPicturesLeftOut()
+{
+    if (FPicturesLeftOutTold)
+        return;
+    FPicturesLeftOutTold = true;
+    DoError(sZqPicturesLeftOut);
+}
+
+//----- the end of the export
+
+void TZqQelExportHTML::WriteSideFile(const AnsiString &path, const AnsiString &text, int errorId,
+                                     bool &written)
+{
+    bool made = false;
+    try {
+        TFileStream file(path, fmCreate);
+        made = true;
+        file.WriteBuffer(text.data(), int64_t(text.size()));
+        written = true;
+    } catch (const std::exception &) {
+        if (made)
+            DeleteFileQuiet(path); // no cut-short style sheet or script stays behind
+        DoError(LoadStr(errorId));
+    }
+}
+
+void TZqQelExportHTML::EndDoc()
+{
+    if (!Cancelled()) {
+        if (UsesCssFile()) {
+            AnsiString css;
+            if (UsesNavigator())
+                css += BuildNavigatorLinkStyles(FNavigator);
+            css += CRLF + BuildBodyBackgroundStyle();
+            css += CRLF + ("DIV {position:absolute; font: " + BuildFontStyle(FDefaultFontAttrib) +
+                           "; text-align: left}");
+            css += BuildStyleClasses();
+            css += CRLF;
+            css += SpanRule;
+            WriteSideFile(FCSSPath, css, sZqCannotCreateCss, FCssWritten);
+        }
+        FStyleList.clear();
+        FStyleIndex.clear();
+        FLastFontValid = false;
+        if (UsesScriptFile())
+            WriteSideFile(FScriptPath,
+                          BuildNavigatorScript(FNavigator, FNavigatorWidth, FNavigatorHeight),
+                          sZqCannotCreateScript, FScriptWritten);
+    }
+    FSpool.reset();
+    TZqQelExportDocument::EndDoc();
+}
+
+void TZqQelExportHTML::PrepareEMail()
+{
+    TZqQelExportDocument::PrepareEMail();
+    TZqEMailInfo *info = EMailInfoForUpdate();
+    if (!info)
+        return;
+    for (const AnsiString &name : FImageFiles)
+        info->Attachments.push_back(name);
+    if (UsesCssFile())
+        info->Attachments.push_back(FCSSPath);
+    if (UsesScriptFile())
+        info->Attachments.push_back(FScriptPath);
+}
+
+void TZqQelExportHTML::CancelDoc()
+{
+    if (Finished())
+        return;
+    // Page files named at the start but not made yet were never ours to delete.
+    for (size_t i = FPageFilesMade; i < GeneratedFiles().size(); ++i)
+        ForgetGeneratedFile(i);
+    TZqQelExportDocument::CancelDoc();
+    for (const AnsiString &name : FImageFiles)
+        DeleteFileQuiet(name);
+    if (FCssWritten)
+        DeleteFileQuiet(FCSSPath);
+    if (FScriptWritten)
+        DeleteFileQuiet(FScriptPath);
+    FCssWritten = FScriptWritten = false;
+    FSpool.reset();
+}
+
+} // namespace qel

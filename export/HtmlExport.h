@@ -1,0 +1,188 @@
+// TZqQelExportHTML: the HTML writer.
+//
+// Every object of a page becomes an absolutely positioned DIV at the page's screen-pixel
+// coordinates: text runs hold their text in a CSS font, rectangles and straight lines are empty
+// DIVs with a background colour and borders, and everything else (pictures, bar codes, check
+// marks, rich text, rotated text, ellipses, arcs, polygons, diagonal lines, hatched and shaded
+// areas) is rasterised, saved as a picture file beside the page and shown by an IMG element.
+// Styles go inline into each DIV or into numbered classes ("S0", "S1", ...) kept in a style
+// sheet file or an inline STYLE block. Output is one file per page (report.htm,
+// report0002.htm, ...) linked by a page navigator (HtmlNavigator.h), or one file with the pages
+// stacked downwards; stream output (a caller's stream) is always one document.
+//
+// Everything a report or a setting puts into the page (texts, title, subject, keywords, author,
+// font names, file names in links) is escaped, so a report cannot add markup or script. The
+// head declares the ANSI code page's encoding where browsers read it.
+//
+// Order: as the driver's (ExportToFile/ExportToStream -> BeginDoc -> pages -> EndDoc). The
+// writer owns its page buffer, style list, navigator and default font; the output file belongs
+// to the driver, the page files to the writer. Side files of stream output (pictures, style
+// sheet, script) go into SideFileFolder; without one the styles and script are written inline
+// and pictures are left out, which DoError reports once per export.
+#pragma once
+
+#include "export/ExportDocument.h"
+#include "export/HtmlNavigator.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qel
+{
+
+class TQelStream;
+
+using TMakeImageFileNameEvent = std::function<void(TQelExportFilter &filter, AnsiString &fileName,
+                                                   AnsiString &altText, int pageNo)>;
+
+class TZqQelExportHTML : public TZqQelExportDocument
+{
+public:
+    explicit TZqQelExportHTML(TComponent *owner = nullptr);
+    ~TZqQelExportHTML() override;
+
+    //----- published properties (besides the document's and the driver's)
+    AnsiString CSSFileName;        // empty: the output name with ".css"
+    AnsiString ImageFolder;        // relative to the output folder, or absolute; empty: it
+    AnsiString JavaScriptFileName; // empty: the output name with ".js"
+    bool OptimizeForIE = true;     // style classes instead of inline styles
+    bool OutputScriptsToJavaScriptFile = true;
+    bool OutputStylesToCSSFile = true;
+    bool PageEndLines = true;
+    bool SeparateFilePerPage = true;
+    bool ShowNavigator = true;
+    // Where stream output puts its pictures, style sheet and script ("Dummy.htm" names there);
+    // empty: none are written.
+    AnsiString SideFileFolder;
+    TMakeImageFileNameEvent OnMakeImageFileName;
+
+    const TFont &DefaultFont() const { return FDefaultFont; }
+    void SetDefaultFont(const TFont &font);
+    const TZqFontAttrib &DefaultFontAttrib() const { return FDefaultFontAttrib; }
+    const TZqHTMLNavigator &Navigator() const { return FNavigator; }
+    TZqHTMLNavigator &Navigator() { return FNavigator; }
+    void SetNavigator(const TZqHTMLNavigator *navigator);
+
+    //----- operations the writer replaces
+    void BeginDoc() override;
+    void EndDoc() override;
+    void BeginPage() override;
+    void EndPage() override;
+    void LineTo(int x, int y) override;
+    void Rectangle(int x1, int y1, int x2, int y2) override;
+    void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) override;
+    void Ellipse(int x1, int y1, int x2, int y2) override;
+    void DrawGraphic(int x, int y, TGraphic &graphic) override;
+    void StretchDraw(const TRect &rect, TGraphic &graphic) override;
+    void DrawBitmap(int x, int y, TStream &stream) override;
+    void StretchDrawBitmap(const TRect &rect, TStream &stream) override;
+    void ShadeRect(const TRect &rect, uint8_t shade) override;
+    void DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,
+                      uint8_t flag) override;
+    void DrawCheckMark(const TRect &rect, uint8_t kind, TColor color, int penWidth) override;
+    void BarCode3of9(int x, int y, int barLength, int barHeight, int narrowWidth, int wideWidth,
+                     bool thousandths, bool vertical, ByteView text) override;
+    void BarCode2of5(int x, int y, int barLength, int barHeight, int narrowWidth, int wideWidth,
+                     bool thousandths, bool vertical, ByteView text) override;
+    int ExecuteSetupDialog() override;
+    void PrepareEMail() override;
+    void CancelDoc() override;
+    void EncodeText(ByteView text, AnsiString &result) override;
+    void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
+    void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
+    void FlushText() override;
+    void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
+    void Polygon(std::span<const TPoint> points) override;
+    void Polyline(std::span<const TPoint> points) override;
+
+    //----- the export's files (for hosts and tests)
+    const std::vector<AnsiString> &ImageFiles() const { return FImageFiles; }
+    const AnsiString &CSSHref() const { return FCSSHref; }
+    const AnsiString &CSSPath() const { return FCSSPath; }
+    const AnsiString &ScriptSrc() const { return FScriptSrc; }
+    const AnsiString &ScriptPath() const { return FScriptPath; }
+    const AnsiString &ImageURLFolder() const { return FImageURLFolder; }
+    const AnsiString &ImageFileFolder() const { return FImageFileFolder; }
+    double NavigatorWidth() const { return FNavigatorWidth; }
+    double NavigatorHeight() const { return FNavigatorHeight; }
+    const std::vector<AnsiString> &StyleList() const { return FStyleList; }
+
+    //----- pieces of the page (public for the tests)
+    AnsiString BuildFontStyle(const TZqFontAttrib &font);
+    AnsiString FontStyleClass(const TZqFontAttrib &font);
+    // The border of a pen of this width and colour, inline or as a class reference.
+    AnsiString BorderStyleClass(int width, TColor color);
+    AnsiString BuildStyleClasses() const;
+    AnsiString BuildBodyBackgroundStyle();
+    double PageTopOffset() const;
+
+private:
+    //----- files
+    bool PerPageFiles() const { return SeparateFilePerPage && !CallerOwnsStream(); }
+    bool UsesCssFile() const { return OptimizeForIE && OutputStylesToCSSFile && FSideFiles; }
+    bool UsesNavigator() const { return PerPageFiles() && ShowNavigator; }
+    bool FloatingNavigator() const;
+    bool UsesScriptFile() const
+    {
+        return FloatingNavigator() && OutputScriptsToJavaScriptFile && FSideFiles;
+    }
+    bool HeadAfterLastPage() const;
+    void ResolveCSSFileName();
+    void ResolveJavaScriptFileName();
+    void ResolveImageFolder();
+    void ResolveFileNames();
+    void ChooseStreamName();
+    void MakePageFileNames();
+    void MeasureNavigator();
+    void WriteSideFile(const AnsiString &path, const AnsiString &text, int errorId, bool &written);
+
+    //----- pages
+    AnsiString HTMLHeader();
+    AnsiString PageEnd();
+    void WriteToPage(ByteView text) { FPageBuffer += text; }
+    void WritePageFile(const AnsiString &head);
+    void WriteSpooled(const AnsiString &text);
+    void FinishSpool();
+
+    //----- page objects
+    void WriteTextDiv(TZqTextDetails &run);
+    void WriteRectDiv(double left, double top, double width, double height);
+    bool SaveImageFile(TGraphic &graphic, AnsiString &altText, double width, double height,
+                       AnsiString &fileName);
+    void WriteImageDiv(const AnsiString &src, const AnsiString &altText, double left, double top,
+                       double width, double height);
+    // Flushes text, then saves the picture and writes its DIV, when the option allows it.
+    void WritePicture(TGraphic &graphic, double left, double top, double width, double height);
+    bool PictureAllowed(bool option);
+    void TellPicturesLeftOut();
+    int StyleIndex(const AnsiString &style);
+    void AppendNumber(double value);
+
+    TFont FDefaultFont;
+    TZqFontAttrib FDefaultFontAttrib;
+    TZqHTMLNavigator FNavigator;
+    std::vector<AnsiString> FImageFiles;
+    std::vector<AnsiString> FStyleList;
+    std::unordered_map<std::string, int> FStyleIndex;
+    AnsiString FPageBuffer;
+    AnsiString FPositionPrefix;
+    AnsiString FCSSHref, FCSSPath, FImageURLFolder, FImageFileFolder, FScriptSrc, FScriptPath;
+    double FNavigatorWidth = 0, FNavigatorHeight = 0;
+    bool FSideFiles = true; // side files may be written (not so for stream output
+                            // without SideFileFolder)
+    bool FPicturesLeftOutTold = false;
+    bool FCssWritten = false, FScriptWritten = false;
+    size_t FPageFilesMade = 0;          // entries of GeneratedFiles whose files exist
+    std::unique_ptr<TQelStream> FSpool; // bodies of one-file output whose head comes last
+    std::unordered_map<std::string, AnsiString> FCssFontNames;
+    std::unique_ptr<AnsiString> FBackgroundUrl; // "url(...) " once made in an export
+    // The font of the run before and its class text: runs mostly come in one font after another.
+    TZqFontAttrib FLastFont;
+    AnsiString FLastFontClass;
+    bool FLastFontValid = false;
+};
+
+} // namespace qel

@@ -1,0 +1,219 @@
+#include "export/HtmlNavigator.h"
+
+#include "export/ExportUtils.h"
+#include "export/HtmlText.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/MathUtil.h"
+#include "platform/rtl/StringTable.h"
+
+#include <cstdio>
+
+namespace qel
+{
+
+namespace
+{
+
+constexpr int sZqLinkTextFirst = 65219;
+constexpr int sZqLinkTextPrev = 65220;
+constexpr int sZqLinkTextNext = 65221;
+constexpr int sZqLinkTextLast = 65222;
+constexpr int sZqLinkTitleFirst = 65223;
+constexpr int sZqLinkTitlePrev = 65224;
+constexpr int sZqLinkTitleNext = 65225;
+constexpr int sZqLinkTitleLast = 65226;
+
+constexpr const char *CRLF = "\r\n";
+
+// "Spt Name" of the link font.
+AnsiString LinkFontText(const TZqHTMLNavigator &nav)
+{
+    return HtmlNumber(nav.LinkFont().Size()) + "pt " + CssFontName(nav.LinkFont().Name());
+}
+
+// Column 0..2 and row 0..2 of a position.
+int ColumnOf(TZqHTMLNavigatorPosition p)
+{
+    return int(p) % 3;
+}
+
+int RowOf(TZqHTMLNavigatorPosition p)
+{
+    return int(p) / 3;
+}
+
+} // namespace
+
+AnsiString HtmlNumber(double value)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(RoundHalfEven(value)));
+    return buf;
+}
+
+TZqHTMLNavigator::TZqHTMLNavigator()
+    : LinkTextFirst(LoadStr(sZqLinkTextFirst)), LinkTextNext(LoadStr(sZqLinkTextNext)),
+      LinkTextPrev(LoadStr(sZqLinkTextPrev)), LinkTextLast(LoadStr(sZqLinkTextLast))
+{
+    FLinkFont.SetName("Webdings");
+    FLinkFont.SetSize(18);
+    FLinkFont.SetColor(clBlue);
+}
+
+void TZqHTMLNavigator::Assign(const TZqHTMLNavigator &source)
+{
+    if (&source == this)
+        return;
+    LinkTextFirst = source.LinkTextFirst;
+    LinkTextNext = source.LinkTextNext;
+    LinkTextPrev = source.LinkTextPrev;
+    LinkTextLast = source.LinkTextLast;
+    FLinkFont.Assign(source.FLinkFont);
+    LinkBackColor = source.LinkBackColor;
+    LinkHoverForeColor = source.LinkHoverForeColor;
+    LinkHoverBackColor = source.LinkHoverBackColor;
+    LinkImgSRCFirst = source.LinkImgSRCFirst;
+    LinkImgSRCNext = source.LinkImgSRCNext;
+    LinkImgSRCPrev = source.LinkImgSRCPrev;
+    LinkImgSRCLast = source.LinkImgSRCLast;
+    NavigatorOrientation = source.NavigatorOrientation;
+    NavigatorPosition = source.NavigatorPosition;
+    NavigatorType = source.NavigatorType;
+    UseTextLinks = source.UseTextLinks;
+}
+
+bool TZqHTMLNavigator::IsLinkTextStored() const
+{
+    return LinkTextFirst != LoadStr(sZqLinkTextFirst) || LinkTextNext != LoadStr(sZqLinkTextNext) ||
+           LinkTextPrev != LoadStr(sZqLinkTextPrev) || LinkTextLast != LoadStr(sZqLinkTextLast);
+}
+
+AnsiString BuildNavigatorLinks(const TZqHTMLNavigator &nav, const std::vector<AnsiString> &targets,
+                               int k, int n)
+{
+    const char *separator = nav.NavigatorOrientation == noHorizontal ? "&nbsp;" : "<BR>";
+    auto target = [&](int index) -> AnsiString {
+        if (index < 0 || size_t(index) >= targets.size())
+            return AnsiString();
+        return "HREF=\"" + HtmlUrlPath(ExtractFileName(targets[size_t(index)])) + "\" ";
+    };
+    AnsiString first, prev, next, last;
+    if (k != 1) {
+        first = target(0);
+        prev = target(k - 2);
+    }
+    if (k != n) {
+        next = target(k);
+        last = target(n - 1);
+    }
+    auto link = [&](const AnsiString &href, int titleId, const AnsiString &text,
+                    const AnsiString &picture) {
+        const AnsiString title = HtmlEscape(LoadStr(titleId));
+        if (nav.UseTextLinks)
+            return "<A " + (href.empty() ? AnsiString("disabled ") : href) + "TITLE=\"" + title +
+                   "\">" + HtmlEscape(text) + "</A>";
+        return "<A " + href + "TITLE=\"" + title + "\"><IMG SRC=\"" + HtmlEscape(picture) +
+               "\" ALT=\"" + title + "\"></A>";
+    };
+    return link(first, sZqLinkTitleFirst, nav.LinkTextFirst, nav.LinkImgSRCFirst) + separator +
+           link(prev, sZqLinkTitlePrev, nav.LinkTextPrev, nav.LinkImgSRCPrev) + separator +
+           link(next, sZqLinkTitleNext, nav.LinkTextNext, nav.LinkImgSRCNext) + separator +
+           link(last, sZqLinkTitleLast, nav.LinkTextLast, nav.LinkImgSRCLast);
+}
+
+AnsiString BuildNavigatorLinkStyles(const TZqHTMLNavigator &nav)
+{
+    const AnsiString font = LinkFontText(nav);
+    const AnsiString rest = font + "; text-decoration: none; color: #" +
+                            ColorToHtmlHex(nav.LinkFont().Color()) +
+                            "; background-color: transparent}";
+    return "A:link {font: " + rest + CRLF + "A:visited {font: " + rest + CRLF +
+           "A:hover {font: " + font + "; text-decoration: none; color: #" +
+           ColorToHtmlHex(nav.LinkHoverForeColor) + "; background-color: #" +
+           ColorToHtmlHex(nav.LinkHoverBackColor) + "}";
+}
+
+AnsiString BuildNavigatorScript(const TZqHTMLNavigator &nav, double width, double height)
+{
+    AnsiString left = "document.body.scrollLeft";
+    switch (ColumnOf(nav.NavigatorPosition)) {
+    case 1:
+        left += " + (document.body.clientWidth / 2) - " + HtmlNumber(width / 2);
+        break;
+    case 2:
+        left += " + document.body.clientWidth - " + HtmlNumber(width);
+        break;
+    default:
+        break;
+    }
+    AnsiString top = "document.body.scrollTop";
+    switch (RowOf(nav.NavigatorPosition)) {
+    case 1:
+        top += " + (document.body.clientHeight / 2) - " + HtmlNumber(height / 2);
+        break;
+    case 2:
+        top += " + document.body.clientHeight - " + HtmlNumber(height);
+        break;
+    default:
+        break;
+    }
+    const AnsiString place = "document.all.ZqNavigator.style.pixelTop = " + top +
+                             ";document.all.ZqNavigator.style.pixelLeft = " + left;
+    const char *follow = "'ZqNavigator').style.top = window.pageYOffset + 'px';"
+                         "document.getElementById('ZqNavigator').style.left = "
+                         "window.pageXOffset + 'px';}";
+    AnsiString s;
+    s += "function floatNavigator(){";
+    s += CRLF;
+    s += "\tif (document.all){" + place + ";}";
+    s += CRLF;
+    s += "\telse if(document.getElementById){document.getElementById(";
+    s += follow;
+    s += CRLF;
+    s += "}";
+    s += CRLF;
+    s += "if (document.all){window.onresize = SetResizeLeft;window.onscroll = floatNavigator;}";
+    s += CRLF;
+    s += "else setInterval ('floatNavigator()', 100);";
+    s += CRLF;
+    s += "function initNavigator(){";
+    s += CRLF;
+    s += "if (document.all){" + place + ";document.all.ZqNavigator.style.visibility = 'visible';}";
+    s += CRLF;
+    s += "\telse if (document.getElementById){document.getElementById('ZqNavigator').style.top = "
+         "window.pageYOffset + 'px';document.getElementById('ZqNavigator').style.left = "
+         "window.pageXOffset + 'px';document.getElementById('ZqNavigator').style.visibility = "
+         "'visible';}";
+    s += CRLF;
+    s += "}";
+    s += CRLF;
+    s += "function SetResizeLeft(){";
+    s += CRLF;
+    s += "\tif (document.all){" + place + ";}";
+    s += CRLF;
+    s += "\telse if (document.getElementById){document.getElementById(";
+    s += follow;
+    s += CRLF;
+    s += "}";
+    return s;
+}
+
+AnsiString BuildNavigatorElement(const TZqHTMLNavigator &nav, const AnsiString &links,
+                                 const AnsiString &positionPrefix, double pageWidth,
+                                 double pageHeight, double width, double height)
+{
+    const AnsiString font =
+        "font: " + LinkFontText(nav) + "; color: #" + ColorToHtmlHex(nav.LinkFont().Color());
+    if (nav.NavigatorType == ntFixedToScreen)
+        return "<SPAN ID=\"ZqNavigator\"><DIV STYLE=\"" + positionPrefix + font + "\">" + links +
+               "</DIV>" + CRLF + "</SPAN>";
+    const double lefts[3] = {0, (pageWidth - width) / 2, pageWidth - width};
+    const double tops[3] = {0, (pageHeight - height) / 2, pageHeight - height};
+    return "<DIV STYLE=\"" + positionPrefix +
+           "top: " + HtmlNumber(tops[RowOf(nav.NavigatorPosition)]) +
+           "px; left: " + HtmlNumber(lefts[ColumnOf(nav.NavigatorPosition)]) + "px; " +
+           (nav.NavigatorOrientation == noVertical ? "width: 1px; " : "") + font + "\">" + links +
+           "</DIV>" + CRLF;
+}
+
+} // namespace qel

@@ -1,0 +1,537 @@
+// The page objects of the HTML writer: text runs, rectangles and straight lines as DIVs, and
+// everything else as a picture file shown by an IMG element.
+#include "export/ExportBitmaps.h"
+#include "export/ExportUtils.h"
+#include "export/HtmlExport.h"
+#include "export/HtmlText.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/MathUtil.h"
+#include "platform/rtl/StringTable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace qel
+{
+
+namespace
+{
+
+constexpr const char *CRLF = "\r\n";
+constexpr int sZqImageExtBmp = 65212;
+
+// Three characters of code 1 in front of a text: the rest goes out with its spaces as they are.
+constexpr ByteView RawTextMarker("\x01\x01\x01", 3);
+
+AnsiString WithoutExtension(const AnsiString &path)
+{
+    const AnsiString ext = ExtractFileExt(path);
+    return path.substr(0, path.size() - ext.size());
+}
+
+// The text of a justified paragraph: escaped, its line ends written as "<BR>".
+AnsiString ParagraphHtml(const AnsiString &text)
+{
+    AnsiString escaped;
+    escaped.reserve(text.size() + 16);
+    AppendHtmlEscaped(escaped, text);
+    AnsiString out;
+    out.reserve(escaped.size() + 16);
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '\r' && i + 1 < escaped.size() && escaped[i + 1] == '\n') {
+            out += "<BR>";
+            ++i;
+        } else {
+            out += escaped[i];
+        }
+    }
+    return out;
+}
+
+const char *PenStyleWord(TPenStyle style)
+{
+    switch (style) {
+    case psSolid:
+        return "solid";
+    case psDot:
+        return "dotted";
+    default:
+        return "dashed";
+    }
+}
+
+bool HatchedBrush(const TBrush &brush)
+{
+    return brush.Style() != bsSolid && brush.Style() != bsClear;
+}
+
+} // namespace
+
+void TZqQelExportHTML::AppendNumber(double value)
+{
+    char buf[32];
+    const auto result =
+        std::to_chars(buf, buf + sizeof buf, static_cast<long long>(RoundHalfEven(value)));
+    FPageBuffer.append(buf, size_t(result.ptr - buf));
+}
+
+//----- text
+
+void TZqQelExportHTML::EncodeText(ByteView text, AnsiString &result)
+{
+    result.clear();
+    if (text.substr(0, RawTextMarker.size()) == RawTextMarker)
+        AppendHtmlEscaped(result, text.substr(RawTextMarker.size()));
+    else
+        AppendHtmlEscapedKeepSpaces(result, text);
+}
+
+void TZqQelExportHTML::FlushText()
+{
+    if (Cancelled())
+        return;
+    TZqTextRuns &runs = TextRuns();
+    size_t i = 0;
+    while (i < runs.size() && !Cancelled()) {
+        if (!(runs[i].Flags & tfJustify)) {
+            WriteTextDiv(runs[i]);
+            ++i;
+            continue;
+        }
+        // The lines of one justified paragraph (one clip rectangle) become one DIV at its
+        // first line, which the browser fills and justifies.
+        size_t j = i;
+        AnsiString collected;
+        while (j < runs.size() && (runs[j].Flags & tfJustify) &&
+               runs[j].ClipRect == runs[i].ClipRect) {
+            collected += ' ';
+            collected += runs[j].Text;
+            ++j;
+        }
+        runs[i].Text = std::move(collected);
+        WriteTextDiv(runs[i]);
+        i = j;
+    }
+    ClearTextRuns();
+}
+
+void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
+{
+    if (run.Font.Angle != 0) {
+        if (!FSideFiles) {
+            TellPicturesLeftOut();
+            return;
+        }
+        double x = run.X, y = run.Y;
+        std::unique_ptr<TBitmap> bitmap = RotatedTextBitmap(
+            run.Text, run.Font.Angle, x, y, run.Width, run.Height, run.Flags, run.Font);
+        AnsiString alt, file;
+        if (SaveImageFile(*bitmap, alt, bitmap->Width(), bitmap->Height(), file))
+            WriteImageDiv(FImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, x, y,
+                          bitmap->Width(), bitmap->Height());
+        return;
+    }
+    const char *align = OptimizeForIE ? "" : "; text-align: left";
+    double width = run.Width;
+    AnsiString text;
+    if (run.Flags & tfJustify) {
+        align = "; text-align: justify";
+        text = ParagraphHtml(run.Text);
+        width = run.ClipRect.Right - run.ClipRect.Left;
+    } else {
+        if (run.Flags & tfCenter)
+            align = "; text-align: center";
+        else if (run.Flags & tfRight)
+            align = "; text-align: right";
+        EncodeText(run.Text, text);
+    }
+    FPageBuffer += "<DIV STYLE=\"";
+    FPageBuffer += FPositionPrefix;
+    FPageBuffer += "top: ";
+    AppendNumber(PageTopOffset() + run.Y);
+    FPageBuffer += "px; left: ";
+    AppendNumber(run.X);
+    FPageBuffer += "px; width: ";
+    AppendNumber(width);
+    FPageBuffer += "px";
+    FPageBuffer += align;
+    FPageBuffer += FontStyleClass(run.Font);
+    FPageBuffer += "\">";
+    FPageBuffer += text;
+    FPageBuffer += "</DIV>";
+    FPageBuffer += CRLF;
+}
+
+//----- rectangles and lines
+
+void TZqQelExportHTML::WriteRectDiv(double left, double top, double width, double height)
+{
+    const bool thin = width == 1 || height == 1;
+    if (width < 0) {
+        width = -width;
+        left -= width;
+    }
+    if (height < 0) {
+        height = -height;
+        top -= height;
+    }
+    FPageBuffer += "<DIV STYLE=\"";
+    FPageBuffer += FPositionPrefix;
+    FPageBuffer += "font: 0pt; top: ";
+    AppendNumber(PageTopOffset() + top);
+    FPageBuffer += "px; left: ";
+    AppendNumber(left);
+    FPageBuffer += "px; width: ";
+    AppendNumber(width);
+    FPageBuffer += "px; height: ";
+    AppendNumber(height);
+    FPageBuffer += "px; ";
+    const TBrush &brush = CurrentBrush();
+    if (brush.Style() != bsClear) {
+        FPageBuffer += "background-color: #";
+        FPageBuffer += ColorToHtmlHex(brush.Color());
+    }
+    const TPen &pen = CurrentPen();
+    if (pen.Style() != psClear)
+        // A rectangle one pixel wide or high draws its outline one pixel thinner.
+        FPageBuffer += BorderStyleClass(thin ? pen.Width() - 1 : pen.Width(), pen.Color());
+    FPageBuffer += "\"></DIV>";
+    FPageBuffer += CRLF;
+}
+
+void TZqQelExportHTML::LineTo(int x, int y)
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    const int x0 = CurrentX, y0 = CurrentY;
+    const TPen &pen = CurrentPen();
+    // A clear pen draws nothing, as on a device context; the current point moves all the same.
+    if (IncludeLines && pen.Style() != psClear) {
+        const int left = std::min(x, x0), top = std::min(y, y0);
+        if (x == x0 || y == y0) {
+            int width = std::abs(x - x0), height = std::abs(y - y0);
+            const char *border;
+            if (width != 0) {
+                height = pen.Width();
+                border = "; border-top: ";
+            } else {
+                width = pen.Width();
+                border = "; border-left: ";
+            }
+            FPageBuffer += "<DIV STYLE=\"font: 0pt; ";
+            FPageBuffer += FPositionPrefix;
+            FPageBuffer += "top: ";
+            AppendNumber(PageTopOffset() + top - 1);
+            FPageBuffer += "px; left: ";
+            AppendNumber(left);
+            FPageBuffer += "px; width: ";
+            AppendNumber(width);
+            FPageBuffer += "px; height: ";
+            AppendNumber(height);
+            FPageBuffer += "px";
+            FPageBuffer += border;
+            AppendNumber(pen.Width());
+            FPageBuffer += "px ";
+            FPageBuffer += PenStyleWord(pen.Style());
+            FPageBuffer += " #";
+            FPageBuffer += ColorToHtmlHex(pen.Color());
+            FPageBuffer += "\"></DIV>";
+            FPageBuffer += CRLF;
+        } else if (PictureAllowed(true)) {
+            auto bitmap = LineBitmap(pen, x0, y0, x, y);
+            WritePicture(*bitmap, left, top, bitmap->Width(), bitmap->Height());
+        }
+    }
+    CurrentX = x;
+    CurrentY = y;
+}
+
+void TZqQelExportHTML::Rectangle(int x1, int y1, int x2, int y2)
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    if (!IncludeShapes)
+        return;
+    if (HatchedBrush(CurrentBrush())) {
+        RoundRect(x1, y1, x2, y2, 0, 0);
+        return;
+    }
+    WriteRectDiv(x1, y1, x2 - x1, y2 - y1);
+}
+
+//----- pictures
+
+bool TZqQelExportHTML::PictureAllowed(bool option)
+{
+    if (Cancelled())
+        return false;
+    if (PendingText)
+        FlushText();
+    if (!option || Cancelled())
+        return false;
+    if (!FSideFiles) {
+        TellPicturesLeftOut();
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+
+TPixelFormat PixelFormatOfBits(int bits)
+{
+    switch (bits) {
+    case 1:
+        return pf1bit;
+    case 4:
+        return pf4bit;
+    case 8:
+        return pf8bit;
+    case 15:
+        return pf15bit;
+    case 16:
+        return pf16bit;
+    case 32:
+        return pf32bit;
+    default:
+        return pf24bit;
+    }
+}
+
+} // namespace
+
+bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, double width,
+                                     double height, AnsiString &fileName)
+{
+    std::unique_ptr<TBitmap> bitmap;
+    try {
+        if (ImageDPI == -1) {
+            bitmap = std::make_unique<TBitmap>(std::max(1, graphic.Width()),
+                                               std::max(1, graphic.Height()));
+            bitmap->Canvas().Draw(0, 0, graphic);
+        } else {
+            const double scale = double(ImageDPI) / ScreenPixelsPerInch();
+            const int w = int(RoundHalfEven(width * scale));
+            const int h = int(RoundHalfEven(height * scale));
+            if (w < 1 || h < 1)
+                throw EInvalidGraphic("The picture has no size at " + std::to_string(ImageDPI) +
+                                      " dots per inch");
+            bitmap = std::make_unique<TBitmap>(w, h);
+            if (dynamic_cast<TMetafile *>(&graphic)) {
+                TCanvas &canvas = bitmap->Canvas();
+                canvas.Brush().SetColor(clWhite);
+                canvas.Brush().SetStyle(bsSolid);
+                canvas.FillRect(Rect(0, 0, w, h));
+                canvas.StretchDraw(Rect(0, 0, w, h), graphic);
+            } else {
+                StretchGraphicToBitmap(graphic, *bitmap);
+            }
+        }
+        bitmap->SetPixelFormat(PixelFormatOfBits(ImageBitsPerPixel));
+    } catch (const std::exception &e) {
+        DoError(e.what());
+        CancelDoc();
+        return false;
+    }
+    fileName = FImageFileFolder + MakeImageFileName(OutputFileName, LoadStr(sZqImageExtBmp),
+                                                    int(FImageFiles.size()) + 1);
+    if (OnMakeImageFileName)
+        OnMakeImageFileName(*this, fileName, altText, PagesExported());
+    AnsiString saved;
+    qel::SaveImageFile(*bitmap, ExportImageFormat, JPEGQuality, WithoutExtension(fileName), saved);
+    FImageFiles.push_back(saved);
+    fileName = saved;
+    return true;
+}
+
+void TZqQelExportHTML::WriteImageDiv(const AnsiString &src, const AnsiString &altText, double left,
+                                     double top, double width, double height)
+{
+    FPageBuffer += "<DIV STYLE=\"";
+    FPageBuffer += FPositionPrefix;
+    FPageBuffer += "top: ";
+    AppendNumber(PageTopOffset() + top);
+    FPageBuffer += "px; left: ";
+    AppendNumber(left);
+    FPageBuffer += "px; width: ";
+    AppendNumber(width);
+    FPageBuffer += "px; height: ";
+    AppendNumber(height);
+    FPageBuffer += "px;\"><IMG SRC=\"";
+    FPageBuffer += src;
+    FPageBuffer += "\" ALT=\"";
+    AppendHtmlEscaped(FPageBuffer, altText);
+    FPageBuffer += "\" Width=";
+    AppendNumber(width);
+    FPageBuffer += " Height=";
+    AppendNumber(height);
+    FPageBuffer += "></DIV>";
+    FPageBuffer += CRLF;
+}
+
+void TZqQelExportHTML::WritePicture(TGraphic &graphic, double left, double top, double width,
+                                    double height)
+{
+    AnsiString alt, file;
+    if (!SaveImageFile(graphic, alt, width, height, file))
+        return;
+    WriteImageDiv(FImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, left, top, width,
+                  height);
+}
+
+void TZqQelExportHTML::DrawGraphic(int x, int y, TGraphic &graphic)
+{
+    if (!PictureAllowed(IncludeImages))
+        return;
+    WritePicture(graphic, x, y, graphic.Width(), graphic.Height());
+}
+
+void TZqQelExportHTML::StretchDraw(const TRect &rect, TGraphic &graphic)
+{
+    if (!PictureAllowed(IncludeImages))
+        return;
+    WritePicture(graphic, rect.Left, rect.Top, std::abs(rect.Right - rect.Left),
+                 std::abs(rect.Bottom - rect.Top));
+}
+
+void TZqQelExportHTML::DrawBitmap(int x, int y, TStream &stream)
+{
+    if (!PictureAllowed(IncludeImages))
+        return;
+    auto bitmap = BitmapFromStream(stream);
+    WritePicture(*bitmap, x, y, bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportHTML::StretchDrawBitmap(const TRect &rect, TStream &stream)
+{
+    if (!PictureAllowed(IncludeImages))
+        return;
+    auto bitmap = BitmapFromStream(stream);
+    WritePicture(*bitmap, rect.Left, rect.Top, std::abs(rect.Right - rect.Left),
+                 std::abs(rect.Bottom - rect.Top));
+}
+
+void TZqQelExportHTML::DrawCheckMark(const TRect &rect, uint8_t kind, TColor color, int penWidth)
+{
+    if (!PictureAllowed(IncludeImages))
+        return;
+    auto bitmap = CheckMarkBitmap(rect, kind, color, penWidth);
+    WritePicture(*bitmap, rect.Left, rect.Top, bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportHTML::BarCode3of9(int x, int y, int barLength, int barHeight, int narrowWidth,
+                                   int wideWidth, bool thousandths, bool vertical, ByteView text)
+{
+    if (!PictureAllowed(IncludeImages))
+        return;
+    auto bitmap = BarCode3of9Bitmap(CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth,
+                                    thousandths, vertical, text);
+    WritePicture(*bitmap, x, y, bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportHTML::BarCode2of5(int x, int y, int barLength, int barHeight, int narrowWidth,
+                                   int wideWidth, bool thousandths, bool vertical, ByteView text)
+{
+    if (!PictureAllowed(IncludeImages))
+        return;
+    auto bitmap = BarCode2of5Bitmap(CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth,
+                                    thousandths, vertical, text);
+    WritePicture(*bitmap, x, y, bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportHTML::DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,
+                                    uint8_t flag)
+{
+    if (Cancelled())
+        return;
+    if (PendingText)
+        FlushText();
+    if (!IncludeRichText)
+        return;
+    if (RichTextEncodingType == rtPlainText) {
+        TZqQelExportDocument::DrawRichText(rect, stream, startPos, endPos, flag);
+        return;
+    }
+    if (!PictureAllowed(true))
+        return;
+    auto metafile = RichTextMetafile(rect, stream, startPos, endPos);
+    WritePicture(*metafile, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+}
+
+void TZqQelExportHTML::ShadeRect(const TRect &rect, uint8_t shade)
+{
+    if (!PictureAllowed(IncludeShapes))
+        return;
+    if (rect.Right - rect.Left <= 0 || rect.Bottom - rect.Top <= 0)
+        return;
+    auto bitmap = ShadeBitmap(rect, shade);
+    WritePicture(*bitmap, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+}
+
+void TZqQelExportHTML::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
+{
+    if (!PictureAllowed(IncludeShapes))
+        return;
+    auto bitmap = RoundRectBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3);
+    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportHTML::Ellipse(int x1, int y1, int x2, int y2)
+{
+    if (!PictureAllowed(IncludeShapes))
+        return;
+    auto bitmap = EllipseBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2);
+    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportHTML::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (!PictureAllowed(IncludeShapes))
+        return;
+    auto bitmap = ArcBitmap(CurrentPen(), x1, y1, x2, y2, x3, y3, x4, y4);
+    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportHTML::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (!PictureAllowed(IncludeShapes))
+        return;
+    auto bitmap = ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4);
+    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportHTML::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (!PictureAllowed(IncludeShapes))
+        return;
+    auto bitmap = PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4);
+    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportHTML::Polygon(std::span<const TPoint> points)
+{
+    if (points.empty() || !PictureAllowed(IncludeShapes))
+        return;
+    double minX = points[0].x, minY = points[0].y;
+    auto bitmap = PolyBitmap(CurrentPen(), CurrentBrush(), minX, minY, points, true);
+    WritePicture(*bitmap, minX, minY, bitmap->Width(), bitmap->Height());
+}
+
+void TZqQelExportHTML::Polyline(std::span<const TPoint> points)
+{
+    if (points.empty() || !PictureAllowed(IncludeLines))
+        return;
+    double minX = points[0].x, minY = points[0].y;
+    auto bitmap = PolyBitmap(CurrentPen(), CurrentBrush(), minX, minY, points, false);
+    WritePicture(*bitmap, minX, minY, bitmap->Width(), bitmap->Height());
+}
+
+} // namespace qel

@@ -1,0 +1,351 @@
+// The HTML writer through whole exports: golden output of the three layouts (one file with
+// inline styles, one file per page with navigator, style sheet and script files, a caller's
+// stream), file names, escaping, the declared encoding, and what a failed export leaves behind.
+#include "HtmlFixtures.h"
+
+#include "export/ExportMessages.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace qel
+{
+namespace
+{
+
+using testing::ExpectGolden;
+using testing::FolderContents;
+using testing::HtmlSampleReport;
+using testing::LatinTexts;
+using testing::ReadWholeFile;
+using testing::Snapshot;
+using testing::TQuietHtml;
+using testing::TScratchFolder;
+
+// A scratch folder that also removes the folders the writer made in it.
+struct TTree {
+    TScratchFolder Dir;
+    ~TTree() { std::filesystem::remove_all(Dir.Path()); }
+    AnsiString operator/(const AnsiString &name) const { return Dir / name; }
+};
+
+size_t Count(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(HtmlWriter, OfferedBySaveDialogs)
+{
+    TZqQelExportHTML w;
+    EXPECT_EQ(AnsiToUtf8(w.DisplayName, 950), "HTML 文件 (*.htm)");
+    EXPECT_EQ(w.FileExtension, "*.htm;*.html");
+    EXPECT_EQ(w.Author, "Dunvex");
+    EXPECT_EQ(w.DefaultFontAttrib().Name, "Arial");
+    EXPECT_EQ(w.DefaultFontAttrib().Size, 10);
+}
+
+TEST(HtmlWriter, GoldenOneFileWithInlineStyles)
+{
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.SeparateFilePerPage = false;
+    w.OutputStylesToCSSFile = false;
+    w.Title = "Sales";
+    w.ExportToFile(*report, dir / "report", 1);
+    ASSERT_FALSE(w.Cancelled());
+    EXPECT_TRUE(w.Errors.empty());
+    EXPECT_EQ(w.GeneratedFiles(), std::vector<AnsiString>{dir / "report.htm"});
+    auto files = FolderContents(dir.Dir.Path());
+    ExpectGolden(Snapshot(files), "html_one_file_inline.txt");
+    const std::string html = files["report.htm"];
+    // The class first used on page 2 is defined in the head, which now follows the last page.
+    EXPECT_NE(html.find(".S2 {font: italic 12pt Times New Roman; text-decoration: underline; "
+                        "color: #FF0000}"),
+              std::string::npos);
+    EXPECT_EQ(Count(html, "</HTML>"), 1u);
+    EXPECT_EQ(Count(html, "<HR SIZE= 2"), 3u);
+    // Page 3 starts Round(1056 + 2) * 2 pixels down: its label at 80 is at 2196.
+    EXPECT_NE(html.find("top: 2196px; left: 40px"), std::string::npos);
+}
+
+TEST(HtmlWriter, GoldenFilePerPageWithNavigatorStyleSheetAndScript)
+{
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.ExportToFile(*report, dir / "report.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    EXPECT_TRUE(w.Errors.empty());
+    EXPECT_EQ(w.GeneratedFiles(),
+              (std::vector<AnsiString>{dir / "report.htm", dir / "report0002.htm",
+                                       dir / "report0003.htm"}));
+    auto files = FolderContents(dir.Dir.Path());
+    ExpectGolden(Snapshot(files), "html_file_per_page.txt");
+    EXPECT_EQ(w.ImageFiles(),
+              (std::vector<AnsiString>{dir / "report_I0001.jpg", dir / "report_I0002.jpg"}));
+    // Page 1: first and previous disabled, next and last lead to the second and third file.
+    const std::string page1 = files["report.htm"];
+    EXPECT_NE(page1.find("<A disabled TITLE=\""), std::string::npos);
+    EXPECT_NE(page1.find("<A HREF=\"report0002.htm\" TITLE="), std::string::npos);
+    EXPECT_NE(page1.find("<A HREF=\"report0003.htm\" TITLE="), std::string::npos);
+    EXPECT_NE(page1.find("<LINK rel=\"stylesheet\" href=\"report.css\" type=\"text/css\">"),
+              std::string::npos);
+    EXPECT_NE(page1.find("<SCRIPT LANGUAGE=\"JavaScript\" src=\"report.js\">"), std::string::npos);
+    EXPECT_NE(page1.find("onLoad=\"initNavigator()\""), std::string::npos);
+    const std::string page3 = files["report0003.htm"];
+    EXPECT_NE(page3.find("<A HREF=\"report.htm\" TITLE=\""), std::string::npos);
+    EXPECT_NE(page3.find("<A HREF=\"report0002.htm\" TITLE=\""), std::string::npos);
+    EXPECT_EQ(Count(page3, "<A disabled"), 2u);
+    // The style sheet holds the classes of every page.
+    EXPECT_NE(files["report.css"].find("Times New Roman"), std::string::npos);
+}
+
+TEST(HtmlWriter, GoldenStreamWithSideFilesInTheCallersFolder)
+{
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.SideFileFolder = dir.Dir.Path();
+    TMemoryStream out;
+    w.ExportToStream(*report, out, 1);
+    ASSERT_FALSE(w.Cancelled());
+    EXPECT_TRUE(w.Errors.empty());
+    EXPECT_TRUE(w.GeneratedFiles().empty()); // Dummy.htm itself is never written
+    auto files = FolderContents(dir.Dir.Path());
+    files["(stream)"] = std::string(out.Bytes().begin(), out.Bytes().end());
+    ExpectGolden(Snapshot(files), "html_stream.txt");
+    // One document whatever SeparateFilePerPage says; no navigator, no script.
+    EXPECT_EQ(Count(files["(stream)"], "</HTML>"), 1u);
+    EXPECT_EQ(files["(stream)"].find("<SCRIPT"), std::string::npos);
+    EXPECT_TRUE(files.count("Dummy.css"));
+    EXPECT_TRUE(files.count("Dummy_I0001.jpg"));
+}
+
+TEST(HtmlWriter, StreamNamesGiveWayToSideFilesAlreadyThere)
+{
+    TTree dir;
+    std::ofstream(dir / "Dummy_I0001.jpg") << "someone else's";
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.SideFileFolder = dir.Dir.Path();
+    TMemoryStream out;
+    w.ExportToStream(*report, out, 1);
+    EXPECT_EQ(ReadWholeFile(dir / "Dummy_I0001.jpg"), "someone else's");
+    EXPECT_EQ(w.ImageFiles().front(), dir / "Dummy1_I0001.jpg");
+    EXPECT_TRUE(FileExists(dir / "Dummy1.css"));
+}
+
+// Without a folder for side files, stream output writes no file anywhere: styles go inline,
+// pictures are left out, and the writer says so once.
+TEST(HtmlWriter, StreamWithoutAFolderWritesNoSideFiles)
+{
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    TMemoryStream out;
+    w.ExportToStream(*report, out, 1);
+    EXPECT_FALSE(w.Cancelled());
+    ASSERT_EQ(w.Errors.size(), 1u);
+    EXPECT_NE(w.Errors[0].find("Pictures are left out"), std::string::npos);
+    EXPECT_TRUE(w.ImageFiles().empty());
+    const std::string html(out.Bytes().begin(), out.Bytes().end());
+    EXPECT_EQ(html.find("<IMG"), std::string::npos);
+    EXPECT_EQ(html.find("<LINK"), std::string::npos);
+    EXPECT_NE(html.find(".S2 {font: italic 12pt Times New Roman"), std::string::npos);
+    EXPECT_FALSE(FileExists(ProgramFolder() + "Dummy.css"));
+    EXPECT_FALSE(FileExists(ProgramFolder() + "Dummy_I0001.jpg"));
+}
+
+TEST(HtmlWriter, ReportTextsAndSettingsCannotAddMarkup)
+{
+    TTree dir;
+    const AnsiString evil = "<script>alert(\"x\")</script> & 'q'";
+    auto report = HtmlSampleReport({evil, "a\"><img src=x onerror=alert(1)>", "\x01\x01\x01<b>"});
+    TQuietHtml w;
+    w.SeparateFilePerPage = false;
+    w.OutputStylesToCSSFile = false;
+    w.Title = "</TITLE><script>alert(1)</script>";
+    w.Subject = "\"><script>";
+    w.Keywords = "a&b";
+    w.Author = "<i>";
+    w.ExportToFile(*report, dir / "evil.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    const std::string html = ReadWholeFile(dir / "evil.htm");
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&nbsp;&amp;&nbsp;'q'"),
+              std::string::npos);
+    EXPECT_NE(html.find("<TITLE>&lt;/TITLE&gt;&lt;script&gt;alert(1)&lt;/script&gt;</TITLE>"),
+              std::string::npos);
+    EXPECT_NE(html.find("CONTENT=\"&quot;&gt;&lt;script&gt;\""), std::string::npos);
+    EXPECT_NE(html.find("CONTENT=\"a&amp;b\""), std::string::npos);
+    EXPECT_NE(html.find(">&lt;b&gt;</DIV>"), std::string::npos); // the marker is dropped
+}
+
+TEST(HtmlWriter, TheHeadDeclaresTheEncodingBeforeAnythingElse)
+{
+    TTree dir;
+    auto big5 = [](const char *utf8) { return Utf8ToAnsi(utf8, 950, cmStrict); };
+    auto report = HtmlSampleReport({big5("銷售報表"), big5("客戶"), "12"});
+    TQuietHtml w;
+    w.SeparateFilePerPage = false;
+    w.ExportToFile(*report, dir / "big5.htm", 1);
+    const std::string html = ReadWholeFile(dir / "big5.htm");
+    const size_t meta =
+        html.find("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=big5\">");
+    ASSERT_NE(meta, std::string::npos);
+    EXPECT_LT(meta, html.find("<TITLE>"));
+    EXPECT_NE(html.find("CHARSET=\"csbig5\""), std::string::npos);
+    EXPECT_NE(html.find(big5("銷售報表")), std::string::npos);
+    EXPECT_NO_THROW(AnsiToUtf8(html, 950, cmStrict));
+}
+
+TEST(HtmlWriter, NamesFromTheOutputNameStayInTheOutputFolder)
+{
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    // On this system "\" is part of a name, but a browser takes it for a separator.
+    w.ExportToFile(*report, dir / "a\\..\\..\\b.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    EXPECT_EQ(w.CSSPath(), dir / "a\\..\\..\\b.css");
+    EXPECT_EQ(ExtractFilePath(w.ImageFiles().front()), dir.Dir.Path());
+    const std::string html = ReadWholeFile(dir / "a\\..\\..\\b.htm");
+    EXPECT_NE(html.find("href=\"a%5C..%5C..%5Cb.css\""), std::string::npos);
+    EXPECT_NE(html.find("src=\"a%5C..%5C..%5Cb.js\""), std::string::npos);
+    EXPECT_NE(html.find("SRC=\"a%5C..%5C..%5Cb_I0001.jpg\""), std::string::npos);
+    EXPECT_NE(html.find("HREF=\"a%5C..%5C..%5Cb0002.htm\""), std::string::npos);
+}
+
+TEST(HtmlWriter, ImageFolderAndStyleSheetNamesFromSettings)
+{
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.ImageFolder = " pics\\shots ";
+    w.CSSFileName = "style/site.css";
+    w.JavaScriptFileName = "nav.js";
+    w.ExportToFile(*report, dir / "r.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    EXPECT_EQ(w.ImageFileFolder(), dir / "pics/shots/");
+    EXPECT_EQ(w.ImageURLFolder(), "pics/shots/");
+    EXPECT_TRUE(FileExists(dir / "pics/shots/r_I0001.jpg"));
+    EXPECT_TRUE(FileExists(dir / "style/site.css"));
+    EXPECT_TRUE(FileExists(dir / "nav.js"));
+    const std::string html = ReadWholeFile(dir / "r.htm");
+    EXPECT_NE(html.find("SRC=\"pics/shots/r_I0001.jpg\""), std::string::npos);
+    EXPECT_NE(html.find("href=\"style/site.css\""), std::string::npos);
+}
+
+TEST(HtmlWriter, OnePageWithDefaultsHasNoNavigatorButKeepsLinkStyles)
+{
+    TTree dir;
+    TQuietHtml w;
+    w.SetPages("2");
+    auto report = HtmlSampleReport(LatinTexts());
+    w.ExportToFile(*report, dir / "one.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    EXPECT_EQ(w.GeneratedFiles().size(), 1u);
+    const std::string html = ReadWholeFile(dir / "one.htm");
+    EXPECT_EQ(html.find("ZqNavigator"), std::string::npos);
+    EXPECT_EQ(html.find("<SCRIPT"), std::string::npos);
+    EXPECT_EQ(html.find("onLoad"), std::string::npos);
+    EXPECT_FALSE(FileExists(dir / "one.js"));
+    EXPECT_EQ(ReadWholeFile(dir / "one.css").rfind("A:link {font: 18pt Webdings;", 0), 0u);
+}
+
+TEST(HtmlWriter, WithoutStyleClassesEveryDivCarriesItsStyle)
+{
+    TTree dir;
+    TQuietHtml w;
+    w.OptimizeForIE = false;
+    w.SeparateFilePerPage = false;
+    auto report = HtmlSampleReport(LatinTexts());
+    w.ExportToFile(*report, dir / "plain.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    EXPECT_FALSE(FileExists(dir / "plain.css"));
+    const std::string html = ReadWholeFile(dir / "plain.htm");
+    EXPECT_EQ(html.find("CLASS="), std::string::npos);
+    EXPECT_EQ(html.find("<LINK"), std::string::npos);
+    EXPECT_NE(html.find("<DIV STYLE=\"position:absolute; top: 80px; left: 40px; width: "),
+              std::string::npos);
+    EXPECT_NE(html.find("; text-align: left; font: 10pt Arial; color: #000000\">Customer</DIV>"),
+              std::string::npos);
+    EXPECT_NE(html.find("BODY {background: #FFFFFF no-repeat center fixed}SPAN {position: "
+                        "absolute; visibility: hidden}\r\n-->"),
+              std::string::npos);
+}
+
+TEST(HtmlWriter, APageFileThatCannotBeMadeCancelsAndLeavesEarlierFilesAlone)
+{
+    TTree dir;
+    std::ofstream(dir / "report0003.htm") << "written by someone else";
+    ASSERT_TRUE(ForceDirectories(dir / "report0002.htm")); // in the way of page 2's file
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.ExportToFile(*report, dir / "report.htm", 1);
+    EXPECT_TRUE(w.Cancelled());
+    ASSERT_EQ(w.Errors.size(), 1u);
+    EXPECT_EQ(w.Errors[0], LoadStr(sZqCannotCreateFile));
+    EXPECT_FALSE(FileExists(dir / "report.htm"));
+    EXPECT_FALSE(FileExists(dir / "report_I0001.jpg")); // the pictures go with the export
+    EXPECT_EQ(ReadWholeFile(dir / "report0003.htm"), "written by someone else");
+    EXPECT_FALSE(FileExists(dir / "report.css"));
+}
+
+TEST(HtmlWriter, AStyleSheetThatCannotBeWrittenIsReportedAndTheExportCompletes)
+{
+    TTree dir;
+    ASSERT_TRUE(ForceDirectories(dir / "report.css"));
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.ExportToFile(*report, dir / "report.htm", 1);
+    EXPECT_FALSE(w.Cancelled());
+    ASSERT_EQ(w.Errors.size(), 1u);
+    EXPECT_EQ(w.Errors[0], LoadStr(sZqCannotCreateCss));
+    EXPECT_TRUE(FileExists(dir / "report0003.htm"));
+    EXPECT_TRUE(FileExists(dir / "report.js"));
+}
+
+TEST(HtmlWriter, AttachmentsNameEveryFileOfTheExport)
+{
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.EMailAfterGenerate = true;
+    std::vector<AnsiString> attachments;
+    w.OnEMail = [&](TQelExportFilter &, TZqEMailInfo &info, bool &) {
+        attachments = info.Attachments;
+    };
+    w.ExportToFile(*report, dir / "mail.htm", 1);
+    EXPECT_EQ(attachments,
+              (std::vector<AnsiString>{dir / "mail.htm", dir / "mail0002.htm", dir / "mail0003.htm",
+                                       dir / "mail_I0001.jpg", dir / "mail_I0002.jpg",
+                                       dir / "mail.css", dir / "mail.js"}));
+}
+
+TEST(HtmlWriter, EveryExportNumbersItsPicturesAndClassesAfresh)
+{
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.SeparateFilePerPage = false;
+    w.ExportToFile(*report, dir / "first.htm", 1);
+    w.ExportToFile(*report, dir / "second.htm", 1);
+    EXPECT_EQ(w.ImageFiles().front(), dir / "second_I0001.jpg");
+    EXPECT_EQ(ReadWholeFile(dir / "first.css"), ReadWholeFile(dir / "second.css"));
+}
+
+} // namespace
+} // namespace qel

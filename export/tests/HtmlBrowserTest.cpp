@@ -1,0 +1,270 @@
+// The HTML writer checked by a real browser: headless Chromium loads a three-page export of a
+// varied report (Latin and Big5 text, boxes, lines, figures, a picture, bar codes, a text that
+// looks like markup) through a small harness page, which reports the text of every page, its
+// pictures, style sheet, navigator and where each navigator link leads. A screenshot of page 1
+// and the raster playback of the same page are written to <build>/demo/html/ for a person to
+// compare. Real fonts are used, so that text boxes measure as the browser draws them.
+#include "ReportFixtures.h"
+
+#include "export/HtmlExport.h"
+#include "platform/gdi/GdiConsts.h"
+#include "platform/gdi/RasterDC.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qel
+{
+namespace
+{
+
+using testing::MakeFont;
+using testing::MakeReport;
+
+const AnsiString Chromium = "/usr/bin/chromium";
+const std::string MarkupText = "<script>alert(1)</script> & \"quoted\"";
+
+AnsiString Big5(const char *utf8)
+{
+    return Utf8ToAnsi(utf8, 950, cmStrict);
+}
+
+std::string ReadAll(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A .bmp file of a colour gradient.
+std::string GradientBmp(int w, int h)
+{
+    TBitmap bitmap(w, h);
+    for (int y = 0; y < h; ++y) {
+        uint32_t *row = bitmap.ScanLine(y);
+        for (int x = 0; x < w; ++x)
+            row[x] = 0xFF000000u | uint32_t(255 - y * 2) << 16 | uint32_t(x * 2) << 8 | 160u;
+    }
+    bitmap.SetPixelFormat(pf24bit);
+    TMemoryStream stream;
+    bitmap.SaveToStream(stream);
+    return std::string(stream.Bytes().begin(), stream.Bytes().end());
+}
+
+std::unique_ptr<TMemoryStream> VariedReport()
+{
+    return MakeReport(3, [](TQelQelFile &doc, int page) {
+        TFont title = MakeFont("Arial", 18);
+        title.SetStyle({fsBold});
+        title.SetColor(clNavy);
+        TFont chinese = MakeFont("", 14);
+        chinese.SetName(Big5("細明體"));
+        chinese.SetCharset(136);
+        TFont body = MakeFont("Arial", 10);
+        TBrush clear;
+        clear.SetStyle(bsClear);
+        doc.SelectBrush(clear);
+        doc.SelectFont(title);
+        doc.WriteTextOut(40, 30, "Quarterly report");
+        doc.SelectFont(body);
+        doc.WriteTextAlign(TA_RIGHT | TA_TOP);
+        doc.WriteTextOut(776, 1010, "Page " + std::to_string(page) + " of 3");
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        TPen pen;
+        pen.SetWidth(2);
+        pen.SetColor(clTeal);
+        doc.SelectPen(pen);
+        doc.WriteMoveTo(40, 70);
+        doc.WriteLineTo(776, 70);
+        if (page != 1)
+            return;
+        doc.SelectFont(chinese);
+        doc.WriteTextOut(40, 90, Big5("銷售報表:客戶與金額"));
+        doc.SelectFont(body);
+        doc.WriteTextOut(40, 130, MarkupText);
+        TBrush yellow;
+        yellow.SetColor(clYellow);
+        doc.SelectBrush(yellow);
+        TPen thin;
+        doc.SelectPen(thin);
+        doc.WriteRectangle(40, 160, 380, 240);
+        doc.SelectBrush(clear);
+        doc.WriteTextOut(50, 170, "A filled box with text on it");
+        TBrush blue;
+        blue.SetColor(RGB(0xF0, 0xC0, 0x80));
+        doc.SelectBrush(blue);
+        doc.WriteEllipse(420, 160, 560, 240);
+        doc.WriteMoveTo(600, 160);
+        doc.WriteLineTo(760, 240);
+        doc.WriteShadeRect(Rect(40, 260, 200, 300), 3);
+        doc.WriteDrawBitmap(240, 260, GradientBmp(120, 80));
+        doc.WriteCheckMark(Rect(400, 260, 420, 280), 0, clRed, 2);
+        TBrush black;
+        black.SetColor(clBlack);
+        doc.SelectBrush(black);
+        doc.WriteBarCode3of9(40, 360, 0, 50, 2, 5, false, false, "QEL-2026");
+        doc.WriteBarCode2of5(420, 360, 0, 50, 2, 5, false, false, "123456");
+    });
+}
+
+struct TChromiumRun {
+    std::string Out, Err;
+};
+
+// One headless Chromium start with a fresh profile; args are the mode's own flags and the URL.
+TChromiumRun RunChromium(const std::string &folder, const std::string &tag, const std::string &args)
+{
+    const std::string profile = folder + "/profile";
+    std::filesystem::remove_all(profile);
+    std::filesystem::create_directories(profile);
+    const std::string out = folder + "/chromium_" + tag + ".out";
+    const std::string err = folder + "/chromium_" + tag + ".err";
+    const std::string command =
+        "timeout 120 " + Chromium +
+        " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+        " --disable-background-networking --disable-component-update --disable-sync"
+        " --disable-dev-shm-usage --user-data-dir=" +
+        profile + " " + args + " >" + out + " 2>" + err;
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << command << "\n" << ReadAll(err);
+    std::filesystem::remove_all(profile);
+    return {ReadAll(out), ReadAll(err)};
+}
+
+// The harness: each page in a frame, then every navigator link followed in another frame.
+const char *Harness = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body><pre id="out">pending</pre>
+<script>
+const pages = ["report.htm", "report0002.htm", "report0003.htm"];
+function load(src) {
+  return new Promise(done => {
+    const f = document.createElement('iframe');
+    f.width = 900; f.height = 1200;
+    f.onload = () => setTimeout(() => done(f), 300);
+    f.src = src;
+    document.body.appendChild(f);
+  });
+}
+function pageOf(d) {
+  const m = /Page (\d) of 3/.exec(d.body.innerText.replace(/\s+/g, ' '));
+  return m ? m[1] : 'none';
+}
+(async () => {
+  const out = [];
+  try {
+    for (let i = 0; i < pages.length; ++i) {
+      const f = await load(pages[i]);
+      const d = f.contentDocument;
+      const p = 'page ' + (i + 1) + ' ';
+      out.push(p + 'is ' + pageOf(d));
+      out.push(p + 'text ' + d.body.innerText.replace(/\s+/g, ' '));
+      const imgs = Array.from(d.images);
+      out.push(p + 'images ' + imgs.length + ' loaded ' +
+               imgs.filter(m => m.complete && m.naturalWidth > 0).length);
+      let rules = 0;
+      for (const s of Array.from(d.styleSheets)) rules += s.cssRules.length;
+      out.push(p + 'sheets ' + d.styleSheets.length + ' rules ' + rules);
+      const nav = d.getElementById('ZqNavigator');
+      out.push(p + 'navigator ' + (nav ? getComputedStyle(nav).visibility : 'none'));
+      for (const a of Array.from(d.querySelectorAll('a[href]'))) {
+        const g = await load(a.href);
+        out.push(p + 'link ' + a.title + ' to ' + pageOf(g.contentDocument));
+      }
+    }
+  } catch (e) {
+    out.push('error ' + e);
+  }
+  document.getElementById('out').textContent = out.join('\n');
+})();
+</script></body></html>
+)";
+
+TEST(HtmlInBrowser, ChromiumShowsTheExportAndFollowsItsNavigator)
+{
+    ASSERT_TRUE(FileExists(Chromium)) << "Debian's package chromium is needed (scripts/deps.txt)";
+    const std::string folder = std::string(QEL_BINARY_DIR) + "/demo/html";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto report = VariedReport();
+
+    TZqQelExportHTML w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    std::vector<AnsiString> errors;
+    w.OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+    w.Title = Big5("銷售報表");
+    w.ExportToFile(*report, folder + "/report.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(w.GeneratedFiles().size(), 3u);
+    std::ofstream(folder + "/harness.html", std::ios::binary) << Harness;
+
+    // The raster playback of page 1, to look at beside the browser's screenshot.
+    {
+        TQelQelFile doc;
+        report->SetPosition(0);
+        doc.LoadFromStream(*report);
+        TRasterDeviceContext dc(816, 1056);
+        dc.SetFakeFonts(false);
+        doc.PlayPage(dc, 1);
+        dc.SaveToPng(folder + "/page1_raster.png");
+    }
+
+    TChromiumRun harness = RunChromium(
+        folder, "harness",
+        "--allow-file-access-from-files --virtual-time-budget=20000 --enable-logging=stderr"
+        " --v=0 --dump-dom file://" +
+            folder + "/harness.html");
+    // What the harness wrote into its PRE element.
+    const size_t begin = harness.Out.find("<pre id=\"out\">");
+    const size_t end = harness.Out.find("</pre>");
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << harness.Out;
+    const std::string dom = harness.Out.substr(begin, end - begin) + "\n";
+    // No console message at all: no script error, no resource that failed to load.
+    std::istringstream err(harness.Err);
+    for (std::string line; std::getline(err, line);)
+        EXPECT_EQ(line.find("CONSOLE"), std::string::npos) << line;
+    EXPECT_EQ(dom.find("error "), std::string::npos) << dom;
+    for (int p = 1; p <= 3; ++p) {
+        const std::string page = "page " + std::to_string(p) + " ";
+        EXPECT_NE(dom.find(page + "is " + std::to_string(p)), std::string::npos) << dom;
+        EXPECT_NE(dom.find(page + "sheets 1 rules "), std::string::npos) << dom;
+        EXPECT_EQ(dom.find(page + "sheets 1 rules 0\n"), std::string::npos) << dom;
+        EXPECT_NE(dom.find(page + "navigator visible"), std::string::npos) << dom;
+    }
+    // Big5 text shows as Chinese; the markup-like text as text.
+    EXPECT_NE(dom.find("Page 1 of 3 銷售報表:客戶與金額"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"quoted\""), std::string::npos)
+        << dom;
+    // Every picture arrived: a diagonal line, an ellipse, a shade, the picture, the check mark
+    // and two bar codes.
+    EXPECT_NE(dom.find("page 1 images 7 loaded 7"), std::string::npos) << dom;
+    // The navigator's links lead to the right pages.
+    const char *links[] = {"page 1 link 次頁 to 2", "page 1 link 末頁 to 3",
+                           "page 2 link 首頁 to 1", "page 2 link 上頁 to 1",
+                           "page 2 link 次頁 to 3", "page 2 link 末頁 to 3",
+                           "page 3 link 首頁 to 1", "page 3 link 上頁 to 2"};
+    for (const char *link : links)
+        EXPECT_NE(dom.find(link), std::string::npos) << link << "\n" << dom;
+    EXPECT_EQ(dom.find("page 1 link 首頁"), std::string::npos); // disabled: no HREF
+    EXPECT_EQ(dom.find("page 3 link 末頁"), std::string::npos);
+
+    // The screenshot of page 1.
+    RunChromium(folder, "screenshot",
+                "--hide-scrollbars --window-size=816,1056 --virtual-time-budget=5000"
+                " --screenshot=" +
+                    folder + "/page1_chromium.png file://" + folder + "/report.htm");
+    EXPECT_GT(FileSize(folder + "/page1_chromium.png"), 10000);
+    EXPECT_GT(FileSize(folder + "/page1_raster.png"), 2000);
+}
+
+} // namespace
+} // namespace qel

@@ -349,3 +349,30 @@ TEST(HtmlWriter, EveryExportNumbersItsPicturesAndClassesAfresh)
 
 } // namespace
 } // namespace qel
+
+namespace qel
+{
+namespace
+{
+
+TEST(HtmlWriter, BackgroundPictureIsSavedOnceAndNamedInTheBodyRule)
+{
+    testing::TScratchFolder dir;
+    auto report = testing::HtmlSampleReport(testing::LatinTexts());
+    testing::TQuietHtml w;
+    TPicture picture;
+    picture.SetGraphic(std::make_unique<TBitmap>(8, 8));
+    w.SetBackgroundImage(picture);
+    w.BackgroundColor = clSilver;
+    w.BackgroundImageDisplayType = dtTile;
+    w.ExportToFile(*report, dir / "bg.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    EXPECT_TRUE(FileExists(dir / "bgBgImage.jpg"));
+    EXPECT_EQ(w.ImageFiles().size(), 2u); // the background is not one of the pictures
+    EXPECT_NE(testing::ReadWholeFile(dir / "bg.css")
+                  .find("BODY {background: url(bgBgImage.jpg) #C0C0C0 repeat center fixed}"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace qel

@@ -64,6 +64,22 @@ const char *BackgroundPosition(TZqBackgroundDisplayType type)
     switch (type) {
     case dtTopLeft:
         return "top left";
+    case dtTopCenter:
+        return "top center";
+    case dtTopRight:
+        return "top right";
+    case dtCenterLeft:
+        return "center left";
+    case dtCenterRight:
+        return "center right";
+    case dtBottomLeft:
+        return "bottom left";
+    case dtBottomCenter:
+        return "bottom center";
+    case dtBottomRight:
+        return "bottom right";
+    case dtTile:
+    case dtCenter:
     default:
         return "center";
     }

@@ -283,31 +283,6 @@ bool TZqQelExportHTML::PictureAllowed(bool option)
     return true;
 }
 
-namespace
-{
-
-TPixelFormat PixelFormatOfBits(int bits)
-{
-    switch (bits) {
-    case 1:
-        return pf1bit;
-    case 4:
-        return pf4bit;
-    case 8:
-        return pf8bit;
-    case 15:
-        return pf15bit;
-    case 16:
-        return pf16bit;
-    case 32:
-        return pf32bit;
-    default:
-        return pf24bit;
-    }
-}
-
-} // namespace
-
 bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, double width,
                                      double height, AnsiString &fileName)
 {
@@ -335,7 +310,7 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
                 StretchGraphicToBitmap(graphic, *bitmap);
             }
         }
-        bitmap->SetPixelFormat(PixelFormatOfBits(ImageBitsPerPixel));
+        bitmap->SetPixelFormat(ImagePixelFormat);
     } catch (const std::exception &e) {
         DoError(e.what());
         CancelDoc();

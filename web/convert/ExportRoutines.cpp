@@ -1,0 +1,122 @@
+#include "web/convert/ExportRoutines.h"
+
+#include "export/ExportFilter.h"
+#include "export/ExportText.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qel
+{
+
+namespace
+{
+
+template <class TWriter>
+void ExportWith(const AnsiString &reportFileName, const AnsiString &outputFileName,
+                int currentPage, bool showSetupDialog, bool showProgress)
+{
+    auto writer = std::make_unique<TWriter>(nullptr);
+    RunExportFilter(*writer, reportFileName, outputFileName, currentPage, showSetupDialog,
+                    showProgress);
+}
+
+[[noreturn]] void MissingWriter(const char *format)
+{
+    throw EExportFailed(AnsiString("The ") + format + " writer is not part of this build yet.");
+}
+
+// Runs an export whose outcome the filter reports through OnError and Cancelled().
+template <class TRun>
+void Guarded(TZqQelExportFilter &filter, TRun run)
+{
+    AnsiString message;
+    auto previous = filter.OnError;
+    filter.OnError = [&message](TQelExportFilter &, const AnsiString &text) {
+        if (message.empty())
+            message = text;
+    };
+    try {
+        run();
+    } catch (...) {
+        filter.OnError = previous;
+        throw;
+    }
+    filter.OnError = previous;
+    if (filter.Cancelled())
+        throw EExportFailed(message.empty() ? AnsiString("The export was cancelled.") : message);
+}
+
+} // namespace
+
+void LoadReportFile(const AnsiString &fileName, TMemoryStream &stream)
+{
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int error = fd < 0 ? errno : EINVAL;
+        if (fd >= 0)
+            ::close(fd);
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            throw EReadError("Cannot read file \"" + fileName + "\".");
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    ::close(fd);
+    stream.Clear();
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+}
+
+void RunExportFilter(TZqQelExportFilter &filter, const AnsiString &reportFileName,
+                     const AnsiString &outputFileName, int currentPage, bool showSetupDialog,
+                     bool showProgress)
+{
+    auto stream = std::make_unique<TMemoryStream>();
+    LoadReportFile(reportFileName, *stream);
+    filter.ShowSetupDialog = showSetupDialog;
+    filter.ShowProgress = showProgress;
+    Guarded(filter, [&] { filter.ExportToFile(*stream, outputFileName, currentPage); });
+}
+
+void ExportTextFile(const AnsiString &reportFileName, const AnsiString &outputFileName,
+                    int currentPage, bool showSetupDialog, bool showProgress)
+{
+    ExportWith<TZqQelExportText>(reportFileName, outputFileName, currentPage, showSetupDialog,
+                                 showProgress);
+}
+
+#define QEL_MISSING_ROUTINE(Name, Format)                                                          \
+    void Name(const AnsiString &, const AnsiString &, int, bool, bool) { MissingWriter(Format); }
+QEL_MISSING_ROUTINE(ExportPDFFile, "PDF")
+QEL_MISSING_ROUTINE(ExportHTMLFile, "HTML")
+QEL_MISSING_ROUTINE(ExportRTFFile, "RTF")
+QEL_MISSING_ROUTINE(ExportExcelFile, "spreadsheet")
+QEL_MISSING_ROUTINE(ExportGIFFile, "GIF")
+QEL_MISSING_ROUTINE(ExportJPEGFile, "JPEG")
+QEL_MISSING_ROUTINE(ExportBMPFile, "BMP")
+QEL_MISSING_ROUTINE(ExportEMFFile, "EMF")
+QEL_MISSING_ROUTINE(ExportWMFFile, "WMF")
+#undef QEL_MISSING_ROUTINE
+
+void ExportHTMLStream(TStream &, TStream &)
+{
+    MissingWriter("HTML");
+}
+
+} // namespace qel

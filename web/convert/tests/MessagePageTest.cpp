@@ -1,0 +1,123 @@
+#include "web/convert/MessagePage.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace qel
+{
+
+namespace
+{
+
+const AnsiString Head =
+    "<html><head><meta http-equiv=\"Content-Language\" content=\"zh-tw\"/>"
+    "<meta http-equiv=\"Content-Style-Type\" content=\"text/css\" charset=\"utf-8\"/>"
+    "<meta http-equiv=\"Expires\" content=\"0\"/><meta http-equiv=\"pragma\" content=\"no-cache\"/>";
+const AnsiString ScriptStart =
+    "<script><!--\r\n function DoLoad(){ window.setTimeout(\"DoBack()\",3000)}  function DoBack(){";
+
+AnsiString Page(const AnsiString &scriptEnd, const char *size, const AnsiString &msgXml,
+                const AnsiString &extra = {})
+{
+    return Head + ScriptStart + scriptEnd + "\r\n--></script></head>" +
+           "<body onload=\"DoLoad()\" style=\"background-color:black;color:yellow;font-size:" +
+           size + "\"><br/><HR style=\"background-color:white\"/><div align=\"center\">" + msgXml +
+           "</div><HR style=\"background-color:white\"/>" + extra + "</body></html>";
+}
+
+} // namespace
+
+TEST(MessagePage, TreeAsGiven)
+{
+    EXPECT_EQ(MakeMessagePage(false, "Files clear proceed!", "none"),
+              Page("}", "24pt", "Files clear proceed!"));
+    EXPECT_EQ(MakeMessagePage(false, "msg", ""), Page(" history.go(-1)}\r", "32pt", "msg"));
+}
+
+TEST(MessagePage, ScriptEndsByAction)
+{
+    struct Case {
+        const char *action, *end;
+    } cases[] = {
+        {"", " history.go(-1)}\r"},
+        {"BACK", " history.go(-1)}"},
+        {"back2", " history.go(-2)}"},
+        {"Back12", " history.go(-12)}"},
+        {"back);alert(1", " history.go(-1)}"},
+        {"close", " window.close()} \r"},
+        {"CLOSE", " window.close()} \r"},
+        {"none", "}"},
+        {"NONE", "}"},
+        {"QelHtml.exe/help", " document.location.replace(\"QelHtml.exe/help\")}"},
+        {"x\");alert(1);//-->", " document.location.replace(\"x\\x22);alert(1);//--\\x3e\")}"},
+    };
+    const AnsiString start =
+        " function DoLoad(){ window.setTimeout(\"DoBack()\",3000)}  function DoBack(){";
+    for (const auto &c : cases)
+        EXPECT_EQ(MessagePageScript(c.action), start + c.end) << c.action;
+}
+
+TEST(MessagePage, FontSizeByCharacters)
+{
+    SetAnsiCodePage(950);
+    EXPECT_NE(MakeMessagePage(false, "123456789", "none").find("font-size:32pt"), AnsiString::npos);
+    EXPECT_NE(MakeMessagePage(false, "1234567890", "none").find("font-size:24pt"), AnsiString::npos);
+    AnsiString big5;
+    for (int i = 0; i < 10; ++i)
+        big5 += "\xA4\xA4"; // 10 double-byte characters, 20 bytes
+    AnsiString page = MakeMessagePage(false, big5, "none");
+    EXPECT_NE(page.find("font-size:24pt"), AnsiString::npos);
+    EXPECT_NE(page.find("中中中"), AnsiString::npos); // written as UTF-8
+    EXPECT_STREQ(MessageFontSize(29), "24pt");
+    EXPECT_STREQ(MessageFontSize(30), "12pt");
+    EXPECT_STREQ(MessageFontSize(59), "12pt");
+    EXPECT_STREQ(MessageFontSize(60), "9pt");
+}
+
+TEST(MessagePage, MarkupInTheMessageIsText)
+{
+    AnsiString page = MakeMessagePage(false, "<script>alert('x')</script> & \"q\"", "none");
+    EXPECT_EQ(page.find("<script>alert"), AnsiString::npos);
+    EXPECT_NE(page.find("&lt;script&gt;alert('x')&lt;/script&gt; &amp; \"q\""), AnsiString::npos);
+}
+
+TEST(MessagePage, CloseButton)
+{
+    AnsiString page = MakeMessagePage(false, "bye", "Close");
+    EXPECT_NE(page.find("<div align=\"center\"><input type=\"button\" value=\"關閉\" "
+                        "onclick=\"window.close()\" style=\"{border:1 outset;filter:progid:"
+                        "DXImageTransform.Microsoft.Gradient(GradientType=1, StartColorStr=gray, "
+                        "EndColorStr=white)}\"/></div></body>"),
+              AnsiString::npos);
+}
+
+TEST(MessagePage, RefreshPage)
+{
+    EXPECT_EQ(MakeMessagePage(true, "ignored", "a\"b.html"),
+              "<html><head><meta http-equiv=\"refresh\" content=\"1;URL=a&quot;b.html\"/>" +
+                  Head.substr(12) + "</head><body/></html>");
+}
+
+TEST(MessagePage, GetRequestFieldByMethod)
+{
+    auto make = [](const char *method) {
+        std::istringstream in("qel=post.qel");
+        return TWebRequest({{"REQUEST_METHOD", method},
+                            {"QUERY_STRING", "qel=get.qel"},
+                            {"HTTP_QEL", "head.qel"},
+                            {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                            {"CONTENT_LENGTH", "12"}},
+                           in);
+    };
+    auto get = make("GET"), post = make("POST"), head = make("HEAD"), put = make("PUT");
+    EXPECT_EQ(GetRequestField(&get, "qel"), "get.qel");
+    EXPECT_EQ(GetRequestField(&post, "qel"), "post.qel");
+    EXPECT_EQ(GetRequestField(&head, "qel"), "head.qel");
+    EXPECT_EQ(GetRequestField(&put, "qel"), "");
+    EXPECT_EQ(GetRequestField(nullptr, "qel"), "");
+}
+
+} // namespace qel

@@ -1,0 +1,216 @@
+#include "web/convert/WebMain.h"
+
+#include "export/tests/ReportFixtures.h"
+#include "platform/web/WebApplication.h"
+#include "platform/web/tests/CgiAnswer.h"
+#include "web/convert/MessagePage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace qel
+{
+
+namespace fs = std::filesystem;
+using testing::RunCgi;
+using testing::TCgiAnswer;
+
+namespace
+{
+
+const AnsiString Report = "0123456789ABCDEF0123456789ABCDEF.qel";
+
+class WebMainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qel-qelhtml-XXXXXX";
+        FRoot = std::string(::mkdtemp(tmpl)) + "/";
+        FMeta = FRoot + "QelMeta/";
+        Send({{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/help"}}); // makes QelMeta
+        testing::NumberedReport(3)->SaveToFile(FMeta + Report);
+        std::ofstream(FRoot + "outside.qel") << "outside";
+    }
+    void TearDown() override { fs::remove_all(FRoot); }
+
+    TCgiAnswer Send(const TCgiEnvironment &env)
+    {
+        TWebApplication app;
+        app.CreateModule(std::make_unique<Twebmain>(
+            FRoot, "QelHtml.exe", [this](const AnsiString &folder, std::vector<AnsiString> keep) {
+                FCleanerFolder = folder;
+                FCleanerKeep = std::move(keep);
+                ++FCleanerStarts;
+            }));
+        return RunCgi(app, env);
+    }
+    TCgiAnswer Get(const AnsiString &query, const AnsiString &method = "GET")
+    {
+        return Send({{"REQUEST_METHOD", method}, {"SCRIPT_NAME", "/QelHtml.exe"},
+                     {"QUERY_STRING", query}, {"HTTP_QEL", query.substr(4)}});
+    }
+    std::vector<AnsiString> MetaFiles() const
+    {
+        std::vector<AnsiString> names;
+        for (const auto &e : fs::directory_iterator(FMeta))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static AnsiString Msg(const AnsiString &page)
+    {
+        size_t at = page.find("<div align=\"center\">");
+        return page.substr(at + 20, page.find("</div>", at) - at - 20);
+    }
+
+    AnsiString FRoot, FMeta, FCleanerFolder;
+    std::vector<AnsiString> FCleanerKeep;
+    int FCleanerStarts = 0;
+};
+
+} // namespace
+
+TEST_F(WebMainTest, TextConversionRedirectsToAShortNameAndDeletesTheReport)
+{
+    TCgiAnswer a = Get("qel=" + Report + "&type=TXT");
+    ASSERT_EQ(a.Status, 302) << a.Body;
+    AnsiString location = a.Header("Location");
+    EXPECT_TRUE(std::regex_match(location, std::regex("QelMeta/WBX[0-9A-F]{8}\\.txt"))) << location;
+    EXPECT_FALSE(fs::exists(FMeta + Report));
+    AnsiString out = FRoot + location;
+    ASSERT_TRUE(fs::is_regular_file(out));
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("page 3"), std::string::npos);
+    EXPECT_EQ(FCleanerStarts, 1);
+    EXPECT_EQ(FCleanerFolder, FRoot + "QelMeta");
+    EXPECT_EQ(FCleanerKeep, std::vector<AnsiString>{Report});
+}
+
+TEST_F(WebMainTest, OutputKinds)
+{
+    struct Case {
+        const char *type, *ext;
+        bool shortName;
+    } cases[] = {
+        {"txt", ".txt", true},   {"excel", ".xls", true}, {"gif", ".gif", false},
+        {"jpg", ".jpg", false},  {"bmp", ".bmp", false},  {"emp", ".emf", false},
+        {"wmp", ".wmf", false},  {"pdf", ".pdf", false},  {"PDF", ".pdf", false},
+        {"rtf", ".rtf", false},  {"", ".html", false},    {"html", ".html", false},
+        {"emf", ".html", false}, {"wmf", ".html", false}, {"Qel", ".html", false},
+        {"htmlexcel", "", false},
+    };
+    for (const auto &c : cases) {
+        const TOutputKind &kind = OutputKindFor(c.type);
+        EXPECT_STREQ(kind.Extension, c.ext) << c.type;
+        EXPECT_EQ(kind.ShortName, c.shortName) << c.type;
+    }
+}
+
+TEST_F(WebMainTest, AFailedConversionLeavesNothingAndKeepsTheReport)
+{
+    // A writer missing from this build, and a damaged report file: both end on the error page.
+    TCgiAnswer a = Get("qel=" + Report + "&type=pdf");
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Header("Location"), "");
+    EXPECT_EQ(Msg(a.Body).substr(0, 14), "Error Occures:");
+    EXPECT_EQ(MetaFiles(), std::vector<AnsiString>{Report});
+
+    const AnsiString damaged = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF.qel";
+    std::ofstream(FMeta + damaged) << "not a report <b>";
+    a = Get("qel=" + damaged + "&type=txt");
+    EXPECT_EQ(Msg(a.Body).substr(0, 14), "Error Occures:") << a.Body;
+    EXPECT_EQ(MetaFiles(), (std::vector<AnsiString>{Report, damaged}));
+}
+
+TEST_F(WebMainTest, MissingQelPointsToHelp)
+{
+    TCgiAnswer a = Get("type=pdf");
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Header("Content-Type"), MessagePageContentType);
+    EXPECT_EQ(a.Body, MakeMessagePage(false, "Error Parameters,refer to", "QelHtml.exe/help"));
+}
+
+TEST_F(WebMainTest, QelNamesAFileOfQelMetaAndNothingElse)
+{
+    fs::create_symlink(FRoot + "outside.qel", FMeta + "link.qel");
+    fs::create_directory(FMeta + "dir.qel");
+    struct Case {
+        const char *query;
+        AnsiString shown;
+    } cases[] = {
+        {"qel=missing.qel", FMeta + "missing.qel"},
+        {"qel=../outside.qel", "../outside.qel"},
+        {"qel=%2Ftmp%2Fx.qel", "/tmp/x.qel"},
+        {"qel=..", ".."},
+        {"qel=.", "."},
+        {"qel=c:x.qel", "c:x.qel"},
+        {"qel=..%5Coutside.qel", "..\\outside.qel"},
+        {"qel=a%00b", AnsiString("a\0b", 3)},
+        {"qel=link.qel", FMeta + "link.qel"},
+        {"qel=dir.qel", FMeta + "dir.qel"},
+    };
+    for (const auto &c : cases) {
+        TCgiAnswer a = Get(AnsiString(c.query) + "&type=txt");
+        EXPECT_EQ(a.Status, 200) << c.query;
+        EXPECT_EQ(a.Header("Location"), "") << c.query;
+        EXPECT_NE(a.Body.find("QEL file: \""), AnsiString::npos) << c.query;
+        EXPECT_NE(a.Body.find("\" not exists"), AnsiString::npos) << c.query;
+    }
+    EXPECT_TRUE(fs::exists(FRoot + "outside.qel"));
+    EXPECT_TRUE(fs::is_symlink(FMeta + "link.qel"));
+    EXPECT_TRUE(fs::is_directory(FMeta + "dir.qel"));
+    TCgiAnswer a = Get("qel=missing.qel");
+    EXPECT_EQ(Msg(a.Body), "QEL file: \"" + FMeta + "missing.qel\" not exists");
+}
+
+TEST_F(WebMainTest, NamesAreEscapedInThePage)
+{
+    TCgiAnswer a = Get("qel=%3Cscript%3Ealert(1)%3C%2Fscript%3E&type=txt");
+    EXPECT_EQ(a.Body.find("<script>alert"), AnsiString::npos);
+    EXPECT_NE(a.Body.find("&lt;script&gt;alert(1)&lt;"), AnsiString::npos);
+}
+
+TEST_F(WebMainTest, HeadConvertsNothingAndDeletesNothing)
+{
+    TCgiAnswer a = Get("qel=" + Report, "HEAD");
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Body, "");
+    EXPECT_EQ(a.Header("Location"), "");
+    EXPECT_EQ(MetaFiles(), std::vector<AnsiString>{Report});
+    EXPECT_EQ(FCleanerStarts, 0);
+}
+
+TEST_F(WebMainTest, HelpAndClear)
+{
+    TCgiAnswer help = Send({{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/help"}});
+    EXPECT_EQ(help.Body, MakeMessagePage(false,
+                                         "Usage: http://Host/ScriptName/QelHtml.exe?qel=qelFileName.qel",
+                                         "none"));
+    EXPECT_EQ(FCleanerStarts, 0);
+    TCgiAnswer clear = Send({{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/clear"}});
+    EXPECT_EQ(clear.Body, MakeMessagePage(false, "Files clear proceed!", "none"));
+    EXPECT_EQ(FCleanerStarts, 1);
+    EXPECT_TRUE(FCleanerKeep.empty());
+}
+
+TEST_F(WebMainTest, WorkFolderIsMadeWhenMissing)
+{
+    fs::remove_all(FMeta);
+    Send({{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/help"}});
+    EXPECT_TRUE(fs::is_directory(FMeta));
+}
+
+TEST(WebMainNames, BareFileNames)
+{
+    for (const char *ok : {"a.qel", "0123456789ABCDEF0123456789ABCDEF.qel", "...", "a b.qel"})
+        EXPECT_TRUE(IsBareFileName(ok)) << ok;
+    for (const char *bad : {"", ".", "..", "a/b", "a\\b", "c:", "a\tb", "a\nb", "a\x7f"})
+        EXPECT_FALSE(IsBareFileName(bad)) << bad;
+}
+
+} // namespace qel

@@ -1,0 +1,100 @@
+// The generation service under a real lighttpd: form, redirects, the packaging download, and
+// what the server refuses to serve.
+#include "web/e2e/WebServer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+
+namespace qel::testing
+{
+
+namespace
+{
+
+class GenerateServiceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { FServer = new TWebServer(); }
+    static void TearDownTestSuite()
+    {
+        delete FServer;
+        FServer = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(FServer->Running()) << "lighttpd did not start"; }
+    static TWebServer *FServer;
+};
+
+TWebServer *GenerateServiceTest::FServer = nullptr;
+
+} // namespace
+
+TEST_F(GenerateServiceTest, FormAndRedirects)
+{
+    THttpAnswer form = FServer->Get("/qelweb/form");
+    EXPECT_EQ(form.Status, 200);
+    EXPECT_EQ(form.Body.size(), 898u);
+    EXPECT_EQ(form.Header("content-type"), "text/html");
+
+    THttpAnswer def = FServer->Get("/qelweb/anything");
+    EXPECT_EQ(def.Status, 302);
+    EXPECT_EQ(def.Header("location"), FServer->Url("/qelweb/form"));
+
+    THttpAnswer root = FServer->Get("/");
+    EXPECT_EQ(root.Status, 301);
+    EXPECT_EQ(root.Header("location"), "/qelweb/form");
+
+    THttpAnswer hostile = FServer->Request("/qelweb/default", {"-H", "Host: evil.com/x y"});
+    EXPECT_EQ(hostile.Header("location").find("evil"), AnsiString::npos);
+}
+
+TEST_F(GenerateServiceTest, RunAnswersTheMissingEngineClearly)
+{
+    // Until the report engine is linked into qelweb, /run answers with its error page.
+    THttpAnswer run = FServer->Post("/qelweb/run", "rptType=pdf");
+    EXPECT_EQ(run.Status, 200);
+    EXPECT_EQ(run.Body.substr(0, 14), "Error occured\r");
+    EXPECT_NE(run.Body.find("report engine"), AnsiString::npos);
+}
+
+TEST_F(GenerateServiceTest, PackagerDownloadsTheReportFileByteForByte)
+{
+    const AnsiString name = "00112233445566778899AABBCCDDEEFF.qel";
+    AnsiString bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes.push_back(char(i * 7));
+    std::ofstream(FServer->WebFolder() + "QelMeta/" + name, std::ios::binary) << bytes;
+    THttpAnswer a = FServer->Get("/QelPack.dll?qel=" + name);
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Header("content-type"), "application/x-qel");
+    EXPECT_EQ(a.Header("content-disposition"), "attachment; filename=\"" + name + "\"");
+    EXPECT_EQ(a.Body, bytes);
+    EXPECT_EQ(FServer->Get("/QelPack.dll?qel=../biolife.db").Status, 400);
+
+    THttpAnswer file = FServer->Get("/QelMeta/" + name);
+    EXPECT_EQ(file.Status, 200);
+    EXPECT_EQ(file.Header("content-type"), "application/x-qel");
+}
+
+TEST_F(GenerateServiceTest, OnlyProgramsAndWorkFilesAreServed)
+{
+    EXPECT_TRUE(std::filesystem::exists(FServer->WebFolder() + "biolife.db"));
+    for (const char *path : {"/biolife.db", "/QelMeta/", "/QelMeta", "/web.conf", "/Rbio.dfm"}) {
+        THttpAnswer a = FServer->Get(path);
+        EXPECT_TRUE(a.Status == 403 || a.Status == 404) << path << " " << a.Status;
+    }
+}
+
+TEST_F(GenerateServiceTest, ParallelRequests)
+{
+    std::vector<std::future<THttpAnswer>> answers;
+    for (int i = 0; i < 10; ++i)
+        answers.push_back(std::async(std::launch::async, [] { return FServer->Get("/qelweb/form"); }));
+    for (auto &a : answers)
+        EXPECT_EQ(a.get().Body.size(), 898u);
+}
+
+} // namespace qel::testing

@@ -1,0 +1,109 @@
+#include "web/generate/WebModule1.h"
+
+#include "platform/rtl/Files.h"
+#include "platform/web/HTTPUtil.h"
+#include "web/generate/SampleReport.h"
+#include "web/util/JqlUtil.h"
+
+#include <sys/stat.h>
+
+namespace qel
+{
+
+namespace
+{
+
+bool IsRegularFile(const AnsiString &path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+AnsiString BuildFormPage()
+{
+    struct Choice {
+        const char *value, *label;
+    };
+    static constexpr Choice choices[] = {
+        {"qel", "Qel"},  {"html", "Html"},  {"rtf", "RTF"}, {"pdf", "PDF"},
+        {"txt", "Text"}, {"excel", "Excel"}, {"gif", "Gif"}, {"jpg", "Jpeg"},
+        {"bmp", "Bmp"},  {"emp", "Emp"},    {"wmp", "Wmf"},
+    };
+    AnsiString page = "<html><body><form action=\"run\" method=\"post\"> Choose report type:";
+    for (const auto &c : choices) {
+        page += "<input name=\"rptType\" type=\"radio\" ";
+        if (AnsiString(c.value) == "qel")
+            page += "checked ";
+        page += "value=\"" + AnsiString(c.value) + "\">" + c.label + "&nbsp;&nbsp;&nbsp;";
+    }
+    page += "<br><input type=\"submit\" value=\"Run Qel Report\"></form></body></html>";
+    return page;
+}
+
+} // namespace
+
+const AnsiString &FormPage()
+{
+    static const AnsiString page = BuildFormPage();
+    return page;
+}
+
+AnsiString RunRedirectTarget(const AnsiString &reportName, const AnsiString &rptType)
+{
+    if (!rptType.empty() && rptType != "qel")
+        return "../QelHtml.exe?qel=" + reportName + "&type=" + HTTPEncode(rptType);
+    return "../QelPack.dll?qel=" + reportName;
+}
+
+TWebModule1::TWebModule1(AnsiString programFolder)
+    : FProgramFolder(programFolder.empty() ? ModulePath()
+                                           : IncludeTrailingPathDelimiter(programFolder))
+{
+    using namespace std::placeholders;
+    AddAction("default", "/default", true,
+              std::bind(&TWebModule1::WebModule1defaultAction, this, _1, _2, _3));
+    AddAction("form", "/form", false,
+              std::bind(&TWebModule1::WebModule1formAction, this, _1, _2, _3));
+    AddAction("run", "/run", false, std::bind(&TWebModule1::WebModule1runAction, this, _1, _2, _3));
+}
+
+void TWebModule1::WebModule1defaultAction(TWebRequest &request, TWebResponse &response,
+                                          bool &handled)
+{
+    // A host that is not a plain host name or address is never echoed into the header; the
+    // redirect is then relative to this server.
+    AnsiString target = request.ScriptName() + "/form";
+    if (IsValidHost(request.Host()))
+        target = "http://" + request.Host() + target;
+    response.SendRedirect(target);
+    handled = true;
+}
+
+void TWebModule1::WebModule1formAction(TWebRequest &, TWebResponse &response, bool &handled)
+{
+    response.Content = FormPage();
+    handled = true;
+}
+
+void TWebModule1::WebModule1runAction(TWebRequest &request, TWebResponse &response, bool &handled)
+{
+    handled = true;
+    if (!DirectoryExists(WorkFolder())) {
+        response.Content = "Please make dir:" + HTMLEncode(WorkFolder());
+        return;
+    }
+    AnsiString rptType = request.ContentFields().Value("rptType");
+    AnsiString reportName = NewGuidName() + ".qel";
+    std::unique_ptr<TSampleReport> report = CreateSampleReport();
+    try {
+        AnsiString reportFile = WorkFolder() + "/" + reportName;
+        report->Run(FProgramFolder, reportFile);
+        if (!IsRegularFile(reportFile))
+            throw Exception("The report run wrote no report file.");
+        response.SendRedirect(RunRedirectTarget(reportName, rptType));
+    } catch (const Exception &e) {
+        response.Content = "Error occured\r" + HTMLEncode(e.Message());
+    }
+}
+
+} // namespace qel

@@ -1,0 +1,52 @@
+// Fuzz target for the conversion entry point: the input is a report file in QelMeta, converted
+// to text through the web module as a request would.
+#include "platform/gdi/DeviceContext.h"
+#include "platform/web/WebApplication.h"
+#include "web/convert/WebMain.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace qel;
+
+namespace
+{
+
+// A scratch program folder for the whole run, removed when the program ends.
+struct TScratch {
+    AnsiString Path;
+    TScratch()
+    {
+        SetFakeFontsDefault(true);
+        char tmpl[] = "/tmp/qel-fuzz-convert-XXXXXX";
+        Path = std::string(::mkdtemp(tmpl)) + "/";
+    }
+    ~TScratch() { std::filesystem::remove_all(Path); }
+};
+
+const AnsiString &Folder()
+{
+    static const TScratch scratch;
+    return scratch.Path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const AnsiString name = "0123456789ABCDEF0123456789ABCDEF.qel";
+    TWebApplication app;
+    app.CreateModule(std::make_unique<Twebmain>(Folder(), "QelHtml.exe",
+                                                [](const AnsiString &, std::vector<AnsiString>) {}));
+    std::ofstream(Folder() + "QelMeta/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char *>(data), std::streamsize(size));
+    std::istringstream in;
+    std::ostringstream out;
+    app.Run({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", "qel=" + name + "&type=txt"}}, in, out);
+    for (const auto &e : std::filesystem::directory_iterator(Folder() + "QelMeta"))
+        std::filesystem::remove(e.path());
+    return 0;
+}

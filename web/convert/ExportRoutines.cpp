@@ -1,6 +1,9 @@
 #include "web/convert/ExportRoutines.h"
 
 #include "export/ExportFilter.h"
+#include "export/ExportExcel.h"
+#include "export/ExportImages.h"
+#include "export/ExportRtf.h"
 #include "export/ExportText.h"
 
 #include <cerrno>
@@ -94,24 +97,27 @@ void RunExportFilter(TZqQelExportFilter &filter, const AnsiString &reportFileNam
     Guarded(filter, [&] { filter.ExportToFile(*stream, outputFileName, currentPage); });
 }
 
-void ExportTextFile(const AnsiString &reportFileName, const AnsiString &outputFileName,
-                    int currentPage, bool showSetupDialog, bool showProgress)
-{
-    ExportWith<TZqQelExportText>(reportFileName, outputFileName, currentPage, showSetupDialog,
-                                 showProgress);
-}
+#define QEL_EXPORT_ROUTINE(Name, Writer)                                                           \
+    void Name(const AnsiString &reportFileName, const AnsiString &outputFileName,                  \
+              int currentPage, bool showSetupDialog, bool showProgress)                            \
+    {                                                                                              \
+        ExportWith<Writer>(reportFileName, outputFileName, currentPage, showSetupDialog,           \
+                           showProgress);                                                          \
+    }
+QEL_EXPORT_ROUTINE(ExportTextFile, TZqQelExportText)
+QEL_EXPORT_ROUTINE(ExportRTFFile, TZqQelExportRTF)
+QEL_EXPORT_ROUTINE(ExportExcelFile, TZqQelExportExcel)
+QEL_EXPORT_ROUTINE(ExportGIFFile, TZqQelExportGIF)
+QEL_EXPORT_ROUTINE(ExportJPEGFile, TZqQelExportJPEG)
+QEL_EXPORT_ROUTINE(ExportBMPFile, TZqQelExportBMP)
+QEL_EXPORT_ROUTINE(ExportEMFFile, TZqQelExportEMF)
+QEL_EXPORT_ROUTINE(ExportWMFFile, TZqQelExportWMF)
+#undef QEL_EXPORT_ROUTINE
 
 #define QEL_MISSING_ROUTINE(Name, Format)                                                          \
     void Name(const AnsiString &, const AnsiString &, int, bool, bool) { MissingWriter(Format); }
 QEL_MISSING_ROUTINE(ExportPDFFile, "PDF")
 QEL_MISSING_ROUTINE(ExportHTMLFile, "HTML")
-QEL_MISSING_ROUTINE(ExportRTFFile, "RTF")
-QEL_MISSING_ROUTINE(ExportExcelFile, "spreadsheet")
-QEL_MISSING_ROUTINE(ExportGIFFile, "GIF")
-QEL_MISSING_ROUTINE(ExportJPEGFile, "JPEG")
-QEL_MISSING_ROUTINE(ExportBMPFile, "BMP")
-QEL_MISSING_ROUTINE(ExportEMFFile, "EMF")
-QEL_MISSING_ROUTINE(ExportWMFFile, "WMF")
 #undef QEL_MISSING_ROUTINE
 
 void ExportHTMLStream(TStream &, TStream &)

@@ -115,3 +115,61 @@ TEST_F(ConvertServiceTest, ParallelConversionsNeverShareAFile)
 }
 
 } // namespace qel::testing
+
+namespace qel::testing
+{
+
+// Every choice of the form through the server, each result checked by a real reader.
+TEST_F(ConvertServiceTest, EveryTypeIsReadByItsReader)
+{
+    struct Case {
+        const char *type;
+        std::vector<AnsiString> reader; // the result's path is appended; must exit 0
+    } cases[] = {
+        {"txt", {"grep", "-q", "page 3"}},
+        {"excel", {"/usr/bin/python3", "-c",
+                   "import sys, xlrd; b = xlrd.open_workbook(sys.argv[1]); "
+                   "s = b.sheet_by_index(0); "
+                   "assert any('page 3' in str(c.value) for r in range(s.nrows) for c in s.row(r))"}},
+        {"gif", {"/usr/bin/python3", "-c",
+                 "import sys; from PIL import Image; i = Image.open(sys.argv[1]); i.load(); "
+                 "assert i.format == 'GIF' and i.size[0] > 100"}},
+        {"jpg", {"/usr/bin/python3", "-c",
+                 "import sys; from PIL import Image; i = Image.open(sys.argv[1]); i.load(); "
+                 "assert i.format == 'JPEG' and i.size[0] > 100"}},
+        {"bmp", {"/usr/bin/python3", "-c",
+                 "import sys; from PIL import Image; i = Image.open(sys.argv[1]); i.load(); "
+                 "assert i.format == 'BMP' and i.size[0] > 100"}},
+        {"emp", {"/usr/bin/python3", "-c",
+                 "import sys; from PIL import Image; i = Image.open(sys.argv[1]); "
+                 "assert i.format == 'WMF' and i.size[0] > 100"}},
+        {"wmp", {"/usr/bin/python3", "-c",
+                 "import sys; from PIL import Image; i = Image.open(sys.argv[1]); "
+                 "assert i.format == 'WMF' and i.size[0] > 100"}},
+        {"rtf", {"grep", "-q", "page 3"}},
+    };
+    std::vector<AnsiString> reports;
+    std::vector<std::future<THttpAnswer>> answers;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        reports.push_back(PutReport(200 + int(i)));
+        answers.push_back(std::async(std::launch::async, [r = reports.back(), t = cases[i].type] {
+            return FServer->Get("/QelHtml.exe?qel=" + r + "&type=" + t);
+        }));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        THttpAnswer a = answers[i].get();
+        ASSERT_EQ(a.Status, 302) << cases[i].type << ": " << a.Body;
+        THttpAnswer file = FServer->Get("/" + a.Header("location"));
+        ASSERT_EQ(file.Status, 200) << cases[i].type;
+        AnsiString copy = FServer->WebFolder() + "../result-" + cases[i].type;
+        std::ofstream(copy, std::ios::binary) << file.Body;
+        std::vector<AnsiString> argv = cases[i].reader;
+        argv.push_back(copy);
+        int status = -1;
+        RunProgram(argv, &status);
+        EXPECT_EQ(status, 0) << cases[i].type << " not read by " << argv[0];
+        EXPECT_FALSE(fs::exists(FServer->WebFolder() + "QelMeta/" + reports[i]));
+    }
+}
+
+} // namespace qel::testing

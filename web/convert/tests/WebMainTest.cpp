@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <regex>
 
 namespace qel
@@ -89,6 +90,32 @@ TEST_F(WebMainTest, TextConversionRedirectsToAShortNameAndDeletesTheReport)
     EXPECT_EQ(FCleanerStarts, 1);
     EXPECT_EQ(FCleanerFolder, FRoot + "QelMeta");
     EXPECT_EQ(FCleanerKeep, std::vector<AnsiString>{Report});
+}
+
+TEST_F(WebMainTest, EveryBuiltWriterConverts)
+{
+    struct Case {
+        const char *type, *pattern, *magic;
+    } cases[] = {
+        {"excel", "QelMeta/WBX[0-9A-F]{8}\\.xls", "\x09\x08"},
+        {"gif", "QelMeta/[0-9A-F]{32}\\.gif", "GIF8"},
+        {"jpg", "QelMeta/[0-9A-F]{32}\\.jpg", "\xFF\xD8\xFF"},
+        {"bmp", "QelMeta/[0-9A-F]{32}\\.bmp", "BM"},
+        {"emp", "QelMeta/[0-9A-F]{32}\\.emf", "\x01\x00\x00\x00"},
+        {"wmp", "QelMeta/[0-9A-F]{32}\\.wmf", "\xD7\xCD\xC6\x9A"},
+        {"rtf", "QelMeta/[0-9A-F]{32}\\.rtf", "{\\rtf1"},
+    };
+    for (const auto &c : cases) {
+        testing::NumberedReport(3)->SaveToFile(FMeta + Report);
+        TCgiAnswer a = Get("qel=" + Report + "&type=" + c.type);
+        ASSERT_EQ(a.Status, 302) << c.type << ": " << a.Body;
+        AnsiString location = a.Header("Location");
+        EXPECT_TRUE(std::regex_match(location, std::regex(c.pattern))) << location;
+        std::ifstream in(FRoot + location, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(bytes.substr(0, std::strlen(c.magic)), c.magic) << c.type;
+        EXPECT_FALSE(fs::exists(FMeta + Report)) << c.type;
+    }
 }
 
 TEST_F(WebMainTest, OutputKinds)

@@ -1,5 +1,7 @@
 #include "platform/classes/Component.h"
 
+#include "platform/classes/ClassInfo.h"
+
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
@@ -45,6 +47,61 @@ TComponent *TComponent::FindComponent(const AnsiString &name) const
                        }))
             return c.get();
     return nullptr;
+}
+
+bool IsValidIdent(const AnsiString &name)
+{
+    auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (name.empty() || !alpha(name[0]))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+}
+
+void TComponent::SetName(const AnsiString &name)
+{
+    if (name == FName)
+        return;
+    if (!name.empty() && !IsValidIdent(name))
+        throw EComponentError("Component name \"" + name + "\" is not a valid identifier");
+    if (!name.empty() && FOwner) {
+        TComponent *other = FOwner->FindComponent(name);
+        if (other && other != this)
+            throw EComponentError("A component named " + name + " already exists");
+    }
+    FName = name;
+}
+
+TComponent *TComponent::InsertComponent(std::unique_ptr<TComponent> child)
+{
+    TComponent *raw = child.get();
+    FComponents.push_back(std::move(child));
+    return raw;
+}
+
+void TComponent::GetChildren(const std::function<void(TComponent *)> &proc, TComponent *root)
+{
+    if (this != root)
+        return;
+    for (const auto &c : FComponents) {
+        TComponent *parent = c->GetParentComponent();
+        if (!parent || parent == this)
+            proc(c.get());
+    }
+}
+
+void TComponent::Loaded()
+{
+    SetComponentState(csLoading, false);
+}
+
+const TClassInfo &TComponent::StaticClassInfo()
+{
+    static const TClassInfo info =
+        TClassBuilder<TComponent>("TComponent", &TPersistent::StaticClassInfo())
+            .Integer("Tag", &TComponent::Tag, &TComponent::Tag, 0)
+            .Build();
+    return info;
 }
 
 } // namespace qel

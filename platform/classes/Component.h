@@ -7,8 +7,18 @@
 //
 // Events are std::function members whose first argument is the sender, as the class library's
 // method pointers are.
+//
+// Names: a component's name is empty or an identifier (letters, digits, '_', not starting with a
+// digit) that no other component of the same owner has, compared without case; SetName raises
+// EComponentError otherwise.
+//
+// Stored definitions (Definition.h) create components through their class's factory with
+// InsertComponent, set their parent with SetParentComponent, list what to write through
+// GetChildren and call Loaded on each read component once every reference is resolved;
+// csLoading is set from creation by the reader until Loaded.
 #pragma once
 
+#include "platform/classes/Persistent.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <cstdint>
@@ -19,13 +29,10 @@
 namespace qel
 {
 
-class TObject
-{
-public:
-    virtual ~TObject() = default;
-};
-
 using TNotifyEvent = std::function<void(TObject *sender)>;
+
+// Identifiers as component names take them: a letter or '_', then letters, digits and '_'.
+bool IsValidIdent(const AnsiString &name);
 
 // Marks of a component's state, as the class library keeps them; a set of them is a
 // TComponentState. csAncestor: the component comes from an ancestor form (it is inherited),
@@ -37,8 +44,12 @@ enum TComponentStateFlag : uint16_t {
 };
 using TComponentState = uint16_t;
 
-class TComponent : public TObject
+class TComponent : public TPersistent
 {
+public:
+    static const TClassInfo &StaticClassInfo();
+    const TClassInfo *ClassInfo() const override { return &StaticClassInfo(); }
+
 public:
     explicit TComponent(TComponent *owner = nullptr) : FOwner(owner) {}
     ~TComponent() override;
@@ -62,15 +73,27 @@ public:
     TComponent *FindComponent(const AnsiString &name) const;
 
     const AnsiString &Name() const { return FName; }
-    virtual void SetName(const AnsiString &name) { FName = name; }
+    virtual void SetName(const AnsiString &name);
     intptr_t Tag = 0;
 
     TComponentState ComponentState() const { return FComponentState; }
     void SetComponentState(TComponentStateFlag flag, bool on)
     {
-        FComponentState =
-            on ? TComponentState(FComponentState | flag) : TComponentState(FComponentState & ~flag);
+        FComponentState = on ? TComponentState(FComponentState | flag)
+                             : TComponentState(FComponentState & ~flag);
     }
+
+    //----- stored definitions
+    // Takes ownership of a component made for this owner (its constructor got this owner).
+    TComponent *InsertComponent(std::unique_ptr<TComponent> child);
+    // The component a definition nests this one in; components without one answer nothing.
+    virtual TComponent *GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent *) {}
+    // Lists the components written nested in this one. The default lists, for the root, the
+    // owned components whose parent component is none or the root.
+    virtual void GetChildren(const std::function<void(TComponent *)> &proc, TComponent *root);
+    // Called once the whole definition is read and its references resolved; clears csLoading.
+    virtual void Loaded();
 
 private:
     TComponent *FOwner;

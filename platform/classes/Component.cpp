@@ -12,6 +12,14 @@ namespace qel
 
 TComponent::~TComponent()
 {
+    // Those that asked to hear of this component's end hear of it first, and forget it.
+    std::vector<TComponent *> notify = std::move(FFreeNotifies);
+    FFreeNotifies.clear();
+    for (TComponent *c : notify) {
+        auto &list = c->FFreeNotifies;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        c->Notification(this, opRemove);
+    }
     // Children go first, the last created first, each while this owner still exists.
     while (!FComponents.empty()) {
         std::unique_ptr<TComponent> child = std::move(FComponents.back());
@@ -47,6 +55,25 @@ TComponent *TComponent::FindComponent(const AnsiString &name) const
                        }))
             return c.get();
     return nullptr;
+}
+
+void TComponent::FreeNotification(TComponent *other)
+{
+    if (!other || other == this)
+        return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), other) == FFreeNotifies.end())
+        FFreeNotifies.push_back(other);
+    if (std::find(other->FFreeNotifies.begin(), other->FFreeNotifies.end(), this) == other->FFreeNotifies.end())
+        other->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent *other)
+{
+    if (!other)
+        return;
+    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), other), FFreeNotifies.end());
+    other->FFreeNotifies.erase(std::remove(other->FFreeNotifies.begin(), other->FFreeNotifies.end(), this),
+                               other->FFreeNotifies.end());
 }
 
 bool IsValidIdent(const AnsiString &name)

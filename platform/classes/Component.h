@@ -44,6 +44,8 @@ enum TComponentStateFlag : uint16_t {
 };
 using TComponentState = uint16_t;
 
+enum TOperation { opInsert, opRemove };
+
 class TComponent : public TPersistent
 {
 public:
@@ -83,6 +85,13 @@ public:
                              : TComponentState(FComponentState & ~flag);
     }
 
+    //----- free notification
+    // Asks that `other` be told (Notification with opRemove) when this component is freed, and
+    // this one when `other` is; references kept between the two are dropped that way.
+    void FreeNotification(TComponent *other);
+    void RemoveFreeNotification(TComponent *other);
+    virtual void Notification(TComponent *, TOperation) {}
+
     //----- stored definitions
     // Takes ownership of a component made for this owner (its constructor got this owner).
     TComponent *InsertComponent(std::unique_ptr<TComponent> child);
@@ -100,6 +109,7 @@ private:
     TComponentState FComponentState = 0;
     AnsiString FName;
     std::vector<std::unique_ptr<TComponent>> FComponents;
+    std::vector<TComponent *> FFreeNotifies;
 };
 
 } // namespace qel

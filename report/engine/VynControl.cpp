@@ -1,0 +1,70 @@
+#include "report/engine/VynControl.h"
+
+#include <algorithm>
+
+namespace qel
+{
+
+const TClassInfo &TVynControl::StaticClassInfo()
+{
+    using T = TVynControl;
+    static const TClassInfo info = TClassBuilder<T>("TVynControl", &TComponent::StaticClassInfo())
+                                       .Integer("Left", &T::Left, &T::Left)
+                                       .Integer("Top", &T::Top, &T::Top)
+                                       .Integer("Width", &T::Width, &T::Width)
+                                       .Integer("Height", &T::Height, &T::Height)
+                                       .Boolean("Visible", &T::Visible, &T::Visible, true)
+                                       .Build();
+    return info;
+}
+
+TVynControl::~TVynControl()
+{
+    for (TVynControl *c : FControls)
+        c->FParent = nullptr;
+    FControls.clear();
+    if (FParent) {
+        auto &list = FParent->FControls;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        FParent = nullptr;
+    }
+}
+
+void TVynControl::SetParent(TVynControl *parent)
+{
+    if (parent == FParent)
+        return;
+    if (parent && !CanSetParent(parent))
+        return;
+    for (TVynControl *p = parent; p; p = p->FParent)
+        if (p == this)
+            throw EComponentError("Control '" + Name() + "' cannot be its own parent");
+    TVynControl *old = FParent;
+    if (old) {
+        auto &list = old->FControls;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    FParent = parent;
+    if (parent)
+        parent->FControls.push_back(this);
+    ParentChanged(old);
+}
+
+void TVynControl::SetParentComponent(TComponent *parent)
+{
+    if (auto *p = dynamic_cast<TVynControl *>(parent))
+        SetParent(p);
+}
+
+void TVynControl::GetChildren(const std::function<void(TComponent *)> &proc, TComponent *root)
+{
+    if (this == root) {
+        TComponent::GetChildren(proc, root);
+        return;
+    }
+    for (TVynControl *c : FControls)
+        if (c->Owner() == root)
+            proc(c);
+}
+
+} // namespace qel

@@ -1,0 +1,170 @@
+// A stored report definition (data access, page, page setup, levels, variables, guide) loads
+// into live components that read their table, and writes back to the same text.
+#include "report/engine/VynPage.h"
+#include "report/engine/VynVars.h"
+
+#include "platform/classes/Definition.h"
+#include "platform/data/Ado.h"
+#include "platform/rtl/CodePage.h"
+#include "report/format/tests/TestPrinters.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+using namespace qel;
+
+namespace
+{
+
+class TFishForm : public TComponent
+{
+    QEL_CLASS_INFO()
+public:
+    using TComponent::TComponent;
+};
+
+const TClassInfo &TFishForm::StaticClassInfo()
+{
+    static const TClassInfo info =
+        TClassBuilder<TFishForm>("TFishForm", &TComponent::StaticClassInfo()).Creatable().Build();
+    return info;
+}
+
+AnsiString Definition(const std::string &folder)
+{
+    return "object FishForm: TFishForm\n"
+           "  object biolife: TADOTable\n"
+           "    ConnectionString = 'Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder + ";Extended Properties=Paradox 4.X'\n"
+           "    CursorType = ctStatic\n"
+           "    TableName = 'biolife'\n"
+           "    object biolifeSpeciesNo: TFloatField\n"
+           "      FieldName = 'Species No'\n"
+           "    end\n"
+           "    object biolifeCommon_Name: TWideStringField\n"
+           "      FieldName = 'Common_Name'\n"
+           "      Size = 30\n"
+           "    end\n"
+           "    object biolifeNotesField: TMemoField\n"
+           "      FieldName = 'Notes'\n"
+           "    end\n"
+           "  end\n"
+           "  object biolifeSource: TDataSource\n"
+           "    DataSet = biolife\n"
+           "  end\n"
+           "  object TVynGrouppage1: TVynGrouppage\n"
+           "    Left = 0\n    Top = 0\n    Width = 803\n    Height = 407\n"
+           "    PageSetup.Orientation = poPortrait\n"
+           "    PageSetup.Size = zqLetter\n"
+           "    PageSetup.Source = zqUpper\n"
+           "    PageSetup.Duplex = pdSimplex\n"
+           "    PageSetup.Height = 11.0\n"
+           "    PageSetup.Width = 8.5\n"
+           "    PageSetup.PrintQuality = pqHigh\n"
+           "    PageSetup.BottomMargin = 0.75\n"
+           "    object ReportHeaderLevel: TVynLevel\n"
+           "      Left = 0\n      Top = 0\n      Width = 0\n      Height = 0\n"
+           "      IsHeader = True\n"
+           "    end\n"
+           "    object DetailLevel: TVynLevel\n"
+           "      Left = 0\n      Top = 0\n      Width = 0\n      Height = 0\n"
+           "      IsHeader = False\n"
+           "    end\n"
+           "    object biolifeSPECIES_NO: TVynDBVar\n"
+           "      Left = 0\n      Top = 0\n      Width = 0\n      Height = 0\n"
+           "      Visible = False\n"
+           "      DataField = 'Species No'\n"
+           "      DataSource = biolifeSource\n"
+           "      UpdateLevel = DetailLevel\n"
+           "      AutoVar = True\n"
+           "      ID = vidAutoDataVar\n"
+           "    end\n"
+           "    object biolifeNOTES: TVynDBVar\n"
+           "      Left = 0\n      Top = 0\n      Width = 0\n      Height = 0\n"
+           "      Visible = False\n"
+           "      DataField = 'Notes'\n"
+           "      DataSource = biolifeSource\n"
+           "      UpdateLevel = DetailLevel\n"
+           "      AutoVar = True\n"
+           "      ID = vidAutoDataVar\n"
+           "    end\n"
+           "    object svarDateTime: TVynDateTimeVar\n"
+           "      Left = 0\n      Top = 0\n      Width = 0\n      Height = 0\n"
+           "      Visible = False\n"
+           "      UpdateLevel = ReportHeaderLevel\n"
+           "      AutoVar = True\n"
+           "      ID = vidDateTimeVar\n"
+           "    end\n"
+           "    object TVynDataSourceGuide1: TVynDataSourceGuide\n"
+           "      Left = 0\n      Top = 0\n      Width = 0\n      Height = 0\n"
+           "      Visible = False\n"
+           "      DataSource = biolifeSource\n"
+           "      UpdateLevel = DetailLevel\n"
+           "    end\n"
+           "  end\n"
+           "end\n";
+}
+
+} // namespace
+
+TEST(DefinitionLoad, SampleLikeDefinitionRunsItsVariables)
+{
+    SetAnsiCodePage(950);
+    test::InstallFakePrinters();
+    RegisterVynClasses();
+    RegisterClass(TFishForm::StaticClassInfo());
+    std::string folder = std::string(QEL_BINARY_DIR) + "/engine_definition/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    sqlite3 *db = nullptr;
+    sqlite3_open((folder + "biolife.db").c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE biolife(\"Species No\" FLOAT, Category VARCHAR(15), Common_Name VARCHAR(30),"
+                 " \"Species Name\" VARCHAR(40), \"Length (cm)\" FLOAT, Length_In FLOAT, Notes MEMO);"
+                 "INSERT INTO biolife VALUES(90020, 'Triggerfish', 'Clown Triggerfish', 'Ballistoides conspicillum',"
+                 " 50, 19.6850393700787, 'Also known as the big spotted triggerfish.');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    AnsiString text = Definition(folder);
+    std::unique_ptr<TComponent> form = CreateFromDefinition(text);
+    auto *page = dynamic_cast<TVynGrouppage *>(form->FindComponent("TVynGrouppage1"));
+    auto *table = dynamic_cast<TADOTable *>(form->FindComponent("biolife"));
+    ASSERT_TRUE(page && table);
+    EXPECT_FALSE(table->Active());
+    EXPECT_EQ(page->PageSetup().BottomMargin(), 0.75);
+    EXPECT_EQ(page->PageSetup().Page, page);
+    ASSERT_EQ(page->Levels().size(), 2u);
+    ASSERT_EQ(page->Variables().size(), 3u);
+    ASSERT_EQ(page->Guides().size(), 1u);
+    EXPECT_EQ(page->Guides()[0]->UpdateLevel(), page->Levels()[1]);
+
+    // A pass as the page runs it: levels numbered, variables running and initialized.
+    page->RenumberLevels();
+    for (TVynVar *v : page->Variables()) {
+        v->SetRunning(true);
+        v->Initialize();
+    }
+    EXPECT_TRUE(table->Active()); // opened through the page's manager
+    table->First();
+    for (TVynVar *v : page->Variables()) {
+        v->SavePrevious();
+        v->UpdateState = 0;
+    }
+    auto *species = dynamic_cast<TVynDBVar *>(form->FindComponent("biolifeSPECIES_NO"));
+    auto *notes = dynamic_cast<TVynDBVar *>(form->FindComponent("biolifeNOTES"));
+    EXPECT_EQ(species->GetAsFloat(), 90020);
+    TVynFormat fixed;
+    fixed.SetFloatFormat(ffFixed);
+    fixed.SetDigits(2);
+    EXPECT_EQ(species->DisplayData().Format(fixed), "90020.00");
+    EXPECT_EQ(notes->DataType(), dtMemo);
+    EXPECT_EQ(notes->GetAsString(), "Also known as the big spotted triggerfish.\r\n");
+    for (TVynVar *v : page->Variables())
+        v->SetRunning(false);
+    page->DataSourceManager().CloseAll();
+    EXPECT_FALSE(table->Active()); // the pass opened it, so it closes it
+
+    EXPECT_EQ(WriteComponentText(*form), text);
+}

@@ -21,6 +21,16 @@ constexpr TUserText UserTexts[] = {
 #include "platform/rtl/UserTexts.inc"
 };
 
+// Several modules add texts to one table; a text out of order would make lookups miss.
+constexpr bool SortedByIdOnce()
+{
+    for (std::size_t i = 1; i < std::size(UserTexts); ++i)
+        if (UserTexts[i - 1].Id >= UserTexts[i].Id)
+            return false;
+    return true;
+}
+static_assert(SortedByIdOnce(), "user texts must be sorted by id, each id once");
+
 const TUserText *Find(int id)
 {
     auto it = std::lower_bound(std::begin(UserTexts), std::end(UserTexts), id,

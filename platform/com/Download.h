@@ -1,0 +1,47 @@
+// Downloading a URL into the download cache, as the browser's URL download does for a
+// control: the file keeps the name and extension of the URL (or of the server's attachment
+// name), so a ".qez" arrives as a ".qez".
+//
+// Only http, https and file URLs are fetched (redirects only to http and https, at most
+// MaxRedirects of them); a download that takes longer than TimeoutSeconds, passes MaxBytes or
+// answers an HTTP error fails. The name is cleaned of any folder parts, and each download gets
+// a fresh folder of its own inside the cache folder, so no download overwrites another and no
+// name can point outside the cache. A failed download leaves no file behind.
+//
+// The cache folder is QEL_CACHE_DIR, else $XDG_CACHE_HOME/qel, else ~/.cache/qel.
+#pragma once
+
+#include "platform/com/ComBase.h"
+#include "platform/rtl/AnsiString.h"
+
+namespace qel
+{
+
+struct TDownloadOptions {
+    AnsiString CacheFolder; // empty: DownloadCacheFolder()
+    long TimeoutSeconds = 60;
+    int64_t MaxBytes = int64_t(256) << 20;
+    long MaxRedirects = 5;
+};
+
+struct TDownloadResult {
+    HRESULT Result = E_FAIL;
+    AnsiString FileName; // the cache file, when Result succeeded
+    AnsiString Error;    // why it failed
+};
+
+AnsiString DownloadCacheFolder();
+
+// Blocks until the download ends.
+TDownloadResult DownloadToCacheFile(const AnsiString &url, const TDownloadOptions &options = {});
+
+// The cache file name for a URL and the server's Content-Disposition header (may be empty):
+// the attachment's file name when it gives one, else the last segment of the URL's path
+// (query and fragment dropped, percent escapes decoded), cleaned of folder parts and control
+// characters; "download" when nothing usable is left.
+AnsiString CacheFileNameFor(const AnsiString &url, const AnsiString &contentDisposition);
+
+// True when the path names a file inside the cache folder (after resolving links).
+bool IsInDownloadCache(const AnsiString &path, const AnsiString &cacheFolder = DownloadCacheFolder());
+
+} // namespace qel

@@ -17,7 +17,10 @@
 #include "export/ExportImages.h"
 #include "export/ExportRtf.h"
 #include "export/ExportText.h"
-#include "export/dialogs/FormsHeaders.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Form.h"
+#include "platform/gdi/Graphics.h"
 #include "platform/graphics/Picture.h"
 
 #include <memory>

@@ -9,43 +9,9 @@
 #include "viewer/QelPreview.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 
 namespace qel
 {
-
-int StrToInt(const std::string &text)
-{
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    const size_t digits = i;
-    long long v = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        v = v * 10 + (text[i] - '0');
-        if (v > INT_MAX + 1LL)
-            break;
-    }
-    if (i == digits || i != text.size() || (negative ? -v < INT_MIN : v > INT_MAX))
-        throw EConvertError("'" + text + "' is not a valid integer value");
-    return static_cast<int>(negative ? -v : v);
-}
-
-namespace
-{
-
-std::string TrimRight(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
-} // namespace
 
 //----- TQelPrintDestination
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/forms/Form.h"
+#include "platform/rtl/NumberFormat.h" // StrToInt, as the dialogs read their edits
 #include "report/format/QelPrinter.h"
 
 namespace qel
@@ -17,10 +18,6 @@ namespace qel
 
 class TQelPreview;
 class TQelPrinterSetup;
-
-// StrToInt as the class library has it: optional blanks before, an optional sign, decimal
-// digits; anything else raises EConvertError "'text' is not a valid integer value".
-int StrToInt(const std::string &text);
 
 class TQelPrintDestination : public TForm
 {

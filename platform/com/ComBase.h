@@ -66,6 +66,7 @@ extern const TIID IID_IPersistPropertyBag;
 extern const TIID IID_IObjectSafety;
 extern const TIID IID_IFontDisp;
 extern const TIID IID_IOleObject;
+extern const TIID IID_IOleClientSite;
 
 class IUnknown
 {

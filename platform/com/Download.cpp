@@ -162,6 +162,32 @@ bool IsInDownloadCache(const AnsiString &path, const AnsiString &cacheFolder)
     return AnsiString(real).rfind(dir, 0) == 0 && AnsiString(real).size() > dir.size();
 }
 
+AnsiString UrlContentType(const AnsiString &url, long timeoutSeconds)
+{
+    GlobalInit();
+    std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), curl_easy_cleanup);
+    CURL *c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
+    if (curl_easy_perform(c) != CURLE_OK)
+        return AnsiString();
+    char *type = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK || !type)
+        return AnsiString();
+    AnsiString t = type;
+    t = t.substr(0, t.find(';'));
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+        t.pop_back();
+    return t;
+}
+
 TDownloadResult DownloadToCacheFile(const AnsiString &url, const TDownloadOptions &options)
 {
     TDownloadResult result;

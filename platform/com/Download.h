@@ -41,6 +41,10 @@ TDownloadResult DownloadToCacheFile(const AnsiString &url, const TDownloadOption
 // characters; "download" when nothing usable is left.
 AnsiString CacheFileNameFor(const AnsiString &url, const AnsiString &contentDisposition);
 
+// The content type a server gives for an http or https URL (a HEAD request; redirects
+// followed), without parameters; empty when it gives none or cannot be reached.
+AnsiString UrlContentType(const AnsiString &url, long timeoutSeconds = 30);
+
 // True when the path names a file inside the cache folder (after resolving links).
 bool IsInDownloadCache(const AnsiString &path, const AnsiString &cacheFolder = DownloadCacheFolder());
 

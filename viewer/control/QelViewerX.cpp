@@ -1,0 +1,407 @@
+// The browser control's form: components, state, loading, saving, zooming, paging, printing.
+#include "viewer/control/QelViewerX.h"
+
+#include "platform/classes/Stream.h"
+#include "platform/com/Download.h"
+#include "platform/com/ZStream.h"
+#include "platform/forms/Application.h"
+#include "platform/printing/Printer.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "report/format/QelUtil.h"
+#include "viewer/QelDialogs.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace qel
+{
+
+namespace
+{
+
+AnsiString LowerExt(const AnsiString &path)
+{
+    AnsiString ext = ExtractFileExt(path);
+    for (char &c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+void ErrorBox(const AnsiString &text, const char *utf8Caption)
+{
+    Dialogs().MessageBox(AnsiToUtf8(text), utf8Caption, MB_OK | MB_ICONERROR);
+}
+
+// Marks the control busy printing for the length of a print run.
+class TPrintingScope
+{
+public:
+    explicit TPrintingScope(TQelViewerX &x) : FX(x)
+    {
+        FX.BusyFlags |= 2;
+        FX.ToolBar->SetEnabled(false);
+    }
+    ~TPrintingScope()
+    {
+        FX.BusyFlags &= ~2;
+        FX.ToolBar->SetEnabled(true);
+    }
+    TPrintingScope(const TPrintingScope &) = delete;
+    TPrintingScope &operator=(const TPrintingScope &) = delete;
+
+private:
+    TQelViewerX &FX;
+};
+
+} // namespace
+
+TQelViewerX::TQelViewerX()
+    : TForm(nullptr), FDispatch(IQelViewerXInfo()), FEvents(*this, DIID_IQelViewerXEvents)
+{
+    FEvents.OnSinkChange = [this](IDispatch *sink) { EventSink = sink; };
+    SetCaption("QelViewerX");
+    SetClientSize(640, 480);
+    BuildComponents();
+    BindDispatch();
+    OnClick = [this](TObject *) { Fire(DISPID_OnClick); };
+    OnDblClick = [this](TObject *) { Fire(DISPID_OnDblClick); };
+    OnKeyDown = [this](TObject *, uint16_t &key, TShiftState) {
+        if (key >= 0x20 && key < 0x7F)
+            key = KeyPress(key);
+    };
+    ActiveFormCreate();
+    Fire(DISPID_OnCreate);
+}
+
+TQelViewerX::~TQelViewerX()
+{
+    Fire(DISPID_OnDestroy);
+    FEvents.Disconnect();
+    InstallSiteDialogs(nullptr);
+}
+
+void TQelViewerX::BuildComponents()
+{
+    ToolBar = Create<TPanel>(this);
+    ToolBar->SetAlign(alTop);
+    ToolBar->SetHeight(30);
+    ToolBar->SetBevelOuter(bvNone);
+    int x = 2;
+    auto button = [&](const char *glyph, const char *caption, const char *hint, int width = 24) {
+        auto *b = Create<TQelToolButton>(ToolBar);
+        if (*glyph)
+            b->SetGlyph(glyph);
+        if (*caption)
+            b->SetCaption(caption);
+        b->SetHint(hint);
+        b->SetBounds(x, 3, width, 24);
+        x += width + 1;
+        return b;
+    };
+    auto separator = [&] { x += 8; };
+    auto check = [&](const char *caption, int tag, const char *hint) {
+        TQelToolButton *b = button("", caption, hint, 44);
+        b->Tag = tag;
+        b->Grouped = true;
+        b->OnClick = [this, b](TObject *) { ZoomFitClick(b); };
+        return b;
+    };
+    ZoomFit = check("Page", azPage, "Fit Page");
+    ZoomToWidth = check("Width", azWidth, "Fit Width");
+    ZoomToHeight = check("Height", azHeight, "Fit Height");
+    Zoom100 = check("100%", az100, "Fit 100%");
+    Zoomin = button("", "+", "resize to 110%");
+    Zoomin->Tag = 10;
+    Zoomin->OnClick = [this](TObject *) { ZoomClick(Zoomin); };
+    ZoomOut = button("", "-", "shrink to 90%");
+    ZoomOut->Tag = -10;
+    ZoomOut->OnClick = [this](TObject *) { ZoomClick(ZoomOut); };
+    separator();
+    SaveReport = button("save", "", "save");
+    SaveReport->OnClick = [this](TObject *) { SaveReportClick(); };
+    LoadReport = button("open", "", "open");
+    LoadReport->OnClick = [this](TObject *) { LoadReportClick(); };
+    separator();
+    PrintSetup = button("", "Setup", "print setup", 40);
+    PrintSetup->OnClick = [this](TObject *) { PrintSetupClick(); };
+    Printbtn = button("print", "", "print");
+    Printbtn->OnClick = [this](TObject *) { PrintbtnClick(); };
+    separator();
+    ExitButton = button("", "&Close", "Close", 88);
+    ExitButton->OnClick = [this](TObject *) { ExitButtonClick(); };
+    Stop = button("stop", "", "suspend");
+    Stop->SetEnabled(false);
+    Stop->OnClick = [this](TObject *) { StopClick(); };
+    pageSize = Create<TLabel>(ToolBar);
+    pageSize->SetBounds(x + 8, 6, 320, 20);
+    TControlFont f = pageSize->Font();
+    f.Color = clBlue;
+    f.Bold = true;
+    f.Height = -16;
+    pageSize->SetFont(f);
+    pageSize->SetCaption("");
+
+    SB = Create<TScrollBar>(this, sbVertical);
+    SB->SetAlign(alRight);
+    SB->SetWidth(17);
+    SB->SetParams(1, 1, 1);
+    SB->SetLargeChange(5);
+    SB->ShowHint = true;
+    SB->Hide();
+    SB->OnChange = [this](TObject *) { SBChange(); };
+
+    QelPreview = Create<TQelPreview>(this);
+    QelPreview->SetAlign(alClient);
+
+    OpenFileDialog.Filter = "Qel Report|*.qel;*.qez|all(*.*)|*.*";
+    SaveFileDialog.DefaultExt = "qez";
+    SaveFileDialog.Filter = "Qel report (*.qel)|*.qel|Qel zipped report (*.qez)|*.qez|all (*.*)|*.*";
+    SaveFileDialog.FilterIndex = 2;
+}
+
+void TQelViewerX::ActiveFormCreate()
+{
+    Src.clear();
+    bool printers = false;
+    try {
+        printers = !qel::Printer().Printers().empty();
+        if (printers) {
+            qel::Printer().SetPrinterIndex(-1);
+            QelPreview->PrinterSetup().ReadFromPrinter();
+        }
+    } catch (const Exception &) {
+        printers = false; // a print system that cannot be asked offers no printer
+    }
+    PrintSetup->SetEnabled(printers);
+    Printbtn->SetEnabled(printers);
+    UpdateControls();
+}
+
+int TQelViewerX::PercentDone() const
+{
+    TQelQelFile *document = QelPreview->Document();
+    return document ? static_cast<int>(document->PercentDone) : 0;
+}
+
+void TQelViewerX::UpdateControls()
+{
+    int pages = QelPreview->PageCount();
+    if (pages >= 1) {
+        SB->SetParams(std::clamp(QelPreview->CurrentPage, 1, pages), 1, pages);
+        SB->SetHint("Page\r" + std::to_string(QelPreview->CurrentPage) + "\rof\r" +
+                    std::to_string(pages));
+    }
+    int done = PercentDone();
+    for (TQelToolButton *b : {ZoomFit, ZoomToWidth, ZoomToHeight, Zoomin, ZoomOut})
+        b->SetEnabled(done > 0);
+    if (done > 0) {
+        Zoomin->SetEnabled(QelPreview->ZoomPercent() + Zoomin->Tag <= ControlMaxZoom);
+        ZoomOut->SetEnabled(QelPreview->ZoomPercent() + ZoomOut->Tag >= ControlMinZoom);
+    }
+    if (done >= 100) {
+        SetGenerating(false);
+        SaveReport->SetEnabled(true);
+        Printbtn->SetEnabled(PrintSetup->Enabled());
+    } else {
+        SaveReport->SetEnabled(false);
+        Printbtn->SetEnabled(false);
+    }
+    SB->SetVisible(QelPreview->Document() != nullptr);
+}
+
+void TQelViewerX::SetGenerating(bool flag)
+{
+    Generating = flag;
+    Stop->SetEnabled(flag);
+    BusyFlags = flag ? (BusyFlags | 1) : (BusyFlags & ~1);
+    ToolBar->SetEnabled((BusyFlags & 2) == 0);
+}
+
+void TQelViewerX::LoadLocalFile(const AnsiString &filename)
+{
+    if (!FileExists(filename))
+        return;
+    pageSize->SetCaption("");
+    Src = filename;
+    if (LowerExt(Src) != ".qez") {
+        try {
+            QelPreview->LoadFromFile(Src);
+        } catch (const std::exception &e) {
+            ErrorBox("Load file error on " + Src + ".\r\nError Message:" + e.what(), "錯誤");
+        }
+    } else {
+        try {
+            TFileStream file(Src, fmOpenRead);
+            TMemoryStream inflated;
+            InflateStream(file, inflated, MaxInflatedReportSize);
+            inflated.Seek(0, soBeginning);
+            QelPreview->LoadFromStream(inflated);
+            if (QelPreview->ZoomPercent() == 100)
+                Zoom100->Down = true;
+        } catch (const std::exception &e) {
+            ErrorBox("Extract file error on " + Src + ".\r\nError message:" + e.what(), "Error");
+        }
+    }
+    UpdateControls();
+    // The paper texts are Latin (one-half and three-quarters signs among them).
+    pageSize->SetCaption(AnsiToUtf8(PaperSizeName(QelPreview->PrinterSetup().PaperSize()), 1252));
+}
+
+void TQelViewerX::SetZoomHints()
+{
+    int zoom = QelPreview->ZoomPercent();
+    Zoomin->SetHint("Resize to " + std::to_string(zoom + Zoomin->Tag) + "%");
+    ZoomOut->SetHint("Shrink to " + std::to_string(zoom + ZoomOut->Tag) + "%");
+    if (PercentDone() > 0) {
+        Zoomin->SetEnabled(zoom + Zoomin->Tag <= ControlMaxZoom);
+        ZoomOut->SetEnabled(zoom + ZoomOut->Tag >= ControlMinZoom);
+    }
+}
+
+void TQelViewerX::ReleaseCheckButtons()
+{
+    for (TQelToolButton *b : {ZoomFit, ZoomToWidth, ZoomToHeight, Zoom100})
+        b->Down = false;
+}
+
+void TQelViewerX::ZoomFitClick(TQelToolButton *button)
+{
+    QelPreview->SetZoomMode(button->Tag);
+    ReleaseCheckButtons();
+    button->Down = true;
+    SetZoomHints();
+}
+
+void TQelViewerX::ZoomClick(TQelToolButton *button)
+{
+    int zoom = QelPreview->ZoomPercent();
+    int target = std::clamp(zoom + button->Tag, ControlMinZoom, ControlMaxZoom);
+    QelPreview->SetZoomMode(az100);
+    QelPreview->SetZoom(target);
+    SetZoomHints();
+    ReleaseCheckButtons();
+}
+
+void TQelViewerX::SBChange()
+{
+    QelPreview->SetPage(SB->Position());
+    UpdateControls();
+}
+
+void TQelViewerX::SaveAs(const AnsiString &fileName)
+{
+    // Written beside the target and renamed over it, so a failed save leaves the old file.
+    AnsiString folder = ExtractFilePath(fileName);
+    AnsiString temp = CreateTempFile("Qel", folder.empty() ? AnsiString("./") : folder);
+    try {
+        if (LowerExt(fileName) != ".qez") {
+            QelPreview->SaveToFile(temp);
+        } else {
+            TMemoryStream report;
+            QelPreview->SaveToStream(report);
+            report.Seek(0, soBeginning);
+            TFileStream out(temp, fmCreate);
+            DeflateStream(report, out);
+            out.Flush();
+        }
+        if (!RenameFile(temp, fileName))
+            throw EFCreateError("Cannot create file \"" + fileName + "\".");
+    } catch (...) {
+        DeleteFile(temp);
+        throw;
+    }
+}
+
+void TQelViewerX::SaveReportClick()
+{
+    AnsiString name = ExtractFileName(Src);
+    SaveFileDialog.FileName = AnsiToUtf8(ChangeFileExt(name, ""));
+    if (!Dialogs().SaveDialog(SaveFileDialog))
+        return;
+    try {
+        SaveAs(Utf8ToAnsi(SaveFileDialog.FileName));
+    } catch (const std::exception &e) {
+        ErrorBox(e.what(), "Error");
+    }
+}
+
+void TQelViewerX::LoadReportClick()
+{
+    if (!Dialogs().OpenDialog(OpenFileDialog))
+        return;
+    (void)QelPreview->ReleaseDocument(); // freed here
+    QelPreview->SetZoomMode(az100);
+    LoadLocalFile(Utf8ToAnsi(OpenFileDialog.FileName));
+}
+
+void TQelViewerX::PrintSetupClick()
+{
+    TQelPrinterSetup &setup = QelPreview->PrinterSetup();
+    setup.ApplyToPrinter();
+    Dialogs().PrinterSetup(qel::Printer());
+    setup.ReadFromPrinter();
+}
+
+void TQelViewerX::PrintbtnClick()
+{
+    if (!QelPreview->Document())
+        return;
+    TQelPrinterSetup copy;
+    copy.Assign(QelPreview->PrinterSetup());
+    TQelPrintDestination dialog;
+    dialog.Viewer = nullptr;
+    dialog.Preview = QelPreview;
+    dialog.Setup = &QelPreview->PrinterSetup();
+    QelPreview->PrinterSetup().ApplyToPrinter();
+    if (dialog.ShowModal() != mrOk)
+        return;
+    TPrintingScope busy(*this);
+    TQelPreviewStatus status;
+    status.Preview = QelPreview;
+    status.Show();
+    QelPreview->UseChosenSetup = !QelPreview->PrinterSetup().IsEqual(copy);
+    QelPreview->OnPrintPage = [&status](TQelPrinter &printer) { status.UpdatePage(printer); };
+    try {
+        QelPreview->Print(dialog.FromPage, dialog.ToPage);
+    } catch (...) {
+        QelPreview->OnPrintPage = nullptr;
+        throw;
+    }
+    QelPreview->OnPrintPage = nullptr;
+}
+
+void TQelViewerX::ExitButtonClick()
+{
+    pageSize->SetCaption("");
+    QelPreview->SetZoomMode(az10);
+    (void)QelPreview->ReleaseDocument(); // freed here
+    QelPreview->Invalidate();
+    Src.clear();
+    UpdateControls();
+}
+
+void TQelViewerX::StopClick()
+{
+    SetGenerating(false);
+}
+
+uint16_t TQelViewerX::KeyPress(uint16_t key)
+{
+    int16_t k = static_cast<int16_t>(key);
+    if (EventSink) {
+        TDispParams p{{TVariant::ByRefI2(&k)}};
+        EventSink->Invoke(DISPID_OnKeyPress, DISPATCH_METHOD, p, nullptr, nullptr);
+    }
+    return static_cast<uint16_t>(k);
+}
+
+void TQelViewerX::Fire(TDispID id)
+{
+    if (!EventSink)
+        return;
+    TDispParams none;
+    EventSink->Invoke(id, DISPATCH_METHOD, none, nullptr, nullptr);
+}
+
+} // namespace qel

@@ -1,0 +1,405 @@
+#include "viewer/control/tests/ControlFixture.h"
+
+#include "platform/classes/Stream.h"
+#include "platform/com/PropertyBag.h"
+#include "platform/com/ZStream.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "report/format/tests/TestPrinters.h"
+#include "viewer/control/QelViewerServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+
+namespace qel::test
+{
+
+ControlTest::ControlTest()
+{
+    char tmpl[] = "/tmp/qelxXXXXXX";
+    Dir = std::string(::mkdtemp(tmpl)) + "/";
+    Cache = Dir + "cache/";
+    ::setenv("QEL_CACHE_DIR", Cache.c_str(), 1);
+    InstallFakePrinters();
+}
+
+ControlTest::~ControlTest()
+{
+    ::unsetenv("QEL_CACHE_DIR");
+    std::system(("rm -rf " + Dir).c_str());
+}
+
+TComPtr<IQelViewerX> ControlTest::NewControl()
+{
+    TComPtr<IClassFactory> factory;
+    EXPECT_EQ(QelGetClassObject(CLASS_QelViewerX, IID_IClassFactory, factory.Out()), S_OK);
+    TComPtr<IQelViewerX> control;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQelViewerX, control.Out()), S_OK);
+    return control;
+}
+
+HRESULT ControlTest::LoadSrc(IQelViewerX *control, const char *url)
+{
+    auto bag = TPropertyBag::Create();
+    if (url)
+        bag->Set("SRC", url);
+    auto persist = QueryAs<IPersistPropertyBag>(control, IID_IPersistPropertyBag);
+    return persist->Load(bag.Get(), nullptr);
+}
+
+std::string ControlTest::WriteReport(const std::string &name, int pages)
+{
+    auto doc = MakeLetterDocument(pages);
+    TMemoryStream report;
+    doc->SaveToStream(report);
+    report.Seek(0, soBeginning);
+    std::string path = Dir + name;
+    TFileStream out(path, fmCreate);
+    std::string ext = ExtractFileExt(name);
+    if (ext == ".qez" || ext == ".QEZ")
+        DeflateStream(report, out);
+    else
+        out.CopyFrom(report, report.Size());
+    return path;
+}
+
+std::vector<std::string> ControlTest::Messages() const
+{
+    std::vector<std::string> r;
+    for (const auto &c : const_cast<ControlTest *>(this)->Script().Calls())
+        if (c.Kind == "message")
+            r.push_back(c.Caption + "|" + c.Text);
+    return r;
+}
+
+namespace
+{
+
+int CountFiles(const std::string &dir)
+{
+    int n = 0;
+    if (DIR *d = ::opendir(dir.c_str())) {
+        while (dirent *e = ::readdir(d))
+            n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
+}
+
+std::vector<uint8_t> ReadAll(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+} // namespace
+
+TEST_F(ControlTest, FactoryAndUnloadingFollowTheLastRelease)
+{
+    void *none = nullptr;
+    EXPECT_EQ(QelGetClassObject(IID_IDispatch, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(QelCanUnloadNow(), S_OK);
+    {
+        TComPtr<IQelViewerX> control = NewControl();
+        EXPECT_EQ(QelCanUnloadNow(), S_FALSE);
+        auto persist = QueryAs<IPersistPropertyBag>(control.Get(), IID_IPersistPropertyBag);
+        TCLSID clsid;
+        EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
+        EXPECT_EQ(clsid, CLASS_QelViewerX);
+        EXPECT_EQ(persist->InitNew(), S_OK);
+        control.Reset();
+        EXPECT_EQ(QelCanUnloadNow(), S_FALSE); // the bag interface still holds it
+    }
+    EXPECT_EQ(QelCanUnloadNow(), S_OK);
+    TComPtr<IClassFactory> factory;
+    ASSERT_EQ(QelGetClassObject(CLASS_QelViewerX, IID_IClassFactory, factory.Out()), S_OK);
+    factory->LockServer(true);
+    EXPECT_EQ(QelCanUnloadNow(), S_FALSE);
+    factory->LockServer(false);
+    EXPECT_EQ(QelCanUnloadNow(), S_OK);
+}
+
+TEST_F(ControlTest, EmptyAfterCreationAndMissingSrcGetsTheBagsCode)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    EXPECT_FALSE(x.SB->Visible());
+    for (TQelToolButton *b : {x.ZoomFit, x.ZoomToWidth, x.ZoomToHeight, x.Zoomin, x.ZoomOut,
+                              x.SaveReport, x.Printbtn, x.PrintSetup})
+        EXPECT_FALSE(b->Enabled()) << b->Hint();
+    EXPECT_EQ(LoadSrc(control.Get(), nullptr), E_INVALIDARG);
+    EXPECT_EQ(x.QelPreview->Document(), nullptr);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ControlTest, DispatchByNameAndIdentifier)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    std::string path = WriteReport("two.qel", 2);
+    std::vector<TDispID> ids;
+    ASSERT_EQ(control->GetIDsOfNames({u"loadfile", u"FILENAME"}, ids), S_OK);
+    EXPECT_EQ(ids, (std::vector<TDispID>{17, 0}));
+    TDispParams load{{TVariant::Str(AnsiToUtf16(path))}};
+    ASSERT_EQ(control->Invoke(ids[0], DISPATCH_METHOD, load, nullptr, nullptr), S_OK);
+    ASSERT_EQ(control->GetIDsOfNames({u"Src"}, ids), S_OK);
+    TDispParams none;
+    TVariant src;
+    ASSERT_EQ(control->Invoke(ids[0], DISPATCH_PROPERTYGET, none, &src, nullptr), S_OK);
+    EXPECT_EQ(src.StrVal, AnsiToUtf16(path));
+    TDispParams put{{TVariant::Str(u"x")}};
+    EXPECT_EQ(control->Invoke(DISPID_Src, DISPATCH_PROPERTYPUT, put, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND); // read-only
+    TDispParams border{{TVariant::I4(7)}};
+    TExcepInfo e;
+    EXPECT_EQ(control->Invoke(4, DISPATCH_PROPERTYPUT, border, nullptr, &e), DISP_E_EXCEPTION);
+    EXPECT_EQ(e.Code, E_INVALIDARG);
+    TVariant font;
+    ASSERT_EQ(control->Invoke(DISPID_FONT, DISPATCH_PROPERTYGET, none, &font, nullptr), S_OK);
+    TOleFontDesc desc;
+    ASSERT_TRUE(ReadFontDesc(font.DispVal.Get(), desc));
+    auto bigger = TOleFont::Create({"Arial", 20, true, false});
+    TDispParams setFont{{TVariant::Disp(bigger.Get())}};
+    EXPECT_EQ(control->Invoke(DISPID_FONT, DISPATCH_PROPERTYPUTREF, setFont, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(X(control).Font().Bold);
+    // A missing local file is ignored.
+    EXPECT_EQ(control->LoadFile(AnsiToUtf16(Dir + "none.qel")), S_OK);
+    EXPECT_EQ(X(control).Src, path);
+}
+
+TEST_F(ControlTest, EventsReachTheSinkAndTheKeyCanBeChanged)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    auto container = QueryAs<IConnectionPointContainer>(control.Get(), IID_IConnectionPointContainer);
+    TComPtr<IConnectionPoint> point;
+    EXPECT_EQ(container->FindConnectionPoint(IID_IQelViewerX, reinterpret_cast<IConnectionPoint **>(point.Out())),
+              CONNECT_E_NOCONNECTION);
+    ASSERT_EQ(container->FindConnectionPoint(DIID_IQelViewerXEvents,
+                                             reinterpret_cast<IConnectionPoint **>(point.Out())),
+              S_OK);
+    TComPtr<TRecordingSink> sink(new TRecordingSink);
+    uint32_t cookie = 0;
+    ASSERT_EQ(point->Advise(static_cast<IDispatch *>(sink.Get()), &cookie), S_OK);
+    EXPECT_EQ(X(control).EventSink, static_cast<IDispatch *>(sink.Get()));
+
+    auto ole = QueryAs<IOleObject>(control.Get(), IID_IOleObject);
+    ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, 400, 300), S_OK);
+    X(control).Click();
+    X(control).DblClick();
+    EXPECT_EQ(X(control).KeyPress('a'), 'b');
+    EXPECT_EQ(X(control).KeyPress('c'), 'c');
+    ole->Close();
+    EXPECT_EQ(sink->Events,
+              (std::vector<TDispID>{DISPID_OnActivate, DISPID_OnPaint, DISPID_OnClick,
+                                    DISPID_OnDblClick, DISPID_OnKeyPress, DISPID_OnKeyPress,
+                                    DISPID_OnDeactivate}));
+    point.Reset();
+    container.Reset();
+    ole.Reset();
+    control.Reset(); // the last reference: the control goes and says so
+    EXPECT_EQ(sink->Events.back(), DISPID_OnDestroy);
+    EXPECT_EQ(sink->RefCount(), 1u);
+}
+
+TEST_F(ControlTest, DownloadsPlainAndCompressedReportsAndReportsFailures)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    std::string qel = WriteReport("three.qel", 3);
+    std::string qez = WriteReport("four.qez", 4);
+    std::string upper = WriteReport("FIVE.QEZ", 5);
+
+    ASSERT_EQ(LoadSrc(control.Get(), ("file://" + qel).c_str()), S_OK);
+    EXPECT_EQ(x.QelPreview->PageCount(), 3);
+    EXPECT_EQ(x.Src.rfind(Cache, 0), 0u) << x.Src; // the cache file is what is shown
+    EXPECT_EQ(ExtractFileName(x.Src), "three.qel");
+    EXPECT_EQ(x.SaveFileDialog.FileName, "three.qel");
+    EXPECT_TRUE(x.SB->Visible());
+    EXPECT_EQ(x.SB->Hint(), "Page\r1\rof\r3");
+    EXPECT_EQ(x.pageSize->Caption(), "Letter 8 12 x 11 in - portrait");
+    EXPECT_TRUE(x.SaveReport->Enabled());
+    EXPECT_FALSE(x.Printbtn->Enabled()); // no printer
+
+    ASSERT_EQ(LoadSrc(control.Get(), ("file://" + qez).c_str()), S_OK);
+    EXPECT_EQ(x.QelPreview->PageCount(), 4);
+    EXPECT_TRUE(x.Zoom100->Down);
+    ASSERT_EQ(LoadSrc(control.Get(), ("file://" + upper).c_str()), S_OK);
+    EXPECT_EQ(x.QelPreview->PageCount(), 5);
+    EXPECT_TRUE(Messages().empty());
+
+    // Failures: the message box of each, the shown report kept.
+    Script().QueueMessage(IDOK);
+    Script().QueueMessage(IDOK);
+    std::string missing = "file://" + Dir + "missing.qel";
+    EXPECT_EQ(LoadSrc(control.Get(), missing.c_str()), S_OK);
+    EXPECT_EQ(x.Src, "");
+    EXPECT_EQ(x.QelPreview->PageCount(), 5);
+
+    std::string packed = WriteReport("cut.qez", 2);
+    auto bytes = ReadAll(packed);
+    std::ofstream(packed, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<long>(bytes.size() / 2));
+    ASSERT_EQ(LoadSrc(control.Get(), ("file://" + packed).c_str()), S_OK);
+    EXPECT_EQ(x.QelPreview->PageCount(), 5);
+
+    std::ofstream(Dir + "other.qel") << "QEL but not a report file of this system at all";
+    ASSERT_EQ(LoadSrc(control.Get(), ("file://" + Dir + "other.qel").c_str()), S_OK);
+    EXPECT_EQ(x.QelPreview->PageCount(), 5);
+    EXPECT_EQ(x.QelPreview->CurrentPage, 1);
+
+    auto messages = Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Error|Download file error on " + missing + "!");
+    EXPECT_EQ(messages[1].rfind("Error|Extract file error on " + Cache, 0), 0u) << messages[1];
+    EXPECT_NE(messages[1].find("cut.qez.\r\nError message:zlib: "), std::string::npos);
+    for (const auto &c : Script().Calls())
+        EXPECT_EQ(c.Flags, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(Script().Done());
+}
+
+TEST_F(ControlTest, ZoomButtonsStepByTenWithinBounds)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(WriteReport("z.qel", 1))), S_OK);
+    x.ZoomFitClick(x.Zoom100);
+    EXPECT_EQ(x.Zoomin->Hint(), "Resize to 110%");
+    for (int i = 0; i < 3; ++i)
+        x.Zoomin->Click();
+    EXPECT_EQ(x.QelPreview->ZoomPercent(), 130);
+    EXPECT_EQ(x.Zoomin->Hint(), "Resize to 140%");
+    EXPECT_EQ(x.ZoomOut->Hint(), "Shrink to 120%");
+    EXPECT_FALSE(x.Zoom100->Down);
+
+    x.ZoomFitClick(x.Zoom100);
+    for (int i = 0; i < 20; ++i)
+        x.ZoomClick(x.ZoomOut);
+    EXPECT_EQ(x.QelPreview->ZoomPercent(), ControlMinZoom);
+    EXPECT_FALSE(x.ZoomOut->Enabled());
+    for (int i = 0; i < 60; ++i)
+        x.ZoomClick(x.Zoomin);
+    EXPECT_EQ(x.QelPreview->ZoomPercent(), ControlMaxZoom);
+    EXPECT_FALSE(x.Zoomin->Enabled());
+    EXPECT_TRUE(x.ZoomOut->Enabled());
+
+    x.ExitButtonClick();
+    EXPECT_EQ(x.QelPreview->Document(), nullptr);
+    EXPECT_EQ(x.QelPreview->ZoomPercent(), 10);
+    EXPECT_EQ(x.Src, "");
+    for (TQelToolButton *b : {x.ZoomFit, x.Zoomin, x.ZoomOut, x.SaveReport})
+        EXPECT_FALSE(b->Enabled());
+    EXPECT_FALSE(x.SB->Visible());
+}
+
+TEST_F(ControlTest, PagingThroughTheScrollBar)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(WriteReport("p.qel", 4))), S_OK);
+    x.SB->SetPosition(3);
+    EXPECT_EQ(x.QelPreview->CurrentPage, 3);
+    EXPECT_EQ(x.SB->Hint(), "Page\r3\rof\r4");
+}
+
+TEST_F(ControlTest, SavingQezDeflatesTheReportByteForByte)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    std::string source = WriteReport("s.qel", 2);
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(source)), S_OK);
+    std::string saved = Dir + "out/saved.qez";
+    ForceDirectories(Dir + "out");
+    Script().QueueFile({saved, 2, true, {}});
+    x.SaveReportClick();
+    ASSERT_EQ(Script().Calls().back().Kind, "save");
+    EXPECT_EQ(Script().Calls().back().NameBoxes.size(), 0u);
+    TFileStream in(saved, fmOpenRead);
+    TMemoryStream inflated;
+    InflateStream(in, inflated);
+    EXPECT_EQ(inflated.Bytes(), ReadAll(source));
+    // A plain name writes the report file itself; nothing else is left in the folder.
+    Script().QueueFile({Dir + "out/saved.qel", 1, true, {}});
+    auto persist = QueryAs<IPersistPropertyBag>(control.Get(), IID_IPersistPropertyBag);
+    EXPECT_EQ(persist->Save(nullptr, false, false), S_OK); // acts as the save button
+    EXPECT_EQ(ReadAll(Dir + "out/saved.qel"), ReadAll(source));
+    EXPECT_EQ(CountFiles(Dir + "out"), 2);
+    EXPECT_TRUE(Script().Done());
+}
+
+TEST_F(ControlTest, PrintingNeedsAPrinter)
+{
+    {
+        TComPtr<IQelViewerX> control = NewControl();
+        ASSERT_EQ(control->LoadFile(AnsiToUtf16(WriteReport("a.qel", 1))), S_OK);
+        EXPECT_FALSE(X(control).PrintSetup->Enabled());
+        EXPECT_FALSE(X(control).Printbtn->Enabled());
+        EXPECT_EQ(control->Print(), S_OK); // nothing happens
+    }
+    InstallFakePrinter(TFakePrinterBackend::StandardCapabilities());
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    EXPECT_TRUE(x.PrintSetup->Enabled());
+    EXPECT_FALSE(x.Printbtn->Enabled()); // no document yet
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(WriteReport("b.qel", 2))), S_OK);
+    EXPECT_TRUE(x.Printbtn->Enabled());
+    bool busy = false;
+    Script().QueueModal([&](TForm &form) {
+        busy = (x.BusyFlags & 2) != 0;
+        return form.ModalResult() == mrNone ? static_cast<int>(mrCancel) : form.ModalResult();
+    });
+    EXPECT_EQ(control->Print(), S_OK);
+    EXPECT_FALSE(busy); // cancelled in the dialog: no print run
+    EXPECT_EQ(x.BusyFlags, 0);
+    InstallFakePrinters();
+}
+
+TEST_F(ControlTest, PaperSizeNames)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    x.QelPreview->PrinterSetup().SetOrientation(2);
+    EXPECT_EQ(x.PaperSizeName(9), "A4 210 x 297 mm - landscape");
+    EXPECT_EQ(x.PaperSizeName(300), "Unknown");
+    EXPECT_EQ(x.PaperSizeName(256), "customized - landscape");
+    EXPECT_EQ(x.PaperSizeName(0), "Unknown");
+    EXPECT_EQ(x.PaperSizeName(118), "PRC Envelope #10 Rotated 458 x 324 mm - landscape");
+    EXPECT_EQ(x.PaperSizeName(48), "RESERVED--DO NOT USE - landscape");
+    x.QelPreview->PrinterSetup().SetOrientation(1);
+    EXPECT_EQ(x.PaperSizeName(22), "Envelope #12 4 \276 x 11 - portrait");
+}
+
+TEST_F(ControlTest, ScriptsOfAnUntrustedPageLoadOnlyDownloadedFiles)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    std::string local = WriteReport("local.qel", 1);
+    auto safety = QueryAs<IObjectSafety>(control.Get(), IID_IObjectSafety);
+    uint32_t supported = 0, enabled = 0;
+    ASSERT_EQ(safety->GetInterfaceSafetyOptions(IID_IQelViewerX, &supported, &enabled), S_OK);
+    EXPECT_EQ(supported, INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA);
+    EXPECT_EQ(enabled, 0u);
+    EXPECT_EQ(safety->SetInterfaceSafetyOptions(GuidOf("{00000000-0000-0000-0000-0000000000AB}"), 1, 1),
+              E_NOINTERFACE);
+    // Trusted container: any local file.
+    EXPECT_EQ(control->LoadFile(AnsiToUtf16(local)), S_OK);
+    EXPECT_EQ(X(control).Src, local);
+
+    ASSERT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                INTERFACESAFE_FOR_UNTRUSTED_CALLER),
+              S_OK);
+    ASSERT_EQ(safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, &enabled), S_OK);
+    EXPECT_EQ(enabled, INTERFACESAFE_FOR_UNTRUSTED_CALLER);
+    ASSERT_EQ(LoadSrc(control.Get(), ("file://" + WriteReport("web.qel", 2)).c_str()), S_OK);
+    std::string cached = X(control).Src;
+    TDispParams load{{TVariant::Str(AnsiToUtf16(local))}};
+    TExcepInfo e;
+    EXPECT_EQ(control->Invoke(DISPID_LoadFile, DISPATCH_METHOD, load, nullptr, &e), DISP_E_EXCEPTION);
+    EXPECT_EQ(e.Code, E_ACCESSDENIED);
+    EXPECT_EQ(control->LoadFile(AnsiToUtf16(Cache + "../local.qel")), E_ACCESSDENIED);
+    EXPECT_EQ(X(control).Src, cached);
+    EXPECT_EQ(control->LoadFile(AnsiToUtf16(cached)), S_OK);
+}
+
+} // namespace qel::test

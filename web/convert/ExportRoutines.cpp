@@ -1,10 +1,12 @@
 #include "web/convert/ExportRoutines.h"
 
-#include "export/ExportFilter.h"
 #include "export/ExportExcel.h"
+#include "export/ExportFilter.h"
 #include "export/ExportImages.h"
+#include "export/ExportPDF.h"
 #include "export/ExportRtf.h"
 #include "export/ExportText.h"
+#include "export/HtmlExport.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,29 +22,22 @@ namespace
 {
 
 template <class TWriter>
-void ExportWith(const AnsiString &reportFileName, const AnsiString &outputFileName,
-                int currentPage, bool showSetupDialog, bool showProgress)
+void ExportWith(const AnsiString &reportFileName, const AnsiString &outputFileName, int currentPage,
+                bool showSetupDialog, bool showProgress)
 {
     auto writer = std::make_unique<TWriter>(nullptr);
     RunExportFilter(*writer, reportFileName, outputFileName, currentPage, showSetupDialog,
                     showProgress);
 }
 
-[[noreturn]] void MissingWriter(const char *format)
-{
-    throw EExportFailed(AnsiString("The ") + format + " writer is not part of this build yet.");
-}
-
 // Runs an export whose outcome the filter reports through OnError and Cancelled().
-template <class TRun>
-void Guarded(TZqQelExportFilter &filter, TRun run)
+template <class TRun> void Guarded(TZqQelExportFilter &filter, TRun run)
 {
     AnsiString message;
     auto previous = filter.OnError;
-    filter.OnError = [&message](TQelExportFilter &, const AnsiString &text) {
-        if (message.empty())
-            message = text;
-    };
+    // The last message is the one that cancelled: nothing is reported after a cancel, and an
+    // earlier one may be a notice the export went on from (pictures left out of a stream).
+    filter.OnError = [&message](TQelExportFilter &, const AnsiString &text) { message = text; };
     try {
         run();
     } catch (...) {
@@ -98,8 +93,8 @@ void RunExportFilter(TZqQelExportFilter &filter, const AnsiString &reportFileNam
 }
 
 #define QEL_EXPORT_ROUTINE(Name, Writer)                                                           \
-    void Name(const AnsiString &reportFileName, const AnsiString &outputFileName,                  \
-              int currentPage, bool showSetupDialog, bool showProgress)                            \
+    void Name(const AnsiString &reportFileName, const AnsiString &outputFileName, int currentPage, \
+              bool showSetupDialog, bool showProgress)                                             \
     {                                                                                              \
         ExportWith<Writer>(reportFileName, outputFileName, currentPage, showSetupDialog,           \
                            showProgress);                                                          \
@@ -112,17 +107,21 @@ QEL_EXPORT_ROUTINE(ExportJPEGFile, TZqQelExportJPEG)
 QEL_EXPORT_ROUTINE(ExportBMPFile, TZqQelExportBMP)
 QEL_EXPORT_ROUTINE(ExportEMFFile, TZqQelExportEMF)
 QEL_EXPORT_ROUTINE(ExportWMFFile, TZqQelExportWMF)
+QEL_EXPORT_ROUTINE(ExportPDFFile, TZqQelExportPDF)
+QEL_EXPORT_ROUTINE(ExportHTMLFile, TZqQelExportHTML)
 #undef QEL_EXPORT_ROUTINE
 
-#define QEL_MISSING_ROUTINE(Name, Format)                                                          \
-    void Name(const AnsiString &, const AnsiString &, int, bool, bool) { MissingWriter(Format); }
-QEL_MISSING_ROUTINE(ExportPDFFile, "PDF")
-QEL_MISSING_ROUTINE(ExportHTMLFile, "HTML")
-#undef QEL_MISSING_ROUTINE
-
-void ExportHTMLStream(TStream &, TStream &)
+void ExportHTMLStream(TStream &report, TStream &output)
 {
-    MissingWriter("HTML");
+    // One self-contained document: styles and script inline, no side files (a streamed answer
+    // has nowhere to put them; the pictures are left out).
+    auto writer = std::make_unique<TZqQelExportHTML>(nullptr);
+    writer->SeparateFilePerPage = false;
+    writer->OutputScriptsToJavaScriptFile = false;
+    writer->OutputStylesToCSSFile = false;
+    writer->ShowSetupDialog = false;
+    writer->ShowProgress = false;
+    Guarded(*writer, [&] { writer->ExportToStream(report, output, 1); });
 }
 
 } // namespace qel

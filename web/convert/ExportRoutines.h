@@ -4,8 +4,7 @@
 // A writer gets an error handler, so a failure never waits for a person: the export is
 // cancelled (the writer deletes what it wrote) and the routine raises EExportFailed with the
 // writer's message. A report file that is missing, a link or not a regular file raises
-// EFOpenError before anything is written. A format whose writer is not in this build raises
-// EExportFailed saying so.
+// EFOpenError before anything is written.
 #pragma once
 
 #include "platform/classes/Stream.h"
@@ -30,8 +29,8 @@ void RunExportFilter(TZqQelExportFilter &filter, const AnsiString &reportFileNam
                      bool showProgress);
 
 #define QEL_EXPORT_ROUTINE(Name)                                                                   \
-    void Name(const AnsiString &reportFileName, const AnsiString &outputFileName,                  \
-              int currentPage, bool showSetupDialog, bool showProgress)
+    void Name(const AnsiString &reportFileName, const AnsiString &outputFileName, int currentPage, \
+              bool showSetupDialog, bool showProgress)
 QEL_EXPORT_ROUTINE(ExportPDFFile);
 QEL_EXPORT_ROUTINE(ExportHTMLFile);
 QEL_EXPORT_ROUTINE(ExportRTFFile);

@@ -4,12 +4,13 @@
 #include "platform/web/WebApplication.h"
 #include "platform/web/tests/CgiAnswer.h"
 #include "web/convert/MessagePage.h"
+#include "web/convert/tests/ServiceReports.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <regex>
 
 namespace qel
@@ -17,6 +18,7 @@ namespace qel
 
 namespace fs = std::filesystem;
 using testing::RunCgi;
+using testing::ServiceReport;
 using testing::TCgiAnswer;
 
 namespace
@@ -51,8 +53,10 @@ protected:
     }
     TCgiAnswer Get(const AnsiString &query, const AnsiString &method = "GET")
     {
-        return Send({{"REQUEST_METHOD", method}, {"SCRIPT_NAME", "/QelHtml.exe"},
-                     {"QUERY_STRING", query}, {"HTTP_QEL", query.substr(4)}});
+        return Send({{"REQUEST_METHOD", method},
+                     {"SCRIPT_NAME", "/QelHtml.exe"},
+                     {"QUERY_STRING", query},
+                     {"HTTP_QEL", query.substr(4)}});
     }
     std::vector<AnsiString> MetaFiles() const
     {
@@ -92,7 +96,7 @@ TEST_F(WebMainTest, TextConversionRedirectsToAShortNameAndDeletesTheReport)
     EXPECT_EQ(FCleanerKeep, std::vector<AnsiString>{Report});
 }
 
-TEST_F(WebMainTest, EveryBuiltWriterConverts)
+TEST_F(WebMainTest, EveryTypeConverts)
 {
     struct Case {
         const char *type, *pattern, *magic;
@@ -104,9 +108,12 @@ TEST_F(WebMainTest, EveryBuiltWriterConverts)
         {"emp", "QelMeta/[0-9A-F]{32}\\.emf", "\x01\x00\x00\x00"},
         {"wmp", "QelMeta/[0-9A-F]{32}\\.wmf", "\xD7\xCD\xC6\x9A"},
         {"rtf", "QelMeta/[0-9A-F]{32}\\.rtf", "{\\rtf1"},
+        {"PDF", "QelMeta/[0-9A-F]{32}\\.pdf", "%PDF-1.3"},
+        {"html", "QelMeta/[0-9A-F]{32}\\.html", "<"},
+        {"", "QelMeta/[0-9A-F]{32}\\.html", "<"},
     };
     for (const auto &c : cases) {
-        testing::NumberedReport(3)->SaveToFile(FMeta + Report);
+        ServiceReport()->SaveToFile(FMeta + Report);
         TCgiAnswer a = Get("qel=" + Report + "&type=" + c.type);
         ASSERT_EQ(a.Status, 302) << c.type << ": " << a.Body;
         AnsiString location = a.Header("Location");
@@ -118,17 +125,70 @@ TEST_F(WebMainTest, EveryBuiltWriterConverts)
     }
 }
 
+TEST_F(WebMainTest, PdfHoldsEveryPage)
+{
+    TCgiAnswer a = Get("qel=" + Report + "&type=pdf");
+    ASSERT_EQ(a.Status, 302) << a.Body;
+    std::ifstream in(FRoot + a.Header("Location"), std::ios::binary);
+    std::string pdf((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(pdf.find("/Count 3"), std::string::npos);
+    EXPECT_NE(pdf.find("(page 3)"), std::string::npos);
+    EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
+}
+
+TEST_F(WebMainTest, HtmlIsOneFilePerPageBesideItsStyleSheet)
+{
+    ServiceReport()->SaveToFile(FMeta + Report);
+    TCgiAnswer a = Get("qel=" + Report + "&type=html");
+    ASSERT_EQ(a.Status, 302) << a.Body;
+    AnsiString location = a.Header("Location");
+    AnsiString base = location.substr(8, 32); // after "QelMeta/"
+    std::vector<AnsiString> files = MetaFiles();
+    for (const AnsiString &name :
+         {base + ".html", base + "0002.html", base + "0003.html", base + ".css"})
+        EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
+    for (const AnsiString &name : files) // pictures too: every file is this export's
+        EXPECT_EQ(name.substr(0, 32), base) << name;
+    std::ifstream in(FRoot + location, std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(page.find("Price&nbsp;list"), std::string::npos);
+    EXPECT_NE(page.find(base + "0002.html"), std::string::npos); // the navigator's link
+    EXPECT_EQ(page.find("Fish&nbsp;6"), std::string::npos);      // page 2 is a file of its own
+}
+
+TEST_F(WebMainTest, HtmlExcelStreamsOneDocument)
+{
+    ServiceReport()->SaveToFile(FMeta + Report);
+    TCgiAnswer a = Get("qel=" + Report + "&type=HTMLExcel");
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Header("Location"), "");
+    EXPECT_EQ(a.Header("Content-Type"), "application/vnd.ms-excel");
+    for (const char *text : {"Price&nbsp;list", "Fish&nbsp;1", "Fish&nbsp;6", "Fish&nbsp;15",
+                             "page&nbsp;3&nbsp;of&nbsp;3"})
+        EXPECT_NE(a.Body.find(text), AnsiString::npos) << text;
+    auto count = [&](const char *tag) {
+        size_t n = 0;
+        for (size_t at = a.Body.find(tag); at != AnsiString::npos; at = a.Body.find(tag, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<HTML"), 1u);
+    EXPECT_EQ(count("</HTML>"), 1u);
+    EXPECT_EQ(a.Body.find(".css\""), AnsiString::npos); // styles inline, no side file
+    EXPECT_TRUE(MetaFiles().empty());                   // nothing written, the report gone
+}
+
 TEST_F(WebMainTest, OutputKinds)
 {
     struct Case {
         const char *type, *ext;
         bool shortName;
     } cases[] = {
-        {"txt", ".txt", true},   {"excel", ".xls", true}, {"gif", ".gif", false},
-        {"jpg", ".jpg", false},  {"bmp", ".bmp", false},  {"emp", ".emf", false},
-        {"wmp", ".wmf", false},  {"pdf", ".pdf", false},  {"PDF", ".pdf", false},
-        {"rtf", ".rtf", false},  {"", ".html", false},    {"html", ".html", false},
-        {"emf", ".html", false}, {"wmf", ".html", false}, {"Qel", ".html", false},
+        {"txt", ".txt", true},    {"excel", ".xls", true}, {"gif", ".gif", false},
+        {"jpg", ".jpg", false},   {"bmp", ".bmp", false},  {"emp", ".emf", false},
+        {"wmp", ".wmf", false},   {"pdf", ".pdf", false},  {"PDF", ".pdf", false},
+        {"rtf", ".rtf", false},   {"", ".html", false},    {"html", ".html", false},
+        {"emf", ".html", false},  {"wmf", ".html", false}, {"Qel", ".html", false},
         {"htmlexcel", "", false},
     };
     for (const auto &c : cases) {
@@ -140,18 +200,23 @@ TEST_F(WebMainTest, OutputKinds)
 
 TEST_F(WebMainTest, AFailedConversionLeavesNothingAndKeepsTheReport)
 {
-    // A writer missing from this build, and a damaged report file: both end on the error page.
-    TCgiAnswer a = Get("qel=" + Report + "&type=pdf");
-    EXPECT_EQ(a.Status, 200);
-    EXPECT_EQ(a.Header("Location"), "");
-    EXPECT_EQ(Msg(a.Body).substr(0, 14), "Error Occures:");
-    EXPECT_EQ(MetaFiles(), std::vector<AnsiString>{Report});
-
+    // A file that is no report and a report cut short end on the error page for every writer.
     const AnsiString damaged = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF.qel";
+    const AnsiString cut = "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.qel";
     std::ofstream(FMeta + damaged) << "not a report <b>";
-    a = Get("qel=" + damaged + "&type=txt");
-    EXPECT_EQ(Msg(a.Body).substr(0, 14), "Error Occures:") << a.Body;
-    EXPECT_EQ(MetaFiles(), (std::vector<AnsiString>{Report, damaged}));
+    auto whole = ServiceReport();
+    std::ofstream(FMeta + cut, std::ios::binary)
+        .write(reinterpret_cast<const char *>(whole->Bytes().data()),
+               std::streamsize(whole->Bytes().size() * 2 / 3));
+    for (const AnsiString &report : {damaged, cut})
+        for (const char *type : {"txt", "excel", "gif", "emp", "rtf", "pdf", "html", "htmlexcel"}) {
+            TCgiAnswer a = Get("qel=" + report + "&type=" + type);
+            EXPECT_EQ(a.Status, 200) << type;
+            EXPECT_EQ(a.Header("Location"), "") << type;
+            EXPECT_EQ(a.Header("Content-Type"), MessagePageContentType) << type;
+            EXPECT_EQ(Msg(a.Body).substr(0, 14), "Error Occures:") << report << " " << type;
+            EXPECT_EQ(MetaFiles(), (std::vector<AnsiString>{Report, cut, damaged})) << type;
+        }
 }
 
 TEST_F(WebMainTest, MissingQelPointsToHelp)
@@ -215,9 +280,9 @@ TEST_F(WebMainTest, HeadConvertsNothingAndDeletesNothing)
 TEST_F(WebMainTest, HelpAndClear)
 {
     TCgiAnswer help = Send({{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/help"}});
-    EXPECT_EQ(help.Body, MakeMessagePage(false,
-                                         "Usage: http://Host/ScriptName/QelHtml.exe?qel=qelFileName.qel",
-                                         "none"));
+    EXPECT_EQ(help.Body,
+              MakeMessagePage(
+                  false, "Usage: http://Host/ScriptName/QelHtml.exe?qel=qelFileName.qel", "none"));
     EXPECT_EQ(FCleanerStarts, 0);
     TCgiAnswer clear = Send({{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/clear"}});
     EXPECT_EQ(clear.Body, MakeMessagePage(false, "Files clear proceed!", "none"));

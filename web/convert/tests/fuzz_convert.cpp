@@ -1,5 +1,5 @@
 // Fuzz target for the conversion entry point: the input is a report file in QelMeta, converted
-// to text through the web module as a request would.
+// through the web module as a request would, to text, to PDF and to the streamed HTML.
 #include "platform/gdi/DeviceContext.h"
 #include "platform/web/WebApplication.h"
 #include "web/convert/WebMain.h"
@@ -38,15 +38,19 @@ const AnsiString &Folder()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const AnsiString name = "0123456789ABCDEF0123456789ABCDEF.qel";
-    TWebApplication app;
-    app.CreateModule(std::make_unique<Twebmain>(Folder(), "QelHtml.exe",
-                                                [](const AnsiString &, std::vector<AnsiString>) {}));
-    std::ofstream(Folder() + "QelMeta/" + name, std::ios::binary)
-        .write(reinterpret_cast<const char *>(data), std::streamsize(size));
-    std::istringstream in;
-    std::ostringstream out;
-    app.Run({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", "qel=" + name + "&type=txt"}}, in, out);
-    for (const auto &e : std::filesystem::directory_iterator(Folder() + "QelMeta"))
-        std::filesystem::remove(e.path());
+    for (const char *type : {"txt", "pdf", "htmlexcel"}) {
+        TWebApplication app;
+        app.CreateModule(std::make_unique<Twebmain>(
+            Folder(), "QelHtml.exe", [](const AnsiString &, std::vector<AnsiString>) {}));
+        std::ofstream(Folder() + "QelMeta/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char *>(data), std::streamsize(size));
+        std::istringstream in;
+        std::ostringstream out;
+        app.Run({{"REQUEST_METHOD", "GET"},
+                 {"QUERY_STRING", "qel=" + name + "&type=" + AnsiString(type)}},
+                in, out);
+        for (const auto &e : std::filesystem::directory_iterator(Folder() + "QelMeta"))
+            std::filesystem::remove(e.path());
+    }
     return 0;
 }

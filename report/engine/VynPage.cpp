@@ -1,12 +1,20 @@
 #include "report/engine/VynPage.h"
 
+#include "platform/classes/Filer.h"
 #include "platform/data/Ado.h"
+#include "platform/gdi/DeviceContext.h"
+#include "report/engine/VynCtrl.h"
+#include "report/engine/VynRep.h"
+#include "report/engine/VynRtf.h"
 #include "report/engine/VynVars.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qel
 {
+
+const TEnumInfo VynOutputTypeInfo{"TVynOutputType", {"otNormal", "otRichText"}};
 
 namespace
 {
@@ -19,13 +27,50 @@ template <class T> void Join(std::vector<T *> &list, T *item)
     if (std::find(list.begin(), list.end(), item) == list.end())
         list.push_back(item);
 }
+int RoundPixels(double v)
+{
+    return static_cast<int>(std::nearbyint(v)); // halves to the even neighbour
+}
 } // namespace
 
 const TClassInfo &TVynPage::StaticClassInfo()
 {
-    static const TClassInfo info = TClassBuilder<TVynPage>("TVynPage", &TVynControl::StaticClassInfo())
-                                       .Nested("PageSetup", [](TVynPage &p) { return &p.PageSetup(); })
-                                       .Build();
+    using T = TVynPage;
+    static const TClassInfo info =
+        TClassBuilder<T>("TVynPage", &TVynControl::StaticClassInfo())
+            .Boolean("TwoPass", &T::TwoPass, &T::TwoPass, false)
+            .Boolean("ClipLabels", &T::ClipLabels, &T::ClipLabels, false)
+            .Nested("PageSetup", [](T &p) { return &p.PageSetup(); })
+            .Enum("BorderType", &T::BorderType, &T::BorderType, VynBorderTypeInfo, btNone)
+            .Enum("OutputType", &T::OutputType, &T::OutputType, VynOutputTypeInfo, otNormal)
+            .Nested("Font", [](T &p) { return &p.FontProperty(); })
+            .Event("OnPreview", &T::OnPreview)
+            .Event("OnUpdateStatus", &T::OnUpdateStatus)
+            .String("QelFileName", &T::QelFileName, &T::QelFileName)
+            .String("Description", &T::Description, &T::Description)
+            .Boolean("OmitLastPgFt", &T::OmitLastPgFt, &T::OmitLastPgFt, false)
+            .Component("Head", &T::Head, &T::Head)
+            .Component("PageHead", &T::PageHead, &T::PageHead)
+            .Component("Detail", &T::Detail, &T::Detail)
+            .Component("PageFoot", &T::PageFoot, &T::PageFoot)
+            .Component("Foot", &T::Foot, &T::Foot)
+            .String("RtfFile", &T::RtfFile, &T::RtfFile)
+            .Event("OnNewPage", &T::OnNewPage)
+            .Event("OnBeforeNewPage", &T::OnBeforeNewPage)
+            .Boolean("GroupPageBreaks", &T::GroupPageBreaks, &T::GroupPageBreaks, false)
+            .Component("DataSource", &T::DataSource, &T::SetDataSource)
+            .Enum("DataRange", &T::DataRange, &T::DataRange, VynDataRangeInfo, drAllRecords)
+            .Boolean("CloseDataSet", &T::CloseDataSet, &T::CloseDataSet, false)
+            .Boolean("CloseDataSources", &T::CloseDataSources, &T::CloseDataSources, true)
+            .Boolean("NoDataQuit", &T::NoDataQuit, &T::NoDataQuit, false)
+            .Boolean("NoRecordCount", &T::NoRecordCount, &T::NoRecordCount, false)
+            .Event("OnDataStart", &T::OnDataStart)
+            .Event("OnDataSkip", &T::OnDataSkip)
+            .Event("OnDataFilter", &T::OnDataFilter)
+            .Event("OnDataFinish", &T::OnDataFinish)
+            .Event("OnAfterDataSkip", &T::OnAfterDataSkip)
+            .Event("OnNoData", &T::OnNoData)
+            .Build();
     return info;
 }
 
@@ -45,6 +90,61 @@ TVynPage::~TVynPage()
 {
     FDestroying = true;
     FDataSourceManager.CloseAll();
+    SetParent(nullptr);
+}
+
+void TVynPage::DefineProperties(TFiler &filer)
+{
+    TVynControl::DefineProperties(filer);
+    filer.DefineProperty(
+        "Order", [this](TReader &r) { Order = static_cast<int>(r.ReadInteger()); },
+        [this](TWriter &w) { w.WriteInteger(Order); }, Order != 0);
+    filer.DefineProperty("DataSet", [](TReader &r) { (void)r.Value(); }, [](TWriter &) {}, false);
+    filer.DefineProperty(
+        "NoDsgList",
+        [this](TReader &r) {
+            FNoDsgList.clear();
+            for (const TPropValue &v : r.ReadList())
+                FNoDsgList.push_back(v.Str);
+        },
+        [this](TWriter &w) {
+            std::vector<TPropValue> items;
+            for (const AnsiString &s : FNoDsgList)
+                items.push_back(TPropValue::String(s));
+            w.WriteList(std::move(items));
+        },
+        !FNoDsgList.empty());
+}
+
+bool TVynPage::CanSetParent(TVynControl *parent)
+{
+    return dynamic_cast<TVynReport *>(parent) != nullptr;
+}
+
+void TVynPage::ParentChanged(TVynControl *oldParent)
+{
+    if (auto *old = dynamic_cast<TVynReport *>(oldParent))
+        old->RemovePage(this);
+    if (TVynReport *report = Report())
+        report->AddPage(this);
+}
+
+TVynReport *TVynPage::Report() const
+{
+    return dynamic_cast<TVynReport *>(Parent());
+}
+
+TVynLevel *TVynPage::DefaultLevel(TVynDefaultLevel which) const
+{
+    TVynBand *band = which == dlDetail ? Detail : which == dlHead ? Head : PageHead;
+    return band ? band->Updatelevel() : nullptr;
+}
+
+void TVynPage::SetDataSource(TDataSource *source)
+{
+    FDataSource = source;
+    if (source)
+        FreeNotification(source);
 }
 
 void TVynPage::RenumberLevels()
@@ -62,9 +162,62 @@ bool TVynPage::OpenDataSource(TDataSource *source)
 
 void TVynPage::Notification(TComponent *component, TOperation operation)
 {
-    if (operation == opRemove)
-        FDataSourceManager.Forget(component);
+    if (operation != opRemove)
+        return;
+    FDataSourceManager.Forget(component);
+    if (FDataSource && (component == FDataSource || component == FDataSource->DataSet()))
+        FDataSource = component == FDataSource ? nullptr : FDataSource;
+    for (TVynBand **b : {&Head, &PageHead, &Detail, &PageFoot, &Foot})
+        if (*b == component)
+            *b = nullptr;
 }
+
+//----- geometry
+
+int TVynPage::PixelsPerInch() const
+{
+    if (TVynReport *report = Report())
+        return report->PixelsPerInch;
+    return ScreenPixelsPerInch();
+}
+
+namespace
+{
+double InInches(const TVynPageSetup &setup, double v)
+{
+    return setup.UnitMaster().ToInches(setup.Units(), v);
+}
+} // namespace
+
+int TVynPage::LeftMargin() const
+{
+    return RoundPixels(PixelsPerInch() * InInches(*FPageSetup, FPageSetup->LeftMargin()));
+}
+
+int TVynPage::TopMargin() const
+{
+    return RoundPixels(PixelsPerInch() * InInches(*FPageSetup, FPageSetup->TopMargin()));
+}
+
+int TVynPage::PrintableWidth() const
+{
+    const TVynPageSetup &s = *FPageSetup;
+    return RoundPixels(PixelsPerInch() * InInches(s, s.Width() - s.LeftMargin() - s.RightMargin()));
+}
+
+int TVynPage::PrintableHeight() const
+{
+    const TVynPageSetup &s = *FPageSetup;
+    return RoundPixels(PixelsPerInch() * InInches(s, s.Height() - s.TopMargin() - s.BottomMargin()));
+}
+
+void TVynPage::SetOrigin(int dx, int dy)
+{
+    X = dx + LeftMargin();
+    Y = dy + TopMargin();
+}
+
+//----- lists
 
 void TVynPage::AddLevel(TVynLevel *level)
 {
@@ -73,6 +226,7 @@ void TVynPage::AddLevel(TVynLevel *level)
 void TVynPage::RemoveLevel(TVynLevel *level)
 {
     Drop(FLevels, level);
+    Drop(FActiveLevels, level);
 }
 void TVynPage::AddVariable(TVynVar *variable)
 {
@@ -93,15 +247,55 @@ void TVynPage::RemoveGuide(TVynDSGuide *guide)
 {
     Drop(FGuides, guide);
 }
-
-void RegisterVynClasses()
+void TVynPage::AddBand(TVynBand *band)
 {
-    RegisterDataClasses();
-    for (const TClassInfo *c :
-         {&TVynGrouppage::StaticClassInfo(), &TVynLevel::StaticClassInfo(), &TVynVar::StaticClassInfo(),
-          &TVynDBVar::StaticClassInfo(), &TVynDateTimeVar::StaticClassInfo(), &TVynPageVar::StaticClassInfo(),
-          &TVynTotalvar::StaticClassInfo(), &TVynDataSourceGuide::StaticClassInfo()})
-        RegisterClass(*c);
+    Join(FBands, band);
+    FreeNotification(band);
+    FTrees.clear();
+}
+void TVynPage::RemoveBand(TVynBand *band)
+{
+    Drop(FBands, band);
+    Drop(FOverlayList, band);
+    Drop(FBandStack, band);
+    Drop(FActiveSubData, band);
+    for (TVynBand **b : {&Head, &PageHead, &Detail, &PageFoot, &Foot})
+        if (*b == band)
+            *b = nullptr;
+    FTrees.clear();
+}
+void TVynPage::AddGroup(TVynGroup *group)
+{
+    Join(FGroups, group);
+}
+void TVynPage::RemoveGroup(TVynGroup *group)
+{
+    Drop(FGroups, group);
+}
+void TVynPage::AddLabel(TVynLabel *label)
+{
+    Join(FLabels, label);
+}
+void TVynPage::RemoveLabel(TVynLabel *label)
+{
+    Drop(FLabels, label);
+}
+
+//----- status source
+
+void TVynPage::CancelReport()
+{
+    Stopped = true;
+    if (TVynReport *report = Report())
+        report->Cancelled = true;
+}
+
+void TVynPage::SetStatusHandler(std::function<void(TVynStatus)> handler)
+{
+    if (handler)
+        OnUpdateStatus = [handler = std::move(handler)](TVynPage *, TVynStatus s) { handler(s); };
+    else
+        OnUpdateStatus = nullptr;
 }
 
 } // namespace qel

@@ -1,0 +1,235 @@
+// Data iteration of a report page: the walk over its records, group breaks and sub-data bands.
+#include "report/engine/VynPage.h"
+
+#include "platform/rtl/StringTable.h"
+#include "report/engine/VynApp.h"
+#include "report/engine/VynRep.h"
+#include "report/engine/VynVars.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace qel
+{
+
+int RecordCountOf(TDataSet *set)
+{
+    if (!set)
+        return 0;
+    for (const TClassInfo *c = set->ClassInfo(); c; c = c->Parent) {
+        AnsiString name = c->Name;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::toupper(ch); });
+        if (name == "TQUERY" && !set->Active())
+            return 0;
+    }
+    return set->Active() ? set->RecordCount() : 0;
+}
+
+bool TVynPage::AcceptRecord()
+{
+    if (!OnDataFilter)
+        return true;
+    bool result = false;
+    OnDataFilter(this, result);
+    return result;
+}
+
+void TVynPage::AfterDataSkip()
+{
+    if (OnAfterDataSkip)
+        VynCall([this] { OnAfterDataSkip(static_cast<TVynGrouppage *>(this)); });
+}
+
+void TVynPage::DataStart()
+{
+    RecordsDone = 0;
+    RecordCount = 0;
+    DataEnd = false;
+    try {
+        TDataSet *set = DataSet();
+        if (DataRange == drAllRecords && !set && !OnDataStart) {
+            DataEnd = true;
+            throw Exception(LoadStr(56400));
+        }
+        if (OnDataStart)
+            OnDataStart(this);
+        if (set && !OnDataStart) {
+            OpenDataSource(FDataSource);
+            if (DataRange == drAllRecords) {
+                if (!NoRecordCount)
+                    RecordCount = RecordCountOf(set);
+                set->First();
+                if (set->Eof())
+                    DataEnd = true;
+            }
+        }
+        if (DataRange == drSingleRecord && (set || OnDataStart)) {
+            RecordsDone = 1;
+            RecordCount = 1;
+            DataEnd = DataEnd || !AcceptRecord();
+            if (!DataEnd)
+                AfterDataSkip();
+        } else if (!DataEnd) {
+            if (AcceptRecord())
+                AfterDataSkip();
+            else
+                DataNext();
+        }
+    } catch (const std::exception &e) {
+        VynHandleException(e);
+        DataEnd = true;
+    }
+}
+
+void TVynPage::DataSkip()
+{
+    if (OnDataSkip) {
+        OnDataSkip(this);
+    } else if (TDataSet *set = DataSet()) {
+        set->Next();
+        if (set->Eof())
+            DataEnd = true;
+    } else {
+        DataEnd = true;
+    }
+    ++RecordsDone;
+}
+
+void TVynPage::DataNext()
+{
+    if (DataRange == drSingleRecord) {
+        DataEnd = true;
+    } else {
+        try {
+            DataSkip();
+            while (!DataEnd && !AcceptRecord())
+                DataSkip();
+            if (!DataEnd)
+                AfterDataSkip();
+        } catch (const std::exception &e) {
+            VynHandleException(e);
+            // A data set that fails to move has no further record: the walk must end.
+            if (!OnDataSkip)
+                DataEnd = true;
+        }
+    }
+    VynProcessMessages();
+    if (RecordCount > 0) {
+        PercentDone = static_cast<float>(RecordsDone) / static_cast<float>(RecordCount) * 100.0f;
+        if (PercentDone >= 100.0f)
+            PercentDone = 99.0f;
+    }
+}
+
+void TVynPage::DataFinish()
+{
+    RecordsDone = RecordCount;
+    try {
+        if (OnDataFinish)
+            OnDataFinish(this);
+        else if (DataSet() && CloseDataSet)
+            DataSet()->Close();
+    } catch (const std::exception &e) {
+        VynHandleException(e);
+    }
+}
+
+void TVynPage::PrintNextRecord()
+{
+    if (InRecordStep)
+        return;
+    InRecordStep = true;
+    struct TLeave {
+        bool &Flag;
+        ~TLeave() { Flag = false; }
+    } leave{InRecordStep};
+    try {
+        TVynLevel *detailLevel = Detail ? Detail->Updatelevel() : nullptr;
+        if (FirstRecordPending) {
+            FirstRecordPending = false;
+        } else {
+            UpdateLevel(detailLevel);
+            int broken = -1;
+            for (size_t i = 0; i < FGroups.size(); ++i)
+                if (FGroups[i]->CheckBroken()) {
+                    broken = static_cast<int>(i);
+                    break;
+                }
+            RestoreLevel(detailLevel);
+            if (broken >= 0) {
+                PrintGroupFooters(broken);
+                EnterLevel(detailLevel);
+                PrintGroupHeaders(broken);
+                LeaveLevel(detailLevel);
+                RestoreLevel(detailLevel);
+            }
+        }
+        if (!DataEnd) {
+            if (!Output)
+                UpdateStatus(vsGenerating);
+            PrintBandTree(Detail);
+            if (!Stopped)
+                DataNext();
+        }
+        Generating = !(DataEnd || Stopped);
+    } catch (const EVynLayoutError &e) {
+        VynHandleException(e); // the layout cannot go on: say why, then close the pass
+        Generating = false;
+    } catch (...) {
+        Generating = false;
+    }
+}
+
+void TVynPage::PrintSubDataTree(TVynSubDataBand *band)
+{
+    FBandStack.push_back(band);
+    struct TPop {
+        std::vector<TVynBand *> &Stack;
+        ~TPop() { Stack.pop_back(); }
+    } pop{FBandStack};
+    const std::vector<TVynBand *> *treePtr = TreeOf(band);
+    const std::vector<TVynBand *> tree = treePtr ? *treePtr : std::vector<TVynBand *>{band};
+    TVynBand *head = nullptr, *foot = nullptr;
+    for (TVynBand *b : tree) {
+        if (dynamic_cast<TVynDataFootBand *>(b))
+            foot = b;
+        else if (dynamic_cast<TVynDataHeadBand *>(b))
+            head = b;
+    }
+    band->DataStart();
+    FActiveSubData.push_back(band);
+    TVynLevel *level = band->Updatelevel();
+    if (band->DataEnd) {
+        ResetLevel(level);
+        LevelPrinted(level);
+    } else {
+        if (head) {
+            UpdateLevel(level);
+            PrintBandTree(head);
+            RestoreLevel(level);
+        }
+        do {
+            EnterLevel(level);
+            for (TVynBand *member : tree) {
+                if (member == band) {
+                    if (band->NewPage && !AtTop)
+                        NewPage();
+                    else if (band->CanPrint())
+                        EnsureSpace(band->Height);
+                    PrintBand(band);
+                } else if (member != head && member != foot) {
+                    PrintBandTree(member);
+                }
+            }
+            LevelPrinted(level);
+            if (!Stopped)
+                band->DataSkip();
+        } while (!band->DataEnd && !Stopped);
+        if (foot)
+            PrintBandTree(foot);
+    }
+    band->DataFinish();
+    FActiveSubData.erase(std::remove(FActiveSubData.begin(), FActiveSubData.end(), band), FActiveSubData.end());
+}
+
+} // namespace qel

@@ -1,0 +1,848 @@
+// The page engine: band order, band trees, fitting bands on pages and breaking pages.
+#include "report/engine/VynPage.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "report/engine/VynApp.h"
+#include "report/engine/VynCtrl.h"
+#include "report/engine/VynRep.h"
+#include "report/engine/VynRtf.h"
+#include "report/engine/VynVars.h"
+#include "report/format/QelCanvas.h"
+#include "report/format/QelOutput.h"
+
+#include <algorithm>
+
+namespace qel
+{
+
+namespace
+{
+// Sets a flag for the life of a scope and puts back what it held, also when a step raises.
+class TFlagScope
+{
+public:
+    TFlagScope(bool &flag, bool value) : FFlag(flag), FOld(flag) { flag = value; }
+    ~TFlagScope() { FFlag = FOld; }
+    TFlagScope(const TFlagScope &) = delete;
+    TFlagScope &operator=(const TFlagScope &) = delete;
+
+private:
+    bool &FFlag;
+    bool FOld;
+};
+
+bool IsSubBand(const TVynBand *band)
+{
+    return dynamic_cast<const TVynSubBand *>(band) != nullptr;
+}
+
+bool IsOverlay(const TVynBand *band)
+{
+    return dynamic_cast<const TVynOverlayBand *>(band) != nullptr;
+}
+
+TVynBand *AttachedTo(const TVynBand *band)
+{
+    auto *a = dynamic_cast<const TVynAttachedBand *>(band);
+    return a && !IsOverlay(band) ? a->AttachedTo() : nullptr;
+}
+
+// Progress of a stretching band's labels: lines and labels printed so far.
+long LabelProgress(const TVynBand *band)
+{
+    long progress = 0;
+    for (TVynLabel *label : band->Labels()) {
+        progress += label->Printed ? 1 : 0;
+        if (auto *tv = dynamic_cast<TVynTVLabel *>(label))
+            progress += tv->NextLine;
+    }
+    return progress;
+}
+} // namespace
+
+//----- arranging
+
+void TVynPage::ArrangeBands()
+{
+    if ((ComponentState() & csLoading) || !Head || !PageHead || !Detail || !PageFoot || !Foot || FArranging)
+        return;
+    TFlagScope arranging(FArranging, true);
+    std::stable_sort(FGroups.begin(), FGroups.end(),
+                     [](TVynGroup *a, TVynGroup *b) { return a->LevelNumber < b->LevelNumber; });
+    for (size_t i = 0; i < FGroups.size(); ++i)
+        FGroups[i]->SetLevelNumber(static_cast<int>(i));
+
+    std::vector<TVynBand *> order;
+    AppendWithAttachments(order, Head);
+    AppendWithAttachments(order, PageHead);
+    for (TVynGroup *g : FGroups)
+        AppendWithAttachments(order, g->Header());
+    AppendWithAttachments(order, Detail);
+    for (auto it = FGroups.rbegin(); it != FGroups.rend(); ++it)
+        AppendWithAttachments(order, (*it)->Footer());
+    AppendWithAttachments(order, PageFoot);
+    AppendWithAttachments(order, Foot);
+    for (bool first : {true, false}) {
+        std::vector<TVynOverlayBand *> set;
+        for (auto it = FBands.rbegin(); it != FBands.rend(); ++it) // ties: the later first
+            if (auto *o = dynamic_cast<TVynOverlayBand *>(*it); o && o->First == first)
+                set.push_back(o);
+        std::stable_sort(set.begin(), set.end(),
+                         [](TVynOverlayBand *a, TVynOverlayBand *b) { return a->Order < b->Order; });
+        for (size_t i = 0; i < set.size(); ++i) {
+            set[i]->Order = static_cast<int>(i);
+            AppendWithAttachments(order, set[i]);
+        }
+    }
+    FBands = std::move(order);
+    FTrees.clear();
+}
+
+void TVynPage::AppendWithAttachments(std::vector<TVynBand *> &order, TVynBand *band)
+{
+    if (!band || std::find(order.begin(), order.end(), band) != order.end() ||
+        std::find(FArrangeVisit.begin(), FArrangeVisit.end(), band) != FArrangeVisit.end())
+        return;
+    FArrangeVisit.push_back(band); // a cycle of attachments ends here
+    // The bands attached to `band` that `pred` picks, by Order (ties: the earlier or the later first).
+    auto attached = [&](auto pred, bool laterFirst) {
+        std::vector<TVynAttachedBand *> set;
+        auto take = [&](TVynBand *b) {
+            auto *a = dynamic_cast<TVynAttachedBand *>(b);
+            if (a && !IsOverlay(a) && a->AttachedTo() == band && pred(a))
+                set.push_back(a);
+        };
+        if (laterFirst)
+            for (auto it = FBands.rbegin(); it != FBands.rend(); ++it)
+                take(*it);
+        else
+            for (TVynBand *b : FBands)
+                take(b);
+        std::stable_sort(set.begin(), set.end(),
+                         [](TVynAttachedBand *a, TVynAttachedBand *b) { return a->Order < b->Order; });
+        return set;
+    };
+    auto append = [&](const std::vector<TVynAttachedBand *> &set, bool renumber) {
+        for (size_t i = 0; i < set.size(); ++i) {
+            if (renumber)
+                set[i]->Order = static_cast<int>(i);
+            AppendWithAttachments(order, set[i]);
+        }
+    };
+    auto isHead = [](TVynAttachedBand *a) {
+        return dynamic_cast<TVynDataHeadBand *>(a) && !dynamic_cast<TVynDataFootBand *>(a);
+    };
+    auto isFoot = [](TVynAttachedBand *a) { return dynamic_cast<TVynDataFootBand *>(a) != nullptr; };
+    auto isSubData = [](TVynAttachedBand *a) { return dynamic_cast<TVynSubDataBand *>(a) != nullptr; };
+    auto above = [](TVynAttachedBand *a) { return IsSubBand(a) && static_cast<TVynSubBand *>(a)->Above; };
+    auto below = [](TVynAttachedBand *a) { return IsSubBand(a) && !static_cast<TVynSubBand *>(a)->Above; };
+    const bool subData = dynamic_cast<TVynSubDataBand *>(band) != nullptr;
+    if (subData)
+        append(attached(isHead, false), false);
+    append(attached(above, true), true);
+    if (std::find(FBands.begin(), FBands.end(), band) != FBands.end())
+        order.push_back(band);
+    append(attached(isSubData, false), true);
+    append(attached(below, true), true);
+    if (subData)
+        append(attached(isFoot, false), false);
+    FArrangeVisit.erase(std::remove(FArrangeVisit.begin(), FArrangeVisit.end(), band), FArrangeVisit.end());
+}
+
+void TVynPage::BuildBandTrees()
+{
+    FTrees.clear();
+    FOverlayList.clear();
+    for (TVynBand *b : FBands)
+        b->TreeIndex = -1;
+    BuildTree(Head);
+    BuildTree(PageHead);
+    for (TVynGroup *g : FGroups)
+        BuildTree(g->Header());
+    BuildTree(Detail);
+    for (TVynGroup *g : FGroups)
+        BuildTree(g->Footer());
+    BuildTree(PageFoot);
+    BuildTree(Foot);
+    for (TVynBand *b : FBands)
+        if (auto *o = dynamic_cast<TVynOverlayBand *>(b)) {
+            FOverlayList.push_back(o);
+            BuildTree(o);
+        }
+}
+
+void TVynPage::BuildTree(TVynBand *band)
+{
+    if (!band || band->TreeIndex >= 0)
+        return;
+    std::vector<TVynBand *> tree;
+    for (TVynBand *b : FBands)
+        if (b == band || AttachedTo(b) == band)
+            tree.push_back(b);
+    if (std::find(tree.begin(), tree.end(), band) == tree.end())
+        tree.insert(tree.begin(), band); // a main band that is not listed still owns its attachments
+    band->TreeIndex = static_cast<int>(FTrees.size());
+    FTrees.push_back(tree);
+    for (TVynBand *member : tree)
+        if (member != band)
+            BuildTree(member);
+}
+
+const std::vector<TVynBand *> *TVynPage::TreeOf(TVynBand *band) const
+{
+    if (!band || band->TreeIndex < 0 || band->TreeIndex >= static_cast<int>(FTrees.size()))
+        return nullptr;
+    return &FTrees[static_cast<size_t>(band->TreeIndex)];
+}
+
+//----- levels
+
+void TVynPage::SaveLevelValues(TVynLevel *level)
+{
+    if (!level)
+        return;
+    for (TVynVar *v : FVariables)
+        if (v->UpdateLevel() == level)
+            v->SavePrevious();
+}
+
+void TVynPage::MarkLevelStale(TVynLevel *level)
+{
+    if (!level)
+        return;
+    for (TVynVar *v : FVariables)
+        if (v->UpdateLevel() == level)
+            v->UpdateState = 0;
+}
+
+void TVynPage::UpdateLevel(TVynLevel *level)
+{
+    if (!level)
+        return;
+    SaveLevelValues(level);
+    MarkLevelStale(level);
+    for (TVynVar *v : FVariables)
+        if (v->UpdateLevel() == level)
+            v->Update();
+}
+
+void TVynPage::EnterLevel(TVynLevel *level)
+{
+    if (!level)
+        return;
+    if (std::find(FActiveLevels.begin(), FActiveLevels.end(), level) == FActiveLevels.end())
+        FActiveLevels.push_back(level);
+    UpdateLevel(level);
+}
+
+void TVynPage::LeaveLevel(TVynLevel *level)
+{
+    FActiveLevels.erase(std::remove(FActiveLevels.begin(), FActiveLevels.end(), level), FActiveLevels.end());
+}
+
+void TVynPage::RestoreLevel(TVynLevel *level)
+{
+    if (!level)
+        return;
+    for (TVynVar *v : FVariables)
+        if (v->UpdateLevel() == level)
+            v->RestorePrevious();
+}
+
+void TVynPage::ResetLevel(TVynLevel *level)
+{
+    if (!level)
+        return;
+    SaveLevelValues(level);
+    MarkLevelStale(level);
+    for (TVynVar *v : FVariables)
+        if (v->UpdateLevel() == level)
+            v->Reset();
+}
+
+void TVynPage::MarkTotalsReset(TVynLevel *level)
+{
+    if (!level)
+        return;
+    for (TVynTotalvar *t : FTotals)
+        t->MarkReset(level->Index);
+}
+
+void TVynPage::LevelPrinted(TVynLevel *level)
+{
+    if (!level)
+        return;
+    MarkTotalsReset(level);
+    for (TVynTotalvar *t : FTotals)
+        t->SaveLevel(level->Index);
+}
+
+//----- printing band trees
+
+bool TVynPage::InRange()
+{
+    const TVynPageSetup &setup = *FPageSetup;
+    if (PageIndex < setup.RangeStart)
+        return false;
+    if (setup.RangeEnd <= 0 || setup.RangeEnd >= PageIndex)
+        return true;
+    Stopped = true;
+    return false;
+}
+
+void TVynPage::FillBandRect(const TRect &rect)
+{
+    if (InRange() && Canvas)
+        Canvas->FillRect(TRect{rect.Left + X, rect.Top + Y, rect.Right + X, rect.Bottom + Y});
+}
+
+int TVynPage::ReserveNeeded(TVynBand *band) const
+{
+    return band->ReserveSpace().Needed();
+}
+
+bool TVynPage::OnBandStack(TVynBand *band) const
+{
+    return std::find(FBandStack.begin(), FBandStack.end(), band) != FBandStack.end();
+}
+
+void TVynPage::PrintBandTree(TVynBand *band)
+{
+    if (!band)
+        return;
+    if (auto *sub = dynamic_cast<TVynSubDataBand *>(band)) {
+        PrintSubDataTree(sub);
+        return;
+    }
+    const std::vector<TVynBand *> *tree = TreeOf(band);
+    FBandStack.push_back(band);
+    struct TPop {
+        std::vector<TVynBand *> &Stack;
+        ~TPop() { Stack.pop_back(); }
+    } pop{FBandStack};
+    const bool ownLevel = !IsSubBand(band);
+    if (ownLevel)
+        EnterLevel(band->Updatelevel());
+    if (tree) {
+        const std::vector<TVynBand *> members = *tree;
+        for (TVynBand *member : members) {
+            if (member == band)
+                PrintPlainMember(band);
+            else
+                PrintBandTree(member);
+        }
+    } else {
+        PrintPlainMember(band);
+    }
+    if (ownLevel)
+        LevelPrinted(band->Updatelevel());
+}
+
+void TVynPage::PrintPlainMember(TVynBand *band)
+{
+    if (band->NewPage && !AtTop)
+        NewPage();
+    else if (!IsOverlay(band) && band->CanPrint())
+        EnsureSpace(band->Height);
+    PrintBand(band);
+}
+
+void TVynPage::EnsureSpace(int needed)
+{
+    if (RtfMode)
+        return;
+    if (Y + needed + ReservedFooter() >= PageBottom())
+        NewPage();
+}
+
+void TVynPage::PrintBand(TVynBand *band)
+{
+    if (!band->CanPrint())
+        return;
+    const bool overlay = IsOverlay(band);
+    if (InReportHeader)
+        ReportHeaderPrinted = true;
+    if (BorderPending)
+        DrawPageBorder();
+    if (band != PageHead && !overlay)
+        AtTop = false;
+    if (!band->Stretch) {
+        if (!overlay)
+            EnsureSpace(ReserveNeeded(band) + band->Height);
+        LeaveLevel(band->Updatelevel());
+        if (RtfMode) {
+            band->PrintRtf(*this, *FRtf);
+        } else {
+            band->PrintBand(*this);
+            Y += band->Height;
+        }
+        return;
+    }
+    band->BeginStretch();
+    struct TEnd {
+        TVynBand *Band;
+        ~TEnd() { Band->EndStretch(); }
+    } end{band};
+    if (!overlay && !RtfMode) {
+        int space = band->KeepTogether ? PrintableHeight() : PageBottom() - (Y + ReservedFooter()) - 1;
+        int measure = band->MeasureStretch(*this, std::max(0, space));
+        EnsureSpace(std::max(measure, ReserveNeeded(band) + band->Height));
+    }
+    LeaveLevel(band->Updatelevel());
+    if (RtfMode) {
+        if (!band->Finished)
+            band->PrintRtf(*this, *FRtf);
+        return;
+    }
+    int idleParts = 0;
+    while (!band->Finished) {
+        EnsureSpace(0);
+        const int page = PageIndex, top = Y;
+        const long progress = LabelProgress(band);
+        const int space = std::max(0, PageBottom() - (Y + ReservedFooter()));
+        Y += band->PrintStretch(*this, space);
+        // A part that leaves page, position and labels as they were would repeat for ever.
+        if (!band->Finished && PageIndex == page && Y == top && LabelProgress(band) == progress) {
+            if (++idleParts > 2)
+                throw EVynLayoutError("Band '" + band->Name() + "' does not fit on an empty page");
+        } else {
+            idleParts = 0;
+        }
+    }
+}
+
+void TVynPage::CountPage()
+{
+    if (InRange())
+        ++PagesOutput;
+    ++PageIndex;
+    InRange();
+    if (!Stopped)
+        ++PageNumber;
+}
+
+void TVynPage::NewPage()
+{
+    if (Y <= TopY || InOverlays)
+        return;
+    if (OnBeforeNewPage) {
+        const int before = Y;
+        bool doNewPage = true;
+        VynCall([&] { OnBeforeNewPage(this, doNewPage); });
+        if (!doNewPage && Y < before)
+            return;
+    }
+    for (auto it = FActiveLevels.rbegin(); it != FActiveLevels.rend(); ++it)
+        RestoreLevel(*it);
+    PrintPageFooter();
+    PrintOverlays(false);
+    CountPage();
+    SetOrigin(0, 0);
+    const std::vector<TVynLevel *> active = FActiveLevels;
+    for (TVynLevel *level : active)
+        UpdateLevel(level);
+    if (InRange()) {
+        if (PagesOutput >= 1 && OutputType == otNormal && Output) {
+            Output->EndPage();
+            Output->PrinterSetup().ClearChanged();
+            try {
+                if (OnNewPage) {
+                    OnNewPage(static_cast<TVynGrouppage *>(this), Output, PageNumber);
+                    FPageSetup->ApplyToPrinter();
+                    FPageSetup->CopyToPrinterSetup(Output->PrinterSetup());
+                    Output->PrinterSetup().ApplyToPrinter();
+                }
+            } catch (...) {
+            }
+            Output->StartPage();
+            Output->PercentDone = PercentDone;
+        }
+        PrintOverlays(true);
+        DrawPageBorder();
+    }
+    UpdateStatus(vsGenerating);
+    if (!InPageHeader) {
+        if (!InReportHeader) {
+            TFlagScope header(InPageHeader, true);
+            PrintBandTree(PageHead);
+        }
+        PrintRepeatBands();
+    }
+    TopY = Y;
+}
+
+void TVynPage::PrintPageFooter()
+{
+    if (InReportHeader || InPageFooter)
+        return;
+    TFlagScope footer(InPageFooter, true);
+    TVynLevel *level = PageFoot ? PageFoot->Updatelevel() : nullptr;
+    if (level)
+        for (TVynTotalvar *t : FTotals)
+            t->ApplyReset(level->Index);
+    UpdateLevel(level);
+    int offset = 0;
+    if (const std::vector<TVynBand *> *tree = TreeOf(PageFoot)) {
+        const std::vector<TVynBand *> members = *tree;
+        for (TVynBand *band : members) {
+            SetOrigin(0, PrintableHeight() - FooterHeight + offset);
+            if (RtfMode)
+                band->PrintRtf(*this, *FRtf);
+            else
+                band->TVynBand::PrintBand(*this);
+            if (band->Visible)
+                offset += band->Height;
+        }
+    }
+    LevelPrinted(level);
+}
+
+void TVynPage::PrintOverlays(bool first)
+{
+    if (InReportHeader || InOverlays)
+        return;
+    TFlagScope overlays(InOverlays, true);
+    const std::vector<TVynOverlayBand *> list = FOverlayList;
+    for (TVynOverlayBand *o : list) {
+        if (o->UseMargins)
+            SetOrigin(o->LeftOffset, o->TopOffset);
+        else {
+            X = o->LeftOffset;
+            Y = o->TopOffset;
+        }
+        if (first == o->First)
+            PrintBandTree(o);
+    }
+    SetOrigin(0, 0);
+}
+
+void TVynPage::DrawPageBorder()
+{
+    BorderPending = false;
+    if (BorderType != btSingle || RtfMode || !Canvas || !InRange())
+        return;
+    const int left = LeftMargin(), top = TopMargin();
+    PaintBorder(*Canvas, TRect{left, top, left + PrintableWidth() - 1, top + PrintableHeight()}, btSingle, false);
+}
+
+void TVynPage::PrintRepeatBands()
+{
+    if (InRepeat)
+        return;
+    TFlagScope repeat(InRepeat, true);
+    for (TVynBand *b : FBands)
+        b->RepeatOnly = true;
+    struct TClear {
+        std::vector<TVynBand *> &Bands;
+        ~TClear()
+        {
+            for (TVynBand *b : Bands)
+                b->RepeatOnly = false;
+        }
+    } clear{FBands};
+    if (InReportHeader)
+        RepeatTree(Head);
+    for (int g = 0; g <= CurrentGroup && g < static_cast<int>(FGroups.size()); ++g)
+        RepeatTree(FGroups[static_cast<size_t>(g)]->Header());
+    if (InDetail)
+        RepeatTree(Detail);
+    if (InGroupFooters)
+        for (int g = std::min(CurrentGroup, static_cast<int>(FGroups.size()) - 1); g >= 0; --g)
+            RepeatTree(FGroups[static_cast<size_t>(g)]->Footer());
+    if (InReportFooter)
+        RepeatTree(Foot);
+}
+
+void TVynPage::RepeatTree(TVynBand *band)
+{
+    if (!band)
+        return;
+    if (auto *sub = dynamic_cast<TVynSubDataBand *>(band);
+        sub && std::find(FActiveSubData.begin(), FActiveSubData.end(), sub) == FActiveSubData.end())
+        return;
+    const std::vector<TVynBand *> *treePtr = TreeOf(band);
+    if (!treePtr)
+        return;
+    const std::vector<TVynBand *> tree = *treePtr;
+    if (band->NewPageRepeat) {
+        bool done = !OnBandStack(band);
+        if (!done) {
+            // Its own print is done when the stack goes on through a member that follows it.
+            auto at = std::find(FBandStack.begin(), FBandStack.end(), band);
+            auto self = std::find(tree.begin(), tree.end(), band);
+            if (at + 1 != FBandStack.end()) {
+                auto next = std::find(tree.begin(), tree.end(), *(at + 1));
+                done = next != tree.end() && next > self;
+            }
+        }
+        if (done) {
+            ReprintSubtree(band);
+            return;
+        }
+    }
+    TVynBand *current = FBandStack.empty() ? nullptr : FBandStack.back();
+    for (TVynBand *member : tree) {
+        if (member != band) {
+            if (member->NewPageRepeat)
+                ReprintSubtree(member);
+            else
+                RepeatTree(member);
+        }
+        if (member == current)
+            break;
+    }
+}
+
+void TVynPage::ReprintSubtree(TVynBand *band)
+{
+    if (!band)
+        return;
+    if (auto *sub = dynamic_cast<TVynSubDataBand *>(band)) {
+        if (!OnBandStack(sub))
+            PrintSubDataTree(sub);
+        return;
+    }
+    const std::vector<TVynBand *> *treePtr = TreeOf(band);
+    if (!treePtr) {
+        ReprintBand(band);
+        return;
+    }
+    const std::vector<TVynBand *> tree = *treePtr;
+    for (TVynBand *member : tree) {
+        if (member == band)
+            ReprintBand(band);
+        else
+            ReprintSubtree(member);
+    }
+}
+
+void TVynPage::ReprintBand(TVynBand *band)
+{
+    if (!FBandStack.empty() && FBandStack.back() == band)
+        return;
+    const bool ownLevel = !IsSubBand(band) && band != Detail;
+    if (ownLevel)
+        EnterLevel(band->Updatelevel());
+    if (band->CanPrint()) {
+        EnsureSpace(band->Height);
+        if (RtfMode) {
+            band->PrintRtf(*this, *FRtf);
+        } else if (!band->Stretch) {
+            band->PrintBand(*this);
+            Y += band->Height;
+        } else {
+            band->BeginStretch();
+            struct TEnd {
+                TVynBand *Band;
+                ~TEnd() { Band->EndStretch(); }
+            } end{band};
+            int guard = 0;
+            while (!band->Finished) {
+                EnsureSpace(0);
+                const int top = Y;
+                Y += band->PrintStretch(*this, std::max(0, PageBottom() - (Y + ReservedFooter())));
+                if (Y == top && !band->Finished && ++guard > 2)
+                    throw EVynLayoutError("Band '" + band->Name() + "' does not fit on an empty page");
+            }
+        }
+        LeaveLevel(band->Updatelevel());
+    }
+    if (ownLevel)
+        LevelPrinted(band->Updatelevel());
+}
+
+void TVynPage::PrintGroupHeaders(int from)
+{
+    TFlagScope headers(InGroupHeaders, true);
+    for (int i = std::max(0, from); i < static_cast<int>(FGroups.size()); ++i) {
+        CurrentGroup = i;
+        TVynBand *header = FGroups[static_cast<size_t>(i)]->Header();
+        if (!header)
+            continue;
+        if (!GroupPageBreaks && i > from) {
+            std::vector<std::pair<TVynBand *, bool>> saved;
+            if (const std::vector<TVynBand *> *tree = TreeOf(header))
+                for (TVynBand *b : *tree) {
+                    saved.emplace_back(b, b->NewPage);
+                    b->SavedNewPage = b->NewPage;
+                    b->NewPage = false;
+                }
+            struct TRestore {
+                std::vector<std::pair<TVynBand *, bool>> &Saved;
+                ~TRestore()
+                {
+                    for (auto &[b, v] : Saved)
+                        b->NewPage = v;
+                }
+            } restore{saved};
+            PrintBandTree(header);
+        } else {
+            PrintBandTree(header);
+        }
+    }
+}
+
+void TVynPage::PrintGroupFooters(int to)
+{
+    TFlagScope footers(InGroupFooters, true);
+    for (int i = static_cast<int>(FGroups.size()) - 1; i >= std::max(0, to); --i) {
+        PrintBandTree(FGroups[static_cast<size_t>(i)]->Footer());
+        CurrentGroup = i - 1;
+    }
+}
+
+//----- the pass
+
+bool TVynPage::BeginPass()
+{
+    RtfMode = OutputType == otRichText;
+    FRtf.reset();
+    if (RtfMode) {
+        FRtf = std::make_unique<TVynRtfFile>(RtfFile.find_first_not_of(' ') == AnsiString::npos ? AnsiString("QelRtf.rtf")
+                                                                                                : RtfFile);
+        FRtf->SetPageSetup(*FPageSetup);
+    }
+    FActiveSubData.clear();
+    FActiveLevels.clear();
+    FBandStack.clear();
+    for (TVynBand *b : FBands)
+        b->RepeatOnly = false;
+    CurrentGroup = -1;
+    AtTop = true;
+    Stopped = false;
+    // A new pass starts with data not yet ended, so that its variables run again.
+    DataEnd = false;
+    InReportHeader = InPageHeader = InDetail = InPageFooter = InReportFooter = InRepeat = InGroupHeaders =
+        InGroupFooters = InOverlays = false;
+    ArrangeBands();
+    FSavedUnits = FPageSetup->Units();
+    FPageSetup->SetUnits(unitInches);
+    if (FTrees.empty())
+        BuildBandTrees();
+    FooterHeight = 0;
+    if (const std::vector<TVynBand *> *tree = TreeOf(PageFoot))
+        for (TVynBand *b : *tree)
+            if (b->Visible)
+                FooterHeight += b->Height;
+    SetOrigin(0, 0);
+    // The empty first page counts as empty: a break asked for before anything printed does nothing.
+    TopY = Y;
+    RenumberLevels();
+    for (TVynVar *v : FVariables)
+        if (!dynamic_cast<TVynDBVar *>(v)) {
+            if (!DataEnd)
+                v->SetRunning(true);
+            v->Initialize();
+        }
+    DataStart();
+    for (TVynVar *v : FVariables)
+        if (dynamic_cast<TVynDBVar *>(v)) {
+            if (!DataEnd)
+                v->SetRunning(true);
+            v->Initialize();
+        }
+    if (!DataEnd)
+        return true;
+    if (NoDataQuit)
+        return false;
+    if (OnNoData) {
+        try {
+            OnNoData(this);
+        } catch (const std::exception &e) {
+            VynHandleException(e);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TVynPage::PrintFirstPage()
+{
+    BorderPending = true;
+    ReportHeaderPrinted = false;
+    UpdateStatus(vsGenerating);
+    TVynLevel *detailLevel = Detail ? Detail->Updatelevel() : nullptr;
+    if (!DataEnd)
+        UpdateLevel(detailLevel);
+    {
+        TFlagScope header(InReportHeader, true);
+        PrintBandTree(Head);
+    }
+    if (ReportHeaderPrinted) {
+        CountPage();
+        SetOrigin(0, 0);
+        if (!Stopped && InRange() && !RtfMode && Output && PagesOutput >= 1) {
+            Output->EndPage();
+            Output->StartPage();
+            Output->PercentDone = PercentDone;
+        }
+        UpdateStatus(vsGenerating);
+    }
+    if (Stopped)
+        return;
+    AtTop = true;
+    PrintOverlays(true);
+    DrawPageBorder();
+    {
+        TFlagScope header(InPageHeader, true);
+        PrintBandTree(PageHead);
+    }
+    TopY = Y;
+    PrintGroupHeaders(0);
+    RestoreLevel(detailLevel);
+    InDetail = true;
+    FirstRecordPending = true;
+    Generating = true;
+}
+
+void TVynPage::FinishPass()
+{
+    InDetail = false;
+    if (Stopped)
+        return;
+    PrintGroupFooters(0);
+    {
+        TFlagScope footer(InReportFooter, true);
+        PrintBandTree(Foot);
+    }
+    if (!OmitLastPgFt)
+        PrintPageFooter();
+    PrintOverlays(false);
+}
+
+void TVynPage::EndPass()
+{
+    DataFinish();
+    for (TVynVar *v : FVariables)
+        v->SetRunning(false);
+    FTrees.clear();
+    for (TVynBand *b : FBands)
+        b->TreeIndex = -1;
+    std::unique_ptr<TVynRtfFile> rtf = std::move(FRtf);
+    RtfMode = false;
+    TVynReport *report = Report();
+    if (rtf && !(report && report->Cancelled)) {
+        try {
+            rtf->Close();
+        } catch (const std::exception &e) {
+            VynHandleException(e);
+        }
+    }
+    rtf.reset(); // a cancelled run's writer removes its temporary file and writes nothing
+    if (CloseDataSources)
+        FDataSourceManager.CloseAll();
+}
+
+void TVynPage::UpdateStatus(TVynStatus status)
+{
+    VynProcessMessages();
+    if (!OnUpdateStatus)
+        return;
+    TVynStatus s = status;
+    if (s == vsPrinting && Output && Output->OutputMode() == omNone)
+        s = vsPrintingSuspended;
+    TVynOnUpdateStatus handler = OnUpdateStatus;
+    VynCall([&] { handler(this, s); });
+}
+
+} // namespace qel

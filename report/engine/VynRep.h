@@ -1,0 +1,92 @@
+// The report component and the control of a run.
+//
+// TVynReport holds one or more report pages (children it lists; the form owns them) and Run
+// produces the report from the first: it prepares the run (page setup copied, output router made,
+// destination asked when Prompt is set), then drives the page engine one record per step,
+// pumping window messages between steps, until every pass (one, or two with TwoPass) is done.
+// Run is synchronous and reports no failure to its caller, except an exception raised while a
+// pass begins or ends (a preview handler, say), which leaves Run after the run has been ended.
+// Every way out of a run ends its output (the document ended or aborted, a cancelled run writing
+// no file), frees the router, closes the data sets the pass opened, restores the page setup
+// and clears Running.
+//
+// The hooks let a program without a user replace the engine's windows: PreviewHook (the viewer
+// window of the screen destination), PromptHook (the destination dialog) and StatusHook (the
+// print-status window). They are plain process-wide function objects, empty at start.
+#pragma once
+
+#include "report/engine/VynPage.h"
+
+#include <functional>
+#include <memory>
+
+namespace qel
+{
+
+class TQelOutput;
+class TVynReport;
+
+using TVynPromptPrintEvent = std::function<void(TVynPage *page, bool &result)>;
+using TVynReportPrintEvent = std::function<void(TVynReport *report)>;
+
+using TVynPreviewHook = std::function<void(TVynPage *page)>;
+using TVynPromptHook = std::function<void(TVynPage *page, bool &result)>;
+using TVynStatusHook = std::function<void(TVynPage *page)>;
+extern TVynPreviewHook PreviewHook;
+extern TVynPromptHook PromptHook;
+extern TVynStatusHook StatusHook;
+
+class TVynReport : public TVynControl
+{
+    QEL_CLASS_INFO()
+public:
+    explicit TVynReport(TComponent *owner = nullptr);
+    ~TVynReport() override;
+
+    //----- published
+    bool Minimized = false;
+    bool Prompt = true;
+    bool AutoRun = false;
+    bool SuppressStatus = false;
+    TVynPromptPrintEvent OnPromptPrint;
+    TVynReportPrintEvent OnBeforePrint, OnAfterPrint;
+    int PixelsPerInch;
+    int STop = 0, SLeft = 0, SWidth = 800, SHeight = 400, MTop = 0, MLeft = 0;
+    AnsiString SAlign = "alNone";
+    int Version = 0;
+
+    //----- run state
+    bool Running = false;
+    TVynPage *Page = nullptr;
+    std::unique_ptr<TVynPageSetup> SavedSetup;
+    std::unique_ptr<TQelOutput> Output;
+    int Passes = 1;
+    int Pass = 0;
+    bool Cancelled = false;
+    const std::vector<TVynPage *> &Pages() const { return FPages; }
+
+    void Run();
+    virtual bool PromptPrint(TVynPage *page);
+    virtual void DoBeforePrint();
+    virtual void DoAfterPrint();
+    bool StartReport();
+    void ProcessStep();
+    void StartPass();
+    void EndReport() noexcept;
+
+    void AddPage(TVynPage *page);
+    void RemovePage(TVynPage *page);
+    void Loaded() override;
+    void DefineProperties(TFiler &filer) override;
+
+private:
+    void ShowStatus();
+    void FinishCancelledPass();
+    std::vector<TVynPage *> FPages;
+};
+
+// Registers the engine's stored classes (report, pages, bands, groups, labels, levels, variables,
+// guides) and the data classes.
+void RegisterVynClasses();
+
+} // namespace qel

@@ -446,7 +446,18 @@ TVynVar *TVynTVLabel::ValidVariable()
 AnsiString TVynTVLabel::GetText()
 {
     AnsiString text;
-    if (FVariable) {
+    if (auto *total = dynamic_cast<TVynTotalvar *>(FVariable)) {
+        // A total shows the figure of the level its band prints at (the detail level's when the
+        // band has none).
+        TVynLevel *level = Band() ? Band()->Updatelevel() : nullptr;
+        if (!level && Page() && Page()->Detail)
+            level = Page()->Detail->Updatelevel();
+        if (!total->Initialized)
+            total->Initialize();
+        TVynFloat value;
+        value.SetAsFloat(level ? total->Total(level->Index) : 0.0);
+        text = FFormat->FormatData(value);
+    } else if (FVariable) {
         if (!FVariable->Initialized) {
             FVariable->Initialize();
             if (FVariable->IsValid() && !IsBlobType(FVariable->DataType()))
@@ -513,7 +524,7 @@ void TVynTVLabel::BuildText()
     FMemo.Alignment = JustifyMemo ? maJustify : AlignHorizontal == laCenter ? maCenter
                                             : AlignHorizontal == laRight  ? maRight
                                                                           : maLeft;
-    if (TVynVar *v = ValidVariable()) {
+    if (TVynVar *v = ValidVariable(); v && !dynamic_cast<TVynTotalvar *>(v)) {
         TVynDataType t = v->DataType();
         TStream &s = (t == dtMemo || t == dtBlob) ? static_cast<TStream &>(v->GetAsStream())
                                                   : static_cast<TStream &>(FFormat->FormatToStream(v->Data()));
@@ -603,7 +614,7 @@ void TVynTVLabel::Draw(TQelCanvas &canvas, const TRect &rect, int height)
     }
     int x = TextAnchorX(rect.Left), y = TextAnchorY(rect.Top);
     AnsiString text;
-    if (TVynVar *v = ValidVariable()) {
+    if (TVynVar *v = ValidVariable(); v && !dynamic_cast<TVynTotalvar *>(v)) {
         if (SuppressRepeats && v->Previous() && v->Data().GetAsString() == v->Previous()->GetAsString())
             return;
         text = LineText();

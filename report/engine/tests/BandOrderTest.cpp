@@ -60,3 +60,178 @@ TEST_F(BandOrder, PlainListBreaksBeforeTheReservedFooter)
                              "3:PageHeader@48 3:ReportFooter@68 3:PageFooter@124");
     EXPECT_EQ(doc->PageCount(), 3);
 }
+
+namespace
+{
+// The band names of the trace, without positions, "|" between pages.
+std::string Names(const std::vector<std::string> &trace)
+{
+    // Groups name their bands "<group> Header" and "<group> Footer": shorten them.
+    auto shorten = [](std::string name) {
+        for (auto [from, to] : {std::pair{"ByRegion Header", "RH"}, {"ByRegion Footer", "RF"},
+                                {"ByCity Header", "CH"}, {"ByCity Footer", "CF"}})
+            if (name == from)
+                return std::string(to);
+        return name;
+    };
+    std::string s, page;
+    for (const std::string &t : trace) {
+        std::string p = t.substr(0, t.find(':'));
+        std::string name = shorten(t.substr(t.find(':') + 1, t.find('@') - t.find(':') - 1));
+        if (!page.empty() && p != page)
+            s += " |";
+        page = p;
+        s += (s.empty() ? "" : " ") + name;
+    }
+    return s;
+}
+
+struct TGrouped {
+    TTestReport R;
+    TVynBand *RegionHead, *RegionFoot, *CityHead, *CityFoot;
+    TVynDBVar *Region, *City, *Amount;
+    TVynTotalvar *RegionTotal;
+    TGrouped(const std::string &folder) : R(folder, "items")
+    {
+        TVynLevel *detail = R.Detail->Updatelevel();
+        Region = R.NewField("Region", "region", detail);
+        City = R.NewField("City", "city", detail);
+        Amount = R.NewField("Amount", "amount", detail);
+        RegionHead = R.NewBand("RH", 20, R.NewLevel("RHLevel", true));
+        RegionFoot = R.NewBand("RF", 20, R.NewLevel("RFLevel"));
+        CityHead = R.NewBand("CH", 20, R.NewLevel("CHLevel", true));
+        CityFoot = R.NewBand("CF", 20, R.NewLevel("CFLevel"));
+        R.NewGroup("ByRegion", Region, RegionHead, RegionFoot);
+        R.NewGroup("ByCity", City, CityHead, CityFoot);
+        RegionTotal = R.Form->Create<TVynTotalvar>();
+        RegionTotal->SetName("RegionTotal");
+        RegionTotal->SetVariable(Amount);
+        RegionTotal->SetUpdateLevel(detail);
+        RegionTotal->SetParent(R.Page);
+        R.NewVarLabel(RegionFoot, RegionTotal, 10, 0);
+        R.NewVarLabel(R.Detail, City, 10, 0);
+    }
+};
+} // namespace
+
+TEST_F(BandOrder, GroupBreaksCloseInnerFirstAndOpenOuterFirst)
+{
+    std::string folder = FreshFolder("groups");
+    MakeDatabase(folder, "items", Rows(5)); // East Aa, East Aa, East Bb, West Cc, West Cc
+    TGrouped g(folder);
+    auto doc = g.R.RunToFile(folder + "groups.qel");
+    EXPECT_EQ(Names(g.R.Trace), "PageHeader RH CH Detail Detail CF CH Detail CF RF RH CH Detail Detail CF RF "
+                                "ReportFooter PageFooter");
+    // The region footer shows the total of its own records: 1+2+3, then 4+5.
+    std::string dump = DumpDocument(*doc);
+    EXPECT_NE(dump.find("'6'"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("'9'"), std::string::npos) << dump;
+}
+
+TEST_F(BandOrder, OnlyTheOutermostBrokenHeaderBreaksThePageUnlessGroupPageBreaks)
+{
+    std::string folder = FreshFolder("grouppagebreaks");
+    MakeDatabase(folder, "items", Rows(5));
+    for (bool groupPageBreaks : {false, true}) {
+        TGrouped g(folder);
+        g.R.Page->GroupPageBreaks = groupPageBreaks;
+        g.RegionHead->NewPage = true;
+        g.CityHead->NewPage = true;
+        g.R.RunToFile(folder + "g.qel");
+        EXPECT_EQ(Names(g.R.Trace),
+                  groupPageBreaks
+                      ? "PageHeader RH PageFooter | PageHeader CH Detail Detail CF PageFooter | PageHeader CH Detail "
+                        "CF RF PageFooter | PageHeader RH PageFooter | PageHeader CH Detail Detail CF RF ReportFooter "
+                        "PageFooter"
+                      : "PageHeader RH CH Detail Detail CF PageFooter | PageHeader CH Detail CF RF PageFooter | "
+                        "PageHeader RH CH Detail Detail CF RF ReportFooter PageFooter")
+            << groupPageBreaks;
+    }
+}
+
+TEST_F(BandOrder, ReportHeaderPageAndEdgeCases)
+{
+    std::string folder = FreshFolder("cases");
+    MakeDatabase(folder, "items", Rows(4));
+    struct TCase {
+        const char *Name;
+        std::function<void(TTestReport &)> Set;
+        const char *Expected;
+        int Pages;
+    };
+    const TCase cases[] = {
+        {"report header alone on its page",
+         [](TTestReport &r) {
+             r.Head->Visible = true;
+             r.Head->Height = 30;
+         },
+         "ReportHeader | PageHeader Detail Detail Detail Detail ReportFooter PageFooter", 2},
+        {"omit last page footer", [](TTestReport &r) { r.Page->OmitLastPgFt = true; },
+         "PageHeader Detail Detail Detail Detail ReportFooter", 1},
+        {"reserve space moves the band",
+         [](TTestReport &r) {
+             r.Page->PageSetup().SetHeight(2.0); // 56 pixels between header and footer
+             r.Detail->ReserveSpace().Space = 20;
+         },
+         "PageHeader Detail PageFooter | PageHeader Detail PageFooter | PageHeader Detail PageFooter | PageHeader "
+         "Detail ReportFooter PageFooter",
+         4},
+        {"a refused print when keeps the footer's room",
+         [](TTestReport &r) { r.Detail->OnPrintWhen = [](TVynBand *, bool &) {}; },
+         "PageHeader ReportFooter PageFooter", 1},
+        {"new page before the report footer",
+         [](TTestReport &r) { r.Foot->NewPage = true; },
+         "PageHeader Detail Detail Detail Detail PageFooter | PageHeader ReportFooter PageFooter", 2},
+    };
+    for (const TCase &c : cases) {
+        TTestReport r(folder, "items");
+        c.Set(r);
+        auto doc = r.RunToFile(folder + "case.qel");
+        EXPECT_EQ(Names(r.Trace), c.Expected) << c.Name;
+        EXPECT_EQ(doc->PageCount(), c.Pages) << c.Name;
+    }
+}
+
+TEST_F(BandOrder, EmptyDataPrintsHeadersAndFootersOnceAndNoDataQuitWritesNothing)
+{
+    std::string folder = FreshFolder("empty");
+    MakeDatabase(folder, "items", Rows(0));
+    {
+        TGrouped g(folder);
+        auto doc = g.R.RunToFile(folder + "empty.qel");
+        EXPECT_EQ(Names(g.R.Trace), "PageHeader RH CH CF RF ReportFooter PageFooter");
+        EXPECT_EQ(doc->PageCount(), 1);
+    }
+    {
+        TTestReport r(folder, "items");
+        r.Page->NoDataQuit = true;
+        int before = 0, after = 0;
+        r.Report->OnBeforePrint = [&](TVynReport *) { ++before; };
+        r.Report->OnAfterPrint = [&](TVynReport *) { ++after; };
+        r.RunToFile(folder + "quit.qel");
+        EXPECT_TRUE(r.Trace.empty());
+        EXPECT_FALSE(std::filesystem::exists(folder + "quit.qel"));
+        EXPECT_EQ(before, 1);
+        EXPECT_EQ(after, 1);
+        EXPECT_FALSE(r.Report->Running);
+    }
+}
+
+TEST_F(BandOrder, PageRangeRecordsOnlyItsPagesAndStopsWithoutClosingFooters)
+{
+    std::string folder = FreshFolder("range");
+    MakeDatabase(folder, "items", Rows(8));
+    TTestReport r(folder, "items");
+    r.Page->PageSetup().SetHeight(2.0); // two details a page: 4 pages and the report footer's
+    r.Page->PageSetup().RangeStart = 2;
+    r.Page->PageSetup().RangeEnd = 3;
+    r.NewVarLabel(r.Detail, r.NewField("Amount", "amount", r.Detail->Updatelevel()), 10, 0);
+    auto doc = r.RunToFile(folder + "range.qel");
+    ASSERT_EQ(doc->PageCount(), 2);
+    std::string dump = DumpDocument(*doc);
+    for (const char *amount : {"'3'", "'4'", "'5'", "'6'"})
+        EXPECT_NE(dump.find(amount), std::string::npos) << amount << dump;
+    for (const char *amount : {"'1'", "'2'", "'7'", "'8'"})
+        EXPECT_EQ(dump.find(amount), std::string::npos) << amount << dump;
+    EXPECT_EQ(Names(r.Trace).find("ReportFooter"), std::string::npos);
+}

@@ -300,6 +300,7 @@ void TVynLabel::Print(TVynPage &page, int height)
 
 void TVynLabel::PrepareStretch()
 {
+    Printed = false; // a new print of the band: what the label printed before no longer counts
     Printed = !CanPrint();
 }
 
@@ -650,6 +651,7 @@ void TVynTVLabel::Print(TVynPage &page, int height)
 
 void TVynTVLabel::PrepareStretch()
 {
+    Printed = false;
     Printed = !CanPrint();
     TVynPage *page = Page();
     if (!RtfPrint && page && page->OutputType == otRichText)

@@ -1,0 +1,212 @@
+// Run control: hooks, cancelled and failing runs, refused page setups, stretching memo text that
+// never fits, and the RTF output type.
+#include "report/engine/tests/EngineFixture.h"
+
+#include "platform/rtl/CodePage.h"
+#include "report/engine/VynApp.h"
+#include "report/format/tests/TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace
+{
+
+std::string Amounts(int n)
+{
+    std::ostringstream sql;
+    sql << "CREATE TABLE items(amount FLOAT, notes TEXT);";
+    for (int i = 0; i < n; ++i)
+        sql << "INSERT INTO items VALUES(" << (i + 1) << ", 'note');";
+    return sql.str();
+}
+
+std::string ReadAll(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RunControl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetAnsiCodePage(950);
+        InstallFakePrinters();
+        RegisterVynClasses();
+        SetVynExceptionReporter([this](const std::string &m) { Reports.push_back(m); });
+    }
+    void TearDown() override
+    {
+        SetVynExceptionReporter(nullptr);
+        PreviewHook = nullptr;
+        PromptHook = nullptr;
+        StatusHook = nullptr;
+    }
+    std::vector<std::string> Reports;
+};
+
+} // namespace
+
+TEST_F(RunControl, HooksPromptAndStatusOncePerPass)
+{
+    std::string folder = FreshFolder("hooks");
+    MakeDatabase(folder, "items", Amounts(3));
+    TTestReport r(folder, "items");
+    r.Report->Prompt = true;
+    r.Report->SuppressStatus = false;
+    r.Page->TwoPass = true;
+    int prompts = 0, statuses = 0, before = 0, after = 0;
+    PromptHook = [&](TVynPage *, bool &result) {
+        ++prompts;
+        result = true;
+    };
+    StatusHook = [&](TVynPage *) { ++statuses; };
+    r.Report->OnBeforePrint = [&](TVynReport *) { ++before; };
+    r.Report->OnAfterPrint = [&](TVynReport *report) {
+        ++after;
+        report->Run(); // a run inside a run does nothing
+    };
+    auto doc = r.RunToFile(folder + "hooks.qel");
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(statuses, 2);
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(after, 2);
+    EXPECT_EQ(doc->PageCount(), 1);
+    EXPECT_FALSE(r.Report->Running);
+
+    // A prompt answering no (or raising) ends the run before any pass.
+    r.Trace.clear();
+    PromptHook = [](TVynPage *, bool &) { throw Exception("no"); };
+    std::filesystem::remove(folder + "hooks.qel");
+    r.RunToFile(folder + "hooks.qel");
+    EXPECT_EQ(before, 2);
+    EXPECT_TRUE(r.Trace.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder + "hooks.qel"));
+}
+
+TEST_F(RunControl, HandlerExceptionsGoToTheReporterAndTheRunGoesOn)
+{
+    std::string folder = FreshFolder("raising");
+    MakeDatabase(folder, "items", Amounts(2));
+    TTestReport r(folder, "items");
+    r.Detail->OnAfterPrint = [](TVynBand *) { throw Exception("after print failed"); };
+    r.Report->OnBeforePrint = [](TVynReport *) { throw Exception("before failed"); };
+    auto doc = r.RunToFile(folder + "raising.qel");
+    EXPECT_EQ(doc->PageCount(), 1);
+    EXPECT_EQ(std::count(Reports.begin(), Reports.end(), "after print failed"), 2);
+    EXPECT_EQ(std::count(Reports.begin(), Reports.end(), "before failed"), 1);
+}
+
+TEST_F(RunControl, CancelledRunLeavesAnEarlierFileAsItWas)
+{
+    std::string folder = FreshFolder("cancel");
+    MakeDatabase(folder, "items", Amounts(5));
+    std::string file = folder + "cancel.qel";
+    std::ofstream(file) << "earlier";
+    TTestReport r(folder, "items");
+    r.Page->OnAfterDataSkip = [](TVynGrouppage *page) {
+        if (page->RecordsDone == 2)
+            page->CancelReport();
+    };
+    r.Page->QelFileName = file;
+    r.Report->Run();
+    EXPECT_EQ(ReadAll(file), "earlier");
+    EXPECT_FALSE(r.Report->Running);
+    EXPECT_FALSE(r.Table->Active()); // the pass opened it, so it closes it
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        EXPECT_TRUE(entry.path().filename() == "cancel.qel" || entry.path().filename() == "items.db")
+            << entry.path();
+}
+
+TEST_F(RunControl, PageSetupWithoutPrintableHeightIsRefusedAndSetupIsRestored)
+{
+    std::string folder = FreshFolder("nosetup");
+    MakeDatabase(folder, "items", Amounts(2));
+    TTestReport r(folder, "items");
+    r.Page->PageSetup().SetTopMargin(6.0);
+    r.Page->PageSetup().SetBottomMargin(5.0);
+    r.RunToFile(folder + "no.qel");
+    EXPECT_FALSE(std::filesystem::exists(folder + "no.qel"));
+    EXPECT_TRUE(r.Trace.empty());
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(r.Page->PageSetup().TopMargin(), 6.0);
+
+    TTestReport ok(folder, "items");
+    ok.Page->PageSetup().SetUnits(unitMiliMeters);
+    const double height = ok.Page->PageSetup().Height();
+    ok.RunToFile(folder + "ok.qel");
+    EXPECT_TRUE(std::filesystem::exists(folder + "ok.qel"));
+    EXPECT_EQ(ok.Page->PageSetup().Units(), unitMiliMeters);
+    EXPECT_EQ(ok.Page->PageSetup().Height(), height);
+}
+
+TEST_F(RunControl, ExceptionLeavingAPassBeginStillEndsTheRun)
+{
+    std::string folder = FreshFolder("preview");
+    MakeDatabase(folder, "items", Amounts(2));
+    TTestReport r(folder, "items");
+    r.Page->PageSetup().Destination = destScreen;
+    r.Page->OnPreview = [](TObject *) { throw Exception("preview failed"); };
+    EXPECT_THROW(r.Report->Run(), Exception);
+    EXPECT_FALSE(r.Report->Running);
+    EXPECT_EQ(r.Report->Output, nullptr);
+    EXPECT_FALSE(r.Table->Active());
+}
+
+TEST_F(RunControl, ScreenDestinationThroughThePreviewHook)
+{
+    std::string folder = FreshFolder("screen");
+    MakeDatabase(folder, "items", Amounts(3));
+    TTestReport r(folder, "items");
+    r.Page->PageSetup().Destination = destScreen;
+    int previews = 0;
+    PreviewHook = [&](TVynPage *) { ++previews; };
+    r.Report->Run();
+    EXPECT_EQ(previews, 1);
+    std::unique_ptr<TQelQelFile> doc = r.Page->TakePreviewDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->PageCount(), 1);
+}
+
+TEST_F(RunControl, MemoLineTallerThanThePageMakesProgress)
+{
+    std::string folder = FreshFolder("tallline");
+    MakeDatabase(folder, "items", Amounts(1));
+    TTestReport r(folder, "items");
+    r.Page->PageSetup().SetHeight(2.0); // 96 printable pixels
+    r.Detail->Stretch = true;
+    auto *memo = r.NewText(r.Detail, "one\r\ntwo\r\nthree");
+    memo->Width = 300;
+    memo->SetWrapText(true);
+    memo->FontProperty().SetHeight(-150); // every line taller than the page
+    auto doc = r.RunToFile(folder + "tall.qel");
+    EXPECT_GE(doc->PageCount(), 3);
+    EXPECT_FALSE(r.Report->Running);
+}
+
+TEST_F(RunControl, RichTextOutputWritesTheDocumentAndRunsOnce)
+{
+    std::string folder = FreshFolder("rtf");
+    MakeDatabase(folder, "items", Amounts(3));
+    TTestReport r(folder, "items");
+    r.Page->OutputType = otRichText;
+    r.Page->TwoPass = true;
+    r.Page->RtfFile = folder + "out.rtf";
+    r.NewVarLabel(r.Detail, r.NewField("Amount", "amount", r.Detail->Updatelevel()), 10, 0);
+    int before = 0;
+    r.Report->OnBeforePrint = [&](TVynReport *) { ++before; };
+    r.Report->Run();
+    EXPECT_EQ(before, 1);
+    std::string rtf = ReadAll(folder + "out.rtf");
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    for (const char *amount : {"1", "2", "3"})
+        EXPECT_NE(rtf.find(std::string("\\tab ") + amount), std::string::npos) << rtf;
+}

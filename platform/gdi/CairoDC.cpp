@@ -773,24 +773,50 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
                                      ByteView text, const int *dx)
 {
     TFontInstancePtr font = CurrentFontInstance();
-    std::vector<TFontChar> chars = font->Layout(text);
     double sx = std::abs(DeviceScaleX());
     int extra = Round(State().TextCharExtra * sx);
 
-    // Pen positions along the baseline, in device pixels.
-    std::vector<int64_t> pen(chars.size() + 1, 0);
-    if (dx != nullptr) {
-        int64_t logical = 0;
-        for (size_t i = 0; i < chars.size(); ++i) {
-            for (uint32_t k = 0; k < chars[i].ByteCount; ++k)
-                logical += dx[chars[i].ByteIndex + k];
-            pen[i + 1] = Round64(double(logical) * sx);
+    // The text is laid out piece by piece, so that a long text costs memory by the piece: each
+    // piece's characters (byte indexes from the text's start) with their pen positions along
+    // the baseline in device pixels (one more than characters: the piece's end).
+    std::vector<TFontChar> chars;
+    std::vector<int64_t> pen;
+    auto forEachPiece = [&](auto take) {
+        int64_t logical = 0, at = 0;
+        for (size_t from = 0; from < text.size();) {
+            const size_t end = font->PieceEnd(text, from);
+            chars = font->Layout(text.substr(from, end - from));
+            pen.assign(chars.size() + 1, at);
+            for (size_t i = 0; i < chars.size(); ++i) {
+                chars[i].ByteIndex += uint32_t(from);
+                if (dx != nullptr) {
+                    for (uint32_t k = 0; k < chars[i].ByteCount; ++k)
+                        logical += dx[chars[i].ByteIndex + k];
+                    pen[i + 1] = Round64(double(logical) * sx);
+                } else {
+                    pen[i + 1] = pen[i] + chars[i].Advance + extra;
+                }
+            }
+            at = pen.back();
+            from = end;
+            if (!take())
+                break;
         }
+        return at;
+    };
+    int64_t width = 0;
+    if (dx != nullptr) {
+        width = forEachPiece([] { return true; });
     } else {
-        for (size_t i = 0; i < chars.size(); ++i)
-            pen[i + 1] = pen[i] + chars[i].Advance + extra;
+        static thread_local std::vector<TFontInstance::TCharAdvance> advances;
+        for (size_t from = 0; from < text.size();) {
+            const size_t end = font->PieceEnd(text, from);
+            font->Advances(text.substr(from, end - from), advances);
+            for (const TFontInstance::TCharAdvance &c : advances)
+                width += c.Advance + extra;
+            from = end;
+        }
     }
-    int64_t width = pen.back();
     const TTextMetric &tm = font->Metrics();
 
     uint32_t align = State().TextAlign;
@@ -894,13 +920,16 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
 
     SetRgb(cr, State().TextColor);
     if (font->IsFake()) {
-        for (size_t i = 0; i < chars.size(); ++i) {
-            uint32_t cp = chars[i].CodePoint;
-            if (cp == 0x20 || cp == 0xA0 || cp == 0x3000 || pen[i + 1] - pen[i] <= 1)
-                continue;
-            box(cr, double(pen[i]), -tm.tmAscent, double(pen[i + 1] - 1), 0);
-        }
-        cairo_fill(cr);
+        forEachPiece([&] {
+            for (size_t i = 0; i < chars.size(); ++i) {
+                uint32_t cp = chars[i].CodePoint;
+                if (cp == 0x20 || cp == 0xA0 || cp == 0x3000 || pen[i + 1] - pen[i] <= 1)
+                    continue;
+                box(cr, double(pen[i]), -tm.tmAscent, double(pen[i + 1] - 1), 0);
+            }
+            cairo_fill(cr);
+            return true;
+        });
     } else {
         bool aa = font->Antialias() || DefaultTextAntialias();
         int escapement = font->LogFont().lfEscapement % 3600;
@@ -920,24 +949,32 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
             cairo_matrix_t fm;
             cairo_matrix_init(&fm, xs * gx, xs * gy, ppem * hx, ppem * hy, 0, 0);
             // Runs of characters from one face are shown together.
-            for (size_t i = 0; i < chars.size();) {
-                size_t j = i;
-                std::vector<cairo_glyph_t> glyphs;
-                for (; j < chars.size() && chars[j].Face == chars[i].Face; ++j) {
-                    double px = double(pen[j]), py = tm.tmAscent; // the upright mask's own frame
-                    if (!maskFrame)
-                        at(double(pen[j]), 0, px, py);
-                    if (maskFrame || (px >= area.Left && px <= area.Right && py >= area.Top &&
-                                      py <= area.Bottom))
-                        glyphs.push_back(cairo_glyph_t{chars[j].Glyph, px, py});
+            std::vector<cairo_glyph_t> glyphs;
+            forEachPiece([&] {
+                for (size_t i = 0; i < chars.size();) {
+                    size_t j = i;
+                    glyphs.clear();
+                    for (; j < chars.size() && chars[j].Face == chars[i].Face; ++j) {
+                        double px = double(pen[j]), py = tm.tmAscent; // the mask's own frame
+                        if (!maskFrame)
+                            at(double(pen[j]), 0, px, py);
+                        if (maskFrame || (px >= area.Left && px <= area.Right &&
+                                          py >= area.Top && py <= area.Bottom))
+                            glyphs.push_back(cairo_glyph_t{chars[j].Glyph, px, py});
+                    }
+                    if (cairo_font_face_t *face = font->CairoFace(chars[i].Face);
+                        face != nullptr && !glyphs.empty()) {
+                        cairo_set_font_face(target, face);
+                        cairo_set_font_matrix(target, &fm);
+                        cairo_show_glyphs(target, glyphs.data(), int(glyphs.size()));
+                    }
+                    i = j;
                 }
-                if (cairo_font_face_t *face = font->CairoFace(chars[i].Face)) {
-                    cairo_set_font_face(target, face);
-                    cairo_set_font_matrix(target, &fm);
-                    cairo_show_glyphs(target, glyphs.data(), int(glyphs.size()));
-                }
-                i = j;
-            }
+                // Upright text whose pen only moves right has nothing more to show past the
+                // right of the area.
+                return !(upright && !maskFrame && dx == nullptr && extra >= 0 &&
+                         ox + double(pen.back()) > area.Right);
+            });
         };
         // The upright mask of quarter turns is one image: as long as cairo allows.
         if (width + 2 > 32767)
@@ -987,14 +1024,16 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
 void TCairoDeviceContext::DrawPixels(const TDibPixels &px, int xSrc, int ySrc, int wSrc, int hSrc,
                                      int xDev, int yDev, int wDev, int hDev, uint32_t rop)
 {
-    DrawPixelsAt(px, xSrc, ySrc, wSrc, hSrc, xDev, yDev, wDev, hDev, rop);
+    DrawPixelsAt(px.Pixels.data(), px.Width, px.Height, false, xSrc, ySrc, wSrc, hSrc, xDev, yDev,
+                 wDev, hDev, rop);
 }
 
-void TCairoDeviceContext::DrawPixelsAt(const TDibPixels &px, double xSrc, double ySrc, double wSrc,
+void TCairoDeviceContext::DrawPixelsAt(const uint32_t *pixels, int width, int height,
+                                       bool bottomUp, double xSrc, double ySrc, double wSrc,
                                        double hSrc, double xDev, double yDev, double wDev,
                                        double hDev, uint32_t rop)
 {
-    if (wSrc == 0 || hSrc == 0 || wDev == 0 || hDev == 0)
+    if (wSrc == 0 || hSrc == 0 || wDev == 0 || hDev == 0 || width <= 0 || height <= 0)
         return;
     cairo_t *cr = Begin();
     if (cr == nullptr)
@@ -1007,26 +1046,36 @@ void TCairoDeviceContext::DrawPixelsAt(const TDibPixels &px, double xSrc, double
         cairo_restore(cr);
         return;
     }
-    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px.Width, px.Height);
-    cairo_surface_flush(s);
-    uint8_t *data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    bool invert = rop == NOTSRCCOPY || rop == NOTSRCERASE;
-    for (int y = 0; y < px.Height; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(data + size_t(y) * size_t(stride));
-        for (int x = 0; x < px.Width; ++x) {
-            uint32_t v = px.At(x, y) | 0xFF000000u;
-            row[x] = invert ? (v ^ 0x00FFFFFFu) : v;
-        }
+    // The pixels are drawn where they lie, their alpha byte ignored (every pixel is opaque);
+    // only the inverting operations need a copy of them.
+    const size_t count = size_t(width) * size_t(height);
+    std::vector<uint32_t> inverted;
+    if (rop == NOTSRCCOPY || rop == NOTSRCERASE) {
+        inverted.assign(pixels, pixels + count);
+        for (uint32_t &v : inverted)
+            v ^= 0x00FFFFFFu;
+        pixels = inverted.data();
     }
-    cairo_surface_mark_dirty(s);
+    cairo_surface_t *s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char *>(const_cast<uint32_t *>(pixels)), CAIRO_FORMAT_RGB24,
+        width, height, width * 4);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        cairo_restore(cr);
+        return;
+    }
     cairo_pattern_t *p = cairo_pattern_create_for_surface(s);
-    cairo_surface_destroy(s);
     // Map the device rectangle onto the source rectangle (negative sizes mirror).
     cairo_matrix_t m;
     cairo_matrix_init_translate(&m, xSrc, ySrc);
     cairo_matrix_scale(&m, wSrc / wDev, hSrc / hDev);
     cairo_matrix_translate(&m, -xDev, -yDev);
+    if (bottomUp) {
+        // The rows lie bottom row first: picture row y is memory row height - y.
+        cairo_matrix_t flip;
+        cairo_matrix_init(&flip, 1, 0, 0, -1, 0, height);
+        cairo_matrix_multiply(&m, &m, &flip);
+    }
     cairo_pattern_set_matrix(p, &m);
     cairo_pattern_set_filter(p, State().StretchMode == HALFTONE ? CAIRO_FILTER_GOOD
                                                                 : CAIRO_FILTER_NEAREST);
@@ -1049,8 +1098,11 @@ void TCairoDeviceContext::DrawPixelsAt(const TDibPixels &px, double xSrc, double
     cairo_set_source(cr, p);
     RectanglePath(cr, x0, y0, x1, y1, area);
     cairo_fill(cr);
-    cairo_pattern_destroy(p);
     cairo_restore(cr);
+    cairo_pattern_destroy(p);
+    // A vector surface that still refers to the pixels takes its own copy now, while they live.
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
 }
 
 int TCairoDeviceContext::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc,
@@ -1058,18 +1110,33 @@ int TCairoDeviceContext::StretchDIBits(int xDest, int yDest, int wDest, int hDes
                                        size_t bitsSize, const TBitmapInfo &info, uint32_t,
                                        uint32_t rop)
 {
+    // Plain 32-bit pixels are drawn from the caller's memory; others are decoded once.
+    const TBitmapInfoHeader &h = info.bmiHeader;
+    const bool plain = h.biBitCount == 32 && h.biCompression == BI_RGB && bits != nullptr &&
+                       reinterpret_cast<uintptr_t>(bits) % alignof(uint32_t) == 0 &&
+                       info.Width() > 0 && info.Width() <= 32767 && info.Height() > 0 &&
+                       info.Height() <= 32767 &&
+                       uint64_t(info.Width()) * uint64_t(info.Height()) <= kMaxPicturePixels &&
+                       uint64_t(info.ImageBytes()) <= bitsSize;
     TDibPixels px;
-    try {
-        px = DecodeDib(info, bits, bitsSize);
-    } catch (const EReadError &) {
-        return 0;
+    const uint32_t *pixels = reinterpret_cast<const uint32_t *>(bits);
+    int width = info.Width(), height = info.Height();
+    if (!plain) {
+        try {
+            px = DecodeDib(info, bits, bitsSize);
+        } catch (const EReadError &) {
+            return 0;
+        }
+        pixels = px.Pixels.data();
+        width = px.Width;
+        height = px.Height;
     }
     // A bottom-up DIB counts the source y from its last row.
-    int64_t top = info.TopDown() ? ySrc : int64_t(px.Height) - ySrc - hSrc;
+    int64_t top = info.TopDown() ? ySrc : int64_t(height) - ySrc - hSrc;
     TDevicePoint a = LPtoDP64(xDest, yDest);
     TDevicePoint b = LPtoDP64(int64_t(xDest) + wDest, int64_t(yDest) + hDest);
-    DrawPixelsAt(px, xSrc, double(top), wSrc, hSrc, double(a.x), double(a.y), double(b.x - a.x),
-                 double(b.y - a.y), rop);
+    DrawPixelsAt(pixels, width, height, plain && !info.TopDown(), xSrc, double(top), wSrc, hSrc,
+                 double(a.x), double(a.y), double(b.x - a.x), double(b.y - a.y), rop);
     return hSrc == INT32_MIN ? INT32_MAX : std::abs(hSrc);
 }
 

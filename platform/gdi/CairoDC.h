@@ -59,8 +59,10 @@ private:
     bool DrawShape(const TShape &shape);
     // Arc, chord or pie (a TShape kind) from a logical box and radial points.
     bool DrawArcShape(int kind, const TRect &box, TPoint start, TPoint end);
-    void DrawPixelsAt(const TDibPixels &px, double xSrc, double ySrc, double wSrc, double hSrc,
-                      double xDev, double yDev, double wDev, double hDev, uint32_t rop);
+    // width x height pixels, rows top first (bottomUp: bottom first), drawn without a copy.
+    void DrawPixelsAt(const uint32_t *pixels, int width, int height, bool bottomUp, double xSrc,
+                      double ySrc, double wSrc, double hSrc, double xDev, double yDev,
+                      double wDev, double hDev, uint32_t rop);
     void PixelLines(cairo_t *cr, std::span<const TDevicePoint> points, bool closed);
 };
 

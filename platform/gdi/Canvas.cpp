@@ -142,6 +142,7 @@ void TCanvas::FrameRect(const TRect &r)
         return;
     RequiredState(csBrush);
     HBRUSH b = FBrush.Handle();
+    // Not empty: Right > Left and Bottom > Top, so these stay in the range.
     FHandle->FillRect(TRect{r.Left, r.Top, r.Right, r.Top + 1}, b);
     FHandle->FillRect(TRect{r.Left, r.Bottom - 1, r.Right, r.Bottom}, b);
     FHandle->FillRect(TRect{r.Left, r.Top, r.Left + 1, r.Bottom}, b);

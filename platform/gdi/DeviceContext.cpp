@@ -626,9 +626,9 @@ bool TDeviceContext::ExtTextOut(int, int, uint32_t, const TRect *, ByteView text
     }
     uint32_t h = FState.TextAlign & TA_HORZMASK;
     if (h == TA_LEFT)
-        FState.CurrentPos.x = Saturate32(FState.CurrentPos.x + width);
+        FState.CurrentPos.x = Saturate32(int64_t(FState.CurrentPos.x) + width);
     else if (h == TA_RIGHT)
-        FState.CurrentPos.x = Saturate32(FState.CurrentPos.x - width);
+        FState.CurrentPos.x = Saturate32(int64_t(FState.CurrentPos.x) - width);
     return true;
 }
 
@@ -667,34 +667,36 @@ bool TDeviceContext::GetTextExtentExPoint(ByteView text, int maxExtent, int *fit
     const TFontInstancePtr &font = CurrentFontInstance();
     double sx = std::abs(DeviceScaleX()), sy = std::abs(DeviceScaleY());
     int extra = RoundToInt(FState.TextCharExtra * sx);
-    font->Advances(text, FAdvances);
     if (partial != nullptr)
         partial->assign(text.size(), 0);
     int64_t device = 0;
     int fitted = 0;
     bool fitting = true;
-    if (partial == nullptr && (fit == nullptr || maxExtent < 0)) {
-        // The whole extent only: no logical extent per character is needed.
-        for (const TFontInstance::TCharAdvance &c : FAdvances)
-            device += c.Advance + extra;
-        if (fit != nullptr)
-            *fit = int(text.size());
-        size = TSize{RoundToInt(double(device) / sx), RoundToInt(font->Metrics().tmHeight / sy)};
-        return true;
-    }
-    for (const TFontInstance::TCharAdvance &c : FAdvances) {
-        device += c.Advance + extra;
-        int logical = RoundToInt(double(device) / sx);
-        if (partial != nullptr)
-            for (uint32_t k = 0; k < c.ByteCount; ++k)
-                (*partial)[c.ByteIndex + k] = logical;
-        if (fitting && (maxExtent < 0 || logical <= maxExtent))
-            fitted += int(c.ByteCount);
-        else
-            fitting = false;
+    const bool wholeOnly = partial == nullptr && (fit == nullptr || maxExtent < 0);
+    // Piece by piece, so that a long text costs no memory by its length.
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = font->PieceEnd(text, from);
+        font->Advances(text.substr(from, end - from), FAdvances);
+        if (wholeOnly) {
+            for (const TFontInstance::TCharAdvance &c : FAdvances)
+                device += c.Advance + extra;
+        } else {
+            for (const TFontInstance::TCharAdvance &c : FAdvances) {
+                device += c.Advance + extra;
+                int logical = RoundToInt(double(device) / sx);
+                if (partial != nullptr)
+                    for (uint32_t k = 0; k < c.ByteCount; ++k)
+                        (*partial)[from + c.ByteIndex + k] = logical;
+                if (fitting && (maxExtent < 0 || logical <= maxExtent))
+                    fitted += int(c.ByteCount);
+                else
+                    fitting = false;
+            }
+        }
+        from = end;
     }
     if (fit != nullptr)
-        *fit = fitted;
+        *fit = wholeOnly ? int(std::min<size_t>(text.size(), INT32_MAX)) : fitted;
     size = TSize{RoundToInt(double(device) / sx), RoundToInt(font->Metrics().tmHeight / sy)};
     return true;
 }
@@ -766,7 +768,7 @@ bool TDeviceContext::StretchBlt(int xDest, int yDest, int wDest, int hDest, TDev
     if (source == nullptr || !usesSource)
         return PatBlt(xDest, yDest, wDest, hDest, rop);
     // Read the source's device pixels and draw them as a 32-bit top-down DIB.
-    TRect src = source->LPtoDP(TRect{xSrc, ySrc, xSrc + wSrc, ySrc + hSrc});
+    TRect src = source->LPtoDP(TRect{xSrc, ySrc, Saturate32(int64_t(xSrc) + wSrc), Saturate32(int64_t(ySrc) + hSrc)});
     TDibPixels px;
     if (src.IsEmpty() || !source->ReadPixels(src, px))
         return false;

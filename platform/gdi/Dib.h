@@ -62,7 +62,12 @@ struct TBitmapInfo {
     std::array<uint32_t, 4> Masks{0, 0, 0, 0};
 
     int Width() const { return bmiHeader.biWidth; }
-    int Height() const { return bmiHeader.biHeight < 0 ? -bmiHeader.biHeight : bmiHeader.biHeight; }
+    int Height() const // held to the 32-bit range: -INT32_MIN has no int
+    {
+        return bmiHeader.biHeight >= 0 ? bmiHeader.biHeight
+               : bmiHeader.biHeight == INT32_MIN ? INT32_MAX
+                                                  : -bmiHeader.biHeight;
+    }
     bool TopDown() const { return bmiHeader.biHeight < 0; }
     bool Rle() const
     {

@@ -149,20 +149,40 @@ void TFontInstance::Advances(ByteView text, std::vector<TCharAdvance> &out) cons
     }
     if (tablesHold)
         return;
-    // A character the tables cannot answer: the text is laid out as a whole.
+    // A character the tables cannot answer: the text is laid out, piece by piece.
     out.clear();
-    for (const TFontChar &c : Layout(text))
-        out.push_back(TCharAdvance{c.ByteIndex, c.ByteCount, c.Advance});
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = PieceEnd(text, from);
+        for (const TFontChar &c : Layout(text.substr(from, end - from)))
+            out.push_back(TCharAdvance{uint32_t(c.ByteIndex + from), c.ByteCount, c.Advance});
+        from = end;
+    }
+}
+
+size_t TFontInstance::PieceEnd(ByteView text, size_t from) const
+{
+    const size_t goal = std::min(text.size(), from + kLayoutPieceBytes);
+    const int cp = CodePage();
+    if (cp == CP_SYMBOL)
+        return goal;
+    size_t i = from;
+    while (i < goal)
+        i += std::max<size_t>(1, CharLength(text, i, cp));
+    return std::min(i, text.size());
 }
 
 int TFontInstance::TextWidth(ByteView text) const
 {
     static thread_local std::vector<TCharAdvance> chars;
-    Advances(text, chars);
-    int w = 0;
-    for (const TCharAdvance &c : chars)
-        w += c.Advance;
-    return w;
+    int64_t w = 0;
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = PieceEnd(text, from);
+        Advances(text.substr(from, end - from), chars);
+        for (const TCharAdvance &c : chars)
+            w += c.Advance;
+        from = end;
+    }
+    return int(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
 }
 
 namespace

@@ -72,7 +72,11 @@ public:
 
     //----- layout
     virtual std::vector<TFontChar> Layout(ByteView text) const = 0;
-    int TextWidth(ByteView text) const; // sum of advances
+    int TextWidth(ByteView text) const; // sum of advances, held to the 32-bit range
+    // Long texts are laid out piece by piece, so that they cost memory by the piece: the end of
+    // the piece that starts at byte `from` (about kLayoutPieceBytes on, between characters).
+    static constexpr size_t kLayoutPieceBytes = 16384;
+    size_t PieceEnd(ByteView text, size_t from) const;
 
     //----- measuring (the advances Layout gives, without glyphs, decoding or allocations)
     // Characters whose advance is known without decoding text come from tables kept per

@@ -31,6 +31,18 @@ TGdiBitmap::TGdiBitmap(int width, int height, int bitsPerPixel)
     std::memset(FBits.get(), FBitsPerPixel == 1 ? 0 : 0xFF, bytes);
 }
 
+TGdiBitmap::TGdiBitmap(TPixelBuffer &&pixels)
+    : FWidth(pixels.Width), FHeight(pixels.Height), FBitsPerPixel(32), FStride(pixels.Width * 4)
+{
+    if (FWidth <= 0 || FHeight <= 0 || FWidth > 32767 || FHeight > 32767 ||
+        pixels.Pixels.size() != size_t(FWidth) * size_t(FHeight))
+        throw EOutOfResources("Bitmap size out of range");
+    FAdopted = std::move(pixels.Pixels);
+    for (uint32_t &p : FAdopted)
+        p |= 0xFF000000u;
+    pixels = TPixelBuffer();
+}
+
 bool TGdiBitmap::MonoBit(int x, int y) const
 {
     if (FBitsPerPixel != 1 || x < 0 || y < 0 || x >= FWidth || y >= FHeight)
@@ -141,6 +153,11 @@ HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPix
 HBITMAP CreateColorBitmap(int width, int height)
 {
     return std::make_shared<const TGdiBitmap>(width, height, 32);
+}
+
+HBITMAP CreateColorBitmap(TPixelBuffer &&pixels)
+{
+    return std::make_shared<const TGdiBitmap>(std::move(pixels));
 }
 
 HPALETTE CreatePalette(std::vector<TPaletteEntry> entries)

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/GdiConsts.h"
 #include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/PixelBuffer.h"
 
 #include <memory>
 #include <vector>
@@ -97,17 +98,24 @@ class TGdiBitmap final : public TGdiObject
 {
 public:
     TGdiBitmap(int width, int height, int bitsPerPixel); // 1 or 32; cleared to 0 / opaque white
+    // A 32-bit bitmap that takes over decoded pixels (rows top to bottom), made opaque in place:
+    // a picture costs one copy of its pixels.
+    explicit TGdiBitmap(TPixelBuffer &&pixels);
     int ObjectType() const override { return OBJ_BITMAP; }
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     int BitsPerPixel() const { return FBitsPerPixel; }
     int Stride() const { return FStride; } // bytes a row: 2-byte aligned rows for 1 bit, else 4*w
-    uint8_t *Bits() const { return FBits.get(); }
+    uint8_t *Bits() const
+    {
+        return FBits ? FBits.get() : reinterpret_cast<uint8_t *>(FAdopted.data());
+    }
     bool MonoBit(int x, int y) const; // 1-bit bitmaps: the bit at (x, y)
 
 private:
     int FWidth, FHeight, FBitsPerPixel, FStride;
     std::unique_ptr<uint8_t[]> FBits; // shared with the memory DC that draws into it
+    mutable std::vector<uint32_t> FAdopted; // the pixels, when taken over from a decoder
 };
 
 class TGdiPalette final : public TGdiObject
@@ -139,6 +147,7 @@ HBRUSH CreatePatternBrush(const TPattern8 &rows);
 HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bitsPerPixel,
                      const void *bits);
 HBITMAP CreateColorBitmap(int width, int height); // 32-bit, opaque white
+HBITMAP CreateColorBitmap(TPixelBuffer &&pixels);  // 32-bit, the pixels taken over, opaque
 HPALETTE CreatePalette(std::vector<TPaletteEntry> entries);
 
 // Stock objects; an unknown index gives null. DEFAULT_PALETTE has the 20 static colours.

@@ -37,7 +37,11 @@ TRect UnionRect(const TRect &a, const TRect &b)
 
 TRect OffsetRect(const TRect &r, int32_t dx, int32_t dy)
 {
-    return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+    auto add = [](int32_t a, int32_t b) {
+        const int64_t v = int64_t(a) + b; // held to the range, never wrapped
+        return int32_t(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+    };
+    return TRect{add(r.Left, dx), add(r.Top, dy), add(r.Right, dx), add(r.Bottom, dy)};
 }
 
 void WriteLogFont(const TLogFont &lf, uint8_t out[LOGFONT_BYTES])

@@ -60,41 +60,56 @@ std::vector<uint8_t> ReadRest(TStream &stream, uint64_t limit)
     return bytes;
 }
 
+namespace
+{
+
+// Draws width x height top-down 32-bit pixels into rect; pixels for which isClear holds are
+// left alone (mask with SRCAND, picture with SRCPAINT). Without any such pixel the pixels are
+// drawn as they lie, with no copy.
+template <class IsClear>
+void DrawPixels32(TDeviceContext &dc, const TRect &rect, const uint32_t *pixels, int width,
+                  int height, bool transparent, IsClear isClear)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    TBitmapInfo info = TopDown32(width, height);
+    const int w = rect.Width(), h = rect.Height();
+    const size_t count = size_t(width) * size_t(height);
+    const size_t bytes = count * 4;
+    bool anyClear = false;
+    if (transparent)
+        for (size_t i = 0; i < count && !anyClear; ++i)
+            anyClear = isClear(pixels[i]);
+    if (!anyClear) {
+        dc.StretchDIBits(rect.Left, rect.Top, w, h, 0, 0, width, height,
+                         reinterpret_cast<const uint8_t *>(pixels), bytes, info, DIB_RGB_COLORS,
+                         SRCCOPY);
+        return;
+    }
+    // Mask: white where clear, black where drawn (AND keeps the background under clear pixels);
+    // picture: black where clear (OR adds nothing there).
+    std::vector<uint32_t> layer(count);
+    for (size_t i = 0; i < count; ++i)
+        layer[i] = isClear(pixels[i]) ? 0xFFFFFFFFu : 0xFF000000u;
+    dc.StretchDIBits(rect.Left, rect.Top, w, h, 0, 0, width, height,
+                     reinterpret_cast<const uint8_t *>(layer.data()), bytes, info, DIB_RGB_COLORS,
+                     SRCAND);
+    for (size_t i = 0; i < count; ++i)
+        layer[i] = isClear(pixels[i]) ? 0xFF000000u : (pixels[i] | 0xFF000000u);
+    dc.StretchDIBits(rect.Left, rect.Top, w, h, 0, 0, width, height,
+                     reinterpret_cast<const uint8_t *>(layer.data()), bytes, info, DIB_RGB_COLORS,
+                     SRCPAINT);
+}
+
+} // namespace
+
 void DrawPixelBuffer(TDeviceContext &dc, const TRect &rect, const TPixelBuffer &pixels,
                      bool transparent)
 {
     if (pixels.Empty())
         return;
-    TBitmapInfo info = TopDown32(pixels.Width, pixels.Height);
-    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
-    const size_t bytes = pixels.Pixels.size() * 4;
-    bool anyClear = false;
-    if (transparent)
-        for (uint32_t p : pixels.Pixels)
-            anyClear = anyClear || AlphaOf(p) < 128;
-    if (!anyClear) {
-        std::vector<uint32_t> opaque(pixels.Pixels);
-        for (uint32_t &p : opaque)
-            p |= 0xFF000000u;
-        dc.StretchDIBits(rect.Left, rect.Top, w, h, 0, 0, pixels.Width, pixels.Height,
-                         reinterpret_cast<const uint8_t *>(opaque.data()), bytes, info,
-                         DIB_RGB_COLORS, SRCCOPY);
-        return;
-    }
-    // Mask: white where clear, black where drawn (AND keeps the background under clear pixels);
-    // picture: black where clear (OR adds nothing there).
-    std::vector<uint32_t> mask(pixels.Pixels.size()), image(pixels.Pixels.size());
-    for (size_t i = 0; i < pixels.Pixels.size(); ++i) {
-        bool clear = AlphaOf(pixels.Pixels[i]) < 128;
-        mask[i] = clear ? 0xFFFFFFFFu : 0xFF000000u;
-        image[i] = clear ? 0xFF000000u : (pixels.Pixels[i] | 0xFF000000u);
-    }
-    dc.StretchDIBits(rect.Left, rect.Top, w, h, 0, 0, pixels.Width, pixels.Height,
-                     reinterpret_cast<const uint8_t *>(mask.data()), bytes, info, DIB_RGB_COLORS,
-                     SRCAND);
-    dc.StretchDIBits(rect.Left, rect.Top, w, h, 0, 0, pixels.Width, pixels.Height,
-                     reinterpret_cast<const uint8_t *>(image.data()), bytes, info, DIB_RGB_COLORS,
-                     SRCPAINT);
+    DrawPixels32(dc, rect, pixels.Pixels.data(), pixels.Width, pixels.Height, transparent,
+                 [](uint32_t p) { return AlphaOf(p) < 128; });
 }
 
 TBitmap::TBitmap() = default;
@@ -193,6 +208,24 @@ TPixelBuffer TBitmap::Pixels() const
     return out;
 }
 
+void TBitmap::SetPixels(TPixelBuffer &&pixels)
+{
+    if (uint64_t(std::max(0, pixels.Width)) * uint64_t(std::max(0, pixels.Height)) >
+        kMaxPicturePixels)
+        throw EOutOfResources("bitmap of " + std::to_string(pixels.Width) + " x " +
+                              std::to_string(pixels.Height) + " pixels is too large");
+    if (pixels.Empty()) {
+        SetPixels(static_cast<const TPixelBuffer &>(pixels));
+        return;
+    }
+    FBitmap = CreateColorBitmap(std::move(pixels));
+    FWidth = FBitmap->Width();
+    FHeight = FBitmap->Height();
+    if (FDC)
+        FDC->SelectBitmap(FBitmap);
+    Changed();
+}
+
 void TBitmap::SetPixels(const TPixelBuffer &pixels)
 {
     HBITMAP old = FBitmap;
@@ -247,22 +280,18 @@ void TBitmap::Draw(TCanvas &canvas, const TRect &rect)
 {
     if (Empty() || !canvas.Handle())
         return;
-    TPixelBuffer px = Pixels();
-    if (Transparent()) {
-        const uint32_t key = px.At(0, px.Height - 1) & 0xFFFFFF;
-        for (uint32_t &p : px.Pixels)
-            if ((p & 0xFFFFFF) == key)
-                p &= 0x00FFFFFFu;
-    }
-    DrawPixelBuffer(*canvas.Handle(), rect, px, Transparent());
+    // Drawn from the bitmap's own pixels: rows are packed (stride 4 x width), top-down.
+    const auto *bits = reinterpret_cast<const uint32_t *>(FBitmap->Bits());
+    const uint32_t key = bits[size_t(FHeight - 1) * size_t(FWidth)] & 0xFFFFFF;
+    DrawPixels32(*canvas.Handle(), rect, bits, FWidth, FHeight, Transparent(),
+                 [key](uint32_t p) { return (p & 0xFFFFFF) == key; });
 }
 
 void TBitmap::LoadFromStream(TStream &stream)
 {
     std::vector<uint8_t> bytes = ReadRest(stream);
     TBmpFile file = ParseBmpFile(bytes);
-    TPixelBuffer pixels = DecodePackedDib(file.Dib, file.Info);
-    SetPixels(pixels);
+    SetPixels(DecodePackedDib(file.Dib, file.Info));
     FPixelFormat = FormatOfBits(file.Info.Info);
     FPelsPerMeterX = file.Info.Info.bmiHeader.biXPelsPerMeter;
     FPelsPerMeterY = file.Info.Info.bmiHeader.biYPelsPerMeter;

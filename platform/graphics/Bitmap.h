@@ -55,6 +55,7 @@ public:
     uint32_t *ScanLine(int y); // row y, Width() pixels 0xFFRRGGBB; raises EListError outside
     TPixelBuffer Pixels() const;
     void SetPixels(const TPixelBuffer &pixels);
+    void SetPixels(TPixelBuffer &&pixels); // takes the pixels over: no copy
     TColorRef TransparentColor() const; // the bottom-left pixel, as a colour reference
 
     //----- copying: another bitmap's pixels, or any picture drawn at its natural size on white
@@ -76,9 +77,10 @@ private:
     std::unique_ptr<TCanvas> FCanvas;
 };
 
-// Draws 32-bit pixels stretched into rect of a device context with StretchDIBits. With
-// transparent set, pixels whose alpha is 0 are left alone (a mask is applied with SRCAND and
-// the picture with SRCPAINT).
+// Draws 32-bit pixels stretched into rect of a device context with StretchDIBits, straight
+// from the buffer (the device takes every pixel as opaque). With transparent set, pixels whose
+// alpha is below 128 are left alone (a mask is applied with SRCAND and the picture with
+// SRCPAINT).
 void DrawPixelBuffer(TDeviceContext &dc, const TRect &rect, const TPixelBuffer &pixels,
                      bool transparent);
 

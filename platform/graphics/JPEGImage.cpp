@@ -3,6 +3,7 @@
 #include "platform/classes/Stream.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qel
 {
@@ -52,6 +53,7 @@ void TJPEGImage::Assign(const TGraphic &source)
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->Assign(source);
     FBitmap = std::move(bitmap);
+    FScaled.reset();
     FData.clear();
     FInfo = TJpegInfo{};
     Changed();
@@ -63,6 +65,7 @@ TBitmap &TJPEGImage::Bitmap()
         auto bitmap = std::make_unique<TBitmap>();
         if (!FData.empty())
             bitmap->SetPixels(DecodeJpeg(FData));
+        FScaled.reset();
         FBitmap = std::move(bitmap);
     }
     return *FBitmap;
@@ -85,20 +88,42 @@ void TJPEGImage::Draw(TCanvas &canvas, const TRect &rect)
 {
     if (Empty())
         return;
+    if (!FBitmap && canvas.Handle()) {
+        // Decoded only as large as the rectangle is on the device.
+        const TRect device = canvas.Handle()->LPtoDP(rect);
+        const int scale = JpegScaleFor(FInfo.Width, FInfo.Height,
+                                       std::llabs(int64_t(device.Right) - device.Left),
+                                       std::llabs(int64_t(device.Bottom) - device.Top));
+        if (scale > 1) {
+            if (!FScaled || FScale != scale) {
+                FScaled.reset();
+                auto scaled = std::make_unique<TBitmap>();
+                scaled->SetPixels(DecodeJpeg(FData, nullptr, scale));
+                FScaled = std::move(scaled);
+                FScale = scale;
+            }
+            FScaled->Draw(canvas, rect);
+            return;
+        }
+    }
     Bitmap().Draw(canvas, rect);
 }
 
 void TJPEGImage::LoadFromStream(TStream &stream)
 {
     std::vector<uint8_t> bytes = ReadRest(stream);
-    // The whole picture is decoded once here, so that damage is found while loading.
-    TJpegInfo info;
-    TPixelBuffer pixels = DecodeJpeg(bytes, &info);
+    // The whole picture is read through once here, so that damage is found while loading; a
+    // large one at an eighth of its size, its pixels left for the drawing to decode.
+    TJpegInfo info = ReadJpegInfo(bytes);
+    const bool keep = int64_t(info.Width) * info.Height <= kJpegKeptPixels;
+    TPixelBuffer pixels = DecodeJpeg(bytes, &info, keep ? 1 : 8);
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixels(pixels);
+    bitmap->SetPixels(std::move(pixels));
     FData = std::move(bytes);
     FInfo = info;
-    FBitmap = std::move(bitmap);
+    FBitmap = keep ? std::move(bitmap) : nullptr;
+    FScaled = keep ? nullptr : std::move(bitmap); // kept for drawing at an eighth or less
+    FScale = 8;
     Changed();
 }
 

@@ -1,10 +1,13 @@
 // TJPEGImage: the class library's JPEG picture, over libjpeg-turbo.
 //
 // A JPEG image holds compressed data, a decoded bitmap, or both. LoadFromStream keeps the bytes
-// and reads the header (EInvalidGraphic on damage, the picture left as it was); the pixels are
-// decoded on first need (Draw, Bitmap). Assign takes a bitmap's pixels; SaveToStream writes the
-// loaded bytes, or compresses the pixels with CompressionQuality, ProgressiveEncoding and
-// Grayscale (defaults 90, off, off). Changing an option drops data made with the old options.
+// and reads them through (EInvalidGraphic on damage, the picture left as it was); a small
+// picture keeps its pixels from that reading, a large one (over kJpegKeptPixels) is read at an
+// eighth of its size and decoded again on first need. Draw decodes a large picture only as
+// large as the rectangle it fills on the device (JPEG's scaled decoding), Bitmap at full size.
+// Assign takes a bitmap's pixels; SaveToStream writes the loaded bytes, or compresses the pixels
+// with CompressionQuality, ProgressiveEncoding and Grayscale (defaults 90, off, off). Changing
+// an option drops data made with the old options.
 #pragma once
 
 #include "platform/graphics/Bitmap.h"
@@ -15,6 +18,9 @@
 
 namespace qel
 {
+
+// Pictures up to this many pixels keep the pixels decoded while loading.
+inline constexpr int64_t kJpegKeptPixels = int64_t(1) << 22;
 
 class TJPEGImage : public TGraphic
 {
@@ -48,6 +54,8 @@ public:
 private:
     std::vector<uint8_t> FData;
     std::unique_ptr<TBitmap> FBitmap;
+    std::unique_ptr<TBitmap> FScaled; // the last picture decoded smaller for Draw
+    int FScale = 1;                   // its scale
     TJpegInfo FInfo;
     TJpegWriteOptions FOptions;
     TPixelFormat FPixelFormat = pf24bit;

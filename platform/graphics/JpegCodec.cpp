@@ -18,7 +18,10 @@ namespace
 {
 
 constexpr const char *kKind = "JPEG";
-constexpr long kMaxLibraryMemory = 512L * 1024 * 1024;
+// The decoder's own memory (progressive pictures keep every coefficient: 2 bytes a sample).
+// Enough for a colour picture at the pixel limit with the usual 4:2:0 sampling (192 MB); a
+// picture needing more is refused rather than held next to its pixels.
+constexpr long kMaxLibraryMemory = 256L * 1024 * 1024;
 constexpr int kMaxScans = 1000; // progressive files with endless scans are refused
 
 // Everything the C-style frames touch: plain data only, so that longjmp skips no destructor.
@@ -82,10 +85,12 @@ bool DecoderStart(TDecoder *d, const uint8_t *data, size_t size)
     return true;
 }
 
-bool DecoderSetOutput(TDecoder *d)
+bool DecoderSetOutput(TDecoder *d, unsigned scale)
 {
     if (setjmp(d->Error.Jump))
         return false;
+    d->Info.scale_num = 1;
+    d->Info.scale_denom = scale;
     switch (d->Info.jpeg_color_space) {
     case JCS_CMYK:
     case JCS_YCCK:
@@ -185,13 +190,25 @@ TJpegInfo ReadJpegInfo(std::span<const uint8_t> data)
     return InfoOf(h.D.Info);
 }
 
-TPixelBuffer DecodeJpeg(std::span<const uint8_t> data, TJpegInfo *info)
+int JpegScaleFor(int32_t width, int32_t height, int64_t targetWidth, int64_t targetHeight)
+{
+    int scale = 1;
+    for (int s : {2, 4, 8})
+        if ((int64_t(width) + s - 1) / s >= targetWidth &&
+            (int64_t(height) + s - 1) / s >= targetHeight)
+            scale = s;
+    return scale;
+}
+
+TPixelBuffer DecodeJpeg(std::span<const uint8_t> data, TJpegInfo *info, int scale)
 {
     TDecoderHolder h;
     StartDecoder(h, data);
     if (info)
         *info = InfoOf(h.D.Info);
-    if (!DecoderSetOutput(&h.D))
+    if (scale != 2 && scale != 4 && scale != 8)
+        scale = 1;
+    if (!DecoderSetOutput(&h.D, unsigned(scale)))
         h.Fail();
     const auto &c = h.D.Info;
     if (c.output_components != 4)
@@ -202,6 +219,9 @@ TPixelBuffer DecodeJpeg(std::span<const uint8_t> data, TJpegInfo *info)
     out.Width = int32_t(c.output_width);
     out.Height = int32_t(c.output_height);
     const size_t width = c.output_width;
+    // Reserved, not touched: the memory becomes resident only as rows arrive, and the buffer
+    // never moves (growing it would hold two copies at once).
+    out.Pixels.reserve(width * c.output_height);
     constexpr JDIMENSION kBand = 64;
     while (c.output_scanline < c.output_height) {
         JDIMENSION first = c.output_scanline;

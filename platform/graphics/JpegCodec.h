@@ -29,7 +29,13 @@ struct TJpegInfo {
 TJpegInfo ReadJpegInfo(std::span<const uint8_t> data);
 
 // Decodes the whole picture (grey and CMYK pictures become RGB). info receives the header.
-TPixelBuffer DecodeJpeg(std::span<const uint8_t> data, TJpegInfo *info = nullptr);
+// With a scale of 2, 4 or 8 the picture is decoded that many times smaller in each direction
+// (rounded up), which costs that much less memory and time; every scan is still read.
+TPixelBuffer DecodeJpeg(std::span<const uint8_t> data, TJpegInfo *info = nullptr, int scale = 1);
+
+// The largest decoding scale (1, 2, 4 or 8) at which a width x height picture is still at least
+// targetWidth x targetHeight pixels.
+int JpegScaleFor(int32_t width, int32_t height, int64_t targetWidth, int64_t targetHeight);
 
 struct TJpegWriteOptions {
     int Quality = 90; // 1..100

@@ -4,6 +4,7 @@
 #include "platform/graphics/MetafileFormat.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/MathUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -381,10 +382,11 @@ TRect TMetafileDC::Touch(int left, int top, int right, int bottom, bool withPen)
     TRect dev = LPtoDP(TRect{left, top, right, bottom});
     if (withPen) {
         int w = DevicePenWidth(GetCurrentPen()->LogPen().lopnWidth) / 2 + 1;
-        dev = TRect{dev.Left - w, dev.Top - w, dev.Right + w, dev.Bottom + w};
+        dev = TRect{SatSub(dev.Left, w), SatSub(dev.Top, w), SatAdd(dev.Right, w),
+                    SatAdd(dev.Bottom, w)};
     }
-    TRect inclusive{dev.Left, dev.Top, std::max(dev.Left, dev.Right - 1),
-                    std::max(dev.Top, dev.Bottom - 1)};
+    TRect inclusive{dev.Left, dev.Top, std::max(dev.Left, SatSub(dev.Right, 1)),
+                    std::max(dev.Top, SatSub(dev.Bottom, 1))};
     if (!FHaveBounds) {
         FBounds = inclusive;
         FHaveBounds = true;
@@ -407,8 +409,8 @@ bool TMetafileDC::LineTo(int x, int y)
     if (!Recording())
         return false;
     TPoint from = GetCurrentPositionEx();
-    Touch(std::min(from.x, x), std::min(from.y, y), std::max(from.x, x) + 1,
-          std::max(from.y, y) + 1, true);
+    Touch(std::min(from.x, x), std::min(from.y, y), SatAdd(std::max(from.x, x), 1),
+          SatAdd(std::max(from.y, y), 1), true);
     RecordPoint(EMR_LINETO, x, y);
     TDeviceContext::MoveToEx(x, y);
     return true;
@@ -427,7 +429,7 @@ void TMetafileDC::RecordPoints(uint32_t type16, uint32_t type32, std::span<const
         b = std::max(b, p.y);
         small = small && Fits16(p.x) && Fits16(p.y);
     }
-    TRect bounds = Touch(l, t, rr + 1, b + 1, true);
+    TRect bounds = Touch(l, t, SatAdd(rr, 1), SatAdd(b, 1), true);
     uint64_t r = FOut.BeginEmf(small ? type16 : type32);
     PutRect(bounds);
     FOut.U32(uint32_t(points.size()));
@@ -530,8 +532,8 @@ bool TMetafileDC::PatBlt(int x, int y, int width, int height, uint32_t rop)
 {
     if (!Recording())
         return false;
-    TRect bounds = Touch(std::min(x, x + width), std::min(y, y + height), std::max(x, x + width),
-                         std::max(y, y + height), false);
+    const int x2 = SatAdd(x, width), y2 = SatAdd(y, height);
+    TRect bounds = Touch(std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2), false);
     uint64_t r = FOut.BeginEmf(EMR_BITBLT);
     PutRect(bounds);
     FOut.I32(x);
@@ -602,12 +604,14 @@ bool TMetafileDC::ExtTextOut(int x, int y, uint32_t options, const TRect *rect, 
         i += n;
     }
 
-    int width = 0;
+    int64_t sum = 0;
     for (int32_t a : advances)
-        width += a;
+        sum += a;
+    const int width = ClampToInt32(sum);
     TTextMetric tm;
     GetTextMetrics(tm);
-    TRect bounds = Touch(x - width, y - tm.tmHeight, x + width + 1, y + tm.tmHeight + 1, false);
+    TRect bounds = Touch(SatSub(x, width), SatSub(y, tm.tmHeight), SatAdd(SatAdd(x, width), 1),
+                         SatAdd(SatAdd(y, tm.tmHeight), 1), false);
     if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED)))
         Touch(rect->Left, rect->Top, rect->Right, rect->Bottom, false);
 
@@ -635,7 +639,8 @@ bool TMetafileDC::ExtTextOut(int x, int y, uint32_t options, const TRect *rect, 
     FOut.EndEmf(r);
     ++FRecords;
     if (GetTextAlign() & TA_UPDATECP)
-        TDeviceContext::MoveToEx(GetCurrentPositionEx().x + width, GetCurrentPositionEx().y);
+        TDeviceContext::MoveToEx(SatAdd(GetCurrentPositionEx().x, width),
+                                 GetCurrentPositionEx().y);
     return true;
 }
 
@@ -656,8 +661,9 @@ int TMetafileDC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int x
         needed = uint64_t(info.ImageBytes());
     }
     std::vector<uint8_t> bmi = BitmapInfoBytes(info);
-    TRect bounds = Touch(std::min(xDest, xDest + wDest), std::min(yDest, yDest + hDest),
-                         std::max(xDest, xDest + wDest), std::max(yDest, yDest + hDest), false);
+    const int xEnd = SatAdd(xDest, wDest), yEnd = SatAdd(yDest, hDest);
+    TRect bounds = Touch(std::min(xDest, xEnd), std::min(yDest, yEnd), std::max(xDest, xEnd),
+                         std::max(yDest, yEnd), false);
     const uint32_t offBmi = kStretchDIBitsSize;
     const uint32_t offBits = offBmi + uint32_t((bmi.size() + 3) & ~size_t(3));
     uint64_t r = FOut.BeginEmf(EMR_STRETCHDIBITS);
@@ -692,7 +698,7 @@ bool TMetafileDC::StretchBlt(int xDest, int yDest, int wDest, int hDest, TDevice
         return false;
     if (!source)
         return PatBlt(xDest, yDest, wDest, hDest, rop);
-    TRect src = source->LPtoDP(TRect{xSrc, ySrc, xSrc + wSrc, ySrc + hSrc});
+    TRect src = source->LPtoDP(TRect{xSrc, ySrc, SatAdd(xSrc, wSrc), SatAdd(ySrc, hSrc)});
     TDibPixels pixels;
     if (src.IsEmpty() || !source->ReadPixels(src, pixels) || pixels.Width <= 0)
         return false;
@@ -724,8 +730,8 @@ TEmfDocument TMetafileDC::Finish()
     const int ppiY = std::max(1, GetDeviceCaps(LOGPIXELSY));
     int width = FWidth, height = FHeight;
     if (width <= 0 || height <= 0) {
-        width = FHaveBounds ? FBounds.Right + 1 : 1;
-        height = FHaveBounds ? FBounds.Bottom + 1 : 1;
+        width = FHaveBounds ? SatAdd(FBounds.Right, 1) : 1;
+        height = FHaveBounds ? SatAdd(FBounds.Bottom, 1) : 1;
     }
     const int devX = Caps().HorzRes > 0 ? Caps().HorzRes : width;
     const int devY = Caps().VertRes > 0 ? Caps().VertRes : height;

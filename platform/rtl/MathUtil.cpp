@@ -23,6 +23,20 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c)
     return static_cast<int32_t>(q);
 }
 
+int32_t MulDivSat(int32_t a, int32_t b, int32_t c)
+{
+    if (c == 0)
+        return 0;
+    int64_t num = static_cast<int64_t>(a) * b; // at most 2^62 in size: no overflow
+    int64_t den = c;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    int64_t q = num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
+    return ClampToInt32(q);
+}
+
 namespace
 {
 

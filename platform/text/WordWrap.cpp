@@ -42,7 +42,7 @@ public:
 private:
     void Measure(size_t start, size_t end);
     void WrapParagraph(size_t start, size_t end);
-    int TabAdvance(int x) const;
+    int64_t TabAdvance(int64_t x) const;
 
     TDeviceContext &FDC;
     ByteView FText;
@@ -81,9 +81,9 @@ void TWrapper::Measure(size_t start, size_t end)
     }
 }
 
-int TWrapper::TabAdvance(int x) const
+int64_t TWrapper::TabAdvance(int64_t x) const
 {
-    int t = FOptions.TabDistance;
+    int64_t t = FOptions.TabDistance;
     if (t <= 0)
         return FBlankWidth;
     return (x / t + 1) * t - x;
@@ -105,7 +105,7 @@ void TWrapper::WrapParagraph(size_t start, size_t end)
     const int width = FOptions.Width;
     size_t pos = start;
     while (pos < end) {
-        int x = 0;
+        int64_t x = 0; // in 64 bits: a line of large characters may pass the 32-bit range
         size_t lastBreak = 0; // 0: none yet (a break is never at pos itself)
         size_t lineEnd = end;
         for (size_t i = pos; i < end;) {
@@ -115,7 +115,7 @@ void TWrapper::WrapParagraph(size_t start, size_t end)
             bool wide = n == 2;
             if (wide && i > pos)
                 lastBreak = i; // a double-byte character may start a line
-            int w = c == '\t' ? TabAdvance(x) : FAdvance[i];
+            int64_t w = c == '\t' ? TabAdvance(x) : FAdvance[i];
             if (!blank && x + w > width) {
                 if (lastBreak > pos)
                     lineEnd = lastBreak;

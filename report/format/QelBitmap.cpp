@@ -139,9 +139,10 @@ void TQelBitmap::StretchDraw(TDeviceContext &dc, const TRect &rect)
         previous = dc.SelectPalette(FPalette, true);
         dc.RealizePalette();
     }
-    dc.StretchDIBits(rect.Left, rect.Top, rect.Right - rect.Left + 1, rect.Bottom - rect.Top + 1, 0,
-                     0, Width(), Height(), FImage.data() + FDib.BitsOffset, size_t(FDib.BitsSize),
-                     FDib.Info, DIB_RGB_COLORS, SRCCOPY);
+    dc.StretchDIBits(rect.Left, rect.Top, ClampToInt32(int64_t(rect.Right) - rect.Left + 1),
+                     ClampToInt32(int64_t(rect.Bottom) - rect.Top + 1), 0, 0, Width(), Height(),
+                     FImage.data() + FDib.BitsOffset, size_t(FDib.BitsSize), FDib.Info,
+                     DIB_RGB_COLORS, SRCCOPY);
     if (FPalette)
         dc.SelectPalette(previous, true);
 }
@@ -177,7 +178,7 @@ void TQelBitmap::Draw(TDeviceContext &dc, int x, int y)
     const int w = DeviceWidth(dc), h = DeviceHeight(dc);
     if (w <= 0 || h <= 0)
         return;
-    StretchDraw(dc, TRect{x, y, x + w - 1, y + h - 1});
+    StretchDraw(dc, TRect{x, y, SatAdd(x, w - 1), SatAdd(y, h - 1)});
 }
 
 } // namespace qel

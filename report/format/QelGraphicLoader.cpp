@@ -91,9 +91,7 @@ template <class T> std::unique_ptr<TGraphic> TryLoad(TStream &stream, int64_t at
     try {
         auto graphic = std::make_unique<T>();
         stream.SetPosition(at);
-        graphic->LoadFromStream(stream);
-        if constexpr (std::is_same_v<T, TJPEGImage>)
-            graphic->Bitmap(); // decode now: damage behind a sound header fails the load
+        graphic->LoadFromStream(stream); // a JPEG is read through: damaged data fails here
         return graphic;
     } catch (const std::exception &) {
         stream.SetPosition(at);

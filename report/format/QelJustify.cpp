@@ -2,6 +2,7 @@
 #include "report/format/QelUtil.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/MathUtil.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,7 +66,7 @@ void JustifiedTextOut(TDeviceContext &dc, int x, int y, ByteView text, int width
             int left = blanks - done;
             int64_t gap = room / left;
             pos += step * gap;
-            dc.MoveToEx(int(pos), y);
+            dc.MoveToEx(ClampToInt32(pos), y);
             ++done;
         }
     }
@@ -76,29 +77,31 @@ void DrawJustifiedLine(TDeviceContext &dc, const TRect &rect, int x, int y, Byte
                        bool lastLine, const TRect &clip)
 {
     AnsiString s = TrimTrailingBlanks(text);
-    const int w = TextWidth(dc, s);
+    const int64_t w = TextWidth(dc, s);
+    // Edges in 64 bits: a record's rectangle and position may lie anywhere in the range.
+    auto width = [](int64_t left, int64_t right) { return ClampToInt32(right - left + 1); };
 
     if (CountInnerBlanks(s) > 0 && !lastLine) {
-        JustifiedTextOut(dc, x, y, s, rect.Right - x + 1);
+        JustifiedTextOut(dc, x, y, s, width(x, rect.Right));
         return;
     }
 
     const uint32_t align = dc.GetTextAlign();
-    int left, right;
+    int64_t left, right;
     if ((align & TA_CENTER) == TA_CENTER) {
-        const int half = w / 2;
-        right = std::min(x + half + w % 2, clip.Right);
-        left = std::max(x - half, clip.Left);
+        const int64_t half = w / 2;
+        right = std::min<int64_t>(x + half + w % 2, clip.Right);
+        left = std::max<int64_t>(x - half, clip.Left);
         dc.SetTextAlign(align & ~TA_CENTER);
-        JustifiedTextOut(dc, left, y, s, right - left + 1);
+        JustifiedTextOut(dc, ClampToInt32(left), y, s, width(left, right));
     } else if ((align & TA_RIGHT) != 0) {
         right = x;
-        left = std::max(x - w, clip.Left);
-        JustifiedTextOut(dc, x, y, s, right - left + 1);
+        left = std::max<int64_t>(x - w, clip.Left);
+        JustifiedTextOut(dc, x, y, s, width(left, right));
     } else {
-        right = std::min(x + w, clip.Right);
+        right = std::min<int64_t>(x + w, clip.Right);
         left = x;
-        JustifiedTextOut(dc, x, y, s, right - left + 1);
+        JustifiedTextOut(dc, x, y, s, width(left, right));
     }
 }
 

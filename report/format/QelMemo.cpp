@@ -47,16 +47,25 @@ void TQelMemo::LoadFromStream(TStream &stream)
     FText.LoadFromStream(stream);
 }
 
-void TQelMemo::DeleteLine(std::vector<AnsiString> &lines, size_t k)
+void TQelMemo::DeleteLines(std::vector<AnsiString> &lines, const std::vector<bool> &keep)
 {
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k));
-    const auto index = static_cast<int32_t>(k);
-    auto found = std::find(FParagraphEnds.begin(), FParagraphEnds.end(), index);
-    if (found != FParagraphEnds.end())
-        FParagraphEnds.erase(found);
-    for (int32_t &end : FParagraphEnds)
-        if (end > index)
-            --end;
+    // One pass, whatever the number of lines dropped: each kept line moves to the count of kept
+    // lines before it, and so does a paragraph end that stays on it.
+    std::vector<int32_t> index(lines.size(), -1);
+    size_t kept = 0;
+    for (size_t k = 0; k < lines.size(); ++k)
+        if (keep[k]) {
+            index[k] = static_cast<int32_t>(kept);
+            if (kept != k)
+                lines[kept] = std::move(lines[k]);
+            ++kept;
+        }
+    lines.resize(kept);
+    size_t ends = 0;
+    for (int32_t end : FParagraphEnds)
+        if (end >= 0 && size_t(end) < index.size() && index[size_t(end)] >= 0)
+            FParagraphEnds[ends++] = index[size_t(end)];
+    FParagraphEnds.resize(ends);
 }
 
 void TQelMemo::WrapLines()
@@ -84,17 +93,19 @@ void TQelMemo::WrapLines()
         ++index;
     }
 
-    if (SuppressBlankLines) {
-        for (size_t k = lines.size(); k-- > 0;)
-            if (lines[k].empty())
-                DeleteLine(lines, k);
-    }
+    std::vector<bool> keep(lines.size(), true);
+    if (SuppressBlankLines)
+        for (size_t k = 0; k < lines.size(); ++k)
+            keep[k] = !lines[k].empty();
     if (SuppressWhiteSpace) {
-        while (!lines.empty() && lines.front().empty())
-            DeleteLine(lines, 0);
-        while (!lines.empty() && lines.back().empty())
-            DeleteLine(lines, lines.size() - 1);
+        // Empty lines at either end of what is left.
+        for (size_t k = 0; k < lines.size() && (!keep[k] || lines[k].empty()); ++k)
+            keep[k] = false;
+        for (size_t k = lines.size(); k-- > 0 && (!keep[k] || lines[k].empty());)
+            keep[k] = false;
     }
+    if (std::find(keep.begin(), keep.end(), false) != keep.end())
+        DeleteLines(lines, keep);
 
     FLineCount = static_cast<int32_t>(lines.size());
     if (FLineCount > 0 && !WrapText)
@@ -111,9 +122,9 @@ void TQelMemo::Draw(TQelCanvas &canvas, int x, int y)
     const int first = std::max(FirstLine, 0);
     const int last = (LastLine < 0 || LastLine >= FLineCount) ? FLineCount - 1 : LastLine;
     for (int i = first; i <= last; ++i) {
-        const int top = y + FLineHeight * (i - first);
+        const int top = ClampToInt32(y + int64_t(FLineHeight) * (i - first));
         DrawLine(canvas, FLines[static_cast<size_t>(i)], i,
-                 Rect(x, top, x + Width, top + FLineHeight));
+                 Rect(x, top, SatAdd(x, Width), SatAdd(top, FLineHeight)));
     }
 }
 
@@ -143,33 +154,35 @@ void TQelMemo::DrawLine(TQelCanvas &canvas, const AnsiString &text, int index, c
     }
 
     SplitTabs(text);
-    const int left = rect.Left;
-    const int room = Width - FLineWidth;
+    // Positions in 64 bits, held to the range where they are drawn.
+    const int64_t left = rect.Left;
+    const int64_t room = int64_t(Width) - FLineWidth;
     for (size_t n = 0; n < FTabPieces.size(); ++n) {
         const TQelTabStringPos &piece = FTabPieces[n];
-        const int w = piece.Width;
-        int x, right;
+        const int64_t w = piece.Width;
+        int64_t x64, right64;
         switch (Alignment) {
         case maCenter:
-            x = left + piece.Position + room / 2 + w / 2;
-            right = x + w / 2;
+            x64 = left + piece.Position + room / 2 + w / 2;
+            right64 = x64 + w / 2;
             break;
         case maRight:
-            x = left + piece.Position + room + w;
-            right = x;
+            x64 = left + piece.Position + room + w;
+            right64 = x64;
             break;
         default:
-            x = left + piece.Position;
-            right = x + w;
+            x64 = left + piece.Position;
+            right64 = x64 + w;
             break;
         }
+        const int x = ClampToInt32(x64), right = ClampToInt32(right64);
 
         if (TextDriverCompatibility)
             canvas.TextOut(x, rect.Top, piece.Text);
         else if (justify && n + 1 == FTabPieces.size())
             canvas.TextRectAligned(rect, x, rect.Top, piece.Text, false, rect);
         else
-            canvas.TextRectAligned(Rect(left, rect.Top, right, rect.Bottom), x, rect.Top,
+            canvas.TextRectAligned(Rect(rect.Left, rect.Top, right, rect.Bottom), x, rect.Top,
                                    piece.Text, true, rect);
     }
 }

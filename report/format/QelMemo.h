@@ -81,7 +81,8 @@ public:
 
 private:
     TFont MeasuringFont() const; // the font at PixelsPerInch
-    void DeleteLine(std::vector<AnsiString> &lines, size_t k);
+    // Keeps the lines marked in keep, with the paragraph ends that lie on them.
+    void DeleteLines(std::vector<AnsiString> &lines, const std::vector<bool> &keep);
     bool JustifyLine(int index) const;
 
     TFont FFont;

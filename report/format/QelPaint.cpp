@@ -2,6 +2,7 @@
 #include "report/format/QelUtil.h"
 
 #include "platform/gdi/Canvas.h"
+#include "platform/rtl/MathUtil.h"
 
 #include <algorithm>
 #include <array>
@@ -51,25 +52,28 @@ void PaintShade(TDeviceContext &dc, const TRect &rect, int shade)
 
 void PaintCheckMark(TDeviceContext &dc, const TRect &rect, int kind, TColor color, int penWidth)
 {
-    const int w = rect.Right - rect.Left + 1;
-    const int h = rect.Bottom - rect.Top + 1;
-    const int f = std::max(2, w * 10 / 100);
-    const int g = std::max(2, h * 10 / 100);
-    const int t = std::max(2, w * 20 / 100);
-    const int left = rect.Left, top = rect.Top;
+    // In 64 bits: a rectangle from a file may span the whole range.
+    const int64_t w = int64_t(rect.Right) - rect.Left + 1;
+    const int64_t h = int64_t(rect.Bottom) - rect.Top + 1;
+    const int64_t f = std::max<int64_t>(2, w * 10 / 100);
+    const int64_t g = std::max<int64_t>(2, h * 10 / 100);
+    const int64_t t = std::max<int64_t>(2, w * 20 / 100);
+    const int64_t left = rect.Left, top = rect.Top;
+    auto moveTo = [&](int64_t x, int64_t y) { dc.MoveToEx(ClampToInt32(x), ClampToInt32(y)); };
+    auto lineTo = [&](int64_t x, int64_t y) { dc.LineTo(ClampToInt32(x), ClampToInt32(y)); };
 
     HPEN pen = CreatePen(PS_SOLID, penWidth, ColorToRGB(color));
     HPEN old = dc.SelectPen(pen);
     dc.SetROP2(R2_COPYPEN);
     if (kind == ckTick) {
-        dc.MoveToEx(left + w - t, top + g);
-        dc.LineTo(left + f + 2 * t, top + h - g);
-        dc.LineTo(left + f + t, top + h / 2);
+        moveTo(left + w - t, top + g);
+        lineTo(left + f + 2 * t, top + h - g);
+        lineTo(left + f + t, top + h / 2);
     } else if (kind == ckCross) {
-        dc.MoveToEx(left + f, top + g);
-        dc.LineTo(left + w - f, top + h - g);
-        dc.MoveToEx(left + w - f, top + g);
-        dc.LineTo(left + f, top + h - g);
+        moveTo(left + f, top + g);
+        lineTo(left + w - f, top + h - g);
+        moveTo(left + w - f, top + g);
+        lineTo(left + f, top + h - g);
     }
     dc.SelectPen(old);
     DeleteObject(pen);

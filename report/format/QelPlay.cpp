@@ -132,7 +132,7 @@ void TQelQelFileObject::Release()
 //----- the player of one record
 
 // Reads the fields of one record and draws it, or calls the filter. Scaled values are computed
-// in 32 bits, so a large page at a high resolution does not wrap.
+// in 64 bits and held to the 32-bit range, so no size a file claims wraps.
 class TQelPagePlayer
 {
 public:
@@ -151,8 +151,8 @@ public:
     bool Play(int code);
 
 private:
-    int32_t X(int32_t v) const { return MulDiv(v, FSX, FDoc.PixelsPerInchX()); }
-    int32_t Y(int32_t v) const { return MulDiv(v, FSY, FDoc.PixelsPerInchY()); }
+    int32_t X(int32_t v) const { return MulDivSat(v, FSX, FDoc.PixelsPerInchX()); }
+    int32_t Y(int32_t v) const { return MulDivSat(v, FSY, FDoc.PixelsPerInchY()); }
     int32_t ReadX() { return X(ReadCoord(FS)); }
     int32_t ReadY() { return Y(ReadCoord(FS)); }
     // A point's two coordinates in one read of the stream.
@@ -166,11 +166,8 @@ private:
     TRect ScaleRect(const TQelRect &r) const
     {
         const int32_t left = X(r.Left), top = Y(r.Top);
-        return TRect{left, top, Sum(left, X(r.Right - r.Left)), Sum(top, Y(r.Bottom - r.Top))};
-    }
-    static int32_t Sum(int32_t a, int32_t b)
-    {
-        return static_cast<int32_t>(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+        return TRect{left, top, SatAdd(left, X(SatSub(r.Right, r.Left))),
+                     SatAdd(top, Y(SatSub(r.Bottom, r.Top)))};
     }
     TRect ReadScaledRect() { return ScaleRect(ReadRect(FS)); }
     AnsiString ReadString() { return ReadQelString(FS, FVersion); }
@@ -271,7 +268,8 @@ void TQelPagePlayer::Picture(const TRect *rect, int32_t x, int32_t y)
     if (!graphic)
         return; // a stream that holds no picture draws nothing
     const TRect target =
-        rect != nullptr ? *rect : TRect{x, y, x + X(graphic->Width()), y + Y(graphic->Height())};
+        rect != nullptr ? *rect
+                        : TRect{x, y, SatAdd(x, X(graphic->Width())), SatAdd(y, Y(graphic->Height()))};
     if (FFilter)
         FFilter->StretchDraw(target, *graphic);
     else
@@ -394,9 +392,9 @@ bool TQelPagePlayer::Play(int code)
         TRect rect = ReadScaledRect();
         if (IsDisplay()) {
             if (rect.Left >= rect.Right)
-                rect.Right = rect.Left + 1;
+                rect.Right = SatAdd(rect.Left, 1);
             if (rect.Top >= rect.Bottom)
-                rect.Bottom = rect.Top + 1;
+                rect.Bottom = SatAdd(rect.Top, 1);
         }
         TQelQelFileObject *brush = CurrentBrush();
         if (brush == nullptr)

@@ -96,12 +96,12 @@ TRect TQelRtfDraw::RectToTwips(const TRect &rect, int ppiX, int ppiY)
     ppiX = UsablePpi(ppiX, 0);
     ppiY = UsablePpi(ppiY, 0);
     TRect r;
-    r.Left = MulDiv(rect.Left, TwipsPerInch, ppiX);
-    r.Top = MulDiv(rect.Top, TwipsPerInch, ppiY);
-    const int width = MulDiv(rect.Right - rect.Left + 1, TwipsPerInch, ppiX);
-    const int height = MulDiv(rect.Bottom - rect.Top + 1, TwipsPerInch, ppiY);
-    r.Right = r.Left + width - 1;
-    r.Bottom = r.Top + height - 1;
+    r.Left = MulDivSat(rect.Left, TwipsPerInch, ppiX);
+    r.Top = MulDivSat(rect.Top, TwipsPerInch, ppiY);
+    const int width = MulDivSat(SatAdd(SatSub(rect.Right, rect.Left), 1), TwipsPerInch, ppiX);
+    const int height = MulDivSat(SatAdd(SatSub(rect.Bottom, rect.Top), 1), TwipsPerInch, ppiY);
+    r.Right = SatAdd(r.Left, SatSub(width, 1));
+    r.Bottom = SatAdd(r.Top, SatSub(height, 1));
     return r;
 }
 

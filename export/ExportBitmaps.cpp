@@ -178,7 +178,7 @@ std::unique_ptr<TBitmap> PolyBitmap(const TPen &pen, const TBrush &brush, double
 
 std::unique_ptr<TBitmap> CheckMarkBitmap(const TRect &rect, int kind, TColor color, int penWidth)
 {
-    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    const int w = rect.Width(), h = rect.Height();
     auto bitmap = NewBitmap(w, h, true);
     PaintCheckMark(DeviceOf(*bitmap), Rect(0, 0, w - 1, h - 1), kind, color, penWidth);
     return bitmap;
@@ -186,7 +186,7 @@ std::unique_ptr<TBitmap> CheckMarkBitmap(const TRect &rect, int kind, TColor col
 
 std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade)
 {
-    auto bitmap = NewBitmap(rect.Right - rect.Left, rect.Bottom - rect.Top, false);
+    auto bitmap = NewBitmap(rect.Width(), rect.Height(), false);
     TDeviceContext &dc = DeviceOf(*bitmap);
     PaintShade(dc, Rect(0, 0, bitmap->Width(), bitmap->Height()), shade);
     return bitmap;
@@ -251,7 +251,7 @@ std::unique_ptr<TBitmap> RotatedTextBitmap(ByteView text, int angle, double &x, 
 std::unique_ptr<TMetafile> RichTextMetafile(const TRect &rect, TStream &stream, int startPos,
                                             int endPos)
 {
-    const int w = std::max(1, rect.Right - rect.Left), h = std::max(1, rect.Bottom - rect.Top);
+    const int w = std::max(1, rect.Width()), h = std::max(1, rect.Height());
     auto metafile = std::make_unique<TMetafile>();
     metafile->SetWidth(w);
     metafile->SetHeight(h);

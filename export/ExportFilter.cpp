@@ -303,8 +303,11 @@ std::exception_ptr TZqQelExportFilter::FailExport(const std::exception &e)
     // from EndDoc). An error handler that raises replaces the failure the caller receives.
     std::exception_ptr failure = std::current_exception();
     try {
+        // Our own errors say what went wrong; a bare library message (a failed allocation,
+        // a length beyond a container's) would mean nothing to a user.
         if (!dynamic_cast<const EAbort *>(&e))
-            DoError(e.what());
+            DoError(dynamic_cast<const Exception *>(&e) ? AnsiString(e.what())
+                                                         : LoadStr(sZqExportTooLarge));
     } catch (...) {
         failure = std::current_exception();
     }

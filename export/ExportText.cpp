@@ -2,12 +2,14 @@
 
 #include "export/ExportMessages.h"
 #include "export/ExportUtils.h"
+#include "export/PaperGeometry.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
 #include "platform/rtl/StringTable.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qel
 {
@@ -79,20 +81,20 @@ void TZqQelExportText::MeasureCell(TFontCharset charset, TFontPitch pitch)
 
 int TZqQelExportText::ColumnOf(double v) const
 {
-    return FCellWidth > 0 ? int(RoundHalfEven(v / FCellWidth)) : 0;
+    return FCellWidth > 0 ? ClampToInt32(RoundHalfEven(v / FCellWidth)) : 0;
 }
 
 int TZqQelExportText::RowOf(double v) const
 {
-    return FCellHeight > 0 ? int(RoundHalfEven(v / FCellHeight)) : 0;
+    return FCellHeight > 0 ? ClampToInt32(RoundHalfEven(v / FCellHeight)) : 0;
 }
 
 int TZqQelExportText::FullLineLength() const
 {
     const TZqDocumentInfo *info = DocumentInfo();
-    if (!info || FCellWidth <= 0)
+    if (!info || FCellWidth <= 0 || !(info->PageWidth > 0))
         return 0;
-    return int(RoundHalfEven(info->PageWidth / FCellWidth));
+    return ClampToInt32(RoundHalfEven(info->PageWidth / FCellWidth));
 }
 
 void TZqQelExportText::AddBlankLines(int count)
@@ -139,6 +141,13 @@ void TZqQelExportText::PutText(int n, int position, const AnsiString &text)
 
 void TZqQelExportText::BeginDoc()
 {
+    // A page beyond any paper would make a grid of its size: refused before anything is laid
+    // out (the report itself stays sound and plays on other devices).
+    if (const TZqDocumentInfo *info = DocumentInfo()) {
+        const double limit = MaxPaperSideInches * ScreenPixelsPerInch() + 1;
+        if (!(std::abs(info->PageWidth) <= limit && std::abs(info->PageHeight) <= limit))
+            throw Exception(LoadStr(sZqPaperTooLarge));
+    }
     TZqQelExportDocument::BeginDoc();
     if (Cancelled())
         return;
@@ -195,15 +204,15 @@ void TZqQelExportText::FlushText()
     FSortedRuns.reserve(FSortedRuns.size() + runs.size());
     for (TZqTextDetails &run : runs) {
         StripLineBreaks(run.Text);
-        const int length = int(run.Text.size());
-        int column;
+        const int64_t length = int64_t(run.Text.size());
+        int64_t column;
         if (run.Flags & tfRight)
-            column = ColumnOf(run.X + run.Width) - length;
+            column = int64_t(ColumnOf(run.X + run.Width)) - length;
         else if (run.Flags & tfCenter)
-            column = ColumnOf(run.X + run.Width / 2) - length / 2;
+            column = int64_t(ColumnOf(run.X + run.Width / 2)) - length / 2;
         else
             column = ColumnOf(run.X);
-        run.X = column;
+        run.X = double(ClampToInt32(column));
         FSortedRuns.push_back(std::move(run));
     }
     ClearTextRuns();
@@ -215,21 +224,30 @@ void TZqQelExportText::LayOutPage()
         MeasureCell(DEFAULT_CHARSET, fpDefault);
     SortRuns(FSortedRuns);
     const int blanks = BlankLines(LineSpacing);
+    const TZqDocumentInfo *info = DocumentInfo();
+    const int rows = info && info->PageHeight > 0 ? RowOf(info->PageHeight) : 0;
     int n = 0;
     int lastRow = -1;
+    int below = rows; // the last line taken by a row below the page
     for (const TZqTextDetails &run : FSortedRuns) {
         int row = RowOf(run.Y);
         if (LineSpacing == lsActual) {
-            n = row < 1 ? 1 : row; // a text within half a cell of the top goes on line 1
+            if (row <= rows) {
+                n = row < 1 ? 1 : row; // a text within half a cell of the top goes on line 1
+            } else {
+                // Below the page: each further row takes the next line, its gap left out.
+                if (row != lastRow)
+                    ++below;
+                n = below;
+            }
+            lastRow = row;
         } else if (row != lastRow) {
             n += blanks + 1;
             lastRow = row;
         }
-        PutText(n, int(run.X) + 1, run.Text);
+        PutText(n, SatAdd(ClampToInt32(int64_t(run.X)), 1), run.Text);
     }
     if (LineSpacing == lsActual) {
-        const TZqDocumentInfo *info = DocumentInfo();
-        int rows = info ? RowOf(info->PageHeight) : 0;
         if (int(FLines.size()) < rows)
             AddBlankLines(rows - int(FLines.size()));
     } else {
@@ -284,6 +302,19 @@ void TZqQelExportText::EndPage()
     WritePage();
     FSortedRuns.clear();
     TZqQelExportDocument::EndPage();
+}
+
+void TZqQelExportText::TextRectAligned(const TRect &rect, int x, int y, ByteView text,
+                                       bool newLine, const TRect &clipRect)
+{
+    if (Cancelled())
+        return;
+    // The model puts the blank lines between two lines of a paragraph before the second one,
+    // as line breaks, when the first is still pending; this writer drops line breaks, so it
+    // flushes first and no gap (of up to a page of breaks a line) is ever built.
+    if (PendingText)
+        FlushText();
+    TZqQelExportDocument::TextRectAligned(rect, x, y, text, newLine, clipRect);
 }
 
 void TZqQelExportText::DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,

@@ -10,6 +10,11 @@
 // Order: as the document model's. The writer owns its page runs and lines; the output file
 // belongs to the driver. The cell is measured once per writer, with the charset and pitch of
 // the first run it ever flushes (a page without text before that uses the default charset).
+//
+// Memory follows the text: a page larger than any paper (MaxPaperSideInches a side) is refused
+// at BeginDoc with string 65240, so a page's grid stays bounded; with lsActual, rows below the
+// page bottom follow the page's last line one after another instead of leaving their gap; the
+// lines of a justified paragraph reach the grid without the blank lines between them.
 #pragma once
 
 #include "export/ExportDocument.h"
@@ -49,6 +54,8 @@ public:
     void FlushText() override;
     void DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,
                       uint8_t flag) override;
+    void TextRectAligned(const TRect &rect, int x, int y, ByteView text, bool newLine,
+                         const TRect &clipRect) override;
     int ExecuteSetupDialog() override;
     void CancelDoc() override;
 
@@ -79,6 +86,8 @@ public:
     int ColumnOf(double v) const; // Round(v / cell width)
     int RowOf(double v) const;    // Round(v / cell height)
     const std::vector<AnsiString> &Lines() const { return FLines; }
+    // The page's flushed runs, their X the starting column; in reading order (by Y, then by
+    // column, equal ones as they came) once the page is laid out.
     const TZqTextRuns &SortedRuns() const { return FSortedRuns; }
 
 private:

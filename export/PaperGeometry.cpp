@@ -79,12 +79,12 @@ double MillimetresToInches(double value)
 
 int PageWidthPixels(const TQelPrinterSetup &setup, double pixelsPerInchX)
 {
-    return int(RoundHalfEven(pixelsPerInchX * setup.PaperWidth()));
+    return ClampToInt32(RoundHalfEven(pixelsPerInchX * setup.PaperWidth()));
 }
 
 int PageHeightPixels(const TQelPrinterSetup &setup, double pixelsPerInchY)
 {
-    return int(RoundHalfEven(pixelsPerInchY * setup.PaperLength()));
+    return ClampToInt32(RoundHalfEven(pixelsPerInchY * setup.PaperLength()));
 }
 
 } // namespace qel

@@ -23,11 +23,16 @@ inline constexpr int OrientationLandscape = 2;
 void PaperDimensions(int orientation, int paperCode, double &width, double &height, int units);
 void PaperSizeInches(int orientation, int paperCode, double &width, double &height);
 
+// The largest paper side any printer is set to: a device mode holds custom paper sizes in
+// tenths of a millimetre in 16 bits, so 3276.7 mm (about 129 inches). Writers refuse pages
+// beyond it rather than lay out a grid or a canvas of that size.
+inline constexpr double MaxPaperSideInches = 3276.7 / 25.4;
+
 double InchesToMillimetres(double value);
 double MillimetresToInches(double value);
 
 // A page of the setup's paper width and length (inches) in recording pixels per inch, rounded
-// halves to even.
+// halves to even and held to the 32-bit range.
 int PageWidthPixels(const TQelPrinterSetup &setup, double pixelsPerInchX);
 int PageHeightPixels(const TQelPrinterSetup &setup, double pixelsPerInchY);
 

@@ -184,9 +184,11 @@ std::string HugeRle8Bitmap()
     return std::string(b.Data().begin(), b.Data().end());
 }
 
-std::string ReadCorpusFile(const std::string &name)
+// Files of tests/extreme: pictures at the pixel limit, kept out of the fuzz corpora (each takes
+// seconds under a fuzzer's instrumentation, past its time limit).
+std::string ReadExtremeFile(const std::string &name)
 {
-    std::ifstream in(std::string(QEL_SOURCE_DIR) + "/report/format/tests/corpus/" + name,
+    std::ifstream in(std::string(QEL_SOURCE_DIR) + "/report/format/tests/extreme/" + name,
                      std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -260,7 +262,7 @@ TEST(ExtremeFiles, ReportBitmapAtThePixelLimitPlaysInOneDecodedCopy)
 
 TEST(ExtremeFiles, JpegAtThePixelLimitIsDecodedAsLargeAsItIsDrawn)
 {
-    const std::string jpeg = ReadCorpusFile("graphic/jpeg-progressive-8192.jpg");
+    const std::string jpeg = ReadExtremeFile("jpeg-progressive-8192.jpg");
     ASSERT_FALSE(jpeg.empty());
     auto doc = Load(
         OnePageFile(4.0f, Stream(Rec(rcStretchGraphic).I16(0).I16(0).I16(400).I16(400).I16(0), jpeg)));
@@ -293,24 +295,25 @@ TEST(ExtremeFiles, LongTextCostsAFewBytesPerTextByte)
 // Writes the extreme seeds of the fuzz corpora (run by hand with --gtest_also_run_disabled_tests).
 TEST(ExtremeFiles, DISABLED_WriteExtremeSeeds)
 {
-    const std::string corpus = std::string(QEL_SOURCE_DIR) + "/report/format/tests/corpus/";
+    const std::string tests = std::string(QEL_SOURCE_DIR) + "/report/format/tests/";
     auto write = [&](const std::string &name, const TBytes &bytes) {
         TMemoryStream s(bytes.Data());
-        s.SaveToFile(corpus + name);
+        s.SaveToFile(tests + name);
     };
     for (int16_t ppi : {1, 7})
-        write("play/extreme-geometry-ppi" + std::to_string(ppi), OnePageFile(4.0f, ExtremeRecords(), ppi));
+        write("corpus/play/extreme-geometry-ppi" + std::to_string(ppi),
+              OnePageFile(4.0f, ExtremeRecords(), ppi));
     const std::string bmp = HugeRle8Bitmap();
     TBytes pictures = Stream(Rec(rcStretchGraphic).I16(0).I16(0).I16(400).I16(400).I16(0), bmp);
     pictures.Append(Stream(Rec(rcStretchBitmap).I16(0).I16(0).I16(400).I16(400), bmp));
     pictures.Append(Stream(Rec(rcDrawGraphic).I16(0).I16(0).I16(0),
-                           ReadCorpusFile("graphic/jpeg-progressive-8192.jpg")));
-    write("play/pictures-at-the-pixel-limit", OnePageFile(4.0f, pictures));
+                           ReadExtremeFile("jpeg-progressive-8192.jpg")));
+    write("extreme/pictures-at-the-pixel-limit", OnePageFile(4.0f, pictures));
     TBytes text = Rec(rcSelectObject).I16(0);
     text.Append(Str(Rec(rcTextOut).I16(10).I16(10), std::string(65536, 'x')));
     text.Append(Str(Rec(rcTextOutCount).I16(-32768).I16(32767), std::string(65536, ' ')));
-    write("play/long-text", OnePageFile(4.0f, text));
+    write("corpus/play/long-text", OnePageFile(4.0f, text));
     TBytes raw;
     raw.Raw(bmp);
-    write("graphic/bmp-rle8-8192.bmp", raw);
+    write("extreme/bmp-rle8-8192.bmp", raw);
 }

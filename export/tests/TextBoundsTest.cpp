@@ -52,9 +52,14 @@ struct TExport {
         Writer.ShowProgress = false;
         Writer.OnError = [this](TQelExportFilter &, const AnsiString &m) { Errors.push_back(m); };
     }
+    bool Failed = false; // the failure went on to the caller after the clean-up
     void Run(TStream &report, const AnsiString &file)
     {
-        Writer.ExportToFile(report, file, 1);
+        try {
+            Writer.ExportToFile(report, file, 1);
+        } catch (const Exception &) {
+            Failed = true;
+        }
         if (!Writer.GeneratedFiles().empty() && FileExists(Writer.GeneratedFiles().front())) {
             std::ifstream in(Writer.GeneratedFiles().front(), std::ios::binary);
             std::stringstream s;
@@ -74,6 +79,7 @@ TEST(TextBounds, PaperBeyondAnyPrinterIsRefusedWithAClearMessage)
         TExport run;
         run.Run(*report, dir / "big.txt");
         EXPECT_TRUE(run.Writer.Cancelled());
+        EXPECT_TRUE(run.Failed);
         EXPECT_EQ(run.Errors, std::vector<AnsiString>{LoadStr(sZqPaperTooLarge)});
         EXPECT_EQ(dir.FileCount(), 0);
         // The report itself loads and plays.

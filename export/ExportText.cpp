@@ -201,7 +201,6 @@ void TZqQelExportText::FlushText()
         MeasureCell(runs.front().Font.Charset, runs.front().Font.Pitch);
     // The runs are the writer's to clear: each moves to the page's list, which is put in
     // reading order once, at the end of the page.
-    FSortedRuns.reserve(FSortedRuns.size() + runs.size());
     for (TZqTextDetails &run : runs) {
         StripLineBreaks(run.Text);
         const int64_t length = int64_t(run.Text.size());

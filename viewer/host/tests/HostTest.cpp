@@ -1,1 +1,192 @@
+// End to end: QelHost registers the QelViewer library into a scratch registry store, then opens
+// pages and report URLs (file:// and a loopback lighttpd) with the control, headless, and
+// prints what happened: events, Load's result, scripted calls and every message box.
+#include "platform/classes/Stream.h"
+#include "platform/com/ZStream.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Guid.h"
+#include "viewer/tests/ViewerFixtures.h"
+#include "web/e2e/WebServer.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace qel;
+using qel::testing::RunProgram;
+
+namespace
+{
+
+const std::string Host = std::string(QEL_BINARY_DIR) + "/viewer/host/QelHost";
+const std::string Library = std::string(QEL_BINARY_DIR) + "/viewer/control/libQelViewer.so";
+
+class HostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qelhostXXXXXX";
+        Dir = std::string(::mkdtemp(tmpl)) + "/";
+        Cache = Dir + "cache/";
+        ::setenv("QEL_REGISTRY", (Dir + "registry.reg").c_str(), 1);
+        ::setenv("QEL_CACHE_DIR", Cache.c_str(), 1);
+        ::setenv("CUPS_SERVER", (Dir + "no-print-system").c_str(), 1); // no printer
+        ASSERT_EQ(Run({"--register", Library}), "register 0x00000000\n");
+    }
+    void TearDown() override
+    {
+        ::unsetenv("QEL_REGISTRY");
+        ::unsetenv("QEL_CACHE_DIR");
+        ::unsetenv("CUPS_SERVER");
+        std::system(("rm -rf " + Dir).c_str());
+    }
+    std::string Run(std::vector<AnsiString> args)
+    {
+        args.insert(args.begin(), Host);
+        int status = -1;
+        std::string out = RunProgram(args, &status);
+        EXPECT_EQ(status, 0) << out;
+        return out;
+    }
+    // Opens target with the scripted dialogs, reading Src and doing the extra calls.
+    std::string Open(const std::string &target, std::vector<AnsiString> extra = {})
+    {
+        std::vector<AnsiString> args = {"--scripted", "--quit", "--call", "Src"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(target);
+        return Run(args);
+    }
+    // pages 0: the three-page showcase report (Chinese text, bar codes, pictures).
+    std::string WriteReport(const std::string &path, int pages, bool compressed)
+    {
+        auto doc = pages > 0 ? test::MakeLetterDocument(pages) : test::MakeShowcaseDocument();
+        TMemoryStream report;
+        doc->SaveToStream(report);
+        report.Seek(0, soBeginning);
+        TFileStream out(path, fmCreate);
+        if (compressed)
+            DeflateStream(report, out);
+        else
+            out.CopyFrom(report, report.Size());
+        return path;
+    }
+    std::string Page(const std::string &name, const std::string &src)
+    {
+        std::ofstream(Dir + name)
+            << "<html><body><h1>Report</h1>\n"
+               "<OBJECT ID=\"QelViewerX1\" WIDTH=\"800\" HEIGHT=\"600\"\n"
+               " CLASSID=\"CLSID:20456721-26BE-11D5-97A8-0050BADA21BA\">\n"
+            << (src.empty() ? "" : " <PARAM NAME=\"SRC\" VALUE=\"" + src + "\">\n")
+            << "</OBJECT></body></html>\n";
+        return Dir + name;
+    }
+    static bool Has(const std::string &out, const std::string &line)
+    {
+        return out.find(line) != std::string::npos;
+    }
+    std::string Dir, Cache;
+};
+
+} // namespace
+
+TEST_F(HostTest, PagesAndFullPageUrlsShowPlainAndCompressedReports)
+{
+    WriteReport(Dir + "a.qez", 2, true);
+    WriteReport(Dir + "B.QEZ", 3, true);
+    WriteReport(Dir + "c.qel", 1, false);
+    std::string out = Open(Page("page.html", "a.qez"));
+    EXPECT_TRUE(Has(out, "safety 0x00000000\nload 0x00000000\n")) << out;
+    EXPECT_TRUE(Has(out, "call Src 0x00000000 " + Cache)) << out;
+    EXPECT_TRUE(Has(out, "/a.qez\n")) << out;
+    EXPECT_TRUE(Has(out, "event 1\n")) << out; // OnActivate reached the page's sink
+    EXPECT_FALSE(Has(out, "message|")) << out;
+    EXPECT_TRUE(Has(out, "unload S_OK\n")) << out;
+
+    // Full page: the registry maps the extension (in any case) to the control.
+    out = Open("file://" + Dir + "B.QEZ");
+    EXPECT_TRUE(Has(out, "load 0x00000000\n")) << out;
+    EXPECT_TRUE(Has(out, "/B.QEZ\n")) << out;
+    EXPECT_FALSE(Has(out, "message|")) << out;
+    out = Open("file://" + Dir + "c.qel");
+    EXPECT_TRUE(Has(out, "/c.qel\n")) << out;
+
+    // Unregistered, nothing shows a report file any more.
+    ASSERT_EQ(Run({"--unregister", Library}), "unregister 0x00000000\n");
+    int status = 0;
+    RunProgram({Host, "--scripted", "--quit", "file://" + Dir + "c.qel"}, &status);
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(HostTest, FailuresShowTheMessageBoxesOfTheControl)
+{
+    std::string out = Open(Page("nosrc.html", ""));
+    EXPECT_TRUE(Has(out, "load 0x80070057\n")) << out; // the bag's code, no box
+    EXPECT_TRUE(Has(out, "call Src 0x00000000\n")) << out;
+    EXPECT_FALSE(Has(out, "message|")) << out;
+
+    out = Open(Page("missing.html", "missing.qel"));
+    EXPECT_TRUE(Has(out, "message|Error|16|Download file error on file://" + Dir + "missing.qel!\n"))
+        << out;
+    EXPECT_TRUE(Has(out, "call Src 0x00000000\n")) << out;
+
+    std::ofstream(Dir + "other.qel") << "QEL? not a report file";
+    out = Open(Page("other.html", "other.qel"));
+    EXPECT_FALSE(Has(out, "message|")) << out;
+    EXPECT_TRUE(Has(out, "/other.qel\n")) << out;
+
+    WriteReport(Dir + "cut.qez", 3, true);
+    std::string cut = Dir + "cut.qez";
+    ::truncate(cut.c_str(), FileSize(cut) - 6);
+    out = Open(Page("cut.html", "cut.qez"));
+    EXPECT_TRUE(Has(out, "message|Error|16|Extract file error on " + Cache)) << out;
+    EXPECT_TRUE(Has(out, "/cut.qez.\\r\\nError message:zlib: ")) << out;
+}
+
+TEST_F(HostTest, PageScriptsCallTheControl)
+{
+    WriteReport(Dir + "a.qel", 2, false);
+    std::string local = WriteReport(Dir + "local.qel", 1, false);
+    // An untrusted page may not make the control read other files of the machine.
+    std::string out = Open(Page("page.html", "a.qel"), {"--call", "LoadFile=" + local, "--call", "Print"});
+    EXPECT_TRUE(Has(out, "call LoadFile 0x80070005\n")) << out;
+    EXPECT_TRUE(Has(out, "call Print 0x00000000\n")) << out; // no printer: nothing to do
+    EXPECT_FALSE(Has(out, "modal")) << out;
+    out = Open(Page("page.html", "a.qel"), {"--trusted", "--call", "LoadFile=" + local, "--call", "Src"});
+    EXPECT_FALSE(Has(out, "safety")) << out;
+    EXPECT_TRUE(Has(out, "call LoadFile 0x00000000\n")) << out;
+    EXPECT_TRUE(Has(out, "call Src 0x00000000 " + local + "\n")) << out;
+    out = Open(Page("page.html", "a.qel"), {"--call", "NoSuchMember"});
+    EXPECT_TRUE(Has(out, "call NoSuchMember 0x80020006\n")) << out;
+}
+
+TEST_F(HostTest, LoopbackServerDeliversReportsThroughThePackagingProgram)
+{
+    qel::testing::TWebServer server;
+    ASSERT_TRUE(server.Running());
+    std::string name = GuidToHex32(NewGuid()) + ".qel";
+    WriteReport(server.WebFolder() + "QelMeta/" + name, 0, false);
+    WriteReport(server.WebFolder() + "QelMeta/packed.qez", 2, true);
+
+    std::string pack = server.Url("/QelPack.dll?qel=" + name);
+    std::string shot = std::string(QEL_BINARY_DIR) + "/demo/qelviewer_host.png";
+    ForceDirectories(std::string(QEL_BINARY_DIR) + "/demo");
+    std::string out = Open(Page("page.html", pack), {"--screenshot", shot});
+    EXPECT_TRUE(Has(out, "load 0x00000000\n")) << out;
+    EXPECT_TRUE(Has(out, "/" + name + "\n")) << out; // the attachment's name
+    EXPECT_TRUE(Has(out, "screenshot saved\n")) << out;
+    EXPECT_FALSE(Has(out, "message|")) << out;
+    EXPECT_GT(FileSize(shot), 10000);
+
+    // Full page: the server's content type maps the URL to the control.
+    out = Open(pack);
+    EXPECT_TRUE(Has(out, "/" + name + "\n")) << out;
+    out = Open(server.Url("/QelMeta/packed.qez"));
+    EXPECT_TRUE(Has(out, "/packed.qez\n")) << out;
+    EXPECT_FALSE(Has(out, "message|")) << out;
+
+    out = Open(Page("gone.html", server.Url("/QelMeta/gone.qez")));
+    EXPECT_TRUE(Has(out, "message|Error|16|Download file error on " + server.Url("/QelMeta/gone.qez") + "!\n"))
+        << out;
+}

@@ -51,13 +51,23 @@ TEST_F(GenerateServiceTest, FormAndRedirects)
     EXPECT_EQ(hostile.Header("location").find("evil"), AnsiString::npos);
 }
 
-TEST_F(GenerateServiceTest, RunAnswersTheMissingEngineClearly)
+TEST_F(GenerateServiceTest, RunWritesTheSampleReportAndHandsItToThePackager)
 {
-    // Until the report engine is linked into qelweb, /run answers with its error page.
-    THttpAnswer run = FServer->Post("/qelweb/run", "rptType=pdf");
-    EXPECT_EQ(run.Status, 200);
-    EXPECT_EQ(run.Body.substr(0, 14), "Error occured\r");
-    EXPECT_NE(run.Body.find("report engine"), AnsiString::npos);
+    // qelweb runs the stored sample definition against biolife.db into QelMeta, then sends the
+    // browser to the packaging program with the new file's name.
+    THttpAnswer run = FServer->Post("/qelweb/run", "rptType=qel");
+    ASSERT_EQ(run.Status, 302) << run.Body;
+    const AnsiString location = run.Header("location");
+    const size_t at = location.find("qel=");
+    ASSERT_NE(at, AnsiString::npos) << location;
+    const AnsiString name = location.substr(at + 4);
+    EXPECT_EQ(name.size(), 36u) << name; // 32 hexadecimal digits and ".qel"
+    const std::string file = FServer->WebFolder() + "QelMeta/" + name;
+    ASSERT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    EXPECT_GT(std::filesystem::file_size(file), 10000u);
+    THttpAnswer download = FServer->Get("/QelPack.dll?qel=" + name);
+    EXPECT_EQ(download.Status, 200);
+    EXPECT_EQ(download.Body.size(), std::filesystem::file_size(file));
 }
 
 TEST_F(GenerateServiceTest, PackagerDownloadsTheReportFileByteForByte)

@@ -154,6 +154,24 @@ std::unique_ptr<TQelQelFile> TTestReport::RunToFile(const std::string &file)
 
 namespace
 {
+// Text as ASCII: other bytes (Big5 characters) as \xHH.
+std::string Escaped(const char *data, size_t size)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < size; ++i) {
+        auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            s += static_cast<char>(c);
+        } else {
+            s += "\\x";
+            s += hex[c >> 4];
+            s += hex[c & 15];
+        }
+    }
+    return s;
+}
+
 class TDumpFilter : public TQelIgnoreDrawing<TQelExportFilter>
 {
 public:
@@ -166,20 +184,20 @@ public:
     void EndPage() override {}
     void TextOut(int x, int y, ByteView text) override
     {
-        Out << "text " << x << ' ' << y << " '" << std::string(text.data(), text.size()) << "'\n";
+        Out << "text " << x << ' ' << y << " '" << Escaped(text.data(), text.size()) << "'\n";
     }
     void TextRect(const TRect &r, int x, int y, ByteView text) override
     {
         Out << "textrect " << r.Left << ' ' << r.Top << ' ' << r.Right << ' ' << r.Bottom << ' ' << x << ' ' << y
-            << " '" << std::string(text.data(), text.size()) << "'\n";
+            << " '" << Escaped(text.data(), text.size()) << "'\n";
     }
     void TextRectAligned(const TRect &, int x, int y, ByteView text, bool, const TRect &) override
     {
-        Out << "line " << x << ' ' << y << " '" << std::string(text.data(), text.size()) << "'\n";
+        Out << "line " << x << ' ' << y << " '" << Escaped(text.data(), text.size()) << "'\n";
     }
     void TextOutLen(int x, int y, const char *text, int count) override
     {
-        Out << "text " << x << ' ' << y << " '" << std::string(text, static_cast<size_t>(count)) << "'\n";
+        Out << "text " << x << ' ' << y << " '" << Escaped(text, static_cast<size_t>(count)) << "'\n";
     }
     void FillRect(const TRect &r) override
     {
@@ -189,7 +207,7 @@ public:
     void LineTo(int x, int y) override { Out << "lineto " << x << ' ' << y << '\n'; }
     void BarCode3of9(int x, int y, int, int, int, int, bool, bool, ByteView text) override
     {
-        Out << "code39 " << x << ' ' << y << " '" << std::string(text.data(), text.size()) << "'\n";
+        Out << "code39 " << x << ' ' << y << " '" << Escaped(text.data(), text.size()) << "'\n";
     }
 };
 } // namespace

@@ -1,0 +1,194 @@
+// The banded engine: a grouped report over an SQLite table of 10,000 and 100,000 rows, recorded
+// into a report file (each group starts a page: 20 rows a group, so 100,000 rows make about 5,000
+// pages). Pages per second on one core and peak memory (run one size per process to compare the
+// peaks: --benchmark_filter=/10000 and /100000). A second case lays the same report out with
+// output mode 3 (nothing recorded), so that recording and the file are split off the layout.
+#include "platform/data/Ado.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "report/engine/VynCtrl.h"
+#include "report/engine/VynRep.h"
+#include "report/engine/VynVars.h"
+#include "report/format/QelQelFile.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace qel;
+
+namespace
+{
+
+std::string Folder()
+{
+    static std::string folder = [] {
+        std::string f = std::filesystem::temp_directory_path().string() + "/qel_engine_bench/";
+        std::filesystem::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+// items(grp, item, qty, amount) with `rows` rows, 20 a group; made once per size.
+std::string Table(int rows)
+{
+    const std::string name = "items" + std::to_string(rows);
+    const std::string file = Folder() + name + ".db";
+    if (std::filesystem::exists(file))
+        return name;
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, ("CREATE TABLE " + name + "(grp VARCHAR(10), item VARCHAR(20), qty FLOAT, amount FLOAT); BEGIN;").c_str(),
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES(?,?,?,?)").c_str(), -1, &st, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        std::string grp = "G" + std::to_string(i / 20), item = "Item " + std::to_string(i);
+        sqlite3_bind_text(st, 1, grp.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, item.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 3, i % 7 + 1);
+        sqlite3_bind_double(st, 4, (i % 13) * 2.5);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return name;
+}
+
+struct TBenchReport {
+    std::unique_ptr<TComponent> Form = std::make_unique<TComponent>();
+    TVynReport *Report;
+    TVynGrouppage *Page;
+
+    TVynLevel *Level(bool header = false)
+    {
+        auto *l = Form->Create<TVynLevel>();
+        l->IsHeader = header;
+        l->SetParent(Page);
+        return l;
+    }
+    TVynBand *Band(int height, TVynLevel *level)
+    {
+        auto *b = Form->Create<TVynBand>();
+        b->Height = height;
+        b->SetUpdatelevel(level);
+        b->SetParent(Page);
+        return b;
+    }
+    TVynDBVar *Field(TDataSource *source, const char *name, TVynLevel *level)
+    {
+        auto *v = Form->Create<TVynDBVar>();
+        v->SetDataSource(source);
+        v->SetDataField(name);
+        v->SetUpdateLevel(level);
+        v->SetParent(Page);
+        return v;
+    }
+    void Label(TVynBand *band, TVynVar *v, int left)
+    {
+        auto *l = Form->Create<TVynvarlabel>();
+        l->SetVariable(v);
+        l->Left = left;
+        l->Width = 150;
+        l->SetParent(band);
+    }
+
+    TBenchReport(const std::string &table, const std::string &file)
+    {
+        Report = Form->Create<TVynReport>();
+        Report->PixelsPerInch = 96;
+        Report->Prompt = false;
+        Report->SuppressStatus = true;
+        Page = Form->Create<TVynGrouppage>();
+        Page->SetParent(Report);
+        Page->PageSetup().Destination = destFile;
+        Page->QelFileName = file;
+        auto *t = Form->Create<TADOTable>();
+        t->SetConnectionString("Data Source=" + Folder() + ";");
+        t->SetTableName(table);
+        auto *source = Form->Create<TDataSource>();
+        source->SetDataSet(t);
+        Page->SetDataSource(source);
+        TVynLevel *detail = Level();
+        Page->Head = Band(0, Level(true));
+        Page->Head->Visible = false;
+        Page->PageHead = Band(20, Level(true));
+        Page->Detail = Band(18, detail);
+        Page->PageFoot = Band(20, Level());
+        Page->Foot = Band(20, Level());
+        TVynDBVar *grp = Field(source, "grp", detail), *item = Field(source, "item", detail),
+                  *qty = Field(source, "qty", detail), *amount = Field(source, "amount", detail);
+        Label(Page->Detail, item, 20);
+        Label(Page->Detail, qty, 200);
+        Label(Page->Detail, amount, 380);
+        auto *total = Form->Create<TVynTotalvar>();
+        total->SetVariable(amount);
+        total->SetUpdateLevel(detail);
+        total->SetParent(Page);
+        auto *pageNo = Form->Create<TVynPageVar>();
+        pageNo->SetUpdateLevel(Page->PageHead->Updatelevel());
+        pageNo->SetParent(Page);
+        Label(Page->PageFoot, pageNo, 500);
+        TVynBand *header = Band(22, Level(true)), *footer = Band(22, Level());
+        header->NewPage = true;
+        Label(header, grp, 10);
+        Label(footer, total, 380);
+        auto *group = Form->Create<TVynGroup>();
+        group->SetParent(Page);
+        group->SetVariable(grp);
+        group->SetHeader(header);
+        group->SetFooter(footer);
+        Label(Page->Foot, total, 380);
+    }
+};
+
+void Run(benchmark::State &state, bool record)
+{
+    SetAnsiCodePage(950);
+    RegisterVynClasses();
+    const int rows = static_cast<int>(state.range(0));
+    const std::string table = Table(rows);
+    const std::string file = Folder() + "out.qel";
+    int pages = 0;
+    for (auto _ : state) {
+        TBenchReport r(table, file);
+        if (!record)
+            r.Page->TwoPass = true; // pass 1 lays out without recording; pass 2 is timed apart below
+        r.Report->Run();
+        pages = r.Page->TotalPages;
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["file_MiB"] = record ? double(std::filesystem::file_size(file)) / 1048576.0 : 0;
+}
+
+void BM_GroupedReportToFile(benchmark::State &state)
+{
+    Run(state, true);
+}
+
+// Two passes: the first lays out without recording, the second records; the difference to the
+// one-pass run is the cost of layout alone.
+void BM_GroupedReportTwoPass(benchmark::State &state)
+{
+    Run(state, false);
+}
+
+} // namespace
+
+BENCHMARK(BM_GroupedReportToFile)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupedReportToFile)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupedReportTwoPass)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

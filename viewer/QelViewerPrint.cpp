@@ -124,6 +124,7 @@ void InstallViewerHooks()
     Application().Initialize();
     SetQelViewerFactory([] { return std::make_shared<TViewerHook>(); });
     SetQelMessagePump([] { Application().ProcessMessages(); });
+    SetQelReleaseHold([](bool hold) { Application().HoldReleases(hold); });
     SetQelMessageBoxHook([](const AnsiString &text, const AnsiString &caption, int type) {
         return Dialogs().MessageBox(AnsiToUtf8(text), AnsiToUtf8(caption), type);
     });

@@ -76,7 +76,8 @@ void TApplication::ProcessMessages()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    FreeReleasedForms();
+    if (FReleaseHolds == 0)
+        FreeReleasedForms();
 }
 
 void TApplication::Run()

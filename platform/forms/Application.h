@@ -76,10 +76,14 @@ public:
     void ReleaseForm(TForm *form);
     // Frees the released forms now.
     void FreeReleasedForms();
+    // While held (holds nest), ProcessMessages frees no released form; the first pump after the
+    // last hold ends frees them.
+    void HoldReleases(bool hold) { FReleaseHolds += hold ? 1 : (FReleaseHolds > 0 ? -1 : 0); }
     int OwnedFormCount() const { return static_cast<int>(FForms.size()); }
 
 private:
     bool FHasUser = false;
+    int FReleaseHolds = 0;
     TExceptionReporter FReporter;
     std::vector<std::unique_ptr<TForm>> FForms;
     std::vector<std::unique_ptr<TForm>> FReleased;

@@ -6,6 +6,7 @@
 #include "report/engine/VynApp.h"
 #include "report/engine/VynCtrl.h"
 #include "report/engine/VynVars.h"
+#include "report/format/QelMessagePump.h"
 #include "report/format/QelOutput.h"
 #include "report/format/QelPrinterInfo.h"
 #include "report/format/QelQelFile.h"
@@ -106,6 +107,14 @@ void TVynReport::Loaded()
 
 void TVynReport::Run()
 {
+    if (Running)
+        return;
+    // Forms released by the run's own handlers (an after-print handler closing the form that
+    // holds this report) are freed only after Run has returned.
+    QelHoldReleases(true);
+    struct TUnhold {
+        ~TUnhold() { QelHoldReleases(false); }
+    } unhold;
     if (!StartReport())
         return;
     try {

@@ -14,7 +14,24 @@ TQelMessagePump &Pump()
     return pump;
 }
 
+TQelReleaseHold &Hold()
+{
+    static TQelReleaseHold hold;
+    return hold;
+}
+
 } // namespace
+
+TQelReleaseHold SetQelReleaseHold(TQelReleaseHold hold)
+{
+    return std::exchange(Hold(), std::move(hold));
+}
+
+void QelHoldReleases(bool hold)
+{
+    if (Hold())
+        Hold()(hold);
+}
 
 TQelMessagePump SetQelMessagePump(TQelMessagePump pump)
 {

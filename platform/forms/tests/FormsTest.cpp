@@ -54,6 +54,24 @@ TEST(Forms, ReleaseIsDeferredToTheNextMessagePump)
     EXPECT_EQ(FormOf<TForm>(token), nullptr);
 }
 
+TEST(Forms, HeldReleasesWaitForTheFirstPumpAfterTheHold)
+{
+    auto *form = Application().CreateForm(std::make_unique<TForm>());
+    std::weak_ptr<TForm *> token = form->Token();
+    form->OnClose = [](TObject *, TCloseAction &action) { action = caFree; };
+    Application().HoldReleases(true);
+    Application().HoldReleases(true);
+    form->Close();
+    Application().ProcessMessages();
+    Application().HoldReleases(false);
+    Application().ProcessMessages();
+    ASSERT_NE(FormOf<TForm>(token), nullptr); // one hold is still on
+    Application().HoldReleases(false);
+    ASSERT_NE(FormOf<TForm>(token), nullptr); // ending the hold frees nothing by itself
+    Application().ProcessMessages();
+    EXPECT_EQ(FormOf<TForm>(token), nullptr);
+}
+
 TEST(Forms, CloseQueryCanRefuse)
 {
     TForm form;

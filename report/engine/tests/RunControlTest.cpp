@@ -4,6 +4,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "report/engine/VynApp.h"
+#include "report/format/QelMessagePump.h"
 #include "report/format/tests/TestPrinters.h"
 
 #include <gtest/gtest.h>
@@ -209,4 +210,34 @@ TEST_F(RunControl, RichTextOutputWritesTheDocumentAndRunsOnce)
     EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
     for (const char *amount : {"1", "2", "3"})
         EXPECT_NE(rtf.find(std::string("\\tab ") + amount), std::string::npos) << rtf;
+}
+
+TEST_F(RunControl, FormReleasedByItsAfterPrintHandlerIsFreedAfterRunReturns)
+{
+    std::string folder = FreshFolder("release");
+    MakeDatabase(folder, "items", Amounts(3));
+    auto r = std::make_unique<TTestReport>(folder, "items");
+    r->Page->TwoPass = true;
+    r->Page->QelFileName = folder + "release.qel";
+    // A pump that frees what was released unless a hold is on, as the forms layer's does.
+    std::vector<std::unique_ptr<TTestReport>> released;
+    int holds = 0;
+    TQelMessagePump oldPump = SetQelMessagePump([&] {
+        if (holds == 0)
+            released.clear();
+    });
+    TQelReleaseHold oldHold = SetQelReleaseHold([&](bool hold) { holds += hold ? 1 : -1; });
+    TVynReport *report = r->Report;
+    r->Report->OnAfterPrint = [&](TVynReport *) {
+        if (r)
+            released.push_back(std::move(r)); // the first pass's handler closes the form
+    };
+    report->Run();
+    EXPECT_EQ(holds, 0);
+    ASSERT_EQ(released.size(), 1u); // still there when Run returned
+    QelProcessMessages();
+    EXPECT_TRUE(released.empty());
+    EXPECT_TRUE(std::filesystem::exists(folder + "release.qel"));
+    SetQelMessagePump(oldPump);
+    SetQelReleaseHold(oldHold);
 }

@@ -68,7 +68,7 @@ std::string Names(const std::vector<std::string> &trace)
 {
     // Groups name their bands "<group> Header" and "<group> Footer": shorten them.
     auto shorten = [](std::string name) {
-        for (auto [from, to] : {std::pair{"ByRegion Header", "RH"}, {"ByRegion Footer", "RF"},
+        for (auto [from, to] : {std::pair{"ByRegion Header", "RH"}, {"ByRegion Footer", "RF"}, {"G Header", "GH"},
                                 {"ByCity Header", "CH"}, {"ByCity Footer", "CF"}})
             if (name == from)
                 return std::string(to);
@@ -234,4 +234,89 @@ TEST_F(BandOrder, PageRangeRecordsOnlyItsPagesAndStopsWithoutClosingFooters)
     for (const char *amount : {"'1'", "'2'", "'7'", "'8'"})
         EXPECT_EQ(dump.find(amount), std::string::npos) << amount << dump;
     EXPECT_EQ(Names(r.Trace).find("ReportFooter"), std::string::npos);
+}
+
+TEST_F(BandOrder, AttachedBandsRepeatsVetoesAndOverlays)
+{
+    std::string folder = FreshFolder("attached");
+    MakeDatabase(folder, "items", Rows(4));
+    struct TCase {
+        const char *Name;
+        std::function<void(TTestReport &)> Set;
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {"sub bands above and below, equal orders in reverse list order",
+         [](TTestReport &r) {
+             r.NewAttached<TVynSubBand>("Above", r.Detail, 10)->Above = true;
+             r.NewAttached<TVynSubBand>("BelowA", r.Detail, 10);
+             r.NewAttached<TVynSubBand>("BelowB", r.Detail, 10);
+             r.Page->PageSetup().SetHeight(3.0);
+         },
+         "PageHeader Above Detail BelowB BelowA Above Detail BelowB BelowA Above Detail BelowB BelowA PageFooter | "
+         "PageHeader Above Detail BelowB BelowA ReportFooter PageFooter"},
+        {"a repeated group header after every page header",
+         [](TTestReport &r) {
+             r.Page->PageSetup().SetHeight(2.0);
+             TVynBand *header = r.NewBand("GH", 20, r.NewLevel("GHLevel", true));
+             header->NewPageRepeat = true;
+             r.NewGroup("G", nullptr, header, nullptr);
+         },
+         "PageHeader GH Detail PageFooter | PageHeader GH Detail PageFooter | PageHeader GH Detail PageFooter | "
+         "PageHeader GH Detail PageFooter | PageHeader ReportFooter PageFooter"},
+        {"a veto that makes no room does not stop the break",
+         [](TTestReport &r) {
+             r.Page->PageSetup().SetHeight(2.0);
+             r.Page->OnBeforeNewPage = [](TVynPage *, bool &doNewPage) { doNewPage = false; };
+         },
+         "PageHeader Detail Detail PageFooter | PageHeader Detail Detail PageFooter | PageHeader ReportFooter "
+         "PageFooter"},
+        {"overlays print at every page start and end, never fitted",
+         [](TTestReport &r) {
+             r.Page->PageSetup().SetHeight(2.0);
+             auto *first = r.NewAttached<TVynOverlayBand>("Watermark", nullptr, 300);
+             first->TopOffset = 10;
+             auto *last = r.NewAttached<TVynOverlayBand>("Stamp", nullptr, 10);
+             last->First = false;
+         },
+         "Watermark PageHeader Detail Detail PageFooter Stamp | Watermark PageHeader Detail Detail PageFooter "
+         "Stamp | Watermark PageHeader ReportFooter PageFooter Stamp"},
+    };
+    for (const TCase &c : cases) {
+        TTestReport r(folder, "items");
+        c.Set(r);
+        r.RunToFile(folder + "case.qel");
+        EXPECT_EQ(Names(r.Trace), c.Expected) << c.Name;
+    }
+}
+
+TEST_F(BandOrder, KeepTogetherMovesABandThatFitsAPageAndBreaksOneThatDoesNot)
+{
+    std::string folder = FreshFolder("keeptogether");
+    MakeDatabase(folder, "items", Rows(1));
+    for (int lines : {5, 40}) {
+        TTestReport r(folder, "items");
+        r.Page->PageSetup().SetHeight(4.0); // 288 printable pixels, 248 between header and footer
+        r.Foot->Visible = false;
+        TVynBand *lead = r.NewBand("GH", 200, r.NewLevel("LeadLevel", true));
+        r.NewGroup("G", nullptr, lead, nullptr);
+        r.Detail->Stretch = true;
+        r.Detail->KeepTogether = true;
+        std::string text;
+        for (int i = 0; i < lines; ++i)
+            text += "line " + std::to_string(i) + "\r\n";
+        auto *memo = r.NewText(r.Detail, text);
+        memo->Width = 300;
+        memo->Height = 17;
+        memo->SetWrapText(true);
+        auto doc = r.RunToFile(folder + "keep.qel");
+        // The band starts (its before-print event) where it stood, then moves on as one piece; a
+        // band taller than a page also starts on a fresh page and breaks across the next.
+        EXPECT_EQ(Names(r.Trace), "PageHeader GH Detail PageFooter | PageHeader PageFooter" +
+                                      std::string(lines == 5 ? "" : " | PageHeader PageFooter"))
+            << lines;
+        EXPECT_EQ(doc->PageCount(), lines == 5 ? 2 : 3) << lines;
+        const std::string dump = DumpDocument(*doc);
+        EXPECT_LT(dump.find("page 2"), dump.find("'line 0'")) << dump;
+    }
 }

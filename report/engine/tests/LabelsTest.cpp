@@ -1,0 +1,120 @@
+// Report labels as a run draws them: borders, repeated values, bar codes without a variable,
+// vertical alignment, dividers and labels kept out of RTF output.
+#include "report/engine/tests/EngineFixture.h"
+
+#include "platform/rtl/CodePage.h"
+#include "report/format/tests/TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace
+{
+
+class Labels : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetAnsiCodePage(950);
+        InstallFakePrinters();
+        RegisterVynClasses();
+        Folder = FreshFolder("labels");
+        MakeDatabase(Folder, "items",
+                     "CREATE TABLE items(code FLOAT, city VARCHAR(10));"
+                     "INSERT INTO items VALUES(1,'Aa');INSERT INTO items VALUES(1,'Bb');"
+                     "INSERT INTO items VALUES(2,'Bb');");
+        R = std::make_unique<TTestReport>(Folder, "items");
+        R->PageHead->Visible = false;
+        R->PageFoot->Visible = false;
+        R->Foot->Visible = false;
+        Code = R->NewField("Code", "code", R->Detail->Updatelevel());
+    }
+    std::string Run()
+    {
+        auto doc = R->RunToFile(Folder + "labels.qel");
+        return DumpDocument(*doc);
+    }
+    static int Count(const std::string &s, const std::string &part)
+    {
+        int n = 0;
+        for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1))
+            ++n;
+        return n;
+    }
+    std::string Folder;
+    std::unique_ptr<TTestReport> R;
+    TVynDBVar *Code = nullptr;
+};
+
+} // namespace
+
+TEST_F(Labels, BordersAreBlackOnePixelRowsAndColumns)
+{
+    auto *single = R->NewText(R->Detail, "single", 10, 0);
+    single->BorderType = btSingle;
+    auto *under = R->NewText(R->Detail, "under", 100, 0);
+    under->BorderType = btUnderLine;
+    R->Page->DataRange = drSingleRecord;
+    const std::string dump = Run();
+    // Detail at (48, 48): the single label's box runs from (58, 48) to (123, 65) inclusive.
+    for (const char *fill : {"fill 58 48 124 49", "fill 123 48 124 65", "fill 58 48 59 65", "fill 58 65 124 66"})
+        EXPECT_NE(dump.find(fill), std::string::npos) << fill << "\n" << dump;
+    EXPECT_NE(dump.find("fill 148 65 214 66"), std::string::npos) << dump;
+    EXPECT_EQ(Count(dump, "fill 148 "), 1) << dump; // underline: the bottom row alone
+}
+
+TEST_F(Labels, SuppressedRepeatsLeaveTheirAreaUntouched)
+{
+    auto *label = R->NewVarLabel(R->Detail, Code, 10, 0);
+    label->SuppressRepeats = true;
+    label->BorderType = btSingle;
+    const std::string dump = Run();
+    EXPECT_EQ(Count(dump, "text 60 "), 2) << dump;  // 1, (1 suppressed), 2
+    EXPECT_EQ(Count(dump, "fill "), 2 * 4) << dump; // the four edges of the two printed, none else
+}
+
+TEST_F(Labels, BarCodeWithoutVariableAndCentredTextAndDividerEvents)
+{
+    auto *bar = R->Form->Create<TVynBarCodeLabel>();
+    bar->Left = 10;
+    bar->SetParent(R->Detail);
+    auto *centred = R->NewText(R->Detail, "mid", 200, 0);
+    centred->AlignVertical = laCenterVert;
+    centred->FontProperty().SetHeight(-12);
+    auto *divider = R->Form->Create<TVynVerticalDivider>();
+    divider->Left = 300;
+    divider->SetParent(R->Detail);
+    std::string events;
+    divider->LabelPrintWhen = [&](TVynLabel *, bool &result) {
+        events += "w";
+        result = true;
+    };
+    divider->OnBeforePrint = [&](TVynLabel *) { events += "b"; };
+    divider->OnAfterPrint = [&](TVynLabel *) { events += "a"; };
+    R->Page->DataRange = drSingleRecord;
+    const std::string dump = Run();
+    EXPECT_NE(dump.find("'Fill in variable.'"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("text 250 48 'mid'"), std::string::npos) << dump; // 48 + (17 - 16) div 2
+    EXPECT_EQ(events, "wba");
+    EXPECT_NE(dump.find("fill 348 48 349 68"), std::string::npos) << dump; // over the band's 20 pixels
+}
+
+TEST_F(Labels, LabelsOutOfRtfTakeNoPart)
+{
+    R->NewText(R->Detail, "kept", 10, 0);
+    R->NewText(R->Detail, "dropped", 100, 0)->RtfPrint = false;
+    R->Page->OutputType = otRichText;
+    R->Page->RtfFile = Folder + "labels.rtf";
+    R->Report->Run();
+    std::ifstream in(Folder + "labels.rtf", std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(Count(s.str(), "kept"), 3) << s.str();
+    EXPECT_EQ(s.str().find("dropped"), std::string::npos) << s.str();
+}

@@ -99,8 +99,16 @@ void TVynReport::Loaded()
     for (TVynControl *c : Controls())
         if (auto *page = dynamic_cast<TVynPage *>(c))
             AddPage(page);
-    if (AutoRun)
-        Run();
+}
+
+void RunAutoReports(TComponent &form)
+{
+    std::vector<TVynReport *> reports;
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        if (auto *report = dynamic_cast<TVynReport *>(form.Components(i)); report && report->AutoRun)
+            reports.push_back(report);
+    for (TVynReport *report : reports)
+        report->Run();
 }
 
 //----- the run

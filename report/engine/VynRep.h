@@ -85,6 +85,11 @@ private:
     std::vector<TVynPage *> FPages;
 };
 
+// Runs every report of a form (the components the form owns) whose AutoRun is set, in the order
+// the form holds them. The holder of a form read from a stored definition calls it once the whole
+// form has loaded: a report's own Loaded comes before its pages and bands have loaded.
+void RunAutoReports(TComponent &form);
+
 // Registers the engine's stored classes (report, pages, bands, groups, labels, levels, variables,
 // guides) and the data classes.
 void RegisterVynClasses();

@@ -146,6 +146,23 @@ TEST_F(Fixture, TwoPassesKnowTheTotalOnEveryPage)
     Check(*doc, "twopass", 5, 3);
 }
 
+TEST_F(Fixture, AutoRunRunsOnceTheFormHasLoaded)
+{
+    Methods.Add("PageOfTotal", TVynLabelPrintEvent([](TVynLabel *) {}));
+    Folder = FreshFolder("fixture_autorun");
+    MakeDatabase(Folder, "lines", ReadFile(Fixtures + "lines.sql"));
+    std::string text = ReadFile(Fixtures + "twopass.dfm");
+    Replace(text, "%FOLDER%", Folder);
+    Replace(text, "    Prompt = False\n", "    Prompt = False\n    AutoRun = True\n");
+    Replace(text, "      TwoPass = True\n", "      TwoPass = True\n      QelFileName = '" + Folder + "auto.qel'\n");
+    TReadOptions options;
+    options.Methods = &Methods;
+    Form = CreateFromDefinition(text, options);
+    EXPECT_FALSE(std::filesystem::exists(Folder + "auto.qel"));
+    RunAutoReports(*Form);
+    EXPECT_TRUE(std::filesystem::exists(Folder + "auto.qel"));
+}
+
 TEST_F(Fixture, MasterDetailWithSubDataBand)
 {
     TDataSet *customers = nullptr, *orders = nullptr;

@@ -166,6 +166,15 @@ TEST_F(BandOrder, ReportHeaderPageAndEdgeCases)
              r.Head->Height = 30;
          },
          "ReportHeader | PageHeader Detail Detail Detail Detail ReportFooter PageFooter", 2},
+        {"a report header taller than the page leaves no empty page before it",
+         [](TTestReport &r) {
+             r.Page->PageSetup().SetHeight(2.0);
+             r.Head->Visible = true;
+             r.Head->Height = 200;
+         },
+         "ReportHeader | PageHeader Detail Detail PageFooter | PageHeader Detail Detail PageFooter | PageHeader "
+         "ReportFooter PageFooter",
+         4},
         {"omit last page footer", [](TTestReport &r) { r.Page->OmitLastPgFt = true; },
          "PageHeader Detail Detail Detail Detail ReportFooter", 1},
         {"reserve space moves the band",

@@ -1,10 +1,10 @@
 // The export option dialogs and the progress window, over the forms layer.
 //
 // InstallExportDialogs() hands them to the export library's hooks (ExportHost.h): the setup
-// dialog hook opens the dialog of the writer being run (RTF, spreadsheet, text, GIF, JPEG, BMP,
-// EMF/WMF; a writer without a dialog here runs with its settings), the progress factory makes
-// the progress window, pending messages are pumped through the application object and errors
-// go to a message box. A program with a user calls it once at start-up; tests call it and
+// dialog hook opens the dialog of the writer being run (PDF, HTML, RTF, spreadsheet, text, GIF,
+// JPEG, BMP, EMF/WMF; a writer without a dialog here runs with its settings), the progress
+// factory makes the progress window, pending messages are pumped through the application object
+// and errors go to a message box. A program with a user calls it once at start-up; tests call it and
 // RemoveExportDialogs() around each case.
 //
 // Every dialog is a form owned by whoever made it; each is built (FormCreate) right after
@@ -15,6 +15,8 @@
 
 #include "export/ExportExcel.h"
 #include "export/ExportImages.h"
+#include "export/ExportPDF.h"
+#include "export/HtmlExport.h"
 #include "export/ExportRtf.h"
 #include "export/ExportText.h"
 #include "platform/forms/Application.h"
@@ -100,7 +102,9 @@ protected:
     // dialog does not show, a hidden panel.
     TWinControl *AddPage(TTabSheet *&tab, bool shown);
     void EnableBackgroundControls(bool on);
+    // Makes a check box or radio button as wide as its caption (a user text, or ANSI bytes).
     static void FitToCaption(TControl *control, int textId);
+    static void FitToCaptionText(TControl *control, const AnsiString &text);
 
 private:
     void btnSelectImageClick();
@@ -208,6 +212,73 @@ public:
     TEdit *edQuality = nullptr;
     TLabel *lblScaleX, *lblScaleY;
     TEdit *edScaleX, *edScaleY;
+};
+
+class TZqQelExportPDFDlg : public TZqQelExportDocumentDlg
+{
+public:
+    explicit TZqQelExportPDFDlg(TComponent *owner = nullptr);
+    void FormCreate() override;
+    void LoadCaptions() override;
+    void FormShow() override;
+    void btnOKClick() override;
+    // The compression group is enabled exactly while the check box is checked.
+    void chkCompressDocumentClick();
+    TTabSheet *tsCompression;
+    TGroupBox *gbPDFOptions, *gbUseCompression;
+    TCheckBox *chkCompressDocument;
+    TLabel *lblCompressionLevel, *lblFontEncoding;
+    TComboBox *cbCompressionLevel, *cbEncoding;
+    std::vector<int> CompressionValues, FontEncodingValues;
+};
+
+// The HTML writer's dialog: file locations and optimisation, files and the page navigator.
+// Showing it and every click on the check boxes apply the enabling rules (ApplyRules). The
+// colour swatches show the navigator's colours and the panels the writer's fonts; the dialog
+// service has no colour, font or folder chooser, so those are kept as the writer has them.
+class TZqQelExportHTMLDlg : public TZqQelExportDocumentDlg
+{
+public:
+    explicit TZqQelExportHTMLDlg(TComponent *owner = nullptr);
+    void FormCreate() override;
+    void LoadCaptions() override;
+    void FormShow() override;
+    void btnOKClick() override;
+    void ApplyRules();
+    TZqQelExportHTML &Writer() const;
+
+    TTabSheet *tsFileLocations, *tsFileNavigator;
+    TLabel *lblImageDirectory, *lblDefaultFont;
+    TEdit *edImageDirectory;
+    TButton *btnImages, *btnSetDefaultFont;
+    TPanel *pnlDefaultFont;
+    TCheckBox *chkOptimizeforIE, *chkPageEndLines, *chkOutputStylesToCSSFile,
+        *chkOutputScriptsToJSFile;
+    TGroupBox *gbExtCSSFile, *gbOuputJSFile;
+    TEdit *edCSSFile, *edJSFileName;
+    TButton *btnCSSFileName, *btnJSFileName;
+    TCheckBox *chkSeparateFilePerPage, *chkShowNavigator;
+    TGroupBox *gbShowNavigator;
+    TLabel *lblNavigatorBackgroundColor, *lblHoverForeColor, *lblHoverBackColor;
+    TPanel *shpNavigatorBackgroundColor, *shpHoverForeColor, *shpHoverBackColor;
+    TLabel *lblNavigatorType, *lblNavigatorOrientation, *lblNavigatorPosition;
+    TComboBox *cbNavigatorType, *cbNavigatorOrientation, *cbNavigatorPosition;
+    TRadioButton *rbtnUseTextLinks, *rbtnUseGraphicLinks;
+    TPageControl *pcShowNavigator; // its page follows the radio buttons
+    TTabSheet *tsTextLinks, *tsGraphicLinks;
+    TEdit *edFirst, *edPrevious, *edNext, *edLast;
+    TButton *btnSetFont;
+    TEdit *edUseGraphicLinksFirst, *edUseGraphicLinksPrevious, *edUseGraphicLinksNext,
+        *edUseGraphicLinksLast;
+    std::vector<TButton *> btnPictures; // the "..." of the four picture edits, in that order
+    TFont PanelFont, LinkFont;          // written back on OK
+    std::vector<int> NavigatorTypeValues, OrientationValues, PositionValues;
+
+private:
+    static void FitToText(TControl *control);
+    void ShowLinkPage();
+    void ChooseFile(TEdit *edit, int filterId, const char *extension);
+    void ChoosePicture(TEdit *edit);
 };
 
 // The progress window the export host's factory makes.

@@ -135,11 +135,17 @@ TWinControl *TZqQelExportMainDlg::AddPage(TTabSheet *&tab, bool shown)
 
 void TZqQelExportMainDlg::FitToCaption(TControl *control, int textId)
 {
+    FitToCaptionText(control, LoadStr(textId));
+}
+
+void TZqQelExportMainDlg::FitToCaptionText(TControl *control, const AnsiString &text)
+{
+    // Measured in the font the control is drawn with.
     TFont font;
-    font.SetName("Arial");
-    font.SetSize(9);
+    font.SetName(Utf8ToAnsi(control->Font().Name));
+    font.SetHeight(control->Font().Height);
     auto dc = CreateScreenDC();
-    control->SetWidth(GetTextSize(*dc, font, LoadStr(textId)).cx + 20);
+    control->SetWidth(GetTextSize(*dc, font, text).cx + 20);
 }
 
 void TZqQelExportMainDlg::FormCreate()

@@ -425,7 +425,11 @@ void TZqQelExportImageDlg::btnOKClick()
 std::unique_ptr<TZqQelExportMainDlg> MakeExportDialog(TZqQelExportFilter &filter)
 {
     std::unique_ptr<TZqQelExportMainDlg> dialog;
-    if (dynamic_cast<TZqQelExportRTF *>(&filter))
+    if (dynamic_cast<TZqQelExportPDF *>(&filter))
+        dialog = std::make_unique<TZqQelExportPDFDlg>();
+    else if (dynamic_cast<TZqQelExportHTML *>(&filter))
+        dialog = std::make_unique<TZqQelExportHTMLDlg>();
+    else if (dynamic_cast<TZqQelExportRTF *>(&filter))
         dialog = std::make_unique<TZqQelExportRTFDlg>();
     else if (dynamic_cast<TZqQelExportExcel *>(&filter))
         dialog = std::make_unique<TZqQelExportExcelDlg>();

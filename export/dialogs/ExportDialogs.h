@@ -31,6 +31,8 @@
 namespace qel
 {
 
+class TRasterDeviceContext;
+
 void InstallExportDialogs();
 void RemoveExportDialogs();
 
@@ -59,6 +61,25 @@ private:
 
 // The progress window open while an export runs, or null.
 TZqQelExportProgressDlg *CurrentExportProgress();
+
+//----- background picture preview
+
+// Shows a picture at its own size inside a window-coloured border of BorderWidth pixels; the
+// base dialog's preview button makes one, shows it modally and frees it.
+class TZqQelExportImgPrvwDlg : public TForm
+{
+public:
+    explicit TZqQelExportImgPrvwDlg(TComponent *owner = nullptr);
+    ~TZqQelExportImgPrvwDlg() override;
+    void SetPicture(const TPicture &picture); // also sizes the window
+    static constexpr int BorderWidth = 5;
+    TPanel *pnlBgImgPrvw;
+    TPaintBox *imgBgImgPrvw;
+    TRasterDeviceContext *Raster() const { return FRaster.get(); }
+
+private:
+    std::unique_ptr<TRasterDeviceContext> FRaster;
+};
 
 //----- base option dialog
 
@@ -108,6 +129,7 @@ protected:
 
 private:
     void btnSelectImageClick();
+    void btnImgPrvwClick();
     void btnClearClick();
     void edPagesChange();
     TPicture FImage;

@@ -76,6 +76,7 @@ TZqQelExportMainDlg::TZqQelExportMainDlg(TComponent *owner, bool showBackground)
     rbtnPages = Create<TRadioButton>(gbPageRange);
     rbtnPages->SetBounds(12, 68, 80, 20);
     edPages = Create<TEdit>(gbPageRange);
+    edPages->SetAllowedChars("0123456789,-");
     edPages->SetBounds(100, 66, 300, 22);
     lblPageExample = Create<TLabel>(gbPageRange);
     lblPageExample->SetBounds(12, 96, 390, 20);
@@ -120,6 +121,7 @@ TZqQelExportMainDlg::TZqQelExportMainDlg(TComponent *owner, bool showBackground)
     edPages->OnChange = [this](TObject *) { edPagesChange(); };
     btnSelectImage->OnClick = [this](TObject *) { btnSelectImageClick(); };
     btnClear->OnClick = [this](TObject *) { btnClearClick(); };
+    btnImgPrvw->OnClick = [this](TObject *) { btnImgPrvwClick(); };
 }
 
 TWinControl *TZqQelExportMainDlg::AddPage(TTabSheet *&tab, bool shown)
@@ -276,6 +278,14 @@ void TZqQelExportMainDlg::btnSelectImageClick()
     EnableBackgroundControls(true);
 }
 
+void TZqQelExportMainDlg::btnImgPrvwClick()
+{
+    auto *preview = Create<TZqQelExportImgPrvwDlg>();
+    preview->SetPicture(FImage);
+    preview->ShowModal();
+    Free(preview);
+}
+
 void TZqQelExportMainDlg::btnClearClick()
 {
     FImage.SetGraphic(nullptr);
@@ -310,6 +320,7 @@ TZqQelExportDocumentDlg::TZqQelExportDocumentDlg(TComponent *owner, bool showCon
     lblJPEGQuality = Create<TLabel>(gbIncludeImages);
     lblJPEGQuality->SetBounds(210, 20, 80, 18);
     edJPEGQuality = Create<TEdit>(gbIncludeImages);
+    edJPEGQuality->SetAllowedChars("0123456789");
     edJPEGQuality->SetBounds(300, 18, 50, 22);
     lblImageDPI = Create<TLabel>(gbIncludeImages);
     lblImageDPI->SetBounds(8, 48, 110, 18);

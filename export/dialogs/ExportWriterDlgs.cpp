@@ -317,11 +317,13 @@ TZqQelExportImageDlg::TZqQelExportImageDlg(TKind kind, TComponent *owner)
     lblScaleX->SetBounds(12, y + 2, 100, 18);
     edScaleX = Create<TEdit>(tsQuality);
     edScaleX->SetBounds(120, y, 80, 22);
+    edScaleX->SetAllowedChars("0123456789.");
     y += 30;
     lblScaleY = Create<TLabel>(tsQuality);
     lblScaleY->SetBounds(12, y + 2, 100, 18);
     edScaleY = Create<TEdit>(tsQuality);
     edScaleY->SetBounds(120, y, 80, 22);
+    edScaleY->SetAllowedChars("0123456789.");
 }
 
 void TZqQelExportImageDlg::FormCreate()

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -261,6 +262,30 @@ void TEdit::SetDigitsMask(int digits)
     e->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\d{0,%1}").arg(digits)), e));
     e->setMaxLength(digits);
+}
+
+void TEdit::SetAllowedChars(const std::string &chars)
+{
+    auto *e = static_cast<QLineEdit *>(Widget());
+    if (chars.empty()) {
+        e->setValidator(nullptr);
+        return;
+    }
+    QString set;
+    for (QChar c : Q(chars))
+        set += QRegularExpression::escape(QString(c));
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression("[" + set + "]*"), e));
+}
+
+void TEdit::Type(const std::string &text)
+{
+    auto *e = static_cast<QLineEdit *>(Widget());
+    for (QChar c : Q(text)) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(e, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(e, &release);
+    }
 }
 
 void TEdit::SetReadOnly(bool on)

@@ -96,6 +96,10 @@ public:
     void SetText(const std::string &text); // fires OnChange
     void SetMaxLength(int length);
     void SetDigitsMask(int digits); // 0 removes the mask
+    // Only these characters can be typed or pasted (editing keys always work); empty: any.
+    void SetAllowedChars(const std::string &chars);
+    // Types the text key by key as the user does: what the edit refuses does not arrive.
+    void Type(const std::string &text);
     void SetReadOnly(bool on);
     TNotifyEvent OnChange;
 };

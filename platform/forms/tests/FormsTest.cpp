@@ -153,6 +153,21 @@ TEST(Forms, DigitsMaskKeepsDigitsOnly)
     EXPECT_LE(edit->Text().size(), 6u);
 }
 
+TEST(Forms, AllowedCharsFilterWhatIsTyped)
+{
+    TForm form;
+    auto *edit = form.Create<TEdit>(&form);
+    int changes = 0;
+    edit->OnChange = [&](TObject *) { ++changes; };
+    edit->Type("a1");
+    EXPECT_EQ(edit->Text(), "a1") << "no filter: everything arrives";
+    edit->SetText("");
+    edit->SetAllowedChars("0123456789.-");
+    edit->Type("-1x.5]");
+    EXPECT_EQ(edit->Text(), "-1.5");
+    EXPECT_EQ(changes, 2 + 1 + 4);
+}
+
 TEST(Forms, ScrollBoxRangeFollowsThePageBoxAndPaintsItsClientArea)
 {
     TForm form;

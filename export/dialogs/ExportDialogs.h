@@ -25,6 +25,7 @@
 #include "platform/gdi/Graphics.h"
 #include "platform/graphics/Picture.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,10 @@ class TRasterDeviceContext;
 
 void InstallExportDialogs();
 void RemoveExportDialogs();
+
+// A writer's font as a control shows it, and back (underline and strike-out are kept).
+TControlFont ControlFontOf(const TFont &font);
+void AssignControlFont(TFont &font, const TControlFont &chosen);
 
 //----- progress window
 
@@ -123,6 +128,11 @@ protected:
     // dialog does not show, a hidden panel.
     TWinControl *AddPage(TTabSheet *&tab, bool shown);
     void EnableBackgroundControls(bool on);
+    // A colour shape: a left click (press and release at one place) opens the colour dialog on
+    // the shape's colour; a confirmed colour goes to the shape and to chosen.
+    void HookColorShape(TPanel *shape, std::function<void(TColor)> chosen = {});
+    // The font dialog on font; a confirmed choice is stored in it. True when chosen.
+    static bool ChooseFont(TFont &font);
     // Makes a check box or radio button as wide as its caption (a user text, or ANSI bytes).
     static void FitToCaption(TControl *control, int textId);
     static void FitToCaptionText(TControl *control, const AnsiString &text);
@@ -134,6 +144,7 @@ private:
     void edPagesChange();
     TPicture FImage;
     TColor FColor = clWhite;
+    int FDownX = -1, FDownY = -1; // where the mouse went down on a colour shape
     TPanel *FHidden;
 };
 
@@ -199,6 +210,7 @@ public:
     TPanel *pnlDefaultFont;
     TButton *btnSetDefaultFont;
     TFont PanelFont; // the font the panel shows, written back on OK
+    void ShowPanelFont();
 };
 
 class TZqQelExportTextDlg : public TZqQelExportDocumentDlg
@@ -256,8 +268,8 @@ public:
 
 // The HTML writer's dialog: file locations and optimisation, files and the page navigator.
 // Showing it and every click on the check boxes apply the enabling rules (ApplyRules). The
-// colour swatches show the navigator's colours and the panels the writer's fonts; the dialog
-// service has no colour, font or folder chooser, so those are kept as the writer has them.
+// colour swatches and font buttons open the dialog service's colour and font dialogs; the
+// service has no folder chooser, so the picture folder is typed.
 class TZqQelExportHTMLDlg : public TZqQelExportDocumentDlg
 {
 public:
@@ -299,6 +311,7 @@ public:
 private:
     static void FitToText(TControl *control);
     void ShowLinkPage();
+    void ShowLinkFont();
     void ChooseFile(TEdit *edit, int filterId, const char *extension);
     void ChoosePicture(TEdit *edit);
 };

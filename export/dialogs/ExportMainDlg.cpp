@@ -121,6 +121,7 @@ TZqQelExportMainDlg::TZqQelExportMainDlg(TComponent *owner, bool showBackground)
     edPages->OnChange = [this](TObject *) { edPagesChange(); };
     btnSelectImage->OnClick = [this](TObject *) { btnSelectImageClick(); };
     btnClear->OnClick = [this](TObject *) { btnClearClick(); };
+    HookColorShape(shpBackgroundColor, [this](TColor color) { FColor = color; });
     btnImgPrvw->OnClick = [this](TObject *) { btnImgPrvwClick(); };
 }
 
@@ -192,6 +193,56 @@ void TZqQelExportMainDlg::LoadCaptions()
     FitToCaption(rbtnPages, 65195);
     FitToCaption(chkOpenAfterGenerate, 65197);
     FitToCaption(chkEMailAfterGenerate, 65198);
+}
+
+TControlFont ControlFontOf(const TFont &font)
+{
+    TControlFont f;
+    f.Name = AnsiToUtf8(font.Name());
+    f.Height = font.Height();
+    f.Bold = font.Style().Contains(fsBold);
+    f.Italic = font.Style().Contains(fsItalic);
+    f.Color = font.Color();
+    return f;
+}
+
+void AssignControlFont(TFont &font, const TControlFont &chosen)
+{
+    font.SetName(Utf8ToAnsi(chosen.Name));
+    font.SetHeight(chosen.Height);
+    TFontStyles style = font.Style();
+    chosen.Bold ? style << fsBold : style >> fsBold;
+    chosen.Italic ? style << fsItalic : style >> fsItalic;
+    font.SetStyle(style);
+    font.SetColor(chosen.Color);
+}
+
+bool TZqQelExportMainDlg::ChooseFont(TFont &font)
+{
+    TControlFont f = ControlFontOf(font);
+    if (!Dialogs().FontDialog(f))
+        return false;
+    AssignControlFont(font, f);
+    return true;
+}
+
+void TZqQelExportMainDlg::HookColorShape(TPanel *shape, std::function<void(TColor)> chosen)
+{
+    shape->OnMouseDown = [this](TObject *, TMouseButton, TShiftState, int x, int y) {
+        FDownX = x;
+        FDownY = y;
+    };
+    shape->OnMouseUp = [this, shape, chosen](TObject *, TMouseButton button, TShiftState, int x,
+                                             int y) {
+        const bool click = button == mbLeft && x == FDownX && y == FDownY;
+        FDownX = FDownY = -1;
+        TColor color = shape->Color();
+        if (!click || !Dialogs().ColorDialog(color))
+            return;
+        shape->SetColor(color);
+        if (chosen)
+            chosen(color);
+    };
 }
 
 void TZqQelExportMainDlg::SetBackgroundColor(TColor color)

@@ -51,18 +51,6 @@ void SetControlsEnabled(TWinControl *parent, bool on)
     }
 }
 
-// The panel shows a font's face, height, style and colour.
-TControlFont ControlFontOf(const TFont &font)
-{
-    TControlFont f;
-    f.Name = AnsiToUtf8(font.Name());
-    f.Height = font.Height();
-    f.Bold = font.Style().Contains(fsBold);
-    f.Italic = font.Style().Contains(fsItalic);
-    f.Color = font.Color();
-    return f;
-}
-
 const char *const kPictureFilter =
     "All (*.jpg;*.jpeg;*.gif;*.bmp;*.png)|*.jpg;*.jpeg;*.gif;*.bmp;*.png|"
     "JPEG Image File (*.jpg)|*.jpg|GIF Image File (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp";
@@ -173,8 +161,10 @@ TZqQelExportHTMLDlg::TZqQelExportHTMLDlg(TComponent *owner) : TZqQelExportDocume
     btnSetDefaultFont = Create<TButton>(tsFileLocations);
     btnSetDefaultFont->SetCaption("...");
     btnSetDefaultFont->SetBounds(326, 38, 30, 30);
-    // No font dialog is offered by the dialog service: the panel shows the writer's font.
-    btnSetDefaultFont->SetEnabled(false);
+    btnSetDefaultFont->OnClick = [this](TObject *) {
+        if (ChooseFont(PanelFont))
+            pnlDefaultFont->SetFont(ControlFontOf(PanelFont));
+    };
     chkOptimizeforIE = Create<TCheckBox>(tsFileLocations);
     chkOptimizeforIE->SetCaption("Optimize for IE");
     chkOptimizeforIE->SetBounds(8, 78, 200, 20);
@@ -270,7 +260,12 @@ TZqQelExportHTMLDlg::TZqQelExportHTMLDlg(TComponent *owner) : TZqQelExportDocume
     btnSetFont = Create<TButton>(tsTextLinks);
     btnSetFont->SetCaption("Font...");
     btnSetFont->SetBounds(8, 64, 90, 24);
-    btnSetFont->SetEnabled(false); // no font dialog in the dialog service
+    btnSetFont->OnClick = [this](TObject *) {
+        if (ChooseFont(LinkFont))
+            ShowLinkFont();
+    };
+    for (TPanel *shape : {shpNavigatorBackgroundColor, shpHoverForeColor, shpHoverBackColor})
+        HookColorShape(shape);
 
     for (TCheckBox *box : {chkOptimizeforIE, chkOutputStylesToCSSFile, chkOutputScriptsToJSFile,
                            chkSeparateFilePerPage, chkShowNavigator})
@@ -359,13 +354,19 @@ void TZqQelExportHTMLDlg::FormShow()
     TEdit *pictureEdits[] = {edUseGraphicLinksFirst, edUseGraphicLinksPrevious,
                              edUseGraphicLinksNext, edUseGraphicLinksLast};
     for (int i = 0; i < 4; ++i) {
-        textEdits[i]->SetFont(ControlFontOf(LinkFont)); // the link texts in the link font
         textEdits[i]->SetText(AnsiToUtf8(*texts[i]));
         pictureEdits[i]->SetText(AnsiToUtf8(*pictures[i]));
     }
+    ShowLinkFont();
     TZqQelExportDocumentDlg::FormShow();
     ShowLinkPage();
     ApplyRules();
+}
+
+void TZqQelExportHTMLDlg::ShowLinkFont()
+{
+    for (TEdit *edit : {edFirst, edPrevious, edNext, edLast})
+        edit->SetFont(ControlFontOf(LinkFont)); // the link texts in the link font
 }
 
 void TZqQelExportHTMLDlg::ApplyRules()
@@ -379,7 +380,6 @@ void TZqQelExportHTMLDlg::ApplyRules()
                                          chkOutputStylesToCSSFile->Enabled());
     SetControlsEnabled(gbOuputJSFile, chkOutputScriptsToJSFile->Checked() &&
                                           chkOutputScriptsToJSFile->Enabled());
-    btnSetFont->SetEnabled(false);
 }
 
 void TZqQelExportHTMLDlg::ShowLinkPage()

@@ -161,8 +161,10 @@ TZqQelExportExcelDlg::TZqQelExportExcelDlg(TComponent *owner)
     btnSetDefaultFont = Create<TButton>(gbExcelOptions);
     btnSetDefaultFont->SetBounds(290, 104, 30, 30);
     btnSetDefaultFont->SetCaption("...");
-    // No font dialog is offered by the dialog service: the panel shows the writer's font.
-    btnSetDefaultFont->SetEnabled(false);
+    btnSetDefaultFont->OnClick = [this](TObject *) {
+        if (ChooseFont(PanelFont))
+            ShowPanelFont();
+    };
 }
 
 void TZqQelExportExcelDlg::FormCreate()
@@ -192,9 +194,15 @@ void TZqQelExportExcelDlg::FormShow()
     chkExcelIncludeRichText->SetChecked(w.IncludeRichText);
     cbLineSpacing->SetItemIndex(int(w.LineSpacing));
     PanelFont.Assign(w.DefaultFont());
-    pnlDefaultFont->SetHint(AnsiToUtf8(PanelFont.Name()) + " " + std::to_string(PanelFont.Size()));
+    ShowPanelFont();
     pcZqQelExport->SetActivePage(tsMain);
     TZqQelExportDocumentDlg::FormShow();
+}
+
+void TZqQelExportExcelDlg::ShowPanelFont()
+{
+    pnlDefaultFont->SetFont(ControlFontOf(PanelFont));
+    pnlDefaultFont->SetHint(AnsiToUtf8(PanelFont.Name()) + " " + std::to_string(PanelFont.Size()));
 }
 
 void TZqQelExportExcelDlg::btnOKClick()

@@ -6,7 +6,9 @@
 #include "platform/forms/QtBridge.h"
 #include "platform/printing/Printer.h"
 
+#include <QColorDialog>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -187,6 +189,45 @@ bool TInteractiveDialogs::SaveDialog(TFileDialog &dialog)
     return RunFileDialog(dialog, true);
 }
 
+bool TDialogService::ColorDialog(TColor &)
+{
+    return false;
+}
+
+bool TDialogService::FontDialog(TControlFont &)
+{
+    return false;
+}
+
+bool TInteractiveDialogs::ColorDialog(TColor &color)
+{
+    const TColorRef rgb = ColorToRGB(color);
+    const QColor chosen = QColorDialog::getColor(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    if (!chosen.isValid())
+        return false;
+    color = TColor(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+    return true;
+}
+
+bool TInteractiveDialogs::FontDialog(TControlFont &font)
+{
+    QFont initial(Q(font.Name));
+    initial.setPixelSize(std::max(1, std::abs(font.Height)));
+    initial.setBold(font.Bold);
+    initial.setItalic(font.Italic);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial);
+    if (!ok)
+        return false;
+    font.Name = U(chosen.family());
+    const int pixels =
+        chosen.pixelSize() > 0 ? chosen.pixelSize() : int(chosen.pointSizeF() * 96 / 72 + 0.5);
+    font.Height = -pixels;
+    font.Bold = chosen.bold();
+    font.Italic = chosen.italic();
+    return true;
+}
+
 bool TInteractiveDialogs::PrinterSetup(TPrinter &printer)
 {
     const int before = printer.PrinterIndex();
@@ -268,6 +309,26 @@ bool TScriptedDialogs::PrinterSetup(TPrinter &printer)
         return false;
     ApplyPrinterSetupChoice(printer, choice);
     return true;
+}
+
+bool TScriptedDialogs::ColorDialog(TColor &color)
+{
+    FCalls.push_back({"color", AnsiString(), AnsiString(), int(color), {}, {}});
+    if (FColors.empty())
+        throw EScriptedDialog("colour dialog not scripted");
+    TColorScript script = std::move(FColors.front());
+    FColors.pop_front();
+    return script(color);
+}
+
+bool TScriptedDialogs::FontDialog(TControlFont &font)
+{
+    FCalls.push_back({"font", font.Name, AnsiString(), font.Height, {}, {}});
+    if (FFonts.empty())
+        throw EScriptedDialog("font dialog not scripted");
+    TFontScript script = std::move(FFonts.front());
+    FFonts.pop_front();
+    return script(font);
 }
 
 int TScriptedDialogs::RunModal(TForm &form)

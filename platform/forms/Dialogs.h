@@ -26,6 +26,7 @@
 // count from 1. Texts and names are UTF-8.
 #pragma once
 
+#include "platform/forms/Controls.h"
 #include "platform/printing/DeviceMode.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -97,6 +98,12 @@ public:
     virtual bool PrinterSetup(TPrinter &printer) = 0;
     // Runs a form modally; answers its modal result.
     virtual int RunModal(TForm &form) = 0;
+    // The colour dialog, opened on color; true with the chosen colour in it. A service without
+    // one answers false (nothing chosen).
+    virtual bool ColorDialog(TColor &color);
+    // The font dialog, opened on font (face, height, bold, italic, colour); true with the
+    // chosen font in it. A service without one answers false.
+    virtual bool FontDialog(TControlFont &font);
 };
 
 TDialogService &Dialogs();
@@ -129,6 +136,8 @@ public:
     bool SaveDialog(TFileDialog &dialog) override;
     bool PrinterSetup(TPrinter &printer) override;
     int RunModal(TForm &form) override;
+    bool ColorDialog(TColor &color) override;
+    bool FontDialog(TControlFont &font) override;
 };
 
 // A dialog was asked for that the test's script did not expect.
@@ -149,7 +158,7 @@ public:
         std::vector<int> TypeChanges; // types the "user" picks in turn before answering
     };
     struct TCall {
-        std::string Kind; // "message", "open", "save", "printer", "modal"
+        std::string Kind; // "message", "open", "save", "printer", "modal", "color", "font"
         std::string Text; // message text, file dialog filter, form caption
         std::string Caption;
         int Flags = 0;                       // message box flags; file dialog filter index
@@ -158,15 +167,20 @@ public:
     };
     using TModalScript = std::function<int(TForm &form)>;
     using TPrinterScript = std::function<bool(TPrinterSetupChoice &choice)>;
+    using TColorScript = std::function<bool(TColor &color)>;
+    using TFontScript = std::function<bool(TControlFont &font)>;
 
     void QueueMessage(int answer) { FMessages.push_back(answer); }
     void QueueFile(TFileAnswer answer) { FFiles.push_back(std::move(answer)); }
     void QueuePrinterSetup(TPrinterScript script) { FPrinters.push_back(std::move(script)); }
     void QueueModal(TModalScript script) { FModals.push_back(std::move(script)); }
+    void QueueColor(TColorScript script) { FColors.push_back(std::move(script)); }
+    void QueueFont(TFontScript script) { FFonts.push_back(std::move(script)); }
 
     bool Done() const
     {
-        return FMessages.empty() && FFiles.empty() && FPrinters.empty() && FModals.empty();
+        return FMessages.empty() && FFiles.empty() && FPrinters.empty() && FModals.empty() &&
+               FColors.empty() && FFonts.empty();
     }
     const std::vector<TCall> &Calls() const { return FCalls; }
 
@@ -175,6 +189,8 @@ public:
     bool SaveDialog(TFileDialog &dialog) override;
     bool PrinterSetup(TPrinter &printer) override;
     int RunModal(TForm &form) override;
+    bool ColorDialog(TColor &color) override;
+    bool FontDialog(TControlFont &font) override;
 
 private:
     bool FileDialog(const char *kind, TFileDialog &dialog);
@@ -182,6 +198,8 @@ private:
     std::deque<TFileAnswer> FFiles;
     std::deque<TPrinterScript> FPrinters;
     std::deque<TModalScript> FModals;
+    std::deque<TColorScript> FColors;
+    std::deque<TFontScript> FFonts;
     std::vector<TCall> FCalls;
 };
 

@@ -80,5 +80,88 @@ TEST_F(BaseDialogTest, PreviewShowsThePictureAtItsOwnSize)
     EXPECT_TRUE(Script->Done());
 }
 
+TEST_F(BaseDialogTest, AClickOnAColourShapeOpensTheColourDialog)
+{
+    TZqQelExportBMP w;
+    w.BackgroundColor = clWhite;
+    Script->QueueColor([](TColor &color) {
+        EXPECT_EQ(color, clWhite) << "opened on the shape's colour";
+        color = clGreen;
+        return true;
+    });
+    Script->QueueColor([](TColor &color) {
+        color = clBlue;
+        return false; // cancelled: the shape keeps its colour
+    });
+    Script->QueueModal([](TForm &form) {
+        auto &d = dynamic_cast<TZqQelExportImageDlg &>(form);
+        TPanel *shape = d.shpBackgroundColor;
+        shape->MouseDown(mbLeft, 0, 4, 4);
+        shape->MouseUp(mbLeft, 0, 9, 4); // moved: no click
+        shape->MouseDown(mbRight, 0, 4, 4);
+        shape->MouseUp(mbRight, 0, 4, 4); // not the left button
+        EXPECT_EQ(shape->Color(), clWhite);
+        shape->MouseDown(mbLeft, 0, 4, 4);
+        shape->MouseUp(mbLeft, 0, 4, 4);
+        EXPECT_EQ(shape->Color(), clGreen);
+        shape->MouseDown(mbLeft, 0, 2, 2);
+        shape->MouseUp(mbLeft, 0, 2, 2);
+        EXPECT_EQ(shape->Color(), clGreen);
+        d.btnOK->Click();
+        return d.ModalResult();
+    });
+    EXPECT_EQ(w.ExecuteSetupDialog(), mrOk);
+    EXPECT_TRUE(Script->Done());
+    EXPECT_EQ(w.BackgroundColor, clGreen);
+}
+
+TEST_F(BaseDialogTest, FontButtonsOpenTheFontDialog)
+{
+    TZqQelExportExcel excel;
+    Script->QueueFont([](TControlFont &font) {
+        EXPECT_EQ(font.Name, "Arial");
+        font.Name = "Courier New";
+        font.Height = -20;
+        font.Bold = true;
+        return true;
+    });
+    Script->QueueModal([](TForm &form) {
+        auto &d = dynamic_cast<TZqQelExportExcelDlg &>(form);
+        d.btnSetDefaultFont->Click();
+        EXPECT_EQ(d.pnlDefaultFont->Font().Name, "Courier New");
+        d.btnOK->Click();
+        return d.ModalResult();
+    });
+    EXPECT_EQ(excel.ExecuteSetupDialog(), mrOk);
+    EXPECT_EQ(excel.DefaultFont().Name(), "Courier New");
+    EXPECT_EQ(excel.DefaultFont().Height(), -20);
+    EXPECT_TRUE(excel.DefaultFont().Style().Contains(fsBold));
+
+    TZqQelExportHTML html;
+    Script->QueueFont([](TControlFont &font) {
+        font.Name = "Times New Roman";
+        font.Italic = true;
+        return true;
+    });
+    Script->QueueColor([](TColor &color) {
+        color = clYellow;
+        return true;
+    });
+    Script->QueueModal([](TForm &form) {
+        auto &d = dynamic_cast<TZqQelExportHTMLDlg &>(form);
+        d.btnSetFont->Click();
+        EXPECT_EQ(d.edNext->Font().Name, "Times New Roman") << "the link texts in the link font";
+        d.shpHoverForeColor->MouseDown(mbLeft, 0, 1, 1);
+        d.shpHoverForeColor->MouseUp(mbLeft, 0, 1, 1);
+        d.btnOK->Click();
+        return d.ModalResult();
+    });
+    EXPECT_EQ(html.ExecuteSetupDialog(), mrOk);
+    EXPECT_TRUE(Script->Done());
+    EXPECT_EQ(html.Navigator().LinkFont().Name(), "Times New Roman");
+    EXPECT_TRUE(html.Navigator().LinkFont().Style().Contains(fsItalic));
+    EXPECT_EQ(html.Navigator().LinkHoverForeColor, clYellow);
+}
+
 } // namespace
 } // namespace qel

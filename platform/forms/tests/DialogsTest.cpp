@@ -52,6 +52,33 @@ TEST_F(DialogsTest, AnswersFromTheQueueAndRefusesWhatWasNotScripted)
     EXPECT_TRUE(Script->Done());
 }
 
+TEST_F(DialogsTest, ColourAndFontDialogsAreScripted)
+{
+    Script->QueueColor([](TColor &color) {
+        EXPECT_EQ(color, clRed);
+        color = clBlue;
+        return true;
+    });
+    Script->QueueFont([](TControlFont &) { return false; });
+    TColor color = clRed;
+    EXPECT_TRUE(Dialogs().ColorDialog(color));
+    EXPECT_EQ(color, clBlue);
+    TControlFont font;
+    EXPECT_FALSE(Dialogs().FontDialog(font));
+    EXPECT_EQ(font.Name, "Arial");
+    EXPECT_THROW(Dialogs().ColorDialog(color), EScriptedDialog);
+    EXPECT_TRUE(Script->Done());
+    ASSERT_EQ(Script->Calls().size(), 3u);
+    EXPECT_EQ(Script->Calls()[1].Kind, "font");
+
+    // A service that offers no such dialogs answers that nothing was chosen.
+    struct TBare : TScriptedDialogs {
+        bool ColorDialog(TColor &c) override { return TDialogService::ColorDialog(c); }
+    } bare;
+    EXPECT_FALSE(bare.ColorDialog(color));
+    EXPECT_EQ(color, clBlue);
+}
+
 TEST_F(DialogsTest, SaveDialogRunsTypeChangesOnTheNameBox)
 {
     Script->QueueFile({"", 2, true, {2, 1}});

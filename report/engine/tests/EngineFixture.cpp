@@ -4,6 +4,7 @@
 #include "report/format/QelXport.h"
 #include "platform/gdi/RecordingDC.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -15,7 +16,11 @@ namespace qel::test
 
 std::string FreshFolder(const std::string &name)
 {
-    std::string folder = std::string(QEL_BINARY_DIR) + "/engine_runs/" + name + "/";
+    // Tests run in parallel processes: each test gets folders of its own.
+    std::string test = "any";
+    if (const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info())
+        test = std::string(info->test_suite_name()) + "." + info->name();
+    std::string folder = std::string(QEL_BINARY_DIR) + "/engine_runs/" + test + "/" + name + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -16,7 +16,7 @@
 namespace qel::test
 {
 
-// A folder under the build tree, emptied.
+// A folder under the build tree for the running test, emptied.
 std::string FreshFolder(const std::string &name);
 // Creates <folder>/<table>.db from SQL text.
 void MakeDatabase(const std::string &folder, const std::string &table, const std::string &sql);

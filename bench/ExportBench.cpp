@@ -2,80 +2,23 @@
 // playback alone (a filter that ignores every call), playback with the positioned-text model
 // (runs made and measured, then dropped), and the whole text writer into memory and into a
 // file. Counters: pages per second, and the process's peak resident memory.
+#include "BenchReport.h"
+
 #include "export/ExportText.h"
-#include "platform/gdi/DeviceContext.h"
-#include "platform/gdi/GdiConsts.h"
 #include "platform/rtl/Files.h"
-#include "report/format/QelIgnoreDrawing.h"
-#include "report/format/QelQelFile.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 namespace qel
 {
 namespace
 {
 
-constexpr int BenchPages = 1000;
-constexpr int LinesPerPage = 45;
+using bench::BenchPages;
+using bench::Prepare;
+using bench::TNullFilter;
 
-// The report: a title, a header with a rule, and 45 rows of four columns (left and right
-// aligned) with a rule under every fifth row.
-TMemoryStream &Report()
-{
-    static TMemoryStream stream = [] {
-        TQelQelFile doc;
-        doc.SetPixelsPerInchX(96);
-        doc.SetPixelsPerInchY(96);
-        doc.BeginDoc();
-        TFont font;
-        font.SetName("Arial");
-        font.SetSize(9);
-        for (int page = 1; page <= BenchPages; ++page) {
-            if (page > 1)
-                doc.NewPage();
-            doc.SelectFont(font);
-            doc.WriteTextAlign(TA_CENTER | TA_TOP);
-            doc.WriteTextOut(408, 20, "Quarterly sales by customer, page " + std::to_string(page));
-            doc.WriteMoveTo(40, 60);
-            doc.WriteLineTo(776, 60);
-            for (int row = 0; row < LinesPerPage; ++row) {
-                int y = 70 + row * 20;
-                doc.WriteTextAlign(TA_LEFT | TA_TOP);
-                doc.WriteTextOut(40, y, "Customer " + std::to_string(page * 100 + row));
-                doc.WriteTextOut(240, y, "Region " + std::to_string(row % 7));
-                doc.WriteTextAlign(TA_RIGHT | TA_TOP);
-                doc.WriteTextOut(560, y, std::to_string(row * 37 % 1000) + ".00");
-                doc.WriteTextOut(760, y, std::to_string(row * 1234 % 99999) + ".50");
-                if (row % 5 == 4) {
-                    doc.WriteMoveTo(40, y + 18);
-                    doc.WriteLineTo(776, y + 18);
-                }
-            }
-        }
-        doc.EndDoc();
-        TMemoryStream out;
-        doc.SaveToStream(out);
-        return out;
-    }();
-    return stream;
-}
-
-// Playback only: every drawing call is ignored.
-class TNullFilter : public TQelIgnoreDrawing<TZqQelExportFilter>
-{
-public:
-    void ExportToStream(TStream &report, TStream &output, int currentPage) override
-    {
-        TZqQelExportFilter::ExportToStream(report, output, currentPage);
-        auto dc = CreateScreenDC();
-        DC = dc.get();
-        ExportPages(currentPage);
-        DC = nullptr;
-    }
-};
+TMemoryStream &Report() { return bench::SalesReport(); }
 
 // Playback and the positioned-text model: runs are made and measured, then dropped.
 class TModelOnly : public TZqQelExportText
@@ -89,21 +32,6 @@ public:
     }
 };
 
-template <class F> void Prepare(F &filter)
-{
-    filter.ShowSetupDialog = false;
-    filter.ShowProgress = false;
-}
-
-void Counters(benchmark::State &state)
-{
-    state.counters["pages/s"] =
-        benchmark::Counter(double(state.iterations()) * BenchPages, benchmark::Counter::kIsRate);
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_PlaybackOnly(benchmark::State &state)
 {
     Report();
@@ -114,7 +42,7 @@ void BM_PlaybackOnly(benchmark::State &state)
         filter.ExportToStream(Report(), out, 1);
         benchmark::DoNotOptimize(filter.PagesExported());
     }
-    Counters(state);
+    bench::PageCounters(state);
 }
 
 void BM_PlaybackAndModel(benchmark::State &state)
@@ -127,7 +55,7 @@ void BM_PlaybackAndModel(benchmark::State &state)
         filter.ExportToStream(Report(), out, 1);
         benchmark::DoNotOptimize(filter.PagesExported());
     }
-    Counters(state);
+    bench::PageCounters(state);
 }
 
 void BM_TextToMemory(benchmark::State &state)
@@ -142,7 +70,7 @@ void BM_TextToMemory(benchmark::State &state)
         bytes = out.Size();
     }
     state.counters["bytes"] = double(bytes);
-    Counters(state);
+    bench::PageCounters(state);
 }
 
 void BM_TextToFile(benchmark::State &state)
@@ -155,7 +83,7 @@ void BM_TextToFile(benchmark::State &state)
         writer.ExportToFile(Report(), name, 1);
     }
     DeleteFile(name);
-    Counters(state);
+    bench::PageCounters(state);
 }
 
 BENCHMARK(BM_PlaybackOnly)->Unit(benchmark::kMillisecond);

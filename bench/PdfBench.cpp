@@ -2,25 +2,22 @@
 // same text runs as PDF text operators without measuring anything (the floor of what writing
 // such a file costs), both into a file, in pages per second; and the writer's peak memory for
 // 1,000, 10,000 and 100,000 pages, which must stay flat.
+#include "BenchReport.h"
+
 #include "export/ExportPDF.h"
 #include "platform/gdi/DeviceContext.h"
-#include "platform/gdi/GdiConsts.h"
 #include "platform/rtl/Files.h"
 #include "report/format/QelIgnoreDrawing.h"
-#include "report/format/QelQelFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qel
 {
 namespace
 {
-
-constexpr int LinesPerPage = 44;
 
 AnsiString TempName(const char *what)
 {
@@ -40,8 +37,7 @@ struct TTempFiles {
 };
 TTempFiles TempFiles;
 
-// The report: a title, a rule, 44 rows of four columns (left and right aligned) with a rule
-// under every fifth row and a box around the totals; saved once per page count.
+// The shared report with 44 rows and a box around the totals, saved once per page count.
 const AnsiString &ReportFile(int pages)
 {
     AnsiString &name = TempFiles.Reports[pages];
@@ -51,32 +47,7 @@ const AnsiString &ReportFile(int pages)
     doc.SetPixelsPerInchX(96);
     doc.SetPixelsPerInchY(96);
     doc.BeginDoc();
-    TFont font;
-    font.SetName("Arial");
-    font.SetSize(9);
-    for (int page = 1; page <= pages; ++page) {
-        if (page > 1)
-            doc.NewPage();
-        doc.SelectFont(font);
-        doc.WriteTextAlign(TA_CENTER | TA_TOP);
-        doc.WriteTextOut(408, 20, "Quarterly sales by customer, page " + std::to_string(page));
-        doc.WriteMoveTo(40, 60);
-        doc.WriteLineTo(776, 60);
-        for (int row = 0; row < LinesPerPage; ++row) {
-            int y = 70 + row * 20;
-            doc.WriteTextAlign(TA_LEFT | TA_TOP);
-            doc.WriteTextOut(40, y, "Customer " + std::to_string(page * 100 + row));
-            doc.WriteTextOut(240, y, "Region " + std::to_string(row % 7));
-            doc.WriteTextAlign(TA_RIGHT | TA_TOP);
-            doc.WriteTextOut(560, y, std::to_string(row * 37 % 1000) + ".00");
-            doc.WriteTextOut(760, y, std::to_string(row * 1234 % 99999) + ".50");
-            if (row % 5 == 4) {
-                doc.WriteMoveTo(40, y + 18);
-                doc.WriteLineTo(776, y + 18);
-            }
-        }
-        doc.WriteRectangle(540, 970, 776, 1000);
-    }
+    bench::RecordSalesReport(doc, {.Pages = pages, .Lines = 44, .TotalsBox = true});
     doc.EndDoc();
     name = TempName(std::to_string(pages).c_str()) + ".qel";
     doc.SaveToFile(name);
@@ -132,19 +103,9 @@ private:
     AnsiString FContent;
 };
 
-void Counters(benchmark::State &state, int pages)
-{
-    state.counters["pages/s"] =
-        benchmark::Counter(double(state.iterations()) * pages, benchmark::Counter::kIsRate);
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
-}
-
 template <class W> void ExportOnce(W &writer, int pages)
 {
-    writer.ShowSetupDialog = false;
-    writer.ShowProgress = false;
+    bench::Prepare(writer);
     TFileStream report(ReportFile(pages), fmOpenRead);
     writer.ExportToFile(report, TempName("out") + ".pdf", 1);
     if (writer.Cancelled())
@@ -160,7 +121,7 @@ void BM_PdfWriter(benchmark::State &state)
         ExportOnce(writer, pages);
     }
     state.counters["bytes"] = double(FileSize(TempName("out") + ".pdf"));
-    Counters(state, pages);
+    bench::PageCounters(state, pages);
 }
 
 void BM_PdfFloor(benchmark::State &state)
@@ -171,7 +132,7 @@ void BM_PdfFloor(benchmark::State &state)
         TFloorWriter writer;
         ExportOnce(writer, pages);
     }
-    Counters(state, pages);
+    bench::PageCounters(state, pages);
 }
 
 // Run in this order: the peak memory counter only rises, so the larger reports come last.

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace qel
@@ -22,20 +21,7 @@ namespace
 using bench::BenchPages;
 using bench::SalesReport;
 
-template <class F> void Prepare(F &filter)
-{
-    filter.ShowSetupDialog = false;
-    filter.ShowProgress = false;
-}
-
-void Counters(benchmark::State &state, int pages = BenchPages)
-{
-    state.counters["pages/s"] =
-        benchmark::Counter(double(state.iterations()) * pages, benchmark::Counter::kIsRate);
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
-}
+using bench::Prepare;
 
 // range(0): 0 positional frames, 1 tab-stop lines.
 void BM_RtfToMemory(benchmark::State &state)
@@ -51,7 +37,7 @@ void BM_RtfToMemory(benchmark::State &state)
         bytes = out.Size();
     }
     state.counters["bytes"] = double(bytes);
-    Counters(state);
+    bench::PageCounters(state);
 }
 
 void BM_ExcelToMemory(benchmark::State &state)
@@ -67,7 +53,7 @@ void BM_ExcelToMemory(benchmark::State &state)
         bytes = out.Size();
     }
     state.counters["bytes"] = double(bytes);
-    Counters(state);
+    bench::PageCounters(state);
 }
 
 // Every page a JPEG file of 816 x 1056 pixels in a scratch folder.
@@ -85,7 +71,7 @@ void BM_JpegPages(benchmark::State &state)
         writer.ExportToFile(SalesReport(), (dir / "page.jpg").string(), 1);
     }
     std::filesystem::remove_all(dir);
-    Counters(state);
+    bench::PageCounters(state);
 }
 
 // N cells on a grid (rows of 10), driven straight into the writer.

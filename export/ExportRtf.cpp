@@ -356,7 +356,7 @@ void TZqQelExportRTF::FlushText()
             copy.ClipRect = TRect{};
             copy.Font.Angle = 0;
             copy.Font.Height = std::abs(copy.Font.Height);
-            AddRunSorted(std::move(copy), FPageLines);
+            FPageLines.push_back(std::move(copy));
         }
         ClearTextRuns();
         return;
@@ -486,6 +486,7 @@ void TZqQelExportRTF::WritePageLines()
     FLine.clear();
     const TZqDocumentInfo *info = DocumentInfo();
     const double leftMargin = info ? info->LeftMargin : 0;
+    SortRuns(FPageLines); // reading order, once a page
     for (const TZqTextDetails &run : FPageLines) {
         FLineHeight = std::max(FLineHeight, double(run.Font.Height));
         if (std::abs(FLineY - run.Y) > FLineHeight) {

@@ -114,7 +114,7 @@ TEST_F(PrintDestinationTest, CopiesAreKeptWithinOneTo9999)
 {
     for (const auto &[entry, copies] :
          std::vector<std::pair<std::string, int>>{{"20000", 9999}, {"0", 1}, {"-4", 1}, {"7", 7}}) {
-        Run([&](TQelPrintDestination &d) { d.Copies->SetText(entry); });
+        Run([&, text = entry](TQelPrintDestination &d) { d.Copies->SetText(text); });
         EXPECT_EQ(Preview->PrinterSetup().Copies(), copies) << entry;
     }
 }

@@ -134,7 +134,8 @@ AnsiString Double(double v)
 
 } // namespace
 
-TZqQelExportExcel::TZqQelExportExcel(TComponent *owner) : TZqQelExportDocument(owner)
+TZqQelExportExcel::TZqQelExportExcel(TComponent *owner)
+    : TZqIgnoreFigures<TZqQelExportDocument>(owner)
 {
     DisplayName = LoadStr(sZqExcelDisplayName);
     FileExtension = "*." + LoadStr(sZqExcelExtension);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "export/ExportDocument.h"
+#include "export/ExportIgnoreFigures.h"
 #include "export/ExportText.h"
 
 #include <functional>
@@ -70,7 +71,7 @@ inline constexpr int MaxLabelBytes = 255;
 inline constexpr int MaxFonts = 4;
 } // namespace biff
 
-class TZqQelExportExcel : public TZqQelExportDocument
+class TZqQelExportExcel : public TZqIgnoreFigures<TZqQelExportDocument>
 {
 public:
     explicit TZqQelExportExcel(TComponent *owner = nullptr);
@@ -95,27 +96,6 @@ public:
     int ExecuteSetupDialog() override;
     void DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,
                       uint8_t flag) override;
-
-    // Figures, pictures and bar codes reach no cell.
-    void LineTo(int, int) override {}
-    void FillRect(const TRect &) override {}
-    void Rectangle(int, int, int, int) override {}
-    void RoundRect(int, int, int, int, int, int) override {}
-    void Ellipse(int, int, int, int) override {}
-    void DrawGraphic(int, int, TGraphic &) override {}
-    void StretchDraw(const TRect &, TGraphic &) override {}
-    void DrawBitmap(int, int, TStream &) override {}
-    void StretchDrawBitmap(const TRect &, TStream &) override {}
-    void ShadeRect(const TRect &, uint8_t) override {}
-    void SetBkColor(TColor) override {}
-    void DrawCheckMark(const TRect &, uint8_t, TColor, int) override {}
-    void BarCode3of9(int, int, int, int, int, int, bool, bool, ByteView) override {}
-    void BarCode2of5(int, int, int, int, int, int, bool, bool, ByteView) override {}
-    void Arc(int, int, int, int, int, int, int, int) override {}
-    void Chord(int, int, int, int, int, int, int, int) override {}
-    void Pie(int, int, int, int, int, int, int, int) override {}
-    void Polygon(std::span<const TPoint>) override {}
-    void Polyline(std::span<const TPoint>) override {}
 
     //----- the grid and cells (for the writer and its tests)
     double ColumnWidth() const { return FColumnWidth; }

@@ -38,7 +38,10 @@ std::unique_ptr<TBitmap> ScaledBackground(TGraphic &image, double scaleX, double
 
 } // namespace
 
-TZqQelExportGraphic::TZqQelExportGraphic(TComponent *owner) : TZqQelExportFilter(owner) {}
+TZqQelExportGraphic::TZqQelExportGraphic(TComponent *owner)
+    : TQelIgnoreDrawing<TZqQelExportFilter>(owner)
+{
+}
 
 TZqQelExportGraphic::~TZqQelExportGraphic()
 {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "export/ExportFilter.h"
+#include "report/format/QelIgnoreDrawing.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Metafile.h"
 
@@ -22,7 +23,9 @@
 namespace qel
 {
 
-class TZqQelExportGraphic : public TZqQelExportFilter
+// The page player draws straight onto the page's metafile, so every drawing operation of the
+// filter is empty here.
+class TZqQelExportGraphic : public TQelIgnoreDrawing<TZqQelExportFilter>
 {
 public:
     explicit TZqQelExportGraphic(TComponent *owner = nullptr);
@@ -45,36 +48,6 @@ public:
     int ScaledPageHeight() const;
     // Where a background picture of the given size goes on the scaled page (not for dtTile).
     TPoint BackgroundPosition(int width, int height) const;
-
-    //----- drawing operations: the page player draws directly, these are never called
-    void SetFont(const TFont &) override {}
-    void SelectFont(const TFont &, const TQelFontRecord &) override {}
-    void SelectPen(const TPen *) override {}
-    void SelectBrush(const TBrush *) override {}
-    void SetTextAlign(uint16_t) override {}
-    void TextOut(int, int, ByteView) override {}
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-    void TextOutLen(int, int, const char *, int) override {}
-    void ExtTextOut(int, int, uint16_t, const TRect &, const char *, int) override {}
-    void TextRect(const TRect &, int, int, ByteView) override {}
-    void FillRect(const TRect &) override {}
-    void Rectangle(int, int, int, int) override {}
-    void RoundRect(int, int, int, int, int, int) override {}
-    void Ellipse(int, int, int, int) override {}
-    void DrawGraphic(int, int, TGraphic &) override {}
-    void StretchDraw(const TRect &, TGraphic &) override {}
-    void DrawBitmap(int, int, TStream &) override {}
-    void StretchDrawBitmap(const TRect &, TStream &) override {}
-    void ShadeRect(const TRect &, uint8_t) override {}
-    void SetBkColor(TColor) override {}
-    void TextRectAligned(const TRect &, int, int, ByteView, bool, const TRect &) override {}
-    void DrawRichText(const TRect &, TStream &, int, int, uint8_t) override {}
-    void DrawCheckMark(const TRect &, uint8_t, TColor, int) override {}
-    void ArcShape(uint8_t, int, int, int, int, int, int, int, int) override {}
-    void PolyShape(uint8_t, std::span<const TPoint>) override {}
-    void BarCode3of9(int, int, int, int, int, int, bool, bool, ByteView) override {}
-    void BarCode2of5(int, int, int, int, int, int, bool, bool, ByteView) override {}
 
 protected:
     // Writes the finished page (a metafile of W' by H') to output.

@@ -46,7 +46,8 @@ int BlankLines(TTextLineSpacing spacing)
     return spacing <= lsNoBlank ? 0 : int(spacing) - int(lsNoBlank);
 }
 
-TZqQelExportText::TZqQelExportText(TComponent *owner) : TZqQelExportDocument(owner)
+TZqQelExportText::TZqQelExportText(TComponent *owner)
+    : TZqIgnoreFigures<TZqQelExportDocument>(owner)
 {
     DisplayName = LoadStr(sZqTextDisplayName);
     FileExtension = "*." + LoadStr(sZqTextExtension);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "export/ExportDocument.h"
+#include "export/ExportIgnoreFigures.h"
 
 #include <vector>
 
@@ -34,7 +35,7 @@ enum TTextLineSpacing {
     lsFiveBlank,
 };
 
-class TZqQelExportText : public TZqQelExportDocument
+class TZqQelExportText : public TZqIgnoreFigures<TZqQelExportDocument>
 {
 public:
     explicit TZqQelExportText(TComponent *owner = nullptr);
@@ -58,27 +59,6 @@ public:
                          const TRect &clipRect) override;
     int ExecuteSetupDialog() override;
     void CancelDoc() override;
-
-    // Shapes, pictures and bar codes write nothing.
-    void LineTo(int, int) override {}
-    void FillRect(const TRect &) override {}
-    void Rectangle(int, int, int, int) override {}
-    void RoundRect(int, int, int, int, int, int) override {}
-    void Ellipse(int, int, int, int) override {}
-    void DrawGraphic(int, int, TGraphic &) override {}
-    void StretchDraw(const TRect &, TGraphic &) override {}
-    void DrawBitmap(int, int, TStream &) override {}
-    void StretchDrawBitmap(const TRect &, TStream &) override {}
-    void ShadeRect(const TRect &, uint8_t) override {}
-    void SetBkColor(TColor) override {}
-    void DrawCheckMark(const TRect &, uint8_t, TColor, int) override {}
-    void BarCode3of9(int, int, int, int, int, int, bool, bool, ByteView) override {}
-    void BarCode2of5(int, int, int, int, int, int, bool, bool, ByteView) override {}
-    void Arc(int, int, int, int, int, int, int, int) override {}
-    void Chord(int, int, int, int, int, int, int, int) override {}
-    void Pie(int, int, int, int, int, int, int, int) override {}
-    void Polygon(std::span<const TPoint>) override {}
-    void Polyline(std::span<const TPoint>) override {}
 
     //----- the grid (for the writer and its tests)
     int CellWidth() const { return FCellWidth; }

@@ -85,6 +85,11 @@ public:
             Fail(AnsiString("'") + c + "' expected");
         Next();
     }
+    // Lists, collections and objects are read by recursion; real definitions nest a few levels,
+    // so a bound far above them keeps a hostile text from exhausting the stack.
+    static constexpr int MaxNesting = 200;
+    int Depth = 0;
+
 private:
     void Next()
     {
@@ -262,6 +267,23 @@ private:
 
 TPropValue ParseValue(TLexer &lx);
 
+// One level of nesting while it is read.
+class TNesting
+{
+public:
+    explicit TNesting(TLexer &lx) : Lx(lx)
+    {
+        if (++Lx.Depth > TLexer::MaxNesting)
+            Lx.Fail("nesting too deep");
+    }
+    ~TNesting() { --Lx.Depth; }
+    TNesting(const TNesting &) = delete;
+    TNesting &operator=(const TNesting &) = delete;
+
+private:
+    TLexer &Lx;
+};
+
 std::vector<TDfmProperty> ParseProperties(TLexer &lx, bool inItem)
 {
     std::vector<TDfmProperty> props;
@@ -339,6 +361,7 @@ TPropValue ParseValue(TLexer &lx)
         }
     }
     if (lx.IsSymbol('(')) {
+        TNesting nest(lx);
         lx.Take();
         v.Kind = TPropValue::vaList;
         while (!lx.IsSymbol(')')) {
@@ -350,6 +373,7 @@ TPropValue ParseValue(TLexer &lx)
         return v;
     }
     if (lx.IsSymbol('<')) {
+        TNesting nest(lx);
         lx.Take();
         v.Kind = TPropValue::vaCollection;
         while (!lx.IsSymbol('>')) {
@@ -369,6 +393,7 @@ TPropValue ParseValue(TLexer &lx)
 
 TDfmObject ParseObject(TLexer &lx)
 {
+    TNesting nest(lx);
     TDfmObject o;
     const TToken &head = lx.Peek();
     if (head.Kind != tkIdent || !(SameWord(head.Text, "object") || SameWord(head.Text, "inherited") ||

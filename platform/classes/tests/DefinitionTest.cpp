@@ -1,5 +1,6 @@
 #include "DefinitionFixtures.h"
 #include "platform/classes/Definition.h"
+#include "platform/classes/DfmText.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,33 @@ TEST(Definition, FaultsNameTheirLine)
             EXPECT_EQ(e.Message(), c.message) << c.text;
         }
     }
+}
+
+// Lists, collections and objects nest by recursion: a text nested deeper than any definition
+// is refused at the line where it goes too deep, before it can exhaust the stack.
+TEST(Definition, NestingTooDeepIsRefused)
+{
+    Fixture fx;
+    const std::string deepList = "object A: TTestThing\n  Tag = " + std::string(5000, '(') + "\nend";
+    std::string deepObjects;
+    for (int i = 0; i < 5000; ++i)
+        deepObjects += "object O" + std::to_string(i) + ": TTestThing\n";
+    std::string deepItems = "object A: TTestThing\n  Items = ";
+    for (int i = 0; i < 5000; ++i)
+        deepItems += "<item\n Items = ";
+    for (const std::string &text : {deepList, deepObjects, deepItems}) {
+        TTestThing root(nullptr);
+        try {
+            ReadComponentText(text, root, fx.options);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &e) {
+            EXPECT_NE(e.Message().find("nesting too deep"), std::string::npos) << e.Message();
+        }
+    }
+    // Nesting as deep as real definitions go still reads.
+    const std::string nested = "object A: TTestThing\n  Tag = " + std::string(50, '(') + "1" +
+                               std::string(50, ')') + "\nend";
+    EXPECT_NO_THROW(ParseDfm(nested));
 }
 
 TEST(Definition, StringsRoundTripEveryByte)

@@ -5,10 +5,17 @@
 #
 #   bench/web_roundtrip.sh [BUILD_DIR (build/release)] [N (200)] [REPORT_FILE]
 #
-# Measured: qelweb /form (process start and answer), qelweb /run (generation; reported as not
-# measurable while the engine is missing), QelHtml.exe converting the report file to each built
-# type (load, play, write, redirect). Every request is bounded by curl's --max-time and the loop
-# by N; nothing but 127.0.0.1 is contacted.
+# Run it on a quiet machine, e.g. `nice -n 10 taskset -c 2-5 bench/web_roundtrip.sh`.
+# Measured, each request bounded by curl's --max-time and the loops by N:
+#   - qelweb /form: process start and a fixed answer (the floor of every CGI request);
+#   - the round trip: POST rptType=pdf to qelweb /run (the sample report recorded into QelMeta),
+#     its redirect to QelHtml.exe (the report file converted to PDF), its redirect to the PDF,
+#     the PDF fetched; median, and requests/s with 8 clients. Not measurable while the report
+#     engine is not linked into qelweb (then REPORT_FILE stands in for the generated report);
+#   - QelHtml.exe converting REPORT_FILE (or a generated report) to each type: load, play, write,
+#     redirect; and requests/s with 8 clients converting to PDF;
+#   - LibreOffice converting the RTF of the same report to PDF: the median of 3 starts.
+# Nothing but 127.0.0.1 is contacted.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$src/build/release}" && pwd)
@@ -21,54 +28,80 @@ lighttpd -D -f "$conf" & server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/qelweb/form" && break; sleep 0.1; done
 url="http://127.0.0.1:$port"
+meta="$work/web/QelMeta"
 
 median() { sort -n | awk '{v[NR]=$1} END {if (NR==0) print "n/a"; else printf "%.1f", (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 ms() { curl -s --max-time 60 -o /dev/null -w '%{time_total}\n' "$@" | awk '{printf "%.3f\n", $1*1000}'; }
 name() { printf '%032X.qel' "$1"; }
+since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN {print b - a}'; }
+clear_meta() { find "$meta" -maxdepth 1 -type f -delete; }
 
 echo "web round trips, $n requests each, lighttpd on 127.0.0.1:$port, build $build"
-printf '  %-28s %8s ms median\n' "qelweb /form" "$(for _ in $(seq "$n"); do ms "$url/qelweb/form"; done | median)"
+printf '  %-34s %8s ms median\n' "qelweb /form" "$(for _ in $(seq "$n"); do ms "$url/qelweb/form"; done | median)"
 
-answer=$(curl -s --max-time 60 -d rptType=qel "$url/qelweb/run")
-if [ "${answer:0:13}" = "Error occured" ]; then
-  printf '  %-28s %8s\n' "qelweb /run" "not measurable: the report engine is not built yet"
-else
-  printf '  %-28s %8s ms median\n' "qelweb /run" \
+# The generate-and-convert round trip, when qelweb has the engine.
+answer=$(curl -s --max-time 60 -o /dev/null -w '%{http_code}' -d rptType=qel "$url/qelweb/run")
+engine=no
+if [ "$answer" = 302 ]; then
+  engine=yes
+  trip() { curl -s -L --max-time 60 -o /dev/null -w '%{http_code} %{num_redirects} %{time_total}\n' \
+             -d rptType=pdf "$url/qelweb/run"; }
+  times=$(for _ in $(seq "$n"); do trip; done)
+  if echo "$times" | grep -qv '^200 2 '; then
+    echo "  round trip: some requests did not end on the PDF:"; echo "$times" | grep -v '^200 2 ' | head -3
+  fi
+  printf '  %-34s %8s ms median\n' "round trip /run -> PDF" \
+    "$(echo "$times" | awk '{printf "%.3f\n", $3*1000}' | median)"
+  printf '  %-34s %8s ms median\n' "qelweb /run (qel, no conversion)" \
     "$(for _ in $(seq "$n"); do ms -d rptType=qel "$url/qelweb/run"; done | median)"
+  clear_meta
+  start=$(date +%s.%N)
+  seq "$n" | xargs -P 8 -I{} curl -s -L --max-time 60 -o /dev/null -d rptType=pdf "$url/qelweb/run"
+  printf '  %-34s %8.1f requests/s\n' "8 clients, round trip -> PDF" "$(awk -v n="$n" -v t="$(since "$start")" 'BEGIN {print n / t}')"
+  clear_meta
+  # The generated report stands for REPORT_FILE from here on.
+  location=$(curl -s --max-time 60 -o /dev/null -w '%{redirect_url}' -d rptType=qel "$url/qelweb/run")
+  cp "$meta/${location##*=}" "$work/sample.qel"
+  report="$work/sample.qel"
+else
+  printf '  %-34s %8s\n' "round trip /run -> PDF" "not measurable: the report engine is not built yet"
 fi
+echo "  report converted: $report ($(stat -c %s "$report") bytes)"
 
-for type in txt rtf excel pdf html gif jpg bmp emp wmp; do
+for type in txt rtf excel pdf html htmlexcel gif jpg bmp emp wmp; do
   i=0
   times=$(for _ in $(seq "$n"); do
-    i=$((i + 1)); f=$(name "$i"); cp "$report" "$work/web/QelMeta/$f"
+    i=$((i + 1)); f=$(name "$i"); cp "$report" "$meta/$f"
     curl -s --max-time 60 -o /dev/null -w '%{http_code} %{time_total}\n' "$url/QelHtml.exe?qel=$f&type=$type"
   done)
-  if echo "$times" | grep -qv '^302 '; then
-    printf '  %-28s %8s\n' "QelHtml.exe type=$type" "not measurable: no redirect (writer missing?)"
-    rm -f "$work"/web/QelMeta/*.qel
+  clear_meta
+  if echo "$times" | grep -qv '^30[2] \|^200 '; then
+    printf '  %-34s %8s\n' "QelHtml.exe type=$type" "not measurable: an answer was neither result nor redirect"
     continue
   fi
-  printf '  %-28s %8s ms median\n' "QelHtml.exe type=$type" \
+  printf '  %-34s %8s ms median\n' "QelHtml.exe type=$type" \
     "$(echo "$times" | awk '{printf "%.3f\n", $2*1000}' | median)"
 done
 
-# Throughput: 8 clients converting to text.
-for i in $(seq 1000 $((1000 + n - 1))); do cp "$report" "$work/web/QelMeta/$(name "$i")"; done
+# Throughput: 8 clients converting to PDF.
+for i in $(seq 1000 $((1000 + n - 1))); do cp "$report" "$meta/$(name "$i")"; done
 start=$(date +%s.%N)
 seq 1000 $((1000 + n - 1)) | xargs -P 8 -I{} sh -c \
-  "curl -s --max-time 60 -o /dev/null \"$url/QelHtml.exe?qel=\$(printf '%032X.qel' {})&type=txt\""
-end=$(date +%s.%N)
-printf '  %-28s %8.1f requests/s\n' "8 clients, type=txt" "$(awk -v n="$n" -v a="$start" -v b="$end" 'BEGIN {print n / (b - a)}')"
+  "curl -s --max-time 60 -o /dev/null \"$url/QelHtml.exe?qel=\$(printf '%032X.qel' {})&type=pdf\""
+printf '  %-34s %8.1f requests/s\n' "8 clients, QelHtml.exe type=pdf" "$(awk -v n="$n" -v t="$(since "$start")" 'BEGIN {print n / t}')"
+clear_meta
 
-# LibreOffice headless converting the RTF of the same report to PDF, once.
-f=$(name 99999); cp "$report" "$work/web/QelMeta/$f"
+# LibreOffice headless converting the RTF of the same report to PDF: median of 3 starts.
+f=$(name 99999); cp "$report" "$meta/$f"
 rtf=$(curl -s --max-time 60 -o /dev/null -w '%{redirect_url}' "$url/QelHtml.exe?qel=$f&type=rtf")
 if [ -n "$rtf" ] && command -v soffice >/dev/null; then
   curl -s --max-time 60 -o "$work/report.rtf" "$rtf"
-  start=$(date +%s.%N)
-  soffice --headless -env:UserInstallation="file://$work/lo" --convert-to pdf --outdir "$work" \
-    "$work/report.rtf" >/dev/null 2>&1 || true
-  end=$(date +%s.%N)
-  printf '  %-28s %8.1f ms (one conversion, cold start)\n' "LibreOffice RTF -> PDF" \
-    "$(awk -v a="$start" -v b="$end" 'BEGIN {print (b - a) * 1000}')"
+  lo=$(for _ in 1 2 3; do
+    rm -f "$work/report.pdf"; start=$(date +%s.%N)
+    timeout 300 soffice --headless -env:UserInstallation="file://$work/lo" --convert-to pdf \
+      --outdir "$work" "$work/report.rtf" >/dev/null 2>&1 || true
+    [ -s "$work/report.pdf" ] && awk -v t="$(since "$start")" 'BEGIN {printf "%.1f\n", t * 1000}'
+  done | median)
+  printf '  %-34s %8s ms median of 3\n' "LibreOffice RTF -> PDF" "$lo"
 fi
+echo "  (engine linked into qelweb: $engine)"

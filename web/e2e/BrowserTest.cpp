@@ -3,6 +3,7 @@
 // and HTML, the HTML page's screenshot beside the form's), and a PDF the browser is served.
 #include "export/tests/ReportFixtures.h"
 #include "web/convert/tests/ServiceReports.h"
+#include "web/e2e/Readers.h"
 #include "web/e2e/WebServer.h"
 
 #include <gtest/gtest.h>
@@ -10,33 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <unistd.h>
 
 namespace qel::testing
 {
 
 namespace fs = std::filesystem;
-
-namespace
-{
-
-// One headless Chromium start with a profile of its own (tests may run at once); answers what
-// it wrote to standard output.
-AnsiString RunChromium(std::initializer_list<AnsiString> args)
-{
-    char tmpl[] = "/tmp/qel-chromium-web-XXXXXX";
-    const AnsiString profile = ::mkdtemp(tmpl) ? AnsiString(tmpl) : AnsiString();
-    std::vector<AnsiString> argv = {
-        "timeout",      "120",           "chromium",       "--headless",
-        "--no-sandbox", "--disable-gpu", "--no-first-run", "--user-data-dir=" + profile};
-    argv.insert(argv.end(), args);
-    AnsiString out = RunProgram(argv);
-    std::error_code ec;
-    fs::remove_all(profile, ec);
-    return out;
-}
-
-} // namespace
 
 TEST(BrowserTest, FormScreenshotAndASubmittedConversion)
 {
@@ -99,8 +78,7 @@ TEST(BrowserTest, ConversionFormsToHtmlAndPdf)
     ServiceReport()->SaveToFile(meta + html);
     AnsiString dom = RunChromium(
         {"--virtual-time-budget=10000", "--dump-dom", SubmitPage(server, html, "html")});
-    for (size_t at; (at = dom.find("&nbsp;")) != AnsiString::npos;)
-        dom.replace(at, 6, " ");
+    dom = WithBlanks(dom);
     for (const char *text : {"Price list", "Fish 5", "page 1 of 3", ServiceReportChineseUtf8()})
         EXPECT_NE(dom.find(text), AnsiString::npos) << text << " not in\n" << dom;
     EXPECT_EQ(dom.find("Fish 6"), AnsiString::npos); // page 2 is behind the navigator

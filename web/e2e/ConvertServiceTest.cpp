@@ -3,6 +3,7 @@
 #include "export/tests/ReportFixtures.h"
 #include "platform/rtl/Files.h"
 #include "web/convert/tests/ServiceReports.h"
+#include "web/e2e/Readers.h"
 #include "web/e2e/WebServer.h"
 
 #include <gtest/gtest.h>
@@ -131,38 +132,6 @@ TEST_F(ConvertServiceTest, ParallelConversionsNeverShareAFile)
 namespace qel::testing
 {
 
-namespace
-{
-
-bool Have(const char *program)
-{
-    int status = -1;
-    RunProgram({"sh", "-c", AnsiString("command -v ") + program + " >/dev/null"}, &status);
-    return status == 0;
-}
-
-// The text poppler reads from a PDF file, empty when it is not a PDF qpdf accepts.
-AnsiString PdfText(const AnsiString &pdf)
-{
-    int status = -1;
-    RunProgram({"qpdf", "--check", pdf}, &status);
-    if (status != 0)
-        return {};
-    return RunProgram({"pdftotext", "-layout", pdf, "-"});
-}
-
-// Checks the texts of the service report; HTML's non-breaking blanks count as blanks.
-void ExpectReportText(AnsiString text, const AnsiString &what)
-{
-    for (size_t at; (at = text.find("&nbsp;")) != AnsiString::npos;)
-        text.replace(at, 6, " ");
-    for (const char *part : {"Price list", "Fish 1", "Fish 15", "page 3 of 3"})
-        EXPECT_NE(text.find(part), AnsiString::npos) << part << " not in the " << what << ":\n"
-                                                     << text;
-}
-
-} // namespace
-
 // Every output type through the server, each result checked by a real reader: qpdf and
 // poppler for PDF, xlrd for the spreadsheet, PIL for the page images, LibreOffice (one start)
 // for the RTF, EMF and WMF, the served side files of HTML.
@@ -170,20 +139,7 @@ TEST_F(ConvertServiceTest, EveryTypeIsReadByItsReader)
 {
     const char *types[] = {"txt", "excel", "gif", "jpg",  "bmp",      "emp",
                            "wmp", "rtf",   "pdf", "html", "htmlexcel"};
-    const AnsiString py = "/usr/bin/python3";
-    const AnsiString image = "import sys; from PIL import Image; i = Image.open(sys.argv[1]); ";
-    const std::map<AnsiString, std::vector<AnsiString>> readers = {
-        {"excel",
-         {py, "-c",
-          "import sys, xlrd; b = xlrd.open_workbook(sys.argv[1]); "
-          "s = b.sheet_by_index(0); t = [str(c.value) for r in range(s.nrows) "
-          "for c in s.row(r)]; assert 'Price list' in t and 'Fish 15' in t, t"}},
-        {"gif", {py, "-c", image + "i.load(); assert i.format == 'GIF' and i.size[0] > 100"}},
-        {"jpg", {py, "-c", image + "i.load(); assert i.format == 'JPEG' and i.size[0] > 100"}},
-        {"bmp", {py, "-c", image + "i.load(); assert i.format == 'BMP' and i.size[0] > 100"}},
-        {"emp", {py, "-c", image + "assert i.format == 'WMF' and i.size[0] > 100"}},
-        {"wmp", {py, "-c", image + "assert i.format == 'WMF' and i.size[0] > 100"}},
-    };
+    const std::vector<AnsiString> texts = {"Price list", "Fish 1", "Fish 15", "page 3 of 3"};
     const AnsiString results = FServer->WebFolder() + "../results/";
     fs::create_directories(results);
 
@@ -195,7 +151,6 @@ TEST_F(ConvertServiceTest, EveryTypeIsReadByItsReader)
             return FServer->Get("/QelHtml.exe?qel=" + r + "&type=" + t);
         }));
     }
-    std::map<AnsiString, AnsiString> copies; // type -> the result as served
     for (size_t i = 0; i < std::size(types); ++i) {
         const AnsiString type = types[i];
         SCOPED_TRACE(type);
@@ -204,7 +159,9 @@ TEST_F(ConvertServiceTest, EveryTypeIsReadByItsReader)
         if (type == "htmlexcel") {
             EXPECT_EQ(a.Status, 200);
             EXPECT_EQ(a.Header("content-type"), "application/vnd.ms-excel");
-            ExpectReportText(a.Body, type);
+            const AnsiString copy = results + "result-htmlexcel.html";
+            std::ofstream(copy, std::ios::binary) << a.Body;
+            ExpectReadByReader(type, copy, texts);
             continue;
         }
         ASSERT_EQ(a.Status, 302) << a.Body;
@@ -212,14 +169,13 @@ TEST_F(ConvertServiceTest, EveryTypeIsReadByItsReader)
         ASSERT_EQ(file.Status, 200);
         const AnsiString copy = results + "result-" + type + ExtractFileExt(a.Header("location"));
         std::ofstream(copy, std::ios::binary) << file.Body;
-        copies[type] = copy;
-        if (type == "txt")
-            ExpectReportText(file.Body, type);
+        // An HTML page file holds its own page alone.
+        ExpectReadByReader(type, copy,
+                           type == "html" ? std::vector<AnsiString>{"Price list", "page 1 of 3"}
+                                          : texts);
         if (type == "pdf") {
             EXPECT_EQ(file.Header("content-type"), "application/pdf");
-            AnsiString text = PdfText(copy);
-            ExpectReportText(text, type);
-            EXPECT_NE(text.find(ServiceReportChineseUtf8()), AnsiString::npos) << text;
+            EXPECT_NE(PdfText(copy).find(ServiceReportChineseUtf8()), AnsiString::npos);
         }
         if (type == "html") {
             // The page and what it links to in QelMeta (pages, style sheet, pictures) are served.
@@ -231,27 +187,13 @@ TEST_F(ConvertServiceTest, EveryTypeIsReadByItsReader)
                 EXPECT_EQ(FServer->Get("/QelMeta/" + (*m)[2].str()).Status, 200) << (*m)[2];
             EXPECT_GE(links, 3); // style sheet, page 2, page 3 at least
         }
-        auto reader = readers.find(type);
-        if (reader != readers.end()) {
-            std::vector<AnsiString> argv = reader->second;
-            argv.push_back(copy);
-            int status = -1;
-            RunProgram(argv, &status);
-            EXPECT_EQ(status, 0) << "not read by " << argv[0];
-        }
     }
 
     // LibreOffice lays out the RTF and draws both metafiles; poppler reads what it made.
-    if (!Have("libreoffice"))
+    if (!HaveProgram("libreoffice"))
         GTEST_SKIP() << "libreoffice is not installed; RTF, EMF and WMF are not laid out by it";
-    int status = -1;
-    RunProgram({"sh", "-c",
-                "cd '" + results + "' && HOME='" + results +
-                    "' timeout 300 libreoffice --headless --norestore --convert-to pdf "
-                    "result-rtf.rtf result-emp.emf result-wmp.wmf >/dev/null 2>&1"},
-               &status);
-    ASSERT_EQ(status, 0);
-    ExpectReportText(PdfText(results + "result-rtf.pdf"), "RTF");
+    ASSERT_TRUE(LibreOfficeToPdf(results, {"result-rtf.rtf", "result-emp.emf", "result-wmp.wmf"}));
+    ExpectReadByReader("pdf", results + "result-rtf.pdf", texts);
     for (const char *metafile : {"result-emp.pdf", "result-wmp.pdf"})
         EXPECT_NE(PdfText(results + metafile).find("Price list"), AnsiString::npos) << metafile;
 }

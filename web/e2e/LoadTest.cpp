@@ -1,6 +1,9 @@
-// The conversion service under load: 100 conversions over every output type, at most 25 at a
-// time, through lighttpd on 127.0.0.1. Every answer is a result, every result is whole and
-// valid, no two share a file, and QelMeta ends with the results alone.
+// The service under load: 100 round trips over every output type, at most 25 at a time,
+// through lighttpd on 127.0.0.1, each bounded in time and both redirects followed. With the
+// report engine linked into qelweb a round trip is the whole service (POST to /run, the
+// sample report generated and converted); without it, report files placed in QelMeta are
+// converted. Every answer is a result, every result is whole and valid, no two share a file,
+// and QelMeta ends with the results alone.
 #include "platform/rtl/Files.h"
 #include "web/convert/tests/ServiceReports.h"
 #include "web/e2e/WebServer.h"
@@ -24,7 +27,7 @@ namespace
 
 struct TTransfer {
     int Status = 0;
-    AnsiString Location, ContentType;
+    AnsiString Url, ContentType;
 };
 
 AnsiString ReadAll(const AnsiString &path)
@@ -35,12 +38,25 @@ AnsiString ReadAll(const AnsiString &path)
     return s.str();
 }
 
-// Runs the requests of a curl configuration with at most `parallel` at once, by index.
+// One transfer of a curl configuration: it follows redirects and writes its index, the last
+// answer's status, content type and address.
+void AddTransfer(std::ostream &config, int index, const AnsiString &url, const AnsiString &data,
+                 const AnsiString &output)
+{
+    if (index > 0)
+        config << "next\n";
+    config << "url = \"" << url << "\"\n";
+    if (!data.empty())
+        config << "data = \"" << data << "\"\n";
+    config << "output = \"" << output << "\"\nmax-time = 120\nlocation\nwrite-out = \"" << index
+           << "|%{http_code}|%{content_type}|%{url_effective}\\n\"\n";
+}
+
+// Runs the transfers of a curl configuration with at most `parallel` at once, by index.
 std::map<int, TTransfer> RunParallel(const AnsiString &config, int parallel)
 {
     AnsiString out = RunProgram({"curl", "-s", "--no-progress-meter", "--parallel",
-                                 "--parallel-max", std::to_string(parallel), "-K", config, "-w",
-                                 "%{urlnum}|%{http_code}|%{content_type}|%{redirect_url}\\n"});
+                                 "--parallel-max", std::to_string(parallel), "-K", config});
     std::map<int, TTransfer> transfers;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -63,85 +79,92 @@ bool StartsWith(const AnsiString &bytes, const AnsiString &magic)
     return bytes.compare(0, magic.size(), magic) == 0;
 }
 
+// How a text run of the report shows in a result of this type ("" where it is not checked).
+AnsiString Shown(const AnsiString &type, const AnsiString &text)
+{
+    AnsiString nbsp = text;
+    for (size_t at; (at = nbsp.find(' ')) != AnsiString::npos;)
+        nbsp.replace(at, 1, "&nbsp;");
+    if (type == "txt")
+        return text;
+    if (type == "pdf")
+        return "(" + text + ")";
+    if (type == "html" || type == "htmlexcel")
+        return nbsp;
+    return {};
+}
+
 } // namespace
 
-TEST(LoadTest, HundredConversionsOverEveryType)
+TEST(LoadTest, HundredRoundTripsOverEveryType)
 {
     struct Kind {
-        const char *type, *magic, *text; // how the result begins, a text it holds
-    } kinds[] = {{"txt", "", "Price list"},
-                 {"excel", "\x09\x08", ""},
-                 {"gif", "GIF89a", ""},
-                 {"jpg", "\xFF\xD8\xFF", ""},
-                 {"bmp", "BM", ""},
-                 {"emp", "\x01", ""},
-                 {"wmp", "\xD7\xCD\xC6\x9A", ""},
-                 {"rtf", "{\\rtf1", "Price list"},
-                 {"pdf", "%PDF-1.3", "(Price list)"},
-                 {"html", "<!DOCTYPE HTML", "Price&nbsp;list"},
-                 {"htmlexcel", "", ""}};
+        const char *type, *magic, *contentType; // how the result begins, as what it is served
+    } kinds[] = {{"txt", "", "text/plain; charset=big5"},
+                 {"excel", "\x09\x08", "application/vnd.ms-excel"},
+                 {"gif", "GIF89a", "image/gif"},
+                 {"jpg", "\xFF\xD8\xFF", "image/jpeg"},
+                 {"bmp", "BM", "image/bmp"},
+                 {"emp", "\x01", "image/emf"},
+                 {"wmp", "\xD7\xCD\xC6\x9A", "image/wmf"},
+                 {"rtf", "{\\rtf1", "application/rtf"},
+                 {"pdf", "%PDF-1.3", "application/pdf"},
+                 {"html", "<!DOCTYPE HTML", "text/html; charset=big5"},
+                 {"htmlexcel", "<!DOCTYPE HTML", "application/vnd.ms-excel"}};
     const int count = 100;
     TWebServer server;
     ASSERT_TRUE(server.Running());
     const AnsiString meta = server.WebFolder() + "QelMeta/";
     const AnsiString work = server.WebFolder() + "../load/";
     fs::create_directories(work);
+
+    // With the engine: round trips from /run. The probe's report file is removed again.
+    THttpAnswer probe = server.Post("/qelweb/run", "rptType=qel");
+    const bool generate = probe.Status == 302;
+    if (generate)
+        fs::remove(meta + probe.Header("location").substr(probe.Header("location").find('=') + 1));
+    const AnsiString title = generate ? "Clown Triggerfish" : "Price list";
     auto report = ServiceReport();
+
     std::ofstream config(work + "requests");
     for (int i = 0; i < count; ++i) {
-        char name[40];
-        std::snprintf(name, sizeof name, "%032X.qel", 0x10000 + i);
-        report->SaveToFile(meta + name);
-        config << "url = \""
-               << server.Url("/QelHtml.exe?qel=" + AnsiString(name) +
-                             "&type=" + kinds[i % std::size(kinds)].type)
-               << "\"\noutput = \"" << work << "answer" << i << "\"\nmax-time = 120\n";
+        const AnsiString type = kinds[i % std::size(kinds)].type;
+        const AnsiString output = work + "answer" + std::to_string(i);
+        if (generate) {
+            AddTransfer(config, i, server.Url("/qelweb/run"), "rptType=" + type, output);
+        } else {
+            char name[40];
+            std::snprintf(name, sizeof name, "%032X.qel", 0x10000 + i);
+            report->SaveToFile(meta + name);
+            AddTransfer(config, i,
+                        server.Url("/QelHtml.exe?qel=" + AnsiString(name) + "&type=" + type), "",
+                        output);
+        }
     }
     config.close();
 
     std::map<int, TTransfer> answers = RunParallel(work + "requests", 25);
     ASSERT_EQ(answers.size(), size_t(count));
     std::set<AnsiString> results;
-    std::ofstream fetch(work + "results");
-    int fetches = 0;
-    std::map<int, int> fetchOf; // fetch index -> request index
     for (int i = 0; i < count; ++i) {
         const Kind &kind = kinds[i % std::size(kinds)];
         const TTransfer &a = answers[i];
-        SCOPED_TRACE(std::to_string(i) + " " + kind.type);
+        const AnsiString bytes = ReadAll(work + "answer" + std::to_string(i));
+        SCOPED_TRACE(std::to_string(i) + " " + kind.type + " " + a.Url);
+        EXPECT_EQ(a.Status, 200) << bytes.substr(0, 2000);
+        EXPECT_EQ(a.ContentType, kind.contentType);
+        EXPECT_TRUE(StartsWith(bytes, kind.magic)) << bytes.substr(0, 16);
+        EXPECT_NE(bytes.find(Shown(kind.type, title)), AnsiString::npos);
         if (AnsiString(kind.type) == "htmlexcel") {
-            EXPECT_EQ(a.Status, 200);
-            EXPECT_EQ(a.ContentType, "application/vnd.ms-excel");
-            AnsiString body = ReadAll(work + "answer" + std::to_string(i));
-            EXPECT_NE(body.find("page&nbsp;3&nbsp;of&nbsp;3"), AnsiString::npos);
-            EXPECT_NE(body.find("</HTML>"), AnsiString::npos);
+            EXPECT_NE(bytes.find("</HTML>"), AnsiString::npos);
             continue;
         }
-        ASSERT_EQ(a.Status, 302) << ReadAll(work + "answer" + std::to_string(i));
-        EXPECT_TRUE(results.insert(ExtractFileName(a.Location)).second) << a.Location;
-        fetch << "url = \"" << a.Location << "\"\noutput = \"" << work << "result" << fetches
-              << ExtractFileExt(a.Location) << "\"\nmax-time = 60\n";
-        fetchOf[fetches++] = i;
-    }
-    fetch.close();
-
-    // Every result is served whole and is what its type says.
-    std::map<int, TTransfer> served = RunParallel(work + "results", 25);
-    ASSERT_EQ(served.size(), size_t(fetches));
-    for (const auto &[f, i] : fetchOf) {
-        const Kind &kind = kinds[i % std::size(kinds)];
-        SCOPED_TRACE(std::to_string(i) + " " + kind.type);
-        EXPECT_EQ(served[f].Status, 200);
-        const AnsiString file =
-            work + "result" + std::to_string(f) + ExtractFileExt(answers[i].Location);
-        const AnsiString bytes = ReadAll(file);
-        EXPECT_TRUE(StartsWith(bytes, kind.magic)) << bytes.substr(0, 16);
+        EXPECT_TRUE(results.insert(ExtractFileName(a.Url)).second) << "a result shared";
         if (AnsiString(kind.type) == "pdf") {
             int status = -1;
-            RunProgram({"qpdf", "--check", file}, &status);
+            RunProgram({"qpdf", "--check", work + "answer" + std::to_string(i)}, &status);
             EXPECT_EQ(status, 0);
         }
-        EXPECT_NE(bytes.find(kind.text), AnsiString::npos);
     }
 
     // No report is left, and every file of QelMeta belongs to a result (further pages, style

@@ -111,17 +111,19 @@ TEST_F(WebMainTest, EveryTypeConverts)
         {"PDF", "QelMeta/[0-9A-F]{32}\\.pdf", "%PDF-1.3"},
         {"html", "QelMeta/[0-9A-F]{32}\\.html", "<"},
         {"", "QelMeta/[0-9A-F]{32}\\.html", "<"},
+        {nullptr, "QelMeta/[0-9A-F]{32}\\.html", "<"}, // no type field at all
     };
     for (const auto &c : cases) {
         ServiceReport()->SaveToFile(FMeta + Report);
-        TCgiAnswer a = Get("qel=" + Report + "&type=" + c.type);
-        ASSERT_EQ(a.Status, 302) << c.type << ": " << a.Body;
+        TCgiAnswer a = Get("qel=" + Report + (c.type ? "&type=" + AnsiString(c.type) : ""));
+        SCOPED_TRACE(c.type ? c.type : "no type");
+        ASSERT_EQ(a.Status, 302) << a.Body;
         AnsiString location = a.Header("Location");
         EXPECT_TRUE(std::regex_match(location, std::regex(c.pattern))) << location;
         std::ifstream in(FRoot + location, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(bytes.substr(0, std::strlen(c.magic)), c.magic) << c.type;
-        EXPECT_FALSE(fs::exists(FMeta + Report)) << c.type;
+        EXPECT_EQ(bytes.substr(0, std::strlen(c.magic)), c.magic);
+        EXPECT_FALSE(fs::exists(FMeta + Report));
     }
 }
 

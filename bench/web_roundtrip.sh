@@ -14,6 +14,7 @@
 #     engine is not linked into qelweb (then REPORT_FILE stands in for the generated report);
 #   - QelHtml.exe converting REPORT_FILE (or a generated report) to each type: load, play, write,
 #     redirect; and requests/s with 8 clients converting to PDF;
+#   - CPU milliseconds of QelHtml.exe run directly (no server): process start, text, PDF;
 #   - LibreOffice converting the RTF of the same report to PDF: the median of 3 starts.
 # Nothing but 127.0.0.1 is contacted.
 set -euo pipefail
@@ -90,6 +91,22 @@ seq 1000 $((1000 + n - 1)) | xargs -P 8 -I{} sh -c \
   "curl -s --max-time 60 -o /dev/null \"$url/QelHtml.exe?qel=\$(printf '%032X.qel' {})&type=pdf\""
 printf '  %-34s %8.1f requests/s\n' "8 clients, QelHtml.exe type=pdf" "$(awk -v n="$n" -v t="$(since "$start")" 'BEGIN {print n / t}')"
 clear_meta
+
+# Where the time of one request goes, without the server: CPU milliseconds (user + system,
+# median of 20) of the programs run directly as CGI: the bare process start and answer of
+# QelHtml.exe /help, and its conversions of the report to text and to PDF.
+cpu() { /usr/bin/time -f '%U %S' env "$@" >/dev/null 2>"$work/cpu" || true; awk '{printf "%.1f\n", ($1 + $2) * 1000}' "$work/cpu"; }
+if [ -x /usr/bin/time ]; then
+  printf '  %-34s %8s ms CPU median\n' "QelHtml.exe /help (process start)" \
+    "$(for _ in $(seq 20); do cpu REQUEST_METHOD=GET PATH_INFO=/help "$work/web/QelHtml.exe"; done | median)"
+  for type in txt pdf; do
+    printf '  %-34s %8s ms CPU median\n' "QelHtml.exe type=$type, direct" \
+      "$(for _ in $(seq 20); do cp "$report" "$meta/$(name 5)"
+           cpu REQUEST_METHOD=GET "QUERY_STRING=qel=$(name 5)&type=$type" "$work/web/QelHtml.exe"
+         done | median)"
+  done
+  clear_meta
+fi
 
 # LibreOffice headless converting the RTF of the same report to PDF: median of 3 starts.
 f=$(name 99999); cp "$report" "$meta/$f"

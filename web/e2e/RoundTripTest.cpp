@@ -43,7 +43,7 @@ protected:
     {
         FServer = new TWebServer();
         if (FServer->Running())
-            FEngine = FServer->Post("/qelweb/run", "rptType=qel").Status == 302;
+            FEngine = Run("qel").Status == 302;
     }
     static void TearDownTestSuite()
     {
@@ -55,6 +55,18 @@ protected:
         ASSERT_TRUE(FServer->Running()) << "lighttpd did not start";
         if (!FEngine)
             GTEST_SKIP() << "the report engine is not linked into qelweb yet";
+    }
+
+    // Requests that may wait: a run and its conversions take seconds each under the sanitizers,
+    // and many at once share a few cores.
+    static THttpAnswer Get(const AnsiString &path)
+    {
+        return FServer->Request(path, {"--max-time", "600"});
+    }
+    static THttpAnswer Run(const AnsiString &choice)
+    {
+        return FServer->Request("/qelweb/run",
+                                {"--max-time", "600", "--data-raw", "rptType=" + choice});
     }
 
     // A path of the server from a redirect relative to the program folder ("../X" or "X").
@@ -82,28 +94,30 @@ TEST_F(RoundTripTest, EveryFormChoice)
     const AnsiString meta = FServer->WebFolder() + "QelMeta/";
     const AnsiString results = FServer->WebFolder() + "../round-trip/";
     fs::create_directories(results);
-    // The three answers of each choice, all choices at once: /run, the reader it leads to, and
+    // The three answers of each choice: /run, the reader it leads to, and
     // (for a conversion) the result; the report file's presence after the second.
     struct TTrip {
         THttpAnswer Run, Reader, Result;
         AnsiString Report;
         bool ReportLeft = false;
     };
+    // One choice at a time: the page images of the whole sample take seconds each under the
+    // sanitizers, and a request must not wait behind the others for its time limit.
     std::vector<std::future<TTrip>> trips;
     for (const AnsiString choice : choices)
-        trips.push_back(std::async(std::launch::async, [choice, meta] {
+        trips.push_back(std::async(std::launch::deferred, [choice, meta] {
             TTrip t;
-            t.Run = FServer->Post("/qelweb/run", "rptType=" + choice);
+            t.Run = Run(choice);
             const AnsiString location = t.Run.Header("location");
             t.Report = location.substr(location.find("qel=") + 4, 36);
             if (t.Run.Status != 302)
                 return t;
             if (choice == "qel") // the report file before the download
                 t.Result.Body = ReadAll(meta + t.Report);
-            t.Reader = FServer->Get(FromRedirect(location));
+            t.Reader = Get(FromRedirect(location));
             t.ReportLeft = fs::exists(meta + t.Report);
             if (choice != "qel" && t.Reader.Status == 302)
-                t.Result = FServer->Get("/" + t.Reader.Header("location"));
+                t.Result = Get("/" + t.Reader.Header("location"));
             return t;
         }));
     for (size_t i = 0; i < std::size(choices); ++i) {
@@ -145,8 +159,7 @@ TEST_F(RoundTripTest, FiftyParallelRuns)
 {
     std::vector<std::future<THttpAnswer>> answers;
     for (int i = 0; i < 50; ++i)
-        answers.push_back(std::async(std::launch::async,
-                                     [] { return FServer->Post("/qelweb/run", "rptType=qel"); }));
+        answers.push_back(std::async(std::launch::async, [] { return Run("qel"); }));
     std::set<AnsiString> names;
     for (auto &a : answers) {
         THttpAnswer answer = a.get();

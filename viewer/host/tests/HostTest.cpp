@@ -5,6 +5,7 @@
 #include "platform/com/ZStream.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guid.h"
+#include "viewer/host/ObjectTags.h"
 #include "viewer/tests/ViewerFixtures.h"
 #include "web/e2e/WebServer.h"
 
@@ -189,4 +190,28 @@ TEST_F(HostTest, LoopbackServerDeliversReportsThroughThePackagingProgram)
     out = Open(Page("gone.html", server.Url("/QelMeta/gone.qez")));
     EXPECT_TRUE(Has(out, "message|Error|16|Download file error on " + server.Url("/QelMeta/gone.qez") + "!\n"))
         << out;
+}
+
+TEST_F(HostTest, ShowsAReportTheServiceHasJustGenerated)
+{
+    qel::testing::TWebServer server;
+    ASSERT_TRUE(server.Running());
+    qel::testing::THttpAnswer run = server.Post("/qelweb/run", "rptType=qel");
+    ASSERT_EQ(run.Status, 302) << run.Body;
+    std::string location = run.Header("location");
+    size_t at = location.find("QelPack.dll?qel=");
+    ASSERT_NE(at, std::string::npos) << location;
+    std::string name = location.substr(at + 16);
+    ASSERT_TRUE(FileExists(server.WebFolder() + "QelMeta/" + name));
+
+    // The page embeds the control with SRC naming the packaging program's download.
+    std::string src = ResolveUrl(server.Url("/qelweb/run"), location);
+    std::string shot = std::string(QEL_BINARY_DIR) + "/demo/qelviewer_host_run.png";
+    ForceDirectories(std::string(QEL_BINARY_DIR) + "/demo");
+    std::string out = Open(Page("generated.html", src), {"--screenshot", shot});
+    EXPECT_TRUE(Has(out, "load 0x00000000\n")) << out;
+    EXPECT_TRUE(Has(out, "/" + name + "\n")) << out;
+    EXPECT_FALSE(Has(out, "message|")) << out;
+    EXPECT_TRUE(Has(out, "screenshot saved\n")) << out;
+    EXPECT_GT(FileSize(shot), 10000);
 }

@@ -2,6 +2,8 @@
 // dialog (content and document information) that the writers' dialogs build on.
 #include "export/dialogs/ExportDialogs.h"
 
+#include "export/dialogs/DialogHelpers.h"
+
 #include "export/ExportUtils.h"
 #include "export/PageRange.h"
 #include "platform/rtl/CodePage.h"
@@ -18,33 +20,7 @@ namespace qel
 namespace
 {
 
-std::string Str(int id)
-{
-    return LoadStrUtf8(id);
-}
-
-int IndexOf(const std::vector<int> &values, int value)
-{
-    auto it = std::find(values.begin(), values.end(), value);
-    return it == values.end() ? -1 : int(it - values.begin());
-}
-
-int ValueAt(const TComboBox *box, const std::vector<int> &values, int fallback)
-{
-    const int i = box->ItemIndex();
-    return i >= 0 && size_t(i) < values.size() ? values[size_t(i)] : fallback;
-}
-
-// A decimal integer of an edit; EConvertError for anything else (an empty edit included).
-int EditInteger(const TEdit *edit)
-{
-    const std::string t = edit->Text();
-    char *end = nullptr;
-    const long v = t.empty() ? 0 : std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || !end || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
-        throw EConvertError("'" + t + "' is not a valid integer value");
-    return int(v);
-}
+using namespace dialogs;
 
 const char *const kPictureFilter =
     "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"

@@ -1,6 +1,8 @@
 // The option dialogs of the PDF and HTML writers.
 #include "export/dialogs/ExportDialogs.h"
 
+#include "export/dialogs/DialogHelpers.h"
+
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringTable.h"
 
@@ -12,33 +14,7 @@ namespace qel
 namespace
 {
 
-std::string Str(int id)
-{
-    return LoadStrUtf8(id);
-}
-
-int IndexOf(const std::vector<int> &values, int value)
-{
-    auto it = std::find(values.begin(), values.end(), value);
-    return it == values.end() ? -1 : int(it - values.begin());
-}
-
-int ValueAt(const TComboBox *box, const std::vector<int> &values, int fallback)
-{
-    const int i = box->ItemIndex();
-    return i >= 0 && size_t(i) < values.size() ? values[size_t(i)] : fallback;
-}
-
-void RemoveItem(TComboBox *box, std::vector<int> &values, int value)
-{
-    const int i = IndexOf(values, value);
-    if (i < 0)
-        return;
-    std::vector<std::string> items = box->Items();
-    items.erase(items.begin() + i);
-    values.erase(values.begin() + i);
-    box->SetItems(items);
-}
+using namespace dialogs;
 
 // Enables or disables every control inside a container, and inside the containers it holds.
 void SetControlsEnabled(TWinControl *parent, bool on)

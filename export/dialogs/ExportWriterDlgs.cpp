@@ -2,6 +2,8 @@
 // host's hooks that open them.
 #include "export/dialogs/ExportDialogs.h"
 
+#include "export/dialogs/DialogHelpers.h"
+
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringTable.h"
@@ -16,34 +18,7 @@ namespace qel
 namespace
 {
 
-std::string Str(int id)
-{
-    return LoadStrUtf8(id);
-}
-
-int IndexOf(const std::vector<int> &values, int value)
-{
-    auto it = std::find(values.begin(), values.end(), value);
-    return it == values.end() ? -1 : int(it - values.begin());
-}
-
-int ValueAt(const TComboBox *box, const std::vector<int> &values, int fallback)
-{
-    const int i = box->ItemIndex();
-    return i >= 0 && size_t(i) < values.size() ? values[size_t(i)] : fallback;
-}
-
-// Removes the item carrying value from a list and its values.
-void RemoveItem(TComboBox *box, std::vector<int> &values, int value)
-{
-    const int i = IndexOf(values, value);
-    if (i < 0)
-        return;
-    std::vector<std::string> items = box->Items();
-    items.erase(items.begin() + i);
-    values.erase(values.begin() + i);
-    box->SetItems(items);
-}
+using namespace dialogs;
 
 const int kLineSpacingIds[] = {65084, 65085, 65086, 65087, 65056, 65057, 65058};
 
@@ -60,26 +35,6 @@ std::string ScaleText(double v)
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
     return text;
-}
-
-double EditDouble(const TEdit *edit)
-{
-    const std::string t = edit->Text();
-    char *end = nullptr;
-    const double v = t.empty() ? 0 : std::strtod(t.c_str(), &end);
-    if (t.empty() || !end || *end != '\0')
-        throw EConvertError("'" + t + "' is not a valid floating point value");
-    return v;
-}
-
-int EditInteger(const TEdit *edit)
-{
-    const std::string t = edit->Text();
-    char *end = nullptr;
-    const long v = t.empty() ? 0 : std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || !end || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
-        throw EConvertError("'" + t + "' is not a valid integer value");
-    return int(v);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // TZqIgnoreFigures<Base>: a document writer that keeps only text.
 //
 // Base is TZqQelExportDocument or a class derived from it; the mixin overrides every figure,
-// picture and bar-code operation with an empty body and leaves fonts, text and rich text to
-// Base or to the writer derived from the mixin (the plain-text and spreadsheet writers).
+// picture and bar-code operation with an empty body, tells the page player to skip pictures
+// without decoding them, and leaves fonts, text and rich text to Base or to the writer derived
+// from the mixin (the plain-text and spreadsheet writers).
 #pragma once
 
 #include "export/ExportDocument.h"
@@ -16,6 +17,8 @@ template <class Base> class TZqIgnoreFigures : public Base
 {
 public:
     using Base::Base;
+
+    bool DrawsPictures() const override { return false; }
 
     void LineTo(int, int) override {}
     void FillRect(const TRect &) override {}

@@ -168,6 +168,22 @@ TEST(TextBounds, ActualSpacingLeavesOutGapsBelowThePage)
     EXPECT_EQ(got[82].substr(0, 7), "further");
 }
 
+TEST(TextBounds, PicturesAreNotDecodedForAWriterThatDropsThem)
+{
+    // Three pictures of 8192 x 8192 pixels in 2.8 KB: each would be 256 MB decoded.
+    TMemoryStream report;
+    report.LoadFromFile(AnsiString(QEL_SOURCE_DIR) +
+                        "/report/format/tests/extreme/pictures-at-the-pixel-limit");
+    TScratchFolder dir;
+    TExport run;
+    test::TPeakMemory peak;
+    run.Run(report, dir / "pictures.txt");
+    EXPECT_LT(peak.Growth(), 64 * MB) << peak.Growth() / MB << " MB";
+    EXPECT_TRUE(run.Errors.empty());
+    EXPECT_FALSE(run.Failed);
+    EXPECT_EQ(dir.FileCount(), 1);
+}
+
 // Writes the extreme seeds of fuzz_text_export (run by hand with --gtest_also_run_disabled_tests).
 TEST(TextBounds, DISABLED_WriteExtremeSeeds)
 {

@@ -264,6 +264,8 @@ void TQelPagePlayer::Picture(const TRect *rect, int32_t x, int32_t y)
 {
     ReadI16(FS); // not used
     const AnsiString bytes = ReadQelStreamBytes(FS);
+    if (FFilter && !FFilter->DrawsPictures())
+        return;
     std::unique_ptr<TGraphic> graphic = LoadRecordGraphic(bytes);
     if (!graphic)
         return; // a stream that holds no picture draws nothing

@@ -50,6 +50,9 @@ public:
     // When true the page player draws the records on the device context itself and calls no
     // drawing operation (BeginPage and EndPage are still called).
     bool DrawDirect = false;
+    // False for a filter that drops every picture: the page player then skips picture records
+    // without decoding them, so a picture's cost is not paid for nothing.
+    virtual bool DrawsPictures() const { return true; }
     TStream *OutputStream = nullptr; // the stream the writer writes; not owned
     AnsiString OutputFileName;       // empty for stream output
 

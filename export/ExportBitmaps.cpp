@@ -97,8 +97,24 @@ std::unique_ptr<TBitmap> BitmapFromStream(TStream &stream)
     if (source.Empty())
         throw EInvalidGraphic("The bitmap of the report can't be read");
     auto screen = CreateScreenDC();
-    auto bitmap = NewBitmap(source.DeviceWidth(*screen), source.DeviceHeight(*screen), false);
-    source.Draw(DeviceOf(*bitmap), 0, 0);
+    const int width = source.DeviceWidth(*screen), height = source.DeviceHeight(*screen);
+    // Plain 32-bit pixels are drawn from the file's bytes as they stand, fourth byte and all.
+    const TBitmapInfoHeader &header = source.Info().bmiHeader;
+    const bool plain = header.biBitCount == 32 && header.biCompression == BI_RGB;
+    if (width != source.Width() || height != source.Height() || plain) {
+        auto bitmap = NewBitmap(width, height, false);
+        source.Draw(DeviceOf(*bitmap), 0, 0);
+        return bitmap;
+    }
+    // At its own size the drawing is a plain copy of the decoded pixels: decode straight into
+    // the bitmap (a picture that can't be decoded draws nothing, as on a device).
+    auto bitmap = std::make_unique<TBitmap>();
+    try {
+        const std::span<const uint8_t> bits = source.Bits();
+        bitmap->SetPixels(DecodeDib(source.Info(), bits.data(), bits.size()));
+    } catch (const EReadError &) {
+        return NewBitmap(width, height, false);
+    }
     return bitmap;
 }
 

@@ -83,38 +83,40 @@ void TZqQelExportPDF::WriteObject(const AnsiString &body, int number, bool withE
 
 int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
 {
-    AnsiString data;
+    // The object goes straight into the pending area: the stream's bytes are never held twice.
     const bool jpeg = ExportImageFormat == ifJPG;
+    std::unique_ptr<TMemoryStream> compressed;
+    const int w = bitmap.Width(), h = bitmap.Height();
+    if (jpeg)
+        compressed = JPEGStreamFromBitmap(bitmap, ExportImageFormat, JPEGQuality);
+    const int64_t length = jpeg ? compressed->Size() : int64_t(w) * h * 3;
+    const int number = NextObjectNumber();
+    FImageList.push_back(number);
+    const int index = int(FImageList.size()) - 1;
+    FPageImageOffsets.emplace_back(FPendingObjects.Size(), number);
+    FPendingObjects.Append(std::to_string(number) +
+                           " 0 obj\r\n<< /Type/XObject/Subtype/Image/Name/Img" +
+                           std::to_string(index) + "/Width " + std::to_string(w) + "/Height " +
+                           std::to_string(h) + "/BitsPerComponent 8/ColorSpace/DeviceRGB" +
+                           (jpeg ? "/Filter/DCTDecode" : "") + "/Length " +
+                           std::to_string(length) + " >>\r\nstream\r\n");
     if (jpeg) {
-        std::unique_ptr<TMemoryStream> stream =
-            JPEGStreamFromBitmap(bitmap, ExportImageFormat, JPEGQuality);
-        data.assign(reinterpret_cast<const char *>(stream->Memory()), size_t(stream->Size()));
+        FPendingObjects.Append(compressed->Memory(), size_t(compressed->Size()));
     } else {
-        const int w = bitmap.Width(), h = bitmap.Height();
-        data.resize(size_t(w) * size_t(h) * 3);
-        char *out = data.data();
+        std::vector<char> line(size_t(w) * 3);
         for (int y = 0; y < h; ++y) {
             const uint32_t *row = bitmap.ScanLine(y);
+            char *out = line.data();
             for (int x = 0; x < w; ++x) {
                 const uint32_t p = row[x];
                 *out++ = char((p >> 16) & 0xFF);
                 *out++ = char((p >> 8) & 0xFF);
                 *out++ = char(p & 0xFF);
             }
+            FPendingObjects.Append(line.data(), line.size());
         }
     }
-    const int number = NextObjectNumber();
-    FImageList.push_back(number);
-    const int index = int(FImageList.size()) - 1;
-    FPageImageOffsets.emplace_back(int64_t(FPendingObjects.size()), number);
-    FPendingObjects +=
-        std::to_string(number) + " 0 obj\r\n<< /Type/XObject/Subtype/Image/Name/Img" +
-        std::to_string(index) + "/Width " + std::to_string(bitmap.Width()) + "/Height " +
-        std::to_string(bitmap.Height()) + "/BitsPerComponent 8/ColorSpace/DeviceRGB" +
-        (jpeg ? "/Filter/DCTDecode" : "") + "/Length " + std::to_string(data.size()) +
-        " >>\r\nstream\r\n";
-    FPendingObjects += data;
-    FPendingObjects += "\r\nendstream\r\nendobj\r\n";
+    FPendingObjects.Append(ByteView("\r\nendstream\r\nendobj\r\n"));
     return index;
 }
 
@@ -127,7 +129,7 @@ void TZqQelExportPDF::BeginDoc()
         return;
     FFontTable.Clear();
     FPageContent.clear();
-    FPendingObjects.clear();
+    FPendingObjects.Clear();
     FImageList.clear();
     FPageImageOffsets.clear();
     FXrefOffsets.clear();
@@ -152,7 +154,7 @@ void TZqQelExportPDF::BeginPage()
         return;
     TZqQelExportDocument::BeginPage();
     FPageImageOffsets.clear();
-    FPendingObjects.clear();
+    FPendingObjects.Clear();
     FPageContent.clear();
     FLastCharSpacing = 0;
     FPageObject = NextObjectNumber();
@@ -175,23 +177,23 @@ void TZqQelExportPDF::EndPage()
                     " 0 R",
                 FPageObject, true);
     WriteObject("<< /Length " + std::to_string(FLengthObject) + " 0 R >>", FContentsObject, false);
-    // The stream, its length object and the page's pictures go out in one write.
-    AnsiString tail;
-    tail.reserve(FPageContent.size() + FPendingObjects.size() + 64);
-    tail += "stream\r\n";
-    tail += FPageContent;
-    tail += "\r\nendstream\r\nendobj\r\n";
-    const int64_t lengthAt = FOutputSize + int64_t(tail.size());
+    // The stream, its length object and the page's pictures, written piece by piece.
+    AnsiString head = "stream\r\n";
+    WriteString(head);
+    WriteString(FPageContent);
+    AnsiString tail = "\r\nendstream\r\nendobj\r\n";
+    const int64_t lengthAt =
+        FOutputSize + int64_t(head.size() + FPageContent.size() + tail.size());
     AddOffset(FLengthObject, lengthAt);
     tail += std::to_string(FLengthObject) + " 0 obj\r\n" + std::to_string(FPageContent.size()) +
             "\r\nendobj\r\n";
-    const int64_t pendingAt = FOutputSize + int64_t(tail.size());
-    for (const auto &[offset, number] : FPageImageOffsets)
-        AddOffset(number, pendingAt + offset);
-    tail += FPendingObjects;
     WriteString(tail);
-    FOutputSize += int64_t(tail.size());
-    FPendingObjects.clear();
+    FOutputSize += int64_t(head.size() + FPageContent.size() + tail.size());
+    for (const auto &[offset, number] : FPageImageOffsets)
+        AddOffset(number, FOutputSize + offset);
+    FPendingObjects.CopyTo(*OutputStream);
+    FOutputSize += FPendingObjects.Size();
+    FPendingObjects.Clear();
     FPageImageOffsets.clear();
     TZqQelExportDocument::EndPage();
 }
@@ -274,8 +276,7 @@ void TZqQelExportPDF::EndDoc()
 
     FPageContent.clear();
     FPageContent.shrink_to_fit();
-    FPendingObjects.clear();
-    FPendingObjects.shrink_to_fit();
+    FPendingObjects.Release();
     FImageList.clear();
     FXrefOffsets.clear();
     TZqQelExportDocument::EndDoc();

@@ -4,9 +4,10 @@
 // the cross-reference table and the trailer.
 //
 // Order: as the document model's. BeginDoc writes the header and the catalog; each page's
-// content and pictures are built in memory and written at EndPage, with the page's length
-// object; EndDoc writes the page tree, the shared resources, the font objects, the information
-// dictionary, the cross-reference table and the trailer, and closes the file. A cancelled
+// content is built in memory and its pictures in a pending area (memory up to a limit, then a
+// temporary file), both written at EndPage with the page's length object; EndDoc writes the
+// page tree, the shared resources, the font objects, the information dictionary, the
+// cross-reference table and the trailer, and closes the file. A cancelled
 // export writes nothing more, and the driver deletes the file. Page coordinates are points
 // from the lower-left corner; the writer's own numbers never depend on the locale.
 //
@@ -16,6 +17,7 @@
 #pragma once
 
 #include "export/ExportDocument.h"
+#include "export/ExportPDFSpool.h"
 #include "export/PdfFonts.h"
 
 #include <ctime>
@@ -114,7 +116,7 @@ private:
 
     TZqPDFFontTable FFontTable;
     AnsiString FPageContent;
-    AnsiString FPendingObjects;
+    TZqPdfSpool FPendingObjects; // the page's image objects, written after its content
     std::vector<int> FImageList;                            // object numbers; index = "/Img" number
     std::vector<std::pair<int64_t, int>> FPageImageOffsets; // offset in pending objects, number
     std::vector<int64_t> FXrefOffsets;                      // by object number (0 unused)

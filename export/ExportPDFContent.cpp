@@ -11,6 +11,7 @@
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JPEGImage.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/MathUtil.h"
 
@@ -654,6 +655,11 @@ void TZqQelExportPDF::WriteGraphic(TGraphic &graphic, int x, int y, int w, int h
             return;
         if (auto *own = dynamic_cast<TBitmap *>(&graphic)) {
             PlaceBitmap(*own, x, y, w, h);
+            return;
+        }
+        // A JPEG's own decoded pixels are what drawing it at its size on white gives.
+        if (auto *jpeg = dynamic_cast<TJPEGImage *>(&graphic)) {
+            PlaceBitmap(jpeg->Bitmap(), x, y, w, h);
             return;
         }
         bitmap = std::make_unique<TBitmap>(graphic.Width(), graphic.Height());

@@ -5,11 +5,14 @@
 #include "ReportFixtures.h"
 
 #include "platform/rtl/Files.h"
+#include "report/format/QelBitmap.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace qel
 {
@@ -291,6 +294,98 @@ TEST(ExportBitmaps, ImageFiles)
     EXPECT_EQ(loaded->Height(), 4);
     TMemoryStream junk(std::vector<uint8_t>(40, 7));
     EXPECT_THROW(BitmapFromStream(junk), EInvalidGraphic);
+}
+
+// A .bmp file: file header, a 40-byte info header (or a 12-byte core header), the colour
+// table (0x00RRGGBB) and the pixel bytes as given.
+std::string BmpFile(bool core, int32_t width, int32_t height, uint16_t bitCount,
+                    uint32_t compression, const std::vector<uint32_t> &table,
+                    const std::string &pixels, int32_t pelsPerMeter = 3780)
+{
+    std::string b;
+    auto put = [&b](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b += char((v >> (8 * i)) & 0xFF);
+    };
+    const uint32_t header = core ? 12 : 40, entry = core ? 3 : 4;
+    const uint32_t offset = 14 + header + uint32_t(table.size()) * entry;
+    b += "BM";
+    put(offset + uint32_t(pixels.size()), 4);
+    put(0, 4);
+    put(offset, 4);
+    put(header, 4);
+    if (core) {
+        put(uint32_t(width), 2);
+        put(uint32_t(height), 2);
+        put(1, 2);
+        put(bitCount, 2);
+    } else {
+        put(uint32_t(width), 4);
+        put(uint32_t(height), 4);
+        put(1, 2);
+        put(bitCount, 2);
+        put(compression, 4);
+        put(uint32_t(pixels.size()), 4);
+        put(uint32_t(pelsPerMeter), 4);
+        put(uint32_t(pelsPerMeter), 4);
+        put(uint32_t(table.size()), 4);
+        put(0, 4);
+    }
+    for (uint32_t c : table)
+        put(c, int(entry));
+    return b + pixels;
+}
+
+TEST(ExportBitmaps, ReportBitmapsComeBackAsTheyDraw)
+{
+    // Each bitmap as BitmapFromStream gives it and as the bitmap draws itself at its natural
+    // size on a white bitmap: the same pixels.
+    const std::vector<uint32_t> four = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00808080};
+    std::vector<uint32_t> sixteen(16);
+    for (uint32_t i = 0; i < 16; ++i)
+        sixteen[i] = i * 0x00100F07;
+    const std::string rle = std::string("\x03\x01\x00\x02\x02\x01", 6) + // run, delta (2, 1)
+                            std::string("\x02\x03\x00\x00", 4) +         // run, end of line
+                            std::string("\x00\x03\x01\x02\x03\x00", 6) + // three literal pixels
+                            std::string("\x00\x01", 2);                  // end of bitmap
+    struct TCase {
+        const char *Name;
+        std::string File;
+        int Width, Height;
+    } cases[] = {
+        {"rle8 with holes", BmpFile(false, 8, 6, 8, BI_RLE8, four, rle), 8, 6},
+        {"rle8 cut short", BmpFile(false, 8, 6, 8, BI_RLE8, four, "\x03"), 8, 6},
+        {"1 bit bottom-up",
+         BmpFile(false, 9, 3, 1, BI_RGB, {0x00FFFF00, 0x00000080},
+                 std::string("\xA5\x80\0\0\x0F\x00\0\0\xFF\x80\0\0", 12)),
+         9, 3},
+        {"24 bits top-down",
+         BmpFile(false, 2, -2, 24, BI_RGB, {},
+                 std::string("\x01\x02\x03\x04\x05\x06\0\0\x07\x08\x09\x0A\x0B\x0C\0\0", 16)),
+         2, 2},
+        {"32 bits, alpha 0",
+         BmpFile(false, 2, 1, 32, BI_RGB, {}, std::string("\x10\x20\x30\0\x40\x50\x60\0", 8)), 2,
+         1},
+        {"core 4 bits",
+         BmpFile(true, 3, 2, 4, BI_RGB, sixteen, std::string("\x01\x10\0\0\x11\x00\0\0", 8)), 3, 2},
+        {"twice the screen's resolution", BmpFile(false, 8, 6, 8, BI_RLE8, four, rle, 7560), 4, 3},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream stream(std::vector<uint8_t>(c.File.begin(), c.File.end()));
+        auto got = BitmapFromStream(stream);
+        ASSERT_EQ(got->Width(), c.Width);
+        ASSERT_EQ(got->Height(), c.Height);
+        TMemoryStream again(std::vector<uint8_t>(c.File.begin(), c.File.end()));
+        TQelBitmap source;
+        source.LoadFromStream(again);
+        TBitmap drawn(c.Width, c.Height);
+        drawn.Canvas().Refresh();
+        source.Draw(*drawn.Canvas().Handle(), 0, 0);
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < c.Width; ++x)
+                ASSERT_EQ(got->ScanLine(y)[x], drawn.ScanLine(y)[x]) << x << ", " << y;
+    }
 }
 
 TEST(ExportBitmaps, RichTextAndStretchedPictures)

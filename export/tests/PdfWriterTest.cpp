@@ -7,6 +7,7 @@
 #include "export/PdfFormat.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/JPEGImage.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 
@@ -606,6 +607,43 @@ TEST_F(TPdfPage, ImageResolution)
     EXPECT_NE(pdf.find("/Width 150/Height 75/BitsPerComponent 8/ColorSpace/DeviceRGB/Length 33750"),
               AnsiString::npos);
     EXPECT_NE(pdf.find("72.0000 0 0 36.0000 0.0000 756.0000 cm"), AnsiString::npos);
+}
+
+TEST_F(TPdfPage, AJpegAtItsSizeIsStoredAsItDraws)
+{
+    TBitmap gradient(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            gradient.ScanLine(y)[x] = 0xFF000000u | uint32_t(x * 6 << 16) | uint32_t(y * 8 << 8);
+    TJPEGImage encoder;
+    encoder.Assign(gradient);
+    TMemoryStream bytes;
+    encoder.SaveToStream(bytes);
+    auto load = [&bytes](TJPEGImage &jpeg) {
+        bytes.SetPosition(0);
+        jpeg.LoadFromStream(bytes);
+    };
+    TJPEGImage jpeg, again;
+    load(jpeg);
+    load(again);
+    W.DrawGraphic(10, 10, jpeg);
+    W.EndPage();
+    W.EndDoc();
+    // The image's pixels are those of the picture drawn at its size on white.
+    TBitmap drawn(40, 30);
+    drawn.Canvas().Draw(0, 0, again);
+    AnsiString expected;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const uint32_t p = drawn.ScanLine(y)[x];
+            expected += {char(p >> 16 & 0xFF), char(p >> 8 & 0xFF), char(p & 0xFF)};
+        }
+    const AnsiString pdf(Out.Bytes().begin(), Out.Bytes().end());
+    const AnsiString head = "/Width 40/Height 30/BitsPerComponent 8/ColorSpace/DeviceRGB"
+                            "/Length 3600 >>\r\nstream\r\n";
+    const size_t at = pdf.find(head);
+    ASSERT_NE(at, AnsiString::npos);
+    EXPECT_TRUE(pdf.compare(at + head.size(), expected.size(), expected) == 0);
 }
 
 TEST(PdfWriter, BackgroundImageIsOnePatternOverEveryPage)

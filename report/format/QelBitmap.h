@@ -15,6 +15,7 @@
 #include "platform/gdi/Dib.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace qel
@@ -64,6 +65,9 @@ public:
     uint64_t PaletteSize() const { return FDib.TableEnd - FDib.Info.bmiHeader.biSize; }
     uint64_t ImageSize() const { return FDib.BitsSize; }
     const HPALETTE &Palette() const { return FPalette; } // built by the first draw, if any
+    // The parsed header and the pixel bytes, for decoding without a device.
+    const TBitmapInfo &Info() const { return FDib.Info; }
+    std::span<const uint8_t> Bits() const { return FDib.Bits(FImage); }
 
     // Resolution assumed when the bitmap states none. Values of 0 or less are refused (the
     // previous value stays), so no zero divisor reaches the scaling.

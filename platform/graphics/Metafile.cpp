@@ -97,25 +97,21 @@ void TMetafile::LoadFromStream(TStream &stream)
 
 void TMetafile::SaveToStream(TStream &stream) const
 {
-    std::vector<uint8_t> converted;
-    const std::vector<uint8_t> *bytes = nullptr;
+    auto write = [&](std::span<const uint8_t> bytes) {
+        if (!bytes.empty())
+            stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    };
     if (FEnhanced) {
         if (FEmf)
-            bytes = &FEmf->Bytes;
-        else if (FWmf) {
-            converted = WmfToEmf(*FWmf).Bytes;
-            bytes = &converted;
-        }
+            write(FEmf->Bytes);
+        else if (FWmf)
+            write(WmfToEmf(*FWmf).Bytes);
     } else {
         if (FWmf && FWmf->Placeable)
-            bytes = &FWmf->Bytes;
-        else if (FEmf) {
-            converted = EmfToPlaceableWmf(*FEmf);
-            bytes = &converted;
-        }
+            write(FWmf->Bytes);
+        else if (FEmf)
+            WriteEmfAsPlaceableWmf(*FEmf, stream); // streamed: the file is never held whole
     }
-    if (bytes)
-        stream.WriteBuffer(bytes->data(), int64_t(bytes->size()));
 }
 
 TMetafileCanvas::TMetafileCanvas(TMetafile &metafile, const TDeviceContext *reference)

@@ -1,5 +1,6 @@
 #include "platform/graphics/MetafileConvert.h"
 
+#include "platform/classes/Stream.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/graphics/MetafileCanvas.h"
 #include "platform/graphics/MetafileFormat.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <variant>
 
 namespace qel
@@ -31,10 +34,15 @@ int16_t Clamp16(double v)
 }
 
 // Records Windows-metafile records for what is drawn on it, in device pixels scaled by Scale.
+// Pixels that lie in the bytes of the source (the enhanced metafile being played) are not
+// copied: the record keeps a reference to them, and Write copies them to the output in place.
 class TWmfRecorderDC : public TDeviceContext
 {
 public:
-    TWmfRecorderDC(const TDeviceCaps &caps, double scale) : TDeviceContext(caps), FScale(scale) {}
+    TWmfRecorderDC(const TDeviceCaps &caps, double scale, std::span<const uint8_t> source)
+        : TDeviceContext(caps), FScale(scale), FSource(source)
+    {
+    }
 
     HFONT SelectFont(const HFONT &font) override
     {
@@ -227,13 +235,38 @@ public:
         for (int16_t v : {C(hd), C(wd), C(yd), C(xd)})
             FOut.I16(v);
         FOut.Append(bmi);
-        FOut.Append(std::span<const uint8_t>(bits, needed));
-        End(r);
+        const std::span<const uint8_t> pixels(bits, needed);
+        uint64_t referenced = 0;
+        if (InSource(pixels)) {
+            FReferences.push_back(TReference{FOut.Size(), pixels});
+            FReferenced += needed;
+            referenced = needed;
+        } else {
+            FOut.Append(pixels);
+        }
+        End(r, referenced);
         return info.Height();
     }
 
-    // Header, mapping, records and the end record as one placeable metafile.
-    std::vector<uint8_t> Finish(int width, int height, int unitsPerInch)
+    // Bytes of the whole file.
+    uint64_t FileSize() const { return FHead.Size() + FOut.Size() + FReferenced; }
+
+    // Writes the file: header, prologue, then the records with the referenced pixels in place.
+    template <typename TSink> void Write(TSink &&sink) const
+    {
+        sink(std::span<const uint8_t>(FHead.Bytes()));
+        const std::span<const uint8_t> body(FOut.Bytes());
+        uint64_t at = 0;
+        for (const TReference &ref : FReferences) {
+            sink(body.subspan(at, ref.At - at));
+            sink(ref.Bytes);
+            at = ref.At;
+        }
+        sink(body.subspan(at));
+    }
+
+    // Ends the records and builds the placeable header and the mapping prologue.
+    void Finish(int width, int height, int unitsPerInch)
     {
         Rec16(META_EOF, {});
         TRecordWriter head;
@@ -260,7 +293,7 @@ public:
         rec(META_SETWINDOWORG, {0, 0});
         rec(META_SETWINDOWEXT, {int16_t(height), int16_t(width)});
 
-        uint64_t words = (kHeaderSize + prologue.Size() + FOut.Size()) / 2;
+        uint64_t words = (kHeaderSize + prologue.Size() + FOut.Size() + FReferenced) / 2;
         head.U16(kTypeMemory);
         head.U16(kHeaderWords);
         head.U16(kVersion300);
@@ -269,19 +302,35 @@ public:
         head.U32(uint32_t(FMaxRecord));
         head.U16(0);
         head.Append(prologue.Bytes());
-        head.Append(FOut.Bytes());
-        return std::move(head.Bytes());
+        FHead = std::move(head);
     }
 
 private:
     using TValue = std::variant<TLogFont, TLogPen, std::pair<TLogBrush, TPattern8>>;
+    // Source bytes that belong in the records at offset At of FOut.
+    struct TReference {
+        uint64_t At;
+        std::span<const uint8_t> Bytes;
+    };
 
     int16_t C(double v) const { return Clamp16(v * FScale); }
 
-    void End(uint64_t start)
+    bool InSource(std::span<const uint8_t> bytes) const
     {
-        FOut.EndWmf(start);
-        FMaxRecord = std::max<uint64_t>(FMaxRecord, (FOut.Size() - start) / 2);
+        const auto begin = reinterpret_cast<uintptr_t>(FSource.data());
+        const auto at = reinterpret_cast<uintptr_t>(bytes.data());
+        return !bytes.empty() && !FSource.empty() && at >= begin &&
+               bytes.size() <= FSource.size() && at - begin <= FSource.size() - bytes.size();
+    }
+
+    // Pads the record (referenced: bytes of it kept by reference) and writes its size.
+    void End(uint64_t start, uint64_t referenced = 0)
+    {
+        if ((FOut.Size() - start + referenced) % 2)
+            FOut.U8(0);
+        const uint64_t words = (FOut.Size() - start + referenced) / 2;
+        FOut.PatchU32(start, uint32_t(words));
+        FMaxRecord = std::max<uint64_t>(FMaxRecord, words);
     }
     void Rec16(uint16_t function, std::initializer_list<int16_t> words)
     {
@@ -392,7 +441,11 @@ private:
     }
 
     double FScale;
+    std::span<const uint8_t> FSource;
+    TRecordWriter FHead; // placeable header, metafile header and prologue, made by Finish
     TRecordWriter FOut;
+    std::vector<TReference> FReferences; // in the order of At
+    uint64_t FReferenced = 0;
     std::vector<TValue> FObjects;
     uint64_t FMaxRecord = 3;
 };
@@ -425,7 +478,11 @@ TSize WmfPixelSize(const TWmfDocument &doc, int ppi)
                  Round(std::fabs(double(b.Bottom) - b.Top) * ppi / doc.UnitsPerInch)};
 }
 
-std::vector<uint8_t> EmfToPlaceableWmf(const TEmfDocument &doc)
+namespace
+{
+
+// Plays the enhanced metafile onto a finished recorder of Windows-metafile records.
+std::unique_ptr<TWmfRecorderDC> RecordPlaceableWmf(const TEmfDocument &doc)
 {
     const int ppi = ReferencePpi(doc);
     TSize size = EmfPixelSize(doc, ppi);
@@ -436,10 +493,31 @@ std::vector<uint8_t> EmfToPlaceableWmf(const TEmfDocument &doc)
     caps.LogPixelsX = caps.LogPixelsY = ppi;
     caps.HorzRes = width;
     caps.VertRes = height;
-    TWmfRecorderDC recorder(caps, scale);
-    PlayEmf(doc, recorder, TRect{0, 0, width, height});
-    return recorder.Finish(Round(width * scale), Round(height * scale),
-                           std::max(1, Round(ppi * scale)));
+    auto recorder = std::make_unique<TWmfRecorderDC>(caps, scale, doc.Bytes);
+    PlayEmf(doc, *recorder, TRect{0, 0, width, height});
+    recorder->Finish(Round(width * scale), Round(height * scale), std::max(1, Round(ppi * scale)));
+    return recorder;
+}
+
+} // namespace
+
+std::vector<uint8_t> EmfToPlaceableWmf(const TEmfDocument &doc)
+{
+    std::unique_ptr<TWmfRecorderDC> recorder = RecordPlaceableWmf(doc);
+    std::vector<uint8_t> out;
+    out.reserve(size_t(recorder->FileSize()));
+    recorder->Write(
+        [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
+    return out;
+}
+
+void WriteEmfAsPlaceableWmf(const TEmfDocument &doc, TStream &stream)
+{
+    std::unique_ptr<TWmfRecorderDC> recorder = RecordPlaceableWmf(doc);
+    recorder->Write([&](std::span<const uint8_t> bytes) {
+        if (!bytes.empty())
+            stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    });
 }
 
 TEmfDocument WmfToEmf(const TWmfDocument &doc)

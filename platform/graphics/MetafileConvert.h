@@ -5,7 +5,9 @@
 // reference pixels, those pixels per inch, checksum) followed by a metafile in the anisotropic
 // mapping mode whose window is the picture. Pictures wider or taller than 16-bit coordinates
 // allow are scaled down to fit. WmfToEmf plays a Windows metafile onto the metafile device
-// context. Both return complete files; the input is not changed.
+// context. Both return complete files; the input is not changed. WriteEmfAsPlaceableWmf writes
+// the same bytes to a stream without holding the file: the pixels of the pictures go from the
+// enhanced metafile to the stream.
 #pragma once
 
 #include "platform/graphics/MetafileDocument.h"
@@ -16,7 +18,10 @@
 namespace qel
 {
 
+class TStream;
+
 std::vector<uint8_t> EmfToPlaceableWmf(const TEmfDocument &doc);
+void WriteEmfAsPlaceableWmf(const TEmfDocument &doc, TStream &stream);
 TEmfDocument WmfToEmf(const TWmfDocument &doc);
 
 // The natural size of a metafile in pixels at the given resolution.

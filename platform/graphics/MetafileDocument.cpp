@@ -44,7 +44,7 @@ bool LooksLikePlaceableWmf(std::span<const uint8_t> data)
            PlaceableChecksum(data) == r.U16At(20);
 }
 
-TEmfDocument ParseEmf(std::vector<uint8_t> bytes)
+TEmfDocument ParseEmf(TByteBlock bytes)
 {
     TEmfDocument doc;
     doc.Bytes = std::move(bytes);

@@ -4,10 +4,12 @@
 // ParseEmf and ParseWmf check the header and walk every record, checking that each record's
 // size is sane and lies inside the data (sizes in 64 bits), and raise EInvalidGraphic naming the
 // record otherwise. A document owns its bytes; records are offsets into them, so a parsed
-// document can be played or converted without checking the record framing again.
+// document can be played or converted without checking the record framing again. An enhanced
+// metafile's bytes are a TByteBlock, so that a recording hands them over without a copy.
 #pragma once
 
 #include "platform/gdi/GdiTypes.h"
+#include "platform/graphics/ByteBlock.h"
 
 #include <cstdint>
 #include <span>
@@ -33,7 +35,7 @@ struct TEmfHeaderInfo {
 };
 
 struct TEmfDocument {
-    std::vector<uint8_t> Bytes;
+    TByteBlock Bytes;
     TEmfHeaderInfo Header;
     std::vector<TMetaRecord> Records; // header first, EOF last
     std::span<const uint8_t> Record(const TMetaRecord &r) const
@@ -62,7 +64,7 @@ bool LooksLikePlaceableWmf(std::span<const uint8_t> data); // key and checksum
 // XOR of the first ten 16-bit words of a placeable header.
 uint16_t PlaceableChecksum(std::span<const uint8_t> header);
 
-TEmfDocument ParseEmf(std::vector<uint8_t> bytes);
+TEmfDocument ParseEmf(TByteBlock bytes);
 // A WMF with or without the placeable header; a placeable header with a wrong checksum or a
 // zero unit count is refused.
 TWmfDocument ParseWmf(std::vector<uint8_t> bytes);

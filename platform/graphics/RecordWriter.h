@@ -1,14 +1,15 @@
 // Little-endian record building for the metafile writers.
 //
-// TRecordWriter appends to a byte vector it owns. Begin starts a record and End pads it to the
-// format's alignment and writes its size into the record header: EMF records hold (type u32,
-// size u32 in bytes), WMF records (size u32 in 16-bit words, function u16).
+// TRecordWriter appends to a byte block it owns (ByteBlock.h: growing never copies what is held).
+// Begin starts a record and End pads it to the format's alignment and writes its size into the
+// record header: EMF records hold (type u32, size u32 in bytes), WMF records (size u32 in 16-bit
+// words, function u16).
 #pragma once
+
+#include "platform/graphics/ByteBlock.h"
 
 #include <cstdint>
 #include <span>
-#include <string>
-#include <vector>
 
 namespace qel
 {
@@ -16,28 +17,26 @@ namespace qel
 class TRecordWriter
 {
 public:
-    std::vector<uint8_t> &Bytes() { return FBytes; }
+    TByteBlock &Bytes() { return FBytes; }
+    const TByteBlock &Bytes() const { return FBytes; }
     uint64_t Size() const { return FBytes.size(); }
 
     void U8(uint8_t v) { FBytes.push_back(v); }
     void U16(uint16_t v)
     {
-        FBytes.push_back(uint8_t(v));
-        FBytes.push_back(uint8_t(v >> 8));
+        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        FBytes.Append(b, 2);
     }
     void I16(int16_t v) { U16(uint16_t(v)); }
     void U32(uint32_t v)
     {
-        for (int i = 0; i < 4; ++i)
-            FBytes.push_back(uint8_t(v >> (8 * i)));
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        FBytes.Append(b, 4);
     }
     void I32(int32_t v) { U32(uint32_t(v)); }
     void F32(float v);
-    void Append(std::span<const uint8_t> bytes)
-    {
-        FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
-    }
-    void Zeros(size_t n) { FBytes.insert(FBytes.end(), n, 0); }
+    void Append(std::span<const uint8_t> bytes) { FBytes.Append(bytes.data(), bytes.size()); }
+    void Zeros(size_t n) { FBytes.AppendFill(n, 0); }
     void PatchU32(uint64_t at, uint32_t v);
     void PatchU16(uint64_t at, uint16_t v);
 
@@ -49,7 +48,7 @@ public:
     void EndWmf(uint64_t start);
 
 private:
-    std::vector<uint8_t> FBytes;
+    TByteBlock FBytes;
 };
 
 } // namespace qel

@@ -3,6 +3,7 @@
 #include "export/ExportUtils.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/graphics/JPEGImage.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
 #include "report/format/QelBarCode.h"
 #include "report/format/QelBitmap.h"
@@ -289,22 +290,39 @@ std::unique_ptr<TMetafile> RichTextMetafile(const TRect &rect, TStream &stream, 
 
 void StretchGraphicToBitmap(TGraphic &graphic, TBitmap &bitmap)
 {
+    const TRect all = Rect(0, 0, bitmap.Width(), bitmap.Height());
+    // An opaque bitmap, and a JPEG's decoded pixels, are what drawing them at their own size
+    // gives: stretched from where they are, without that copy.
+    auto *own = dynamic_cast<TBitmap *>(&graphic);
+    if (auto *jpeg = dynamic_cast<TJPEGImage *>(&graphic); jpeg && !jpeg->Empty())
+        own = &jpeg->Bitmap();
+    if (own && !own->Transparent() && !own->Empty()) {
+        bitmap.Canvas().StretchDraw(all, *own);
+        return;
+    }
     TBitmap natural(std::max(1, graphic.Width()), std::max(1, graphic.Height()));
     natural.Canvas().Draw(0, 0, graphic);
-    bitmap.Canvas().StretchDraw(Rect(0, 0, bitmap.Width(), bitmap.Height()), natural);
+    bitmap.Canvas().StretchDraw(all, natural);
 }
+
+namespace
+{
+
+// The bitmap's pixels compressed as TJPEGImage compresses them, from one copy of the pixels.
+std::vector<uint8_t> JpegBytes(const TBitmap &bitmap, int quality)
+{
+    TJpegWriteOptions options;
+    options.Quality = std::clamp(quality, 1, 100);
+    return EncodeJpeg(bitmap.Pixels(), options);
+}
+
+} // namespace
 
 std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(TBitmap &bitmap, TZqExportImageFormat format,
                                                     int quality)
 {
     (void)format;
-    TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(quality < 1 ? 1 : (quality > 100 ? 100 : quality));
-    jpeg.Assign(bitmap);
-    auto stream = std::make_unique<TMemoryStream>();
-    jpeg.SaveToStream(*stream);
-    stream->SetPosition(0);
-    return stream;
+    return std::make_unique<TMemoryStream>(JpegBytes(bitmap, quality));
 }
 
 void SaveImageFile(TBitmap &bitmap, TZqExportImageFormat format, int quality,
@@ -316,11 +334,14 @@ void SaveImageFile(TBitmap &bitmap, TZqExportImageFormat format, int quality,
         return;
     }
     fileName = baseName + ".jpg";
-    TJPEGImage jpeg;
-    if (format == ifJPG)
-        jpeg.SetCompressionQuality(quality < 1 ? 1 : (quality > 100 ? 100 : quality));
-    jpeg.Assign(bitmap);
-    jpeg.SaveToFile(fileName);
+    const std::vector<uint8_t> bytes = JpegBytes(bitmap, format == ifJPG ? quality : 90);
+    TFileStream file(fileName, fmCreate);
+    try {
+        file.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    } catch (...) {
+        DeleteFile(fileName); // no cut-short file is left as if saved
+        throw;
+    }
 }
 
 } // namespace qel

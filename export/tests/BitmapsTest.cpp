@@ -4,6 +4,7 @@
 
 #include "ReportFixtures.h"
 
+#include "platform/graphics/JPEGImage.h"
 #include "platform/rtl/Files.h"
 #include "report/format/QelBitmap.h"
 
@@ -284,6 +285,17 @@ TEST(ExportBitmaps, ImageFiles)
     EXPECT_GT(jpeg->Size(), 2);
     EXPECT_EQ(jpeg->Bytes()[0], 0xFF);
     EXPECT_EQ(jpeg->Bytes()[1], 0xD8);
+    // The bytes of the JPEG picture class at that quality, and in the .jpg files.
+    TJPEGImage byClass;
+    byClass.SetCompressionQuality(50);
+    byClass.Assign(bitmap);
+    TMemoryStream classBytes;
+    byClass.SaveToStream(classBytes);
+    EXPECT_EQ(jpeg->Bytes(), classBytes.Bytes());
+    SaveImageFile(bitmap, ifJPG, 50, dir / "again", name);
+    std::ifstream saved(name, std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(saved), {}),
+              std::vector<uint8_t>(classBytes.Bytes().begin(), classBytes.Bytes().end()));
 
     // Report-file bitmaps come back at their natural size; other bytes are refused.
     TMemoryStream bmp;
@@ -386,6 +398,47 @@ TEST(ExportBitmaps, ReportBitmapsComeBackAsTheyDraw)
             for (int x = 0; x < c.Width; ++x)
                 ASSERT_EQ(got->ScanLine(y)[x], drawn.ScanLine(y)[x]) << x << ", " << y;
     }
+}
+
+TEST(ExportBitmaps, PicturesStretchAsTheyDrawAtTheirSize)
+{
+    // Stretching a picture gives what stretching it drawn at its own size on white gives.
+    auto gradient = [](bool alphaZero) {
+        auto b = std::make_unique<TBitmap>(37, 23);
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x)
+                b->ScanLine(y)[x] = (alphaZero ? 0u : 0xFF000000u) | uint32_t(x * 6 << 16) |
+                                    uint32_t(y * 11 << 8) | uint32_t((x + y) * 3);
+        return b;
+    };
+    auto opaque = gradient(false), alphaZero = gradient(true);
+    TMemoryStream bytes;
+    JPEGStreamFromBitmap(*opaque, ifJPG, 80)->SaveToStream(bytes);
+    auto jpeg = [&bytes] {
+        auto j = std::make_unique<TJPEGImage>();
+        bytes.SetPosition(0);
+        j->LoadFromStream(bytes);
+        return j;
+    };
+    auto jpegA = jpeg(), jpegB = jpeg();
+    struct TCase {
+        const char *Name;
+        TGraphic &Picture, &Twin; // the same picture twice (a JPEG keeps what it decodes)
+    } cases[] = {{"bitmap", *opaque, *opaque},
+                 {"bitmap of alpha 0", *alphaZero, *alphaZero},
+                 {"jpeg", *jpegA, *jpegB}};
+    for (const TCase &c : cases)
+        for (const TSize size : {TSize{12, 7}, TSize{37, 23}, TSize{80, 50}}) {
+            SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(size.cx));
+            TBitmap got(size.cx, size.cy);
+            StretchGraphicToBitmap(c.Picture, got);
+            TBitmap natural(37, 23), expected(size.cx, size.cy);
+            natural.Canvas().Draw(0, 0, c.Twin);
+            expected.Canvas().StretchDraw(Rect(0, 0, size.cx, size.cy), natural);
+            for (int y = 0; y < size.cy; ++y)
+                for (int x = 0; x < size.cx; ++x)
+                    ASSERT_EQ(got.ScanLine(y)[x], expected.ScanLine(y)[x]) << x << ", " << y;
+        }
 }
 
 TEST(ExportBitmaps, RichTextAndStretchedPictures)

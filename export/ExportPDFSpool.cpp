@@ -38,14 +38,19 @@ void TZqPdfSpool::OpenFile()
     const AnsiString folder = TempFolder();
     // Unnamed from the start where the file system allows; else made and unlinked at once.
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int error = errno;
     if (fd < 0) {
-        const AnsiString path = CreateTempFile("qelpdf", folder);
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        const int error = errno;
-        DeleteFile(path);
-        if (fd < 0)
-            Fail("open", error);
+        try {
+            const AnsiString path = CreateTempFile("qelpdf", folder);
+            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            error = errno;
+            DeleteFile(path);
+        } catch (const EFCreateError &) {
+        }
     }
+    if (fd < 0)
+        throw EWriteError("The PDF export can't make its temporary file in \"" + folder + "\". " +
+                          std::strerror(error));
     FFile = fd;
     FFileSize = 0;
 }

@@ -111,6 +111,24 @@ TEST(PdfSpool, KeepsTheOrderAcrossMemoryAndItsUnnamedFile)
     EXPECT_EQ(Bytes(again), next);
 }
 
+TEST(PdfSpool, AFolderThatCantTakeTheFileIsAClearError)
+{
+    TScratchFolder dir;
+    TTempDir temp(dir / "missing");
+    TZqPdfSpool spool(4);
+    spool.Append(ByteView("abc"));
+    try {
+        spool.Append(ByteView("defg"));
+        FAIL() << "no error";
+    } catch (const EWriteError &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("The PDF export can't make its temporary file in \"" +
+                                                  (dir / "missing") + "\".",
+                                              0),
+                  0u)
+            << e.what();
+    }
+}
+
 // An RLE8 bitmap of side x side pixels in a few bytes: one run, then the end of the picture
 // (the rest keeps colour 0 of the table).
 std::string Rle8Bitmap(int32_t side)
@@ -143,13 +161,11 @@ std::string Rle8Bitmap(int32_t side)
 }
 
 // One page of count pictures of side x side pixels, alternately picture records and report
-// bitmaps, each drawn into 40 x 40 pixels; exported to PDF, its peak must stay under bound
-// whatever count is: the page's pictures are not held together.
-void ExportPicturesPage(int count, int64_t bound)
+// bitmaps, each drawn into 40 x 40 pixels.
+std::unique_ptr<TMemoryStream> PicturesPage(int count, int side)
 {
-    constexpr int side = 1024;
     const std::string bmp = Rle8Bitmap(side);
-    auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+    return MakeReport(1, [&](TQelQelFile &doc, int) {
         for (int i = 0; i < count; ++i) {
             const TRect rect = Rect(10 + 45 * (i % 10), 10 + 45 * (i / 10), 50 + 45 * (i % 10),
                                     50 + 45 * (i / 10));
@@ -159,6 +175,14 @@ void ExportPicturesPage(int count, int64_t bound)
                 doc.WriteStretchGraphic(rect, bmp);
         }
     });
+}
+
+// Exported to PDF, such a page must peak under bound whatever count is: the page's pictures
+// are not held together.
+void ExportPicturesPage(int count, int64_t bound)
+{
+    constexpr int side = 1024;
+    auto report = PicturesPage(count, side);
     TScratchFolder dir;
     TZqQelExportPDF writer;
     writer.ShowSetupDialog = false;
@@ -192,6 +216,25 @@ TEST(PdfMemory, APageOfEightLargePicturesPeaksAsOnePicture)
 TEST(PdfMemory, APageOfTwentyFourLargePicturesPeaksAsOnePicture)
 {
     ExportPicturesPage(24, 64 * MB);
+}
+
+TEST(PdfMemory, ATempFolderThatCantBeUsedFailsTheExportAndLeavesNoFile)
+{
+    // Two pictures of 12 MB pass the pending area's memory.
+    auto report = PicturesPage(2, 2048);
+    TScratchFolder dir;
+    TTempDir temp(dir / "missing");
+    TZqQelExportPDF writer;
+    writer.ShowSetupDialog = false;
+    writer.ShowProgress = false;
+    AnsiString reported;
+    writer.OnError = [&reported](TQelExportFilter &, const AnsiString &message) {
+        reported = message;
+    };
+    EXPECT_THROW(writer.ExportToFile(*report, dir / "pictures.pdf", 1), EWriteError);
+    EXPECT_TRUE(writer.Cancelled());
+    EXPECT_FALSE(FileExists(dir / "pictures.pdf"));
+    EXPECT_NE(reported.find("temporary file"), AnsiString::npos) << reported;
 }
 
 } // namespace

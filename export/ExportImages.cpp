@@ -57,7 +57,7 @@ void TZqQelExportGIF::EncodePage(TMetafile &page, TStream &output)
         bitmap->SetMonochrome(true);
     ReduceToPixelFormat(*bitmap);
     const std::vector<uint8_t> gif =
-        EncodeGif(bitmap->Pixels(), bitmap->Monochrome() ? gpMonochrome : gpOptimized);
+        EncodeGif(bitmap->Rows(), bitmap->Monochrome() ? gpMonochrome : gpOptimized);
     output.WriteBuffer(gif.data(), int64_t(gif.size()));
 }
 

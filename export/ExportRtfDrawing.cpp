@@ -2,6 +2,7 @@
 #include "export/ExportBitmaps.h"
 #include "export/ExportRtf.h"
 #include "export/ExportUtils.h"
+#include "export/PicturePixels.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rtl/MathUtil.h"
 
@@ -313,9 +314,8 @@ void TZqQelExportRTF::DrawGraphic(int x, int y, TGraphic &graphic)
 {
     if (Cancelled())
         return;
-    TBitmap b(std::max(graphic.Width(), 1), std::max(graphic.Height(), 1));
-    b.Canvas().Draw(0, 0, graphic);
-    WritePicture(b, false, x, y, graphic.Width(), graphic.Height());
+    // Drawn on white at its own size and stretched from there by WritePicture.
+    WritePicture(graphic, false, x, y, graphic.Width(), graphic.Height());
 }
 
 //----- pictures
@@ -326,22 +326,28 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
         return;
     const int posX = background ? x : Twips(x);
     const int posY = background ? y : Twips(y);
+    int bw = w, bh = h;
+    if (ImageDPI != -1 && !background) {
+        const double ppi = ScreenPixelsPerInch();
+        bw = int(std::clamp<int64_t>(RoundHalfEven(w / ppi * ImageDPI), 1, INT32_MAX));
+        bh = int(std::clamp<int64_t>(RoundHalfEven(h / ppi * ImageDPI), 1, INT32_MAX));
+    }
+    // A picture that already is these pixels is written as it is, not drawn onto a copy.
+    const TBitmap *pixels = BitmapAsDrawn(graphic, bw, bh);
     TBitmap b;
     try {
-        int bw = w, bh = h;
-        if (ImageDPI != -1 && !background) {
-            const double ppi = ScreenPixelsPerInch();
-            bw = int(std::clamp<int64_t>(RoundHalfEven(w / ppi * ImageDPI), 1, INT32_MAX));
-            bh = int(std::clamp<int64_t>(RoundHalfEven(h / ppi * ImageDPI), 1, INT32_MAX));
-        }
-        b.SetSize(bw, bh);
-        b.SetPixelFormat(ImagePixelFormat);
+        b.SetPixelFormat(ImagePixelFormat); // set first: the picture's colours are kept
+        if (pixels)
+            b.SharePixelsOf(*pixels);
+        else
+            b.SetSize(bw, bh);
     } catch (const std::exception &e) {
         DoError(e.what());
         CancelDoc();
         return;
     }
-    StretchGraphicToBitmap(graphic, b);
+    if (!pixels)
+        StretchPictureToBitmap(graphic, b);
     const int64_t scaleX = RoundHalfEven(double(w) / b.Width() * 100);
     const int64_t scaleY = RoundHalfEven(double(h) / b.Height() * 100);
     const bool bmp = ExportImageFormat == ifBMP;
@@ -435,10 +441,9 @@ void TZqQelExportRTF::WriteBackground()
     default:
         break;
     }
-    TBitmap bitmap(std::max(image->Width(), 1), std::max(image->Height(), 1));
-    bitmap.Canvas().Draw(0, 0, *image);
-    WritePicture(bitmap, true, x - Twips(info->LeftMargin), y - Twips(info->TopMargin),
-                 bitmap.Width(), bitmap.Height());
+    // Drawn on white at its own size by WritePicture.
+    WritePicture(*image, true, x - Twips(info->LeftMargin), y - Twips(info->TopMargin),
+                 std::max(image->Width(), 1), std::max(image->Height(), 1));
 }
 
 //----- rich text

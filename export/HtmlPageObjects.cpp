@@ -4,6 +4,7 @@
 #include "export/ExportUtils.h"
 #include "export/HtmlExport.h"
 #include "export/HtmlText.h"
+#include "export/PicturePixels.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
@@ -289,9 +290,14 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
     std::unique_ptr<TBitmap> bitmap;
     try {
         if (ImageDPI == -1) {
-            bitmap = std::make_unique<TBitmap>(std::max(1, graphic.Width()),
-                                               std::max(1, graphic.Height()));
-            bitmap->Canvas().Draw(0, 0, graphic);
+            const int w = std::max(1, graphic.Width()), h = std::max(1, graphic.Height());
+            bitmap = std::make_unique<TBitmap>();
+            if (const TBitmap *pixels = BitmapAsDrawn(graphic, w, h)) {
+                bitmap->SharePixelsOf(*pixels); // the picture is saved as it is
+            } else {
+                bitmap->SetSize(w, h);
+                bitmap->Canvas().Draw(0, 0, graphic);
+            }
         } else {
             const double scale = double(ImageDPI) / ScreenPixelsPerInch();
             const int w = int(RoundHalfEven(width * scale));
@@ -307,7 +313,7 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
                 canvas.FillRect(Rect(0, 0, w, h));
                 canvas.StretchDraw(Rect(0, 0, w, h), graphic);
             } else {
-                StretchGraphicToBitmap(graphic, *bitmap);
+                StretchPictureToBitmap(graphic, *bitmap);
             }
         }
         bitmap->SetPixelFormat(ImagePixelFormat);

@@ -140,6 +140,7 @@ void TBitmap::Allocate(int width, int height)
                         FBitmap->Bits() + size_t(y) * size_t(FBitmap->Stride()), size_t(cols) * 4);
     }
     FBitmap = bitmap;
+    FShareMark.reset();
     FWidth = bitmap ? width : 0;
     FHeight = bitmap ? height : 0;
     if (FDC)
@@ -179,8 +180,62 @@ void TBitmap::SetMonochrome(bool on)
     Changed();
 }
 
+void TBitmap::Unshare()
+{
+    if (!FShareMark)
+        return;
+    if (FShareMark.use_count() > 1 && FBitmap) {
+        HBITMAP own = CreateColorBitmap(FWidth, FHeight);
+        for (int y = 0; y < FHeight; ++y)
+            std::memcpy(own->Bits() + size_t(y) * size_t(own->Stride()),
+                        FBitmap->Bits() + size_t(y) * size_t(FBitmap->Stride()), size_t(FWidth) * 4);
+        FBitmap = own;
+        if (FDC)
+            FDC->SelectBitmap(FBitmap);
+    }
+    FShareMark.reset();
+}
+
+void TBitmap::SharePixelsOf(const TBitmap &source)
+{
+    if (&source == this || source.FBitmap == FBitmap)
+        return;
+    if (source.Empty() || FDC) {
+        // A canvas of this bitmap may be held: it must keep drawing on pixels of its own.
+        SetPixels(source.Empty() ? TPixelBuffer() : source.Pixels());
+        return;
+    }
+    if (!source.FShareMark)
+        source.FShareMark = std::make_shared<const char>('\0');
+    FBitmap = source.FBitmap;
+    FShareMark = source.FShareMark;
+    FWidth = source.FWidth;
+    FHeight = source.FHeight;
+    Changed();
+}
+
+void TBitmap::AssignShared(const TBitmap &source)
+{
+    if (&source == this)
+        return;
+    SharePixelsOf(source);
+    FPixelFormat = source.FPixelFormat;
+    FPelsPerMeterX = source.FPelsPerMeterX;
+    FPelsPerMeterY = source.FPelsPerMeterY;
+    SetTransparent(source.Transparent());
+}
+
+TPixelRows TBitmap::Rows() const
+{
+    if (Empty())
+        return {};
+    return TPixelRows{reinterpret_cast<const uint32_t *>(FBitmap->Bits()), FWidth, FHeight,
+                      size_t(FBitmap->Stride()) / 4};
+}
+
 TCanvas &TBitmap::Canvas()
 {
+    Unshare();
     if (!FCanvas) {
         FDC = CreateCompatibleDC(nullptr);
         FDC->SelectBitmap(FBitmap);
@@ -194,6 +249,7 @@ uint32_t *TBitmap::ScanLine(int y)
 {
     if (y < 0 || y >= FHeight || !FBitmap)
         throw EListError("scan line " + std::to_string(y) + " out of range");
+    Unshare();
     return reinterpret_cast<uint32_t *>(FBitmap->Bits() + size_t(y) * size_t(FBitmap->Stride()));
 }
 
@@ -219,6 +275,7 @@ void TBitmap::SetPixels(TPixelBuffer &&pixels)
         return;
     }
     FBitmap = CreateColorBitmap(std::move(pixels));
+    FShareMark.reset();
     FWidth = FBitmap->Width();
     FHeight = FBitmap->Height();
     if (FDC)
@@ -302,8 +359,7 @@ void TBitmap::SaveToStream(TStream &stream) const
     if (Empty())
         return;
     int32_t ppm = FPelsPerMeterX > 0 ? FPelsPerMeterX : 3780;
-    std::vector<uint8_t> bytes = EncodeBmpFile(Pixels(), FPixelFormat, ppm);
-    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    WriteBmpFile(stream, Rows(), FPixelFormat, ppm);
 }
 
 } // namespace qel

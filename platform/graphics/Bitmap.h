@@ -8,13 +8,18 @@
 // transparent bitmap leaves the pixels of its transparent colour (the bottom-left pixel) alone.
 //
 // Ownership: the bitmap owns its pixels, memory device context and canvas; a canvas obtained
-// from Canvas() lives as long as the bitmap.
+// from Canvas() lives as long as the bitmap. SharePixelsOf lets bitmaps hold the same pixels
+// (the pictures and writers that only read them): a bitmap copies shared pixels before it changes
+// them through its own methods (ScanLine, Canvas, SetMonochrome). Drawing through a canvas of
+// the source obtained before the sharing reaches the sharing bitmaps too, so share a picture only
+// to read it now (encode it, draw it elsewhere), not across drawing on its canvas.
 #pragma once
 
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/MemoryDC.h"
 #include "platform/gdi/PixelBuffer.h"
 #include "platform/graphics/PixelFormat.h"
+#include "platform/graphics/PixelRows.h"
 
 #include <memory>
 
@@ -54,6 +59,14 @@ public:
     TCanvas &Canvas();
     uint32_t *ScanLine(int y); // row y, Width() pixels 0xFFRRGGBB; raises EListError outside
     TPixelBuffer Pixels() const;
+    // The bitmap's own rows, read in place: valid until the bitmap is next changed.
+    TPixelRows Rows() const;
+    // Takes source's pixels without copying them (see above); this bitmap's pixel format,
+    // resolution and transparency stay as they are.
+    void SharePixelsOf(const TBitmap &source);
+    // Assign from another bitmap (pixel format, resolution and transparency too), sharing its
+    // pixels.
+    void AssignShared(const TBitmap &source);
     void SetPixels(const TPixelBuffer &pixels);
     void SetPixels(TPixelBuffer &&pixels); // takes the pixels over: no copy
     TColorRef TransparentColor() const; // the bottom-left pixel, as a colour reference
@@ -68,11 +81,14 @@ public:
 
 private:
     void Allocate(int width, int height);
+    void Unshare(); // a copy of its own for pixels it shares with another bitmap
 
     int FWidth = 0, FHeight = 0;
     TPixelFormat FPixelFormat = pfDevice;
     int32_t FPelsPerMeterX = 0, FPelsPerMeterY = 0;
     HBITMAP FBitmap;
+    // The same mark in every bitmap that holds FBitmap through SharePixelsOf; null when not shared.
+    mutable std::shared_ptr<const char> FShareMark;
     std::unique_ptr<TMemoryDeviceContext> FDC;
     std::unique_ptr<TCanvas> FCanvas;
 };

@@ -111,18 +111,33 @@ uint8_t NearestColor(const std::vector<uint32_t> &palette, uint32_t rgb)
     return uint8_t(best);
 }
 
-TIndexedPicture QuantizeColors(const TPixelBuffer &picture, int maxColors)
+uint8_t TNearestColors::operator()(uint32_t pixel)
+{
+    const uint32_t rgb = pixel & 0xFFFFFFu;
+    auto it = FCache.find(rgb);
+    if (it == FCache.end())
+        it = FCache.emplace(rgb, NearestColor(FPalette, rgb)).first;
+    return it->second;
+}
+
+void TNearestColors::MapRow(const uint32_t *row, int32_t width, uint8_t *out)
+{
+    for (int32_t x = 0; x < width; ++x)
+        out[x] = (*this)(row[x]);
+}
+
+std::vector<uint32_t> QuantizePalette(const TPixelRows &picture, int maxColors)
 {
     maxColors = std::clamp(maxColors, 2, 256);
     std::unordered_map<uint32_t, uint64_t> histogram;
-    for (uint32_t p : picture.Pixels)
-        ++histogram[p & 0xFFFFFFu];
-
-    TIndexedPicture result;
-    if (histogram.empty()) {
-        result.Palette = {0};
-        return result;
-    }
+    if (!picture.Empty())
+        for (int32_t y = 0; y < picture.Height; ++y) {
+            const uint32_t *row = picture.Row(y);
+            for (int32_t x = 0; x < picture.Width; ++x)
+                ++histogram[row[x] & 0xFFFFFFu];
+        }
+    if (histogram.empty())
+        return {0};
     std::vector<TColorCount> colors;
     colors.reserve(histogram.size());
     for (const auto &[rgb, count] : histogram)
@@ -131,21 +146,23 @@ TIndexedPicture QuantizeColors(const TPixelBuffer &picture, int maxColors)
               [](const TColorCount &a, const TColorCount &b) { return a.Rgb < b.Rgb; });
 
     if (int(colors.size()) <= maxColors) {
+        std::vector<uint32_t> palette;
         for (const auto &c : colors)
-            result.Palette.push_back(c.Rgb);
-    } else {
-        result.Palette = MedianCut(std::move(colors), maxColors);
+            palette.push_back(c.Rgb);
+        return palette;
     }
+    return MedianCut(std::move(colors), maxColors);
+}
 
-    std::unordered_map<uint32_t, uint8_t> nearest;
-    result.Indices.reserve(picture.Pixels.size());
-    for (uint32_t p : picture.Pixels) {
-        uint32_t rgb = p & 0xFFFFFFu;
-        auto it = nearest.find(rgb);
-        if (it == nearest.end())
-            it = nearest.emplace(rgb, NearestColor(result.Palette, rgb)).first;
-        result.Indices.push_back(it->second);
-    }
+TIndexedPicture QuantizeColors(const TPixelBuffer &picture, int maxColors)
+{
+    TIndexedPicture result;
+    result.Palette = QuantizePalette(RowsOf(picture), maxColors);
+    if (picture.Empty())
+        return result;
+    TNearestColors nearest(result.Palette);
+    result.Indices.resize(picture.Pixels.size());
+    nearest.MapRow(picture.Pixels.data(), int32_t(picture.Pixels.size()), result.Indices.data());
     return result;
 }
 

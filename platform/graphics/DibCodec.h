@@ -7,6 +7,7 @@
 
 #include "platform/gdi/Dib.h"
 #include "platform/graphics/PixelFormat.h"
+#include "platform/graphics/PixelRows.h"
 
 #include <cstdint>
 #include <span>
@@ -14,6 +15,8 @@
 
 namespace qel
 {
+
+class TStream;
 
 // ParsePackedDib and DecodeDib on a packed DIB, refusing damaged data with EInvalidGraphic.
 TPackedDib ReadPackedDib(std::span<const uint8_t> dib, const TDibOptions &options = {},
@@ -31,10 +34,17 @@ TBmpFile ParseBmpFile(std::span<const uint8_t> file);
 
 // Encodes pixels as a packed DIB / .bmp file in the given format (1 bit: black and white by
 // luminance; 4 bits: VGA palette; 8 bits: quantised palette; 15 bits 5-5-5; 16 bits 5-6-5 with
-// bit fields; 24 and 32 bits BGR). Resolution in pixels per metre.
+// bit fields; 24 and 32 bits BGR). Resolution in pixels per metre. The pixels are read in place.
+std::vector<uint8_t> EncodePackedDib(const TPixelRows &pixels, TPixelFormat format,
+                                     int32_t pelsPerMeter = 3780);
 std::vector<uint8_t> EncodePackedDib(const TPixelBuffer &pixels, TPixelFormat format,
                                      int32_t pelsPerMeter = 3780);
+std::vector<uint8_t> EncodeBmpFile(const TPixelRows &pixels, TPixelFormat format,
+                                   int32_t pelsPerMeter = 3780);
 std::vector<uint8_t> EncodeBmpFile(const TPixelBuffer &pixels, TPixelFormat format,
                                    int32_t pelsPerMeter = 3780);
+// The same .bmp file written to stream a row at a time: no copy of the picture in memory.
+void WriteBmpFile(TStream &stream, const TPixelRows &pixels, TPixelFormat format,
+                  int32_t pelsPerMeter = 3780);
 
 } // namespace qel

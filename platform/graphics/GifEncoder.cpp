@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace qel
 {
@@ -45,22 +44,6 @@ struct TMapFreer {
     void operator()(ColorMapObject *map) const { GifFreeMapObject(map); }
 };
 
-TIndexedPicture MapToPalette(const TPixelBuffer &pixels, std::vector<uint32_t> palette)
-{
-    TIndexedPicture result;
-    result.Palette = std::move(palette);
-    std::unordered_map<uint32_t, uint8_t> cache;
-    result.Indices.reserve(pixels.Pixels.size());
-    for (uint32_t p : pixels.Pixels) {
-        uint32_t rgb = p & 0xFFFFFFu;
-        auto it = cache.find(rgb);
-        if (it == cache.end())
-            it = cache.emplace(rgb, NearestColor(result.Palette, rgb)).first;
-        result.Indices.push_back(it->second);
-    }
-    return result;
-}
-
 } // namespace
 
 const std::vector<uint32_t> &WebPalette()
@@ -78,31 +61,36 @@ const std::vector<uint32_t> &WebPalette()
 
 std::vector<uint8_t> EncodeGif(const TPixelBuffer &pixels, TGifPalette palette)
 {
+    return EncodeGif(RowsOf(pixels), palette);
+}
+
+std::vector<uint8_t> EncodeGif(const TPixelRows &pixels, TGifPalette palette)
+{
     if (pixels.Empty() || pixels.Width > kGifMaxSide || pixels.Height > kGifMaxSide)
         throw EWriteError("GIF: sides must be 1 to 65535 pixels");
 
-    TIndexedPicture indexed;
+    std::vector<uint32_t> colors;
     switch (palette) {
     case gpWeb:
-        indexed = MapToPalette(pixels, WebPalette());
+        colors = WebPalette();
         break;
     case gpMonochrome:
-        indexed = MapToPalette(pixels, {0x000000, 0xFFFFFF});
+        colors = {0x000000, 0xFFFFFF};
         break;
     case gpOptimized:
-        indexed = QuantizeColors(pixels, 256);
+        colors = QuantizePalette(pixels, 256);
         break;
     }
 
     // The colour map of a GIF has a power-of-two size; unused entries are black.
     int bits = 1;
-    while ((1 << bits) < int(indexed.Palette.size()))
+    while ((1 << bits) < int(colors.size()))
         ++bits;
     std::unique_ptr<ColorMapObject, TMapFreer> map(GifMakeMapObject(1 << bits, nullptr));
     if (!map)
         throw EOutOfResources("GIF: no memory for the colour map");
     for (int i = 0; i < (1 << bits); ++i) {
-        uint32_t c = i < int(indexed.Palette.size()) ? indexed.Palette[i] : 0;
+        uint32_t c = i < int(colors.size()) ? colors[i] : 0;
         map->Colors[i] = GifColorType{RedOf(c), GreenOf(c), BlueOf(c)};
     }
 
@@ -116,9 +104,12 @@ std::vector<uint8_t> EncodeGif(const TPixelBuffer &pixels, TGifPalette palette)
         GifFail("writing the screen descriptor", gif->Error);
     if (EGifPutImageDesc(gif.get(), 0, 0, pixels.Width, pixels.Height, false, nullptr) == GIF_ERROR)
         GifFail("writing the image descriptor", gif->Error);
+    // Each row is mapped to the palette as it is written.
+    TNearestColors nearest(colors);
+    std::vector<GifPixelType> row(size_t(pixels.Width));
     for (int32_t y = 0; y < pixels.Height; ++y) {
-        GifPixelType *row = indexed.Indices.data() + size_t(y) * size_t(pixels.Width);
-        if (EGifPutLine(gif.get(), row, pixels.Width) == GIF_ERROR)
+        nearest.MapRow(pixels.Row(y), pixels.Width, row.data());
+        if (EGifPutLine(gif.get(), row.data(), pixels.Width) == GIF_ERROR)
             GifFail("writing pixels", gif->Error);
     }
     GifFileType *raw = gif.release();

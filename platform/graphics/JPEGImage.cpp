@@ -51,7 +51,10 @@ void TJPEGImage::SetGrayscale(bool on)
 void TJPEGImage::Assign(const TGraphic &source)
 {
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->Assign(source);
+    if (auto *pixels = dynamic_cast<const TBitmap *>(&source))
+        bitmap->AssignShared(*pixels); // read in place when encoded
+    else
+        bitmap->Assign(source);
     FBitmap = std::move(bitmap);
     FScaled.reset();
     FData.clear();
@@ -75,7 +78,7 @@ void TJPEGImage::Compress()
 {
     if (!FData.empty() || !FBitmap || FBitmap->Empty())
         return;
-    FData = EncodeJpeg(FBitmap->Pixels(), FOptions);
+    FData = EncodeJpeg(FBitmap->Rows(), FOptions);
 }
 
 const std::vector<uint8_t> &TJPEGImage::Data()
@@ -134,7 +137,7 @@ void TJPEGImage::SaveToStream(TStream &stream) const
     std::vector<uint8_t> encoded;
     const std::vector<uint8_t> *data = &FData;
     if (FData.empty()) {
-        encoded = EncodeJpeg(FBitmap->Pixels(), FOptions);
+        encoded = EncodeJpeg(FBitmap->Rows(), FOptions);
         data = &encoded;
     }
     stream.WriteBuffer(data->data(), int64_t(data->size()));

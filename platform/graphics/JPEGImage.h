@@ -5,9 +5,11 @@
 // picture keeps its pixels from that reading, a large one (over kJpegKeptPixels) is read at an
 // eighth of its size and decoded again on first need. Draw decodes a large picture only as
 // large as the rectangle it fills on the device (JPEG's scaled decoding), Bitmap at full size.
-// Assign takes a bitmap's pixels; SaveToStream writes the loaded bytes, or compresses the pixels
-// with CompressionQuality, ProgressiveEncoding and Grayscale (defaults 90, off, off). Changing
-// an option drops data made with the old options.
+// Assign takes a bitmap's pixels, shared with the bitmap until either changes them (see
+// TBitmap::SharePixelsOf: assign, then save, before drawing on the bitmap's canvas again);
+// SaveToStream writes the loaded bytes, or compresses the pixels row by row in place with
+// CompressionQuality, ProgressiveEncoding and Grayscale (defaults 90, off, off). Changing an
+// option drops data made with the old options.
 #pragma once
 
 #include "platform/graphics/Bitmap.h"

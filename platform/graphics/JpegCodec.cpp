@@ -296,8 +296,8 @@ struct TEncoder {
     bool Created;
 };
 
-bool EncoderRun(TEncoder *e, const uint8_t *pixels, int width, int height, int quality,
-                int progressive, int grayscale, int dpi)
+bool EncoderRun(TEncoder *e, const TPixelRows *rows, int quality, int progressive,
+                int grayscale, int dpi)
 {
     if (setjmp(e->Error.Jump))
         return false;
@@ -307,8 +307,8 @@ bool EncoderRun(TEncoder *e, const uint8_t *pixels, int width, int height, int q
     e->Dest.Pub.empty_output_buffer = DestinationGrow;
     e->Dest.Pub.term_destination = DestinationTerm;
     e->Info.dest = &e->Dest.Pub;
-    e->Info.image_width = JDIMENSION(width);
-    e->Info.image_height = JDIMENSION(height);
+    e->Info.image_width = JDIMENSION(rows->Width);
+    e->Info.image_height = JDIMENSION(rows->Height);
     e->Info.input_components = 4;
     e->Info.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&e->Info);
@@ -325,7 +325,9 @@ bool EncoderRun(TEncoder *e, const uint8_t *pixels, int width, int height, int q
     }
     jpeg_start_compress(&e->Info, TRUE);
     while (e->Info.next_scanline < e->Info.image_height) {
-        JSAMPROW row = const_cast<uint8_t *>(pixels) + size_t(e->Info.next_scanline) * width * 4;
+        // libjpeg only reads the row it is given.
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(
+            const_cast<uint32_t *>(rows->Row(int32_t(e->Info.next_scanline))));
         jpeg_write_scanlines(&e->Info, &row, 1);
     }
     jpeg_finish_compress(&e->Info);
@@ -335,6 +337,11 @@ bool EncoderRun(TEncoder *e, const uint8_t *pixels, int width, int height, int q
 } // namespace
 
 std::vector<uint8_t> EncodeJpeg(const TPixelBuffer &pixels, const TJpegWriteOptions &options)
+{
+    return EncodeJpeg(RowsOf(pixels), options);
+}
+
+std::vector<uint8_t> EncodeJpeg(const TPixelRows &pixels, const TJpegWriteOptions &options)
 {
     if (pixels.Empty())
         throw EWriteError("JPEG: cannot write an empty picture");
@@ -355,8 +362,7 @@ std::vector<uint8_t> EncodeJpeg(const TPixelBuffer &pixels, const TJpegWriteOpti
     } h;
     int quality = options.Quality < 1 ? 1 : options.Quality > 100 ? 100 : options.Quality;
     int dpi = options.DotsPerInch > 65535 ? 65535 : options.DotsPerInch;
-    if (!EncoderRun(&h.E, reinterpret_cast<const uint8_t *>(pixels.Pixels.data()), pixels.Width,
-                    pixels.Height, quality, options.Progressive, options.Grayscale, dpi))
+    if (!EncoderRun(&h.E, &pixels, quality, options.Progressive, options.Grayscale, dpi))
         throw EWriteError(std::string("JPEG: ") + h.E.Error.Message);
     return std::vector<uint8_t>(h.E.Dest.Data, h.E.Dest.Data + h.E.Dest.Size);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/gdi/PixelBuffer.h"
+#include "platform/graphics/PixelRows.h"
 
 #include <cstdint>
 #include <span>
@@ -44,6 +45,8 @@ struct TJpegWriteOptions {
     int32_t DotsPerInch = 0; // 0: no density in the file
 };
 
+// Encodes the pixels row by row as libjpeg asks for them (alpha ignored), without copying them.
+std::vector<uint8_t> EncodeJpeg(const TPixelRows &pixels, const TJpegWriteOptions &options);
 std::vector<uint8_t> EncodeJpeg(const TPixelBuffer &pixels, const TJpegWriteOptions &options);
 
 } // namespace qel

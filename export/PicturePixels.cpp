@@ -1,0 +1,37 @@
+#include "export/PicturePixels.h"
+
+#include "export/ExportBitmaps.h"
+#include "platform/graphics/JPEGImage.h"
+
+namespace qel
+{
+
+const TBitmap *BitmapAsDrawn(TGraphic &graphic, int width, int height)
+{
+    if (graphic.Width() != width || graphic.Height() != height || width <= 0 || height <= 0)
+        return nullptr;
+    const TBitmap *pixels = dynamic_cast<TBitmap *>(&graphic);
+    if (auto *jpeg = dynamic_cast<TJPEGImage *>(&graphic))
+        pixels = &jpeg->Bitmap(); // drawn at its own size, it decodes at full size anyway
+    if (!pixels || pixels->Transparent() || pixels->Width() != width ||
+        pixels->Height() != height)
+        return nullptr;
+    return pixels;
+}
+
+void StretchPictureToBitmap(TGraphic &graphic, TBitmap &bitmap)
+{
+    const TBitmap *pixels = BitmapAsDrawn(graphic, graphic.Width(), graphic.Height());
+    if (!pixels) {
+        StretchGraphicToBitmap(graphic, bitmap);
+        return;
+    }
+    if (pixels->Width() == bitmap.Width() && pixels->Height() == bitmap.Height()) {
+        bitmap.SharePixelsOf(*pixels);
+        return;
+    }
+    bitmap.Canvas().StretchDraw(Rect(0, 0, bitmap.Width(), bitmap.Height()),
+                                const_cast<TBitmap &>(*pixels));
+}
+
+} // namespace qel

@@ -308,24 +308,24 @@ void StretchGraphicToBitmap(TGraphic &graphic, TBitmap &bitmap)
 namespace
 {
 
-// The bitmap's pixels compressed as TJPEGImage compresses them, from one copy of the pixels.
+// The bitmap's pixels compressed as TJPEGImage compresses them, its rows read in place.
 std::vector<uint8_t> JpegBytes(const TBitmap &bitmap, int quality)
 {
     TJpegWriteOptions options;
     options.Quality = std::clamp(quality, 1, 100);
-    return EncodeJpeg(bitmap.Pixels(), options);
+    return EncodeJpeg(bitmap.Rows(), options);
 }
 
 } // namespace
 
-std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(TBitmap &bitmap, TZqExportImageFormat format,
-                                                    int quality)
+std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(const TBitmap &bitmap,
+                                                    TZqExportImageFormat format, int quality)
 {
     (void)format;
     return std::make_unique<TMemoryStream>(JpegBytes(bitmap, quality));
 }
 
-void SaveImageFile(TBitmap &bitmap, TZqExportImageFormat format, int quality,
+void SaveImageFile(const TBitmap &bitmap, TZqExportImageFormat format, int quality,
                    const AnsiString &baseName, AnsiString &fileName)
 {
     if (format == ifBMP) {

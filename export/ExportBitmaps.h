@@ -66,12 +66,14 @@ std::unique_ptr<TMetafile> RichTextMetafile(const TRect &rect, TStream &stream, 
 // Draws graphic at its own size into a new bitmap and stretches that over all of bitmap.
 void StretchGraphicToBitmap(TGraphic &graphic, TBitmap &bitmap);
 
-// JPEG data of a bitmap at quality (1..100); every format gives JPEG.
-std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(TBitmap &bitmap, TZqExportImageFormat format,
-                                                    int quality);
+// JPEG data of a bitmap at quality (1..100); every format gives JPEG. The encoder reads the
+// bitmap's rows in place (no copy of its pixels).
+std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(const TBitmap &bitmap,
+                                                    TZqExportImageFormat format, int quality);
 // Saves baseName + ".jpg" (ifGIF at the default quality, ifJPG at quality) or + ".bmp" (ifBMP);
-// the file is created or overwritten and its name returned in fileName.
-void SaveImageFile(TBitmap &bitmap, TZqExportImageFormat format, int quality,
+// the file is created or overwritten and its name returned in fileName; a JPEG file that can't
+// be written whole is removed.
+void SaveImageFile(const TBitmap &bitmap, TZqExportImageFormat format, int quality,
                    const AnsiString &baseName, AnsiString &fileName);
 
 } // namespace qel

@@ -384,7 +384,7 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
             group += BytesToHex(std::span<const uint8_t>(bytes + 14, size - 14));
         group += "030000000000}";
     } else {
-        std::unique_ptr<TMemoryStream> jpeg = JpegStreamOfBitmap(b, JPEGQuality);
+        std::unique_ptr<TMemoryStream> jpeg = JPEGStreamFromBitmap(b, ifJPG, JPEGQuality);
         std::span<const uint8_t> data(jpeg->Memory(), size_t(jpeg->Size()));
         if (GraphicDataInBinary) {
             group += "\\bin" + Num(int64_t(data.size())) + " ";

@@ -327,7 +327,7 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
     if (OnMakeImageFileName)
         OnMakeImageFileName(*this, fileName, altText, PagesExported());
     AnsiString saved;
-    SaveBitmapFile(*bitmap, ExportImageFormat, JPEGQuality, WithoutExtension(fileName), saved);
+    qel::SaveImageFile(*bitmap, ExportImageFormat, JPEGQuality, WithoutExtension(fileName), saved);
     FImageFiles.push_back(saved);
     fileName = saved;
     return true;

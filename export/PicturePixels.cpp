@@ -2,10 +2,6 @@
 
 #include "export/ExportBitmaps.h"
 #include "platform/graphics/JPEGImage.h"
-#include "platform/graphics/JpegCodec.h"
-#include "platform/rtl/Files.h"
-
-#include <algorithm>
 
 namespace qel
 {
@@ -29,42 +25,6 @@ void StretchPictureToBitmap(TGraphic &graphic, TBitmap &bitmap)
         bitmap.SharePixelsOf(*pixels);
     else
         StretchGraphicToBitmap(graphic, bitmap);
-}
-
-namespace
-{
-
-std::vector<uint8_t> JpegBytes(const TBitmap &bitmap, int quality)
-{
-    TJpegWriteOptions options;
-    options.Quality = std::clamp(quality, 1, 100);
-    return EncodeJpeg(bitmap.Rows(), options);
-}
-
-} // namespace
-
-std::unique_ptr<TMemoryStream> JpegStreamOfBitmap(const TBitmap &bitmap, int quality)
-{
-    return std::make_unique<TMemoryStream>(JpegBytes(bitmap, quality));
-}
-
-void SaveBitmapFile(const TBitmap &bitmap, TZqExportImageFormat format, int quality,
-                    const AnsiString &baseName, AnsiString &fileName)
-{
-    if (format == ifBMP) {
-        fileName = baseName + ".bmp";
-        bitmap.SaveToFile(fileName);
-        return;
-    }
-    fileName = baseName + ".jpg";
-    const std::vector<uint8_t> bytes = JpegBytes(bitmap, format == ifJPG ? quality : 90);
-    TFileStream file(fileName, fmCreate);
-    try {
-        file.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    } catch (...) {
-        DeleteFile(fileName); // no cut-short file is left as if saved
-        throw;
-    }
 }
 
 } // namespace qel

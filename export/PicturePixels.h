@@ -4,14 +4,11 @@
 // size gives exactly its pixels; such a picture is used as it is (its pixels shared, see
 // TBitmap::SharePixelsOf) instead of being drawn onto a new bitmap of the same size. Everything
 // else is drawn as StretchGraphicToBitmap draws it, so the pixels are the same either way.
-// The savers write what JPEGStreamFromBitmap and SaveImageFile write, the bitmap's rows read in
-// place by the encoders (no copy of its pixels).
 // The picture is read, never changed (a JPEG picture decodes its pixels once, as drawing it at its
 // own size does); the caller owns both picture and bitmap.
 #pragma once
 
 #include "export/ExportDocument.h"
-#include "platform/classes/Stream.h"
 #include "platform/graphics/Bitmap.h"
 
 #include <memory>
@@ -26,13 +23,5 @@ const TBitmap *BitmapAsDrawn(TGraphic &graphic, int width, int height);
 // Fills all of bitmap with graphic stretched over it, as StretchGraphicToBitmap does: the pixels
 // of graphic shared when they are already what that gives, else StretchGraphicToBitmap.
 void StretchPictureToBitmap(TGraphic &graphic, TBitmap &bitmap);
-
-// JPEG data of a bitmap at quality (1..100), positioned at 0.
-std::unique_ptr<TMemoryStream> JpegStreamOfBitmap(const TBitmap &bitmap, int quality);
-// Saves baseName + ".jpg" (ifGIF at quality 90, ifJPG at quality) or + ".bmp" (ifBMP), created
-// or overwritten, its name returned in fileName; a JPEG file that can't be written whole is
-// removed.
-void SaveBitmapFile(const TBitmap &bitmap, TZqExportImageFormat format, int quality,
-                    const AnsiString &baseName, AnsiString &fileName);
 
 } // namespace qel

@@ -69,28 +69,27 @@ bool TByteBlock::operator==(const TByteBlock &other) const
     return FSize == other.FSize && (FSize == 0 || std::memcmp(FData, other.FData, FSize) == 0);
 }
 
-void TByteBlock::Append(const uint8_t *bytes, size_t n)
+uint8_t *TByteBlock::Extend(size_t n)
 {
-    if (n == 0)
-        return;
     if (n > SIZE_MAX - FSize)
         throw std::bad_alloc();
     if (FSize + n > FCapacity)
         Grow(FSize + n);
-    std::memcpy(FData + FSize, bytes, n);
+    uint8_t *end = FData + FSize;
     FSize += n;
+    return end;
+}
+
+void TByteBlock::Append(const uint8_t *bytes, size_t n)
+{
+    if (n != 0)
+        std::memcpy(Extend(n), bytes, n);
 }
 
 void TByteBlock::AppendFill(size_t n, uint8_t v)
 {
-    if (n == 0)
-        return;
-    if (n > SIZE_MAX - FSize)
-        throw std::bad_alloc();
-    if (FSize + n > FCapacity)
-        Grow(FSize + n);
-    std::memset(FData + FSize, v, n);
-    FSize += n;
+    if (n != 0)
+        std::memset(Extend(n), v, n);
 }
 
 void TByteBlock::Reserve(size_t total)

@@ -62,6 +62,8 @@ public:
 private:
     enum TKind : uint8_t { bkNone, bkVector, bkHeap, bkMapped };
     void Grow(size_t total);
+    // Makes room for n more bytes at the end and returns where they go (raises std::bad_alloc).
+    uint8_t *Extend(size_t n);
     void Release() noexcept;
     void Steal(TByteBlock &other) noexcept;
 

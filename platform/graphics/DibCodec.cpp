@@ -1,9 +1,9 @@
 #include "platform/graphics/DibCodec.h"
 
 #include "platform/classes/BinaryIO.h"
+#include "platform/classes/Stream.h"
 #include "platform/graphics/ByteReader.h"
 #include "platform/graphics/ColorQuantizer.h"
-#include "platform/classes/Stream.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
@@ -162,16 +162,26 @@ std::vector<uint8_t> FileHeader(const TDibEncoder &encoder)
 
 } // namespace
 
+namespace
+{
+
+// The encoder's rows appended to out, bottom row first as a bottom-up DIB stores them.
+void AppendRows(TDibEncoder &encoder, int32_t height, std::vector<uint8_t> &out)
+{
+    const size_t rowStart = out.size();
+    out.resize(out.size() + encoder.ImageBytes(), 0);
+    for (int32_t y = 0; y < height; ++y)
+        encoder.EncodeRow(y, out.data() + rowStart + uint64_t(height - 1 - y) * encoder.RowBytes());
+}
+
+} // namespace
+
 std::vector<uint8_t> EncodePackedDib(const TPixelRows &pixels, TPixelFormat format,
                                      int32_t pelsPerMeter)
 {
     TDibEncoder encoder(pixels, format, pelsPerMeter);
     std::vector<uint8_t> out = encoder.Header();
-    const size_t rowStart = out.size();
-    out.resize(out.size() + encoder.ImageBytes(), 0);
-    for (int32_t y = 0; y < pixels.Height; ++y)
-        encoder.EncodeRow(y, out.data() + rowStart +
-                                 uint64_t(pixels.Height - 1 - y) * encoder.RowBytes());
+    AppendRows(encoder, pixels.Height, out);
     return out;
 }
 
@@ -187,11 +197,7 @@ std::vector<uint8_t> EncodeBmpFile(const TPixelRows &pixels, TPixelFormat format
     TDibEncoder encoder(pixels, format, pelsPerMeter);
     std::vector<uint8_t> out = FileHeader(encoder);
     out.insert(out.end(), encoder.Header().begin(), encoder.Header().end());
-    const size_t rowStart = out.size();
-    out.resize(out.size() + encoder.ImageBytes(), 0);
-    for (int32_t y = 0; y < pixels.Height; ++y)
-        encoder.EncodeRow(y, out.data() + rowStart +
-                                 uint64_t(pixels.Height - 1 - y) * encoder.RowBytes());
+    AppendRows(encoder, pixels.Height, out);
     return out;
 }
 

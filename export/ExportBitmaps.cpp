@@ -288,15 +288,29 @@ std::unique_ptr<TMetafile> RichTextMetafile(const TRect &rect, TStream &stream, 
     return metafile;
 }
 
+TBitmap *BitmapAsDrawn(TGraphic &graphic, int width, int height)
+{
+    if (graphic.Width() != width || graphic.Height() != height || width <= 0 || height <= 0)
+        return nullptr;
+    TBitmap *pixels = dynamic_cast<TBitmap *>(&graphic);
+    if (auto *jpeg = dynamic_cast<TJPEGImage *>(&graphic))
+        pixels = &jpeg->Bitmap();
+    if (!pixels || pixels->Transparent() || pixels->Width() != width ||
+        pixels->Height() != height)
+        return nullptr;
+    return pixels;
+}
+
 void StretchGraphicToBitmap(TGraphic &graphic, TBitmap &bitmap)
 {
+    if (const TBitmap *same = BitmapAsDrawn(graphic, bitmap.Width(), bitmap.Height())) {
+        bitmap.SharePixelsOf(*same);
+        return;
+    }
     const TRect all = Rect(0, 0, bitmap.Width(), bitmap.Height());
     // An opaque bitmap, and a JPEG's decoded pixels, are what drawing them at their own size
     // gives: stretched from where they are, without that copy.
-    auto *own = dynamic_cast<TBitmap *>(&graphic);
-    if (auto *jpeg = dynamic_cast<TJPEGImage *>(&graphic); jpeg && !jpeg->Empty())
-        own = &jpeg->Bitmap();
-    if (own && !own->Transparent() && !own->Empty()) {
+    if (TBitmap *own = BitmapAsDrawn(graphic, graphic.Width(), graphic.Height())) {
         bitmap.Canvas().StretchDraw(all, *own);
         return;
     }

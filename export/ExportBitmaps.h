@@ -63,7 +63,14 @@ void DrawRotatedText(ByteView text, int angle, TBitmap &bitmap, int &x, int &y, 
 // (end exclusive, -1 the end) of the rich text in stream laid out in it.
 std::unique_ptr<TMetafile> RichTextMetafile(const TRect &rect, TStream &stream, int startPos,
                                             int endPos);
-// Draws graphic at its own size into a new bitmap and stretches that over all of bitmap.
+// The bitmap whose pixels drawing graphic at its own size on white gives, when graphic is
+// width x height pixels: an opaque TBitmap, or a JPEG picture's decoded pixels (decoded once, as
+// drawing it at its own size does); null otherwise.
+TBitmap *BitmapAsDrawn(TGraphic &graphic, int width, int height);
+// Fills all of bitmap with graphic drawn at its own size and stretched over it. A picture that
+// already is those pixels (BitmapAsDrawn) is shared as it is (TBitmap::SharePixelsOf), an opaque
+// bitmap or JPEG of another size is stretched from its own pixels, anything else is drawn into a
+// new bitmap first; the pixels are the same either way.
 void StretchGraphicToBitmap(TGraphic &graphic, TBitmap &bitmap);
 
 // JPEG data of a bitmap at quality (1..100); every format gives JPEG. The encoder reads the

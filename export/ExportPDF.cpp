@@ -104,8 +104,9 @@ int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
         FPendingObjects.Append(compressed->Memory(), size_t(compressed->Size()));
     } else {
         std::vector<char> line(size_t(w) * 3);
+        const TPixelRows rows = bitmap.Rows(); // read in place, also when its pixels are shared
         for (int y = 0; y < h; ++y) {
-            const uint32_t *row = bitmap.ScanLine(y);
+            const uint32_t *row = rows.Row(y);
             char *out = line.data();
             for (int x = 0; x < w; ++x) {
                 const uint32_t p = row[x];

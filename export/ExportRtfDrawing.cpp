@@ -2,7 +2,6 @@
 #include "export/ExportBitmaps.h"
 #include "export/ExportRtf.h"
 #include "export/ExportUtils.h"
-#include "export/PicturePixels.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rtl/MathUtil.h"
 
@@ -347,7 +346,7 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
         return;
     }
     if (!pixels)
-        StretchPictureToBitmap(graphic, b);
+        StretchGraphicToBitmap(graphic, b);
     const int64_t scaleX = RoundHalfEven(double(w) / b.Width() * 100);
     const int64_t scaleY = RoundHalfEven(double(h) / b.Height() * 100);
     const bool bmp = ExportImageFormat == ifBMP;

@@ -4,7 +4,6 @@
 #include "export/ExportUtils.h"
 #include "export/HtmlExport.h"
 #include "export/HtmlText.h"
-#include "export/PicturePixels.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
@@ -313,7 +312,7 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
                 canvas.FillRect(Rect(0, 0, w, h));
                 canvas.StretchDraw(Rect(0, 0, w, h), graphic);
             } else {
-                StretchPictureToBitmap(graphic, *bitmap);
+                StretchGraphicToBitmap(graphic, *bitmap);
             }
         }
         bitmap->SetPixelFormat(ImagePixelFormat);

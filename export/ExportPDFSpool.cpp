@@ -57,12 +57,16 @@ void TZqPdfSpool::OpenFile()
 
 void TZqPdfSpool::Spill()
 {
-    if (FMemory.empty())
+    WriteToFile(FMemory.data(), FMemory.size());
+    FMemory.clear();
+}
+
+void TZqPdfSpool::WriteToFile(const char *p, size_t left)
+{
+    if (left == 0)
         return;
     if (FFile < 0)
         OpenFile();
-    const char *p = FMemory.data();
-    size_t left = FMemory.size();
     while (left > 0) {
         const ssize_t n = ::pwrite(FFile, p, left, off_t(FFileSize));
         if (n < 0 && errno == EINTR)
@@ -73,7 +77,6 @@ void TZqPdfSpool::Spill()
         left -= size_t(n);
         FFileSize += n;
     }
-    FMemory.clear();
 }
 
 void TZqPdfSpool::Append(const void *data, size_t size)
@@ -81,8 +84,7 @@ void TZqPdfSpool::Append(const void *data, size_t size)
     if (FMemory.size() + size > FMemoryLimit) {
         Spill();
         if (size > FMemoryLimit) { // too large to hold at all: straight to the file
-            FMemory.assign(static_cast<const char *>(data), static_cast<const char *>(data) + size);
-            Spill();
+            WriteToFile(static_cast<const char *>(data), size);
             return;
         }
         FMemory.reserve(FMemoryLimit);

@@ -44,6 +44,7 @@ public:
 private:
     void Spill(); // moves what memory holds to the end of the file
     void OpenFile();
+    void WriteToFile(const char *data, size_t size); // appends to the file, opening it first
 
     size_t FMemoryLimit;
     std::vector<char> FMemory; // the bytes after the file's

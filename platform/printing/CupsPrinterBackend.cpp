@@ -2,6 +2,7 @@
 #include "platform/printing/CupsPrinterBackend.h"
 
 #include "platform/printing/JobOptions.h"
+#include "platform/printing/PaperSizes.h"
 #include "platform/printing/PrinterErrors.h"
 #include "platform/rtl/CodePage.h"
 
@@ -188,8 +189,11 @@ void ReadDefaultPaper(const TDest &d, TPrinterCapabilities &caps)
     mode.SetField(DM_ORIENTATION, DMORIENT_PORTRAIT);
     std::string media = DefaultText(d, "media");
     const TPrinterPaper *paper = caps.PaperByMediaName(media);
-    if (!paper && !caps.Papers.empty())
-        paper = &caps.Papers.front();
+    TPwgMedia pwg;
+    if (!paper && ParsePwgMedia(media, pwg))
+        paper = caps.PaperBySize(pwg.Width, pwg.Length);
+    // A default the list does not hold sets no paper: the report's own paper stands, or the
+    // locale's (PageGeometry.h); never some other paper of the list.
     if (paper) {
         mode.SetField(DM_PAPERSIZE, paper->Code);
         mode.SetField(DM_PAPERLENGTH, (paper->Length + 5) / 10);

@@ -17,20 +17,20 @@ namespace
 constexpr int FallbackDpi = 600;
 constexpr int MinDpi = 1;
 constexpr int MaxDpi = 9600;
-constexpr int32_t LetterWidth = 21590;
-constexpr int32_t LetterLength = 27940;
 
 double HmmToPoints(int32_t hmm)
 {
     return hmm * 72.0 / HmmPerInch;
 }
 
+// The printer's default paper; for a printer that names none, the locale's paper when the
+// printer lists it.
 const TPrinterPaper *DefaultPaper(const TPrinterCapabilities &caps)
 {
     const TDeviceMode &d = caps.Defaults;
     if (const TPrinterPaper *p = SelectedPaper(d, caps))
         return p;
-    return caps.Papers.empty() ? nullptr : &caps.Papers.front();
+    return caps.PaperByCode(LocalePaperCode());
 }
 
 void TakeMargins(TPageGeometry &g, const TPrinterPaper *paper)
@@ -67,8 +67,9 @@ TPageGeometry PortraitPaper(const TDeviceMode &mode, const TPrinterCapabilities 
         g.Width = def->Width;
         g.Length = def->Length;
     } else {
-        g.Width = LetterWidth;
-        g.Length = LetterLength;
+        const TPaperSizeInfo *local = PaperSizeByCode(LocalePaperCode());
+        g.Width = local->Width * 10;
+        g.Length = local->Length * 10;
     }
     return g;
 }

@@ -40,7 +40,8 @@ void DeviceResolution(const TDeviceMode &mode, const TPrinterCapabilities &caps,
 
 // The paper is the one the form name or the paper code selects, a custom size of DMPAPER_USER
 // with its length and width, or a size the paper table knows; otherwise the printer's default
-// paper. Sizes that do not come with margins take those of the printer's default paper.
+// paper, and for a printer without one the locale's (Letter or A4, PaperSizes.h). Sizes that
+// do not come with margins take those of that default paper.
 TPageGeometry ComputePageGeometry(const TDeviceMode &mode, const TPrinterCapabilities &caps);
 
 } // namespace qel

@@ -1,8 +1,15 @@
 // The paper size table.
 #include "platform/printing/PaperSizes.h"
 
+#include "platform/printing/PaperBins.h"
+#include "platform/printing/PrinterCodes.h"
+
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <langinfo.h>
+#include <locale.h>
 
 namespace qel
 {
@@ -118,6 +125,89 @@ const TPaperSizeInfo *PaperSizeBySize(int32_t width, int32_t length)
             std::abs(p.Length - length) <= SizeTolerance)
             return &p;
     return nullptr;
+}
+
+namespace
+{
+
+// A positive decimal number without sign or exponent: "8.5", "210".
+bool ParseLength(std::string_view text, double &value)
+{
+    if (text.empty() || text.front() == '.' || text.back() == '.')
+        return false;
+    for (char c : text)
+        if ((c < '0' || c > '9') && c != '.')
+            return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value > 0;
+}
+
+// The largest paper IPP can describe in hundredths of a millimetre, with room to spare.
+constexpr double MaxHmm = 10000000;
+
+} // namespace
+
+bool ParsePwgMedia(std::string_view keyword, TPwgMedia &media)
+{
+    const size_t first = keyword.find('_');
+    const size_t second = first == std::string_view::npos ? first : keyword.find('_', first + 1);
+    if (second == std::string_view::npos || first == 0 || second == first + 1)
+        return false;
+    const size_t end = std::min(keyword.find('_', second + 1), keyword.size());
+    const std::string_view size = keyword.substr(second + 1, end - second - 1);
+    if (size.size() < 2)
+        return false;
+    const std::string_view unit = size.substr(size.size() - 2);
+    const double perUnit = unit == "in" ? 2540.0 : unit == "mm" ? 100.0 : 0.0;
+    const size_t x = size.find('x');
+    double width = 0, length = 0;
+    if (perUnit == 0 || x == std::string_view::npos || !ParseLength(size.substr(0, x), width) ||
+        !ParseLength(size.substr(x + 1, size.size() - 2 - x - 1), length) ||
+        width * perUnit > MaxHmm || length * perUnit > MaxHmm)
+        return false;
+    media.Base = std::string(keyword.substr(0, end));
+    media.Name = std::string(keyword.substr(first + 1, second - first - 1));
+    media.Size = std::string(size);
+    media.Width = static_cast<int32_t>(std::lround(width * perUnit));
+    media.Length = static_cast<int32_t>(std::lround(length * perUnit));
+    return true;
+}
+
+std::string PwgMediaBase(std::string_view keyword)
+{
+    TPwgMedia media;
+    return ParsePwgMedia(keyword, media) ? media.Base : std::string(keyword);
+}
+
+std::string PwgMediaDisplayName(const TPwgMedia &media)
+{
+    return MediaSourceDisplayName(media.Name) + " " + media.Size;
+}
+
+int LocalePaperCode()
+{
+    // The locale's own paper when the locale is installed: its width is 216 mm for Letter.
+    if (locale_t locale = ::newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(nullptr))) {
+        const auto width = static_cast<unsigned>(
+            reinterpret_cast<uintptr_t>(::nl_langinfo_l(_NL_PAPER_WIDTH, locale)));
+        ::freelocale(locale);
+        return width == 216 ? DMPAPER_LETTER : DMPAPER_A4;
+    }
+    std::string name;
+    for (const char *variable : {"LC_ALL", "LC_PAPER", "LANG"})
+        if (const char *value = std::getenv(variable); value && *value) {
+            name = value;
+            break;
+        }
+    const size_t underscore = name.find('_');
+    if (underscore == std::string::npos)
+        return DMPAPER_A4;
+    const std::string territory = name.substr(underscore + 1, 2);
+    for (const char *letter : {"US", "CA", "MX", "PH", "CL", "CO", "CR", "GT", "NI", "PA", "PR",
+                               "SV", "VE"})
+        if (territory == letter)
+            return DMPAPER_LETTER;
+    return DMPAPER_A4;
 }
 
 } // namespace qel

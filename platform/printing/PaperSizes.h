@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qel
@@ -22,5 +23,28 @@ const TPaperSizeInfo *PaperSizeByCode(int code);
 const TPaperSizeInfo *PaperSizeByPwgName(std::string_view pwgName);
 // The first paper of the table within one millimetre of width by length.
 const TPaperSizeInfo *PaperSizeBySize(int32_t width, int32_t length);
+
+// A PWG self-describing media name, "class_name_WxHunit" ("iso_a4_210x297mm"), with whatever
+// CUPS appends after the size ("_borderless", a media source or type) left aside.
+struct TPwgMedia {
+    std::string Base;   // the name up to its size: "na_letter_8.5x11in"
+    std::string Name;   // the name part: "letter"
+    std::string Size;   // the size part: "8.5x11in"
+    int32_t Width = 0;  // hundredths of a millimetre, as IPP gives sizes
+    int32_t Length = 0;
+};
+
+// False when the keyword is not self-describing (no size part in inches or millimetres).
+bool ParsePwgMedia(std::string_view keyword, TPwgMedia &media);
+// The keyword up to its size when it is self-describing, else the keyword as it stands.
+std::string PwgMediaBase(std::string_view keyword);
+// A readable name for a size the table does not know: "na_govt-letter_8x10in" gives
+// "Govt Letter 8x10in".
+std::string PwgMediaDisplayName(const TPwgMedia &media);
+
+// The paper of the user's locale where nothing else names one: Letter where the locale's paper
+// is Letter (LC_PAPER; for a locale not installed, its territory: US, Canada, Mexico, ...),
+// else A4.
+int LocalePaperCode();
 
 } // namespace qel

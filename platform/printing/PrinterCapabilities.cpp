@@ -5,6 +5,7 @@
 #include "platform/printing/PaperSizes.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qel
 {
@@ -18,8 +19,22 @@ const TPrinterPaper *TPrinterCapabilities::PaperByCode(int code) const
 
 const TPrinterPaper *TPrinterCapabilities::PaperByMediaName(const AnsiString &media) const
 {
-    auto it = std::find_if(Papers.begin(), Papers.end(),
-                           [&media](const TPrinterPaper &p) { return p.MediaName == media; });
+    const std::string base = PwgMediaBase(media);
+    auto it = std::find_if(Papers.begin(), Papers.end(), [&](const TPrinterPaper &p) {
+        return p.MediaName == media || p.MediaName == base;
+    });
+    return it == Papers.end() ? nullptr : &*it;
+}
+
+const TPrinterPaper *TPrinterCapabilities::PaperBySize(int32_t width, int32_t length) const
+{
+    constexpr int32_t tolerance = 100; // one millimetre
+    auto near = [](int32_t a, int32_t b) { return std::abs(a - b) <= tolerance; };
+    auto it = std::find_if(Papers.begin(), Papers.end(), [&](const TPrinterPaper &p) {
+        return p.Code != DMPAPER_USER &&
+               ((near(p.Width, width) && near(p.Length, length)) ||
+                (near(p.Width, length) && near(p.Length, width)));
+    });
     return it == Papers.end() ? nullptr : &*it;
 }
 
@@ -61,19 +76,28 @@ TPrinterPaper &AddPrinterPaper(TPrinterCapabilities &caps, const AnsiString &med
                                int32_t length)
 {
     TPrinterPaper paper;
-    paper.MediaName = media;
-    const TPaperSizeInfo *known = PaperSizeByPwgName(media);
+    TPwgMedia pwg;
+    const bool selfDescribing = ParsePwgMedia(media, pwg);
+    if (selfDescribing) {
+        // The name's size is the nominal one; IPP sizes may come rounded from points.
+        paper.MediaName = pwg.Base;
+        width = pwg.Width;
+        length = pwg.Length;
+    } else {
+        paper.MediaName = media;
+    }
+    const TPaperSizeInfo *known = PaperSizeByPwgName(paper.MediaName);
     if (!known)
         known = PaperSizeBySize((width + 5) / 10, (length + 5) / 10);
     if (known && !caps.PaperByCode(known->Code)) {
         paper.Code = known->Code;
         paper.Name = known->Name;
-        // The table's sizes are exact; IPP sizes may come rounded from points.
+        // The table's sizes are exact.
         paper.Width = known->Width * 10;
         paper.Length = known->Length * 10;
     } else {
         paper.Code = NextUserCode(caps.Papers, DMPAPER_USER + 1);
-        paper.Name = media;
+        paper.Name = selfDescribing ? PwgMediaDisplayName(pwg) : media;
         paper.Width = width;
         paper.Length = length;
     }

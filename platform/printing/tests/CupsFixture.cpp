@@ -264,8 +264,10 @@ TPrivateCups::~TPrivateCups()
 
 std::string TPrivateCups::AddQueue(const std::string &name, TCupsQueueKind kind, bool makeDefault)
 {
-    std::string ppd = std::string(QEL_SOURCE_DIR) + "/platform/printing/tests/data/" +
-                      (kind == TCupsQueueKind::PdfPrinter ? "QelTestPdf.ppd" : "QelTestPass.ppd");
+    const char *ppdName = kind == TCupsQueueKind::PdfPrinter   ? "QelTestPdf.ppd"
+                          : kind == TCupsQueueKind::PassThrough ? "QelTestPass.ppd"
+                                                                : "QelTestBorderless.ppd";
+    std::string ppd = std::string(QEL_SOURCE_DIR) + "/platform/printing/tests/data/" + ppdName;
     std::string file = FFolder + "/out/" + name + ".pdf";
     std::string output;
     if (RunProgram({FindProgram("lpadmin"), "-p", name, "-E", "-v", "file://" + file, "-P", ppd},

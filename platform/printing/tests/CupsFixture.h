@@ -20,12 +20,16 @@
 namespace qel::testing
 {
 
-// The test printers: both offer Letter, Legal, A4, A5 and Envelope #10 (margins 1/4 inch at the
-// sides, 1/2 inch at top and bottom) and sizes of their own from 1 x 1 to 12 x 18 inches, an
-// upper, lower and manual tray, duplex, 300 and 600 dpi and colour, with A4 as default.
+// The test printers: the first two offer Letter, Legal, A4, A5 and Envelope #10 (margins 1/4
+// inch at the sides, 1/2 inch at top and bottom); all offer sizes of their own from 1 x 1 to
+// 12 x 18 inches, an upper, lower and manual tray, duplex, 300 and 600 dpi and colour, with A4
+// as default.
 enum class TCupsQueueKind {
-    PdfPrinter, // PDF passes the print system's PDF filter: pages come out on the job's media
-    PassThrough // the job's PDF comes out unchanged, every page at its own size
+    PdfPrinter,  // PDF passes the print system's PDF filter: pages come out on the job's media
+    PassThrough, // the job's PDF comes out unchanged, every page at its own size
+    Borderless   // a PDF printer as PDF printer drivers are: papers without margins, which the
+                 // print system names "..._borderless" (Envelope Monarch listed first, then
+                 // Government Letter, Letter, Legal, A4, A5), A4 the default
 };
 
 class TPrivateCups

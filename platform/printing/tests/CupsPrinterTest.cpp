@@ -28,15 +28,18 @@ protected:
         CupsTest::SetUp();
         if (IsSkipped())
             return;
-        static std::string pdfFile, passFile;
+        static std::string pdfFile, passFile, borderlessFile;
         if (pdfFile.empty()) {
             pdfFile = Cups().AddQueue("QelPdf", TCupsQueueKind::PdfPrinter, true);
             passFile = Cups().AddQueue("QelPass", TCupsQueueKind::PassThrough);
+            borderlessFile = Cups().AddQueue("QelBorderless", TCupsQueueKind::Borderless);
         }
         PdfOutput = pdfFile;
         PassOutput = passFile;
+        BorderlessOutput = borderlessFile;
         DeleteFile(PdfOutput);
         DeleteFile(PassOutput);
+        DeleteFile(BorderlessOutput);
         Printer = std::make_unique<TPrinter>(std::make_unique<TCupsPrinterBackend>());
     }
     void Select(const AnsiString &name)
@@ -57,7 +60,7 @@ protected:
         return attrs;
     }
 
-    std::string PdfOutput, PassOutput;
+    std::string PdfOutput, PassOutput, BorderlessOutput;
     std::unique_ptr<TPrinter> Printer;
 };
 
@@ -119,6 +122,52 @@ TEST_F(CupsPrinterTest, CapabilitiesComeFromTheDriver)
     EXPECT_EQ(d.dmColor, DMCOLOR_COLOR);
     EXPECT_EQ(d.dmCopies, 1);
     EXPECT_THROW(backend.Capabilities("NoSuchQueue"), EPrinter);
+}
+
+// A queue whose media the print system names "..._borderless" and whose default media is
+// named without the suffix: the default is found by its size, the papers carry the paper table's
+// names, and a Letter page prints on Letter media, whole.
+TEST_F(CupsPrinterTest, BorderlessMediaMatchTheirPapersBySize)
+{
+    TCupsPrinterBackend backend;
+    TPrinterCapabilities caps = backend.Capabilities("QelBorderless");
+    std::vector<std::string> names;
+    for (const TPrinterPaper &p : caps.Papers)
+        names.push_back(p.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Envelope Monarch", "A5", "Govt Letter 8x10in",
+                                               "A4", "Letter", "Legal", "Custom"}));
+    const TPrinterPaper *letter = caps.PaperByCode(DMPAPER_LETTER);
+    ASSERT_NE(letter, nullptr);
+    EXPECT_EQ(letter->MediaName, "na_letter_8.5x11in");
+    EXPECT_EQ(letter->MarginLeft, 0);
+    const TDeviceMode &d = caps.Defaults;
+    EXPECT_EQ(d.dmPaperSize, DMPAPER_A4);
+    EXPECT_EQ(d.dmFormName, "A4");
+    EXPECT_EQ(d.dmPaperWidth, 2100);
+    EXPECT_EQ(d.dmPaperLength, 2970);
+
+    Select("QelBorderless");
+    TDeviceMode &mode = Printer->DeviceMode();
+    EXPECT_EQ(mode.dmFormName, "A4");
+    mode.SetField(DM_PAPERSIZE, DMPAPER_LETTER);
+    mode.SetFormName("Letter");
+    Printer->BeginDoc();
+    TDeviceContext &dc = Printer->Handle();
+    const int right = dc.GetDeviceCaps(HORZRES), bottom = dc.GetDeviceCaps(VERTRES);
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALWIDTH), right); // no margins
+    dc.TextOut(0, 0, "TopLeft");
+    dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    dc.TextOut(right, bottom, "BottomRight");
+    Printer->EndDoc();
+    auto attrs = FinishedJob();
+    EXPECT_EQ(attrs["media"], "na_letter_8.5x11in");
+    std::vector<testing::TPdfPageSize> pages = testing::PdfPageSizes(BorderlessOutput);
+    ASSERT_EQ(pages.size(), 1u) << Cups().LogTail();
+    EXPECT_NEAR(pages[0].Width, 612, 1);
+    EXPECT_NEAR(pages[0].Height, 792, 1);
+    std::string text = testing::PdfPageText(BorderlessOutput, 1);
+    EXPECT_NE(text.find("TopLeft"), std::string::npos) << text;
+    EXPECT_NE(text.find("BottomRight"), std::string::npos) << text;
 }
 
 TEST_F(CupsPrinterTest, PagesKeepTheirSizeAndOrientationAndOptionsReachTheJob)

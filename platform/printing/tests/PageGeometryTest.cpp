@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace qel
@@ -86,6 +89,44 @@ TEST_F(PageGeometryTest, PaperChoices)
         EXPECT_EQ(g.Length, c.ExpectLength) << c.What;
         EXPECT_EQ(g.MarginLeft, 254) << c.What;
     }
+}
+
+// A printer whose default media is none of its papers names no default paper: a page that sets
+// no paper gets the locale's, listed or not, never the printer's first paper.
+TEST_F(PageGeometryTest, WithoutADefaultPaperThePageTakesTheLocalesPaper)
+{
+    TPrinterCapabilities caps = Caps;
+    std::rotate(caps.Papers.begin(), caps.Papers.end() - 1, caps.Papers.end());
+    ASSERT_EQ(caps.Papers.front().Code, DMPAPER_ENV_10);
+    caps.Defaults.Clear(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME);
+    TPrinterCapabilities noA4 = caps;
+    std::erase_if(noA4.Papers, [](const TPrinterPaper &p) { return p.Code == DMPAPER_A4; });
+
+    struct Case {
+        const char *Locale;
+        const TPrinterCapabilities *Caps;
+        int32_t Width, Length, MarginLeft;
+    };
+    const Case cases[] = {
+        {"C", &caps, 21000, 29700, 254},
+        {"en_US.UTF-8", &caps, 21590, 27940, 254},
+        {"C", &noA4, 21000, 29700, 0}, // the table's A4, without margins of its own
+    };
+    const char *saved = std::getenv("LC_ALL");
+    const std::string keep = saved ? saved : "";
+    for (const Case &c : cases) {
+        ::setenv("LC_ALL", c.Locale, 1);
+        TDeviceMode mode;
+        mode.SetField(DM_ORIENTATION, DMORIENT_PORTRAIT);
+        TPageGeometry g = ComputePageGeometry(mode, *c.Caps);
+        EXPECT_EQ(g.Width, c.Width) << c.Locale;
+        EXPECT_EQ(g.Length, c.Length) << c.Locale;
+        EXPECT_EQ(g.MarginLeft, c.MarginLeft) << c.Locale;
+    }
+    if (saved)
+        ::setenv("LC_ALL", keep.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
 }
 
 TEST_F(PageGeometryTest, Resolution)

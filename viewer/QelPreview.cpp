@@ -37,7 +37,13 @@ void TQelPreview::SetPage(int page)
 
 void TQelPreview::ApplyPageSetup()
 {
-    if (Document() && Document()->ReadPageSetup(FPrinterSetup, CurrentPage))
+    if (!Document())
+        return;
+    // The page's record is read over what the printer holds, as printing the page reads it:
+    // a paper the record names that the printer does not hold counts as the page's even when
+    // the setup shown before had it.
+    FPrinterSetup.ReadFromPrinter();
+    if (Document()->ReadPageSetup(FPrinterSetup, CurrentPage))
         FPrinterSetup.ApplyToPrinter(); // printer and screen agree on the page in view
 }
 

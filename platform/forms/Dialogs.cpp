@@ -47,7 +47,17 @@ void ApplyPrinterSetupChoice(TPrinter &printer, const TPrinterSetupChoice &choic
 {
     if (choice.PrinterIndex != -2 && choice.PrinterIndex != printer.PrinterIndex())
         printer.SetPrinterIndex(choice.PrinterIndex);
-    ApplyDeviceModeChanges(printer.DeviceMode(), choice.Changes);
+    TDeviceMode &mode = printer.DeviceMode();
+    ApplyDeviceModeChanges(mode, choice.Changes);
+    // The form name names the paper before the code does: a paper picked by code takes its
+    // form name along, or leaves none where the printer lists no paper of that code.
+    if (choice.Changes.Has(DM_PAPERSIZE) && !choice.Changes.Has(DM_FORMNAME)) {
+        const TPrinterPaper *paper = printer.Capabilities().PaperByCode(mode.dmPaperSize);
+        if (paper && paper->Code != DMPAPER_USER)
+            mode.SetFormName(paper->Name);
+        else
+            mode.Clear(DM_FORMNAME);
+    }
 }
 
 namespace

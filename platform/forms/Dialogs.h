@@ -81,7 +81,8 @@ struct TPrinterSetupChoice {
 };
 // Copies the fields marked in changes.dmFields (and the form name with DM_FORMNAME) into target.
 void ApplyDeviceModeChanges(TDeviceMode &target, const TDeviceMode &changes);
-// Selects the chosen printer and applies the changes to its settings.
+// Selects the chosen printer and applies the changes to its settings; a paper size changed
+// without a form name sets the form name of that paper (none for a paper the printer lacks).
 void ApplyPrinterSetupChoice(TPrinter &printer, const TPrinterSetupChoice &choice);
 
 class TDialogService

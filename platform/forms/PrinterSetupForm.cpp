@@ -1,5 +1,6 @@
 #include "platform/forms/PrinterSetupForm.h"
 
+#include "platform/printing/JobOptions.h"
 #include "platform/printing/Printer.h"
 #include "platform/rtl/CodePage.h"
 
@@ -88,10 +89,16 @@ void TPrinterSetupForm::FillPrinter()
     const TDeviceMode &mode = FPrinter.DeviceMode();
     std::vector<std::string> items;
     FPaperCodes.clear();
+    // The paper the job would print on: the one the form name names, else the code's.
+    const TPrinterPaper *selected = SelectedPaper(mode, caps);
+    const int shown = selected ? selected->Code : mode.Has(DM_PAPERSIZE) ? mode.dmPaperSize : -1;
+    FShownPaper = -1;
     int paper = -1;
     for (const TPrinterPaper &p : caps.Papers) {
-        if (p.Code == mode.dmPaperSize)
+        if (p.Code == shown) {
             paper = static_cast<int>(items.size());
+            FShownPaper = shown;
+        }
         items.push_back(AnsiToUtf8(p.Name));
         FPaperCodes.push_back(p.Code);
     }
@@ -130,8 +137,13 @@ TPrinterSetupChoice TPrinterSetupForm::Choice() const
             c.SetField(field, value);
     };
     const int paper = PaperSize->ItemIndex();
-    if (paper >= 0 && paper < static_cast<int>(FPaperCodes.size()))
-        set(DM_PAPERSIZE, FPaperCodes[static_cast<size_t>(paper)]);
+    if (paper >= 0 && paper < static_cast<int>(FPaperCodes.size())) {
+        const int16_t code = FPaperCodes[static_cast<size_t>(paper)];
+        if (code != FShownPaper)
+            c.SetField(DM_PAPERSIZE, code); // also where the code stood but a form named another
+        else
+            set(DM_PAPERSIZE, code);
+    }
     const int bin = Source->ItemIndex();
     if (bin >= 0 && bin < static_cast<int>(FBinCodes.size()))
         set(DM_DEFAULTSOURCE, FBinCodes[static_cast<size_t>(bin)]);

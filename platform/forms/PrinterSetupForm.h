@@ -37,6 +37,7 @@ private:
     int FInitialPrinter;
     TDeviceMode FInitial;
     std::vector<int16_t> FPaperCodes, FBinCodes;
+    int FShownPaper = -1; // the code of the paper the dialog opened on; -1 none
 };
 
 } // namespace qel

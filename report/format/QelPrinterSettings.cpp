@@ -33,6 +33,12 @@ void TQelPrinterSettings::SetFormName(const AnsiString &name)
     FSet[stFormName] = true;
 }
 
+void TQelPrinterSettings::ClearFormName()
+{
+    FFormName.clear();
+    FSet[stFormName] = false;
+}
+
 bool TQelPrinterSettings::IsSet(int index) const
 {
     CheckIndex(index, QelSetupValueCount);

@@ -30,6 +30,7 @@ public:
     void SetValue(int index, int32_t value);
     const AnsiString &FormName() const { return FFormName; }
     void SetFormName(const AnsiString &name); // sets flag stFormName
+    void ClearFormName();                      // empty, flag stFormName clear
 
     // Index is stOrientation .. stFormName.
     bool IsSet(int index) const;

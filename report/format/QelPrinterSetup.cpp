@@ -411,6 +411,11 @@ void TQelPrinterSetup::ToSettings()
                               FDuplex,
                               FYResolution,
                               FTrueTypeOption};
+    // A form name read from the printer named the paper read with it; once the setup sets
+    // another paper (a page's record carries the code, not the form) it names that no more.
+    if (FChanged[stPaperSize] && !FChanged[stFormName] && FSettings.IsSet(stFormName) &&
+        (!FSettings.IsSet(stPaperSize) || FSettings.GetValue(stPaperSize) != FPaperSize))
+        FSettings.ClearFormName();
     for (int tag = stOrientation; tag <= stTrueTypeOption; ++tag)
         if (FChanged[static_cast<size_t>(tag)])
             FSettings.SetValue(tag, values[tag]);

@@ -42,6 +42,10 @@ TEST_F(ViewerCupsTest, PrintsTheChosenPagesOfTheReport)
     TDialogServiceScope scope(std::move(script));
     TQelViewer viewer;
     viewer.AttachDocument(MakeShowcaseDocument());
+    // The report's pages are recorded on Letter, the queue's default is A4: the page in view is
+    // on Letter, and so are the printed pages.
+    EXPECT_EQ(viewer.LeftPreview->PrinterSetup().PaperSize(), DMPAPER_LETTER);
+    EXPECT_DOUBLE_EQ(viewer.LeftPreview->PrinterSetup().PaperWidth(), 8.5);
     dialogs.QueueModal([](TForm &form) {
         auto &d = static_cast<TQelPrintDestination &>(form);
         d.rangePages->Click();
@@ -56,7 +60,8 @@ TEST_F(ViewerCupsTest, PrintsTheChosenPagesOfTheReport)
     ASSERT_TRUE(Cups().WaitForJob(job)) << Cups().LogTail();
     const auto pages = qel::testing::PdfPageSizes(Output);
     ASSERT_EQ(pages.size(), 2u) << Cups().LogTail();
-    EXPECT_NEAR(pages[0].Width, 595.3, 1); // the report sets no paper: the queue's A4
+    EXPECT_NEAR(pages[0].Width, 612, 1);
+    EXPECT_NEAR(pages[1].Height, 792, 1);
     EXPECT_NE(qel::testing::PdfPageText(Output, 1).find("QEL-2"), std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/PrinterSetupForm.h"
 #include "platform/printing/FakePrinterBackend.h"
+#include "platform/printing/JobOptions.h"
 #include "platform/printing/Printer.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,45 @@ TEST_F(PrinterSetupTest, TheFormAnswersOnlyWhatTheUserChanged)
     EXPECT_EQ(choice.Changes.dmFields, DM_DUPLEX | DM_COPIES);
     EXPECT_EQ(choice.Changes.dmDuplex, DMDUP_VERTICAL);
     EXPECT_EQ(choice.Changes.dmCopies, 5);
+}
+
+// The device mode names its paper by form name before code: a paper picked in the dialog moves
+// both, so the next dialog, the page and the job all have the paper the user picked.
+TEST_F(PrinterSetupTest, APaperPickedIsWhatTheNextSetupShowsAndTheJobPrintsOn)
+{
+    TPrinter &printer = Printer();
+    printer.SetPrinterIndex(0);
+    ASSERT_EQ(printer.DeviceMode().dmFormName, "A4");
+    {
+        TPrinterSetupForm form(printer);
+        EXPECT_EQ(form.PaperSize->Text(), "A4");
+        form.PaperSize->Select(0);
+        ASSERT_EQ(form.PaperSize->Text(), "Letter");
+        ApplyPrinterSetupChoice(printer, form.Choice());
+    }
+    EXPECT_EQ(printer.DeviceMode().dmPaperSize, DMPAPER_LETTER);
+    EXPECT_EQ(printer.DeviceMode().dmFormName, "Letter");
+    EXPECT_EQ(MediaKeyword(printer.DeviceMode(), printer.Capabilities()), "na_letter_8.5x11in");
+    EXPECT_EQ(printer.PageGeometry().Width, 21590);
+    TPrinterSetupForm again(printer);
+    EXPECT_EQ(again.PaperSize->Text(), "Letter");
+
+    // A paper code the printer does not list leaves no form name naming another paper.
+    TPrinterSetupChoice custom;
+    custom.Changes.SetField(DM_PAPERSIZE, DMPAPER_A3);
+    ApplyPrinterSetupChoice(printer, custom);
+    EXPECT_FALSE(printer.DeviceMode().Has(DM_FORMNAME));
+    EXPECT_EQ(MediaKeyword(printer.DeviceMode(), printer.Capabilities()), "iso_a3_297x420mm");
+
+    // A device mode whose form name and code disagree shows (and prints on) the form's paper;
+    // picking the code's paper then is a change.
+    printer.DeviceMode().SetField(DM_PAPERSIZE, DMPAPER_LETTER);
+    printer.DeviceMode().SetFormName("A5");
+    TPrinterSetupForm mixed(printer);
+    EXPECT_EQ(mixed.PaperSize->Text(), "A5");
+    mixed.PaperSize->Select(0);
+    ApplyPrinterSetupChoice(printer, mixed.Choice());
+    EXPECT_EQ(printer.DeviceMode().dmFormName, "Letter");
 }
 
 TEST_F(PrinterSetupTest, ScriptedSetupReachesThePrinterSettings)

@@ -352,6 +352,51 @@ TEST_F(PrinterInfoTest, ASetupAppliedToThePrinterReadsBackWhatItTook)
     EXPECT_NEAR(setup.UnprintableBottom(), 0.25, 1.0 / 600);
 }
 
+// A setup that has read the printer holds the printer's form name. A page that then sets another
+// paper (its setup record carries the paper code, not the form name) prints on that paper: the
+// form name read before named the old paper and no longer counts. A form name the report set
+// still does, and a setup read and applied unchanged keeps the printer's form.
+TEST_F(PrinterInfoTest, APaperSetAfterReadingThePrinterIsNotHeldBackByItsFormName)
+{
+    AddPrinter();
+    struct Case {
+        const char *What;
+        bool Read;
+        const char *ReportForm; // null: the report sets none
+        int Paper;              // 0: the report sets none
+        int ExpectPaper;
+        const char *ExpectForm;
+        double ExpectWidth;
+    };
+    const Case cases[] = {
+        {"page sets Letter after reading A4", true, nullptr, DMPAPER_LETTER, DMPAPER_LETTER, "",
+         8.5},
+        {"page sets A5 after reading A4", true, nullptr, DMPAPER_A5, DMPAPER_A5, "", 1480 / 254.0},
+        {"report's own form name wins", false, "Letter", DMPAPER_A4, DMPAPER_LETTER, "Letter",
+         8.5},
+        {"read and applied unchanged", true, nullptr, 0, DMPAPER_A4, "A4", 2100 / 254.0},
+        {"page sets the paper it read", true, nullptr, DMPAPER_A4, DMPAPER_A4, "A4",
+         2100 / 254.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        RefreshPrinter();
+        ASSERT_EQ(Mode().dmFormName, "A4");
+        TQelPrinterSetup setup;
+        if (c.Read)
+            setup.ReadFromPrinter();
+        if (c.ReportForm)
+            setup.SetFormName(c.ReportForm);
+        if (c.Paper)
+            setup.SetPaperSize(c.Paper);
+        setup.ApplyToPrinter();
+        EXPECT_EQ(setup.PaperSize(), c.ExpectPaper);
+        EXPECT_EQ(setup.FormName(), c.ExpectForm);
+        EXPECT_DOUBLE_EQ(setup.PaperWidth(), c.ExpectWidth);
+        EXPECT_EQ(Printer().PageGeometry().Width, int(c.ExpectWidth * 2540 + 0.5));
+    }
+}
+
 TEST_F(PrinterInfoTest, RefreshPrinterDropsChangesButNotWhilePrinting)
 {
     AddPrinter();

@@ -124,6 +124,12 @@ TEST_F(ControlCupsTest, ALetterReportPrintsOnLetterWhereTheQueueDefaultsToA4)
     ASSERT_TRUE(x.PrintSetup->Enabled());
     EXPECT_EQ(x.QelPreview->PrinterSetup().PaperSize(), DMPAPER_A4); // the queue's default
     EXPECT_EQ(SetupPaper(), "A4");
+    {
+        TPrinterSetupForm form(Printer()); // the paper table's names, not the media keywords
+        EXPECT_EQ(form.PaperSize->Items(),
+                  (std::vector<std::string>{"Envelope Monarch", "A5", "Govt Letter 8x10in", "A4",
+                                            "Letter", "Legal", "Custom"}));
+    }
 
     ASSERT_EQ(control->LoadFile(AnsiToUtf16(WritePaperReport("letter.qel", 3, DMPAPER_LETTER,
                                                              8.5, 11.0))),

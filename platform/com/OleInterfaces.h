@@ -108,6 +108,8 @@ public:
     // Leaves the container: windows hidden, site released.
     virtual HRESULT Close() = 0;
     virtual HRESULT GetMiscStatus(uint32_t *status) = 0;
+    // The container gives the shown object a new size in pixels (its window was resized).
+    virtual HRESULT SetExtent(int32_t width, int32_t height) = 0;
 
 protected:
     ~IOleObject() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Application.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Glyphs.h"
 #include "platform/forms/PaintCanvas.h"
 #include "platform/forms/QtBridge.h"
 #include "platform/gdi/RasterDC.h"
@@ -25,6 +26,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace qel
 {
@@ -213,12 +218,14 @@ void TSpeedButton::SetGlyph(const std::string &name)
 {
     static const std::pair<const char *, QStyle::StandardPixmap> glyphs[] = {
         {"save", QStyle::SP_DialogSaveButton},  {"open", QStyle::SP_DialogOpenButton},
-        {"print", QStyle::SP_FileDialogDetailedView}, {"first", QStyle::SP_MediaSkipBackward},
-        {"prior", QStyle::SP_MediaSeekBackward}, {"next", QStyle::SP_MediaSeekForward},
-        {"last", QStyle::SP_MediaSkipForward},  {"stop", QStyle::SP_BrowserStop},
+        {"first", QStyle::SP_MediaSkipBackward}, {"prior", QStyle::SP_MediaSeekBackward},
+        {"next", QStyle::SP_MediaSeekForward},   {"last", QStyle::SP_MediaSkipForward},
+        {"stop", QStyle::SP_BrowserStop},
     };
     FGlyph = name;
     auto *b = static_cast<QToolButton *>(Widget());
+    if (name == "print")
+        b->setIcon(PrinterGlyph()); // the style has no printer of its own
     for (const auto &[key, pixmap] : glyphs)
         if (name == key)
             b->setIcon(b->style()->standardIcon(pixmap));
@@ -451,9 +458,53 @@ void TComboBox::Select(int index)
 
 //----- TScrollBar
 
+namespace
+{
+
+// Qt's scroll bar with the class library's steps: a click on the track moves by the large
+// change while the thumb's size is the page size (0: as small as the style draws it; Qt ties
+// both to its page step), and one wheel notch moves by one small change (Qt moves by the
+// desktop's wheel lines).
+class TScrollBarWidget : public QScrollBar
+{
+public:
+    explicit TScrollBarWidget(Qt::Orientation orientation) : QScrollBar(orientation)
+    {
+        setPageStep(0);
+        QObject::connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+            if (action == SliderPageStepAdd)
+                setSliderPosition(value() + std::min(LargeChange, maximum() - value()));
+            else if (action == SliderPageStepSub)
+                setSliderPosition(value() - std::min(LargeChange, value() - minimum()));
+        });
+    }
+    int LargeChange = 1;
+
+protected:
+    void wheelEvent(QWheelEvent *e) override
+    {
+        const QPoint angle = e->angleDelta();
+        int delta = std::abs(angle.y()) >= std::abs(angle.x()) ? angle.y() : angle.x();
+        if (e->inverted())
+            delta = -delta;
+        FWheel += delta;
+        for (; FWheel >= WheelNotch; FWheel -= WheelNotch)
+            triggerAction(SliderSingleStepSub);
+        for (; FWheel <= -WheelNotch; FWheel += WheelNotch)
+            triggerAction(SliderSingleStepAdd);
+        e->accept();
+    }
+
+private:
+    static constexpr int WheelNotch = 120; // the wheel delta of one notch
+    int FWheel = 0;                        // what is left of a partial notch
+};
+
+} // namespace
+
 TScrollBar::TScrollBar(TComponent *owner, TWinControl *parent, TScrollBarKind kind)
     : TControl(owner, parent,
-               new QScrollBar(kind == sbHorizontal ? Qt::Horizontal : Qt::Vertical))
+               new TScrollBarWidget(kind == sbHorizontal ? Qt::Horizontal : Qt::Vertical))
 {
     auto *s = static_cast<QScrollBar *>(Widget());
     s->setRange(0, 100);
@@ -482,7 +533,7 @@ void TScrollBar::SetParams(int position, int min, int max)
 
 void TScrollBar::SetLargeChange(int step)
 {
-    static_cast<QScrollBar *>(Widget())->setPageStep(step);
+    static_cast<TScrollBarWidget *>(Widget())->LargeChange = std::max(0, step);
 }
 
 void TScrollBar::SetSmallChange(int step)

@@ -154,6 +154,9 @@ public:
 
 enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
 
+// A scroll bar with the class library's steps: SmallChange for the arrows and a wheel notch,
+// LargeChange for a click on the track; its thumb is as small as the style draws one (page
+// size 0).
 class TScrollBar : public TControl
 {
 public:

@@ -6,6 +6,7 @@
 #include "platform/com/ZStream.h"
 #include "platform/forms/Application.h"
 #include "platform/printing/Printer.h"
+#include "platform/printing/PrinterErrors.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "report/format/QelUtil.h"
@@ -127,6 +128,12 @@ void TQelViewerX::BuildComponents()
     PrintSetup->OnClick = [this](TObject *) { PrintSetupClick(); };
     Printbtn = button("print", "", "print");
     Printbtn->OnClick = [this](TObject *) { PrintbtnClick(); };
+    // Without a printer both stay off for the life of the control; a click on them says why.
+    for (TQelToolButton *b : {PrintSetup, Printbtn})
+        b->OnMouseDown = [this](TObject *, TMouseButton button, TShiftState, int, int) {
+            if (button == mbLeft && FNoPrinter)
+                ErrorBox(SNoPrinters, "Error");
+        };
     separator();
     ExitButton = button("", "&Close", "Close", 88);
     ExitButton->OnClick = [this](TObject *) { ExitButtonClick(); };
@@ -153,6 +160,7 @@ void TQelViewerX::BuildComponents()
 
     QelPreview = Create<TQelPreview>(this);
     QelPreview->SetAlign(alClient);
+    QelPreview->SetIncrement(24); // a line of the wheel and the arrow keys, as in the viewer window
 
     OpenFileDialog.Filter = "Qel Report|*.qel;*.qez|all(*.*)|*.*";
     SaveFileDialog.DefaultExt = "qez";
@@ -173,6 +181,7 @@ void TQelViewerX::ActiveFormCreate()
     } catch (const Exception &) {
         printers = false; // a print system that cannot be asked offers no printer
     }
+    FNoPrinter = !printers;
     PrintSetup->SetEnabled(printers);
     Printbtn->SetEnabled(printers);
     UpdateControls();

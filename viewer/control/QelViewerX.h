@@ -134,6 +134,7 @@ public:
     HRESULT DoVerb(int32_t verb, void *parentWindow, int32_t width, int32_t height) override;
     HRESULT Close() override;
     HRESULT GetMiscStatus(uint32_t *status) override;
+    HRESULT SetExtent(int32_t width, int32_t height) override;
 
     //----- the control's own operations
     void ActiveFormCreate();
@@ -194,6 +195,7 @@ private:
     std::unique_ptr<TDialogService> FPreviousDialogs;
     bool FSiteDialogs = false;
     bool FActive = false;
+    bool FNoPrinter = false; // the print system had no printer when the control was made
     // Standard properties of the active form kept as set.
     bool FAutoScroll = false, FAutoSize = false, FKeyPreview = false, FScaled = true;
     bool FDropTarget = false, FDoubleBuffered = false;

@@ -373,4 +373,12 @@ HRESULT TQelViewerX::GetMiscStatus(uint32_t *status)
     return S_OK;
 }
 
+HRESULT TQelViewerX::SetExtent(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0)
+        return E_INVALIDARG;
+    // The form lays its toolbar, page bar and preview out anew; a fitted zoom fits again.
+    return SafeCall([&] { SetClientSize(width, height); });
+}
+
 } // namespace qel

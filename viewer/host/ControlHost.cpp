@@ -6,6 +6,11 @@
 #include "platform/rtl/Files.h"
 #include "viewer/control/DialogSite.h"
 
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
 #include <dlfcn.h>
 
 #include <cctype>
@@ -152,6 +157,30 @@ std::string InprocServerOf(const TRegistryStore &store, const TCLSID &clsid)
     return reg.ReadString("");
 }
 
+struct TWindowSizer::TFilter : QObject {
+    QPointer<QWidget> Window;
+    TComPtr<IOleObject> Object;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == Window && event->type() == QEvent::Resize && Object)
+            Object->SetExtent(Window->width(), Window->height());
+        return false;
+    }
+};
+
+TWindowSizer::TWindowSizer(QWidget *window, IOleObject *object) : FFilter(std::make_unique<TFilter>())
+{
+    FFilter->Window = window;
+    FFilter->Object = object;
+    window->installEventFilter(FFilter.get());
+}
+
+TWindowSizer::~TWindowSizer()
+{
+    if (FFilter->Window)
+        FFilter->Window->removeEventFilter(FFilter.get());
+}
+
 struct TControlHost::TImpl {
     TDialogService *Dialogs;
     std::function<void(const std::string &)> Log;
@@ -161,6 +190,7 @@ struct TControlHost::TImpl {
     TComPtr<IConnectionPoint> Point;
     uint32_t Cookie = 0;
     TComPtr<TSite> Site;
+    std::unique_ptr<TWindowSizer> Sizer;
 };
 
 TControlHost::TControlHost(TDialogService *dialogs, std::function<void(const std::string &)> log)
@@ -231,7 +261,11 @@ HRESULT TControlHost::Show(QWidget *parent, int width, int height)
     if (!FImpl->Ole)
         return E_NOINTERFACE;
     FImpl->Site->Window = parent;
-    return FImpl->Ole->DoVerb(OLEIVERB_INPLACEACTIVATE, parent, width, height);
+    FImpl->Sizer.reset();
+    HRESULT hr = FImpl->Ole->DoVerb(OLEIVERB_INPLACEACTIVATE, parent, width, height);
+    if (Succeeded(hr) && parent)
+        FImpl->Sizer = std::make_unique<TWindowSizer>(parent, FImpl->Ole.Get());
+    return hr;
 }
 
 HRESULT TControlHost::Call(const std::string &name, const std::string *arg, std::string &value)
@@ -261,6 +295,7 @@ HRESULT TControlHost::Call(const std::string &name, const std::string *arg, std:
 void TControlHost::Close()
 {
     TImpl &m = *FImpl;
+    m.Sizer.reset();
     if (m.Point) {
         m.Point->Unadvise(m.Cookie);
         m.Point.Reset();

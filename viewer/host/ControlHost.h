@@ -26,6 +26,23 @@ namespace qel
 
 class TDialogService;
 
+// Keeps an embedded object as large as the window it is shown in, as a browser does with a
+// control that fills its frame: every size change of the window reaches the object
+// (IOleObject::SetExtent). Holds a reference to the object until it is destroyed; destroy it
+// before the window or the object is closed.
+class TWindowSizer
+{
+public:
+    TWindowSizer(QWidget *window, IOleObject *object);
+    ~TWindowSizer();
+    TWindowSizer(const TWindowSizer &) = delete;
+    TWindowSizer &operator=(const TWindowSizer &) = delete;
+
+private:
+    struct TFilter;
+    std::unique_ptr<TFilter> FFilter;
+};
+
 // The control class the registry maps a URL to for full-page viewing: by the extension of its
 // path, else by contentType (the server's answer); only when the class enables full-page
 // viewing for that extension. False when nothing maps.
@@ -47,6 +64,7 @@ public:
     void Create(const std::string &libraryPath, const TCLSID &clsid, bool untrusted);
     // Loads the property bag of (name, value) pairs; answers IPersistPropertyBag::Load's result.
     HRESULT Load(const std::vector<std::pair<std::string, std::string>> &params);
+    // Shows the control in parent at the given size; from then on it follows parent's size.
     HRESULT Show(QWidget *parent, int width, int height);
     // Calls a member by name: a property get without argument, else a method with one
     // string argument when arg is given. value receives a result as text.

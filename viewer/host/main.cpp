@@ -11,7 +11,9 @@
 //     --trusted             the page is trusted: no object safety asked for
 //     --call NAME[=ARG]     after loading: reads the property NAME, or calls method NAME(ARG);
 //                           prints "call NAME 0x<result> <value>"; repeatable
-//     --size WxH            window size (default 800x600)
+//     --size WxH            window size (default 800x600); the control fills the window and
+//                           follows its size
+//     --resize WxH          after the calls: resizes the window as the user does
 //     --screenshot FILE     saves the window as PNG after the calls
 //     --quit                ends after the calls instead of running until the window closes
 //
@@ -142,7 +144,7 @@ int main(int argc, char **argv)
 {
     bool scripted = false, trusted = false, quit = false;
     std::string target, screenshot;
-    int width = 800, height = 600;
+    int width = 800, height = 600, resizeWidth = 0, resizeHeight = 0;
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> calls;
     auto dialogs = std::make_unique<THostDialogs>();
     for (int i = 1; i < argc; ++i) {
@@ -170,6 +172,12 @@ int main(int argc, char **argv)
             if (std::sscanf(next().c_str(), "%dx%d", &width, &height) != 2 || width <= 0 ||
                 height <= 0) {
                 std::cerr << "--size takes WxH\n";
+                return 2;
+            }
+        } else if (a == "--resize") {
+            if (std::sscanf(next().c_str(), "%dx%d", &resizeWidth, &resizeHeight) != 2 ||
+                resizeWidth <= 0 || resizeHeight <= 0) {
+                std::cerr << "--resize takes WxH\n";
                 return 2;
             }
         } else if (a == "--call") {
@@ -266,6 +274,10 @@ int main(int argc, char **argv)
             std::string value;
             HRESULT hr = host.Call(name, arg.first ? &arg.second : nullptr, value);
             Say("call " + name + " " + Hex(hr) + (value.empty() ? "" : " " + value));
+            QApplication::processEvents();
+        }
+        if (resizeWidth > 0) {
+            window.resize(resizeWidth, resizeHeight);
             QApplication::processEvents();
         }
         if (!screenshot.empty()) {

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <set>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -160,6 +164,22 @@ TEST_F(HostTest, PageScriptsCallTheControl)
     EXPECT_TRUE(Has(out, "call Src 0x00000000 " + local + "\n")) << out;
     out = Open(Page("page.html", "a.qel"), {"--call", "NoSuchMember"});
     EXPECT_TRUE(Has(out, "call NoSuchMember 0x80020006\n")) << out;
+}
+
+// The window is resized after the report shows: the control follows it, so its page bar stands
+// at the window's right edge (a control left at its first size leaves a plain strip there).
+TEST_F(HostTest, TheControlFollowsItsWindowsSize)
+{
+    WriteReport(Dir + "a.qel", 12, false);
+    const std::string shot = Dir + "resized.png";
+    std::string out = Open(Page("page.html", "a.qel"), {"--resize", "1000x700", "--screenshot", shot});
+    ASSERT_TRUE(Has(out, "screenshot saved\n")) << out;
+    QImage image(QString::fromStdString(shot));
+    ASSERT_EQ(image.size(), QSize(1000, 700));
+    std::set<QRgb> colours;
+    for (int y = 40; y < 690; ++y)
+        colours.insert(image.pixel(991, y));
+    EXPECT_GT(colours.size(), 1u); // the page bar's arrows and thumb
 }
 
 TEST_F(HostTest, LoopbackServerDeliversReportsThroughThePackagingProgram)

@@ -117,16 +117,23 @@ std::string MediaKeyword(const TDeviceMode &mode, const TPrinterCapabilities &ca
 {
     if (const TPrinterPaper *paper = SelectedPaper(mode, caps))
         return paper->MediaName;
-    if (!mode.Has(DM_PAPERSIZE))
-        return {};
-    if (mode.dmPaperSize == DMPAPER_USER) {
-        if (mode.Has(DM_PAPERLENGTH) && mode.Has(DM_PAPERWIDTH) && mode.dmPaperLength > 0 &&
-            mode.dmPaperWidth > 0)
-            return CustomMediaKeyword(mode.dmPaperWidth, mode.dmPaperLength);
-        return {};
+    if (mode.Has(DM_PAPERSIZE)) {
+        if (mode.dmPaperSize == DMPAPER_USER) {
+            if (mode.Has(DM_PAPERLENGTH) && mode.Has(DM_PAPERWIDTH) && mode.dmPaperLength > 0 &&
+                mode.dmPaperWidth > 0)
+                return CustomMediaKeyword(mode.dmPaperWidth, mode.dmPaperLength);
+        } else if (const TPaperSizeInfo *known = PaperSizeByCode(mode.dmPaperSize)) {
+            return known->PwgName;
+        }
     }
-    const TPaperSizeInfo *known = PaperSizeByCode(mode.dmPaperSize);
-    return known ? known->PwgName : std::string();
+    // The page is drawn on the printer's default paper, which the print system takes unasked;
+    // a printer that names none has the page drawn on the locale's paper, asked for by name.
+    if (SelectedPaper(caps.Defaults, caps))
+        return {};
+    const int local = LocalePaperCode();
+    if (const TPrinterPaper *paper = caps.PaperByCode(local))
+        return paper->MediaName;
+    return PaperSizeByCode(local)->PwgName;
 }
 
 TJobOptions MakeJobOptions(const TDeviceMode &mode, const TPrinterCapabilities &caps)

@@ -27,8 +27,9 @@ TJobOptions MakeJobOptions(const TDeviceMode &mode, const TPrinterCapabilities &
 const TPrinterPaper *SelectedPaper(const TDeviceMode &mode, const TPrinterCapabilities &caps);
 
 // The IPP media keyword of a device mode: the selected paper's, a custom size from the length
-// and width for DMPAPER_USER, or the paper table's for a code the printer does not list; empty
-// when none of these applies.
+// and width for DMPAPER_USER, or the paper table's for a code the printer does not list. When
+// none of these applies: empty (the printer's default paper) for a printer with a default paper,
+// else the locale's paper (PaperSizes.h), as the page is drawn on it (PageGeometry.h).
 std::string MediaKeyword(const TDeviceMode &mode, const TPrinterCapabilities &caps);
 
 } // namespace qel

@@ -1,10 +1,14 @@
 // A device mode becomes the job options the printer offers, and nothing else.
 #include "platform/printing/JobOptions.h"
 #include "platform/printing/FakePrinterBackend.h"
+#include "platform/printing/PageGeometry.h"
+#include "platform/printing/PaperSizes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <string>
 
 namespace qel
 {
@@ -128,6 +132,50 @@ TEST(JobOptionsTest, TheFormNameSelectsThePaperBeforeTheCode)
     EXPECT_EQ(MediaKeyword(mode, caps), "na_legal_8.5x14in");
     mode.SetFormName("No such form");
     EXPECT_EQ(MediaKeyword(mode, caps), "iso_a4_210x297mm");
+}
+
+// A page that names no paper is drawn on the printer's default paper, which the print system
+// takes unasked; on a printer that names none it is drawn on the locale's, and the job asks for
+// that by name.
+TEST(JobOptionsTest, WithoutAPaperTheJobAsksForTheOneThePageIsDrawnOn)
+{
+    TPrinterCapabilities caps = TFakePrinterBackend::StandardCapabilities();
+    TPrinterCapabilities noDefault = caps;
+    noDefault.Defaults.Clear(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME);
+    TPrinterCapabilities noA4 = noDefault;
+    std::erase_if(noA4.Papers, [](const TPrinterPaper &p) { return p.Code == DMPAPER_A4; });
+    struct Case {
+        const char *Locale;
+        const TPrinterCapabilities *Caps;
+        int Code; // 0: none
+        const char *Expected;
+    };
+    const Case cases[] = {
+        {"C", &caps, 0, ""},
+        {"C", &caps, 48, ""},
+        {"C", &noDefault, 0, "iso_a4_210x297mm"},
+        {"C", &noDefault, 48, "iso_a4_210x297mm"},
+        {"en_US.UTF-8", &noDefault, 0, "na_letter_8.5x11in"},
+        {"C", &noA4, 0, "iso_a4_210x297mm"},
+        {"C", &noDefault, DMPAPER_LEGAL, "na_legal_8.5x14in"},
+    };
+    const char *saved = std::getenv("LC_ALL");
+    const std::string keep = saved ? saved : "";
+    for (const Case &c : cases) {
+        ::setenv("LC_ALL", c.Locale, 1);
+        TDeviceMode mode;
+        if (c.Code)
+            mode.SetField(DM_PAPERSIZE, c.Code);
+        EXPECT_EQ(MediaKeyword(mode, *c.Caps), c.Expected) << c.Locale << " " << c.Code;
+        const TPageGeometry page = ComputePageGeometry(mode, *c.Caps);
+        if (*c.Expected && c.Code != DMPAPER_LEGAL) {
+            EXPECT_EQ(page.Width, PaperSizeByCode(LocalePaperCode())->Width * 10);
+        }
+    }
+    if (saved)
+        ::setenv("LC_ALL", keep.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
 }
 
 TEST(JobOptionsTest, CustomPaperIsSentBySize)

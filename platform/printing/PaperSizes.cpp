@@ -4,6 +4,7 @@
 #include "platform/printing/PaperBins.h"
 #include "platform/printing/PrinterCodes.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>

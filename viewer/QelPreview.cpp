@@ -37,13 +37,7 @@ void TQelPreview::SetPage(int page)
 
 void TQelPreview::ApplyPageSetup()
 {
-    if (!Document())
-        return;
-    // The page's record is read over what the printer holds, as printing the page reads it:
-    // a paper the record names that the printer does not hold counts as the page's even when
-    // the setup shown before had it.
-    FPrinterSetup.ReadFromPrinter();
-    if (Document()->ReadPageSetup(FPrinterSetup, CurrentPage))
+    if (Document() && Document()->ReadPageSetup(FPrinterSetup, CurrentPage))
         FPrinterSetup.ApplyToPrinter(); // printer and screen agree on the page in view
 }
 
@@ -121,6 +115,9 @@ void TQelPreview::Attached()
 {
     if (Document())
         Document()->ZoomX = Document()->ZoomY = FZoomPercent;
+    // The pages' records are read over what the printer holds, as printing reads them: a paper
+    // a page's record names counts as the page's even where the setup held it before.
+    FPrinterSetup.ReadFromPrinter();
     Invalidate();
 }
 

@@ -158,17 +158,31 @@ AnsiString TField::AsString() const
 
 int32_t TField::AsInteger() const
 {
+    const int64_t v = AsLargeInt();
+    if (v < INT32_MIN || v > INT32_MAX)
+        throw EConvertError("'" + AsString() + "' is not a valid integer value");
+    return static_cast<int32_t>(v);
+}
+
+int64_t TField::AsLargeInt() const
+{
     const TFieldValue &v = Value();
     switch (v.Kind) {
     case TFieldValue::fvNull: return 0;
-    case TFieldValue::fvInteger: return static_cast<int32_t>(v.Int);
+    case TFieldValue::fvInteger: return v.Int;
     case TFieldValue::fvFloat: {
+        // Only values that round into the range: 2^63 itself is a double but no int64.
         double r = std::round(v.Float);
-        if (!(r >= INT32_MIN && r <= INT32_MAX))
+        if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
             throw EConvertError("'" + AsString() + "' is not a valid integer value");
-        return static_cast<int32_t>(r);
+        return static_cast<int64_t>(r);
     }
-    default: return StrToInt(v.Bytes);
+    default: {
+        int64_t n = 0;
+        if (!TryStrToInt64(v.Bytes, n))
+            throw EConvertError("'" + v.Bytes + "' is not a valid integer value");
+        return n;
+    }
     }
 }
 

@@ -5,9 +5,10 @@
 // their data set (SetParentComponent adds them to its field list) and bound to the column of
 // the same FieldName, compared without case, each time the data set opens.
 //
-// Values: text is bytes in the ANSI code page; dates are TDateTime; blobs and memos are bytes.
-// A null value reads as empty text, 0, False or an empty blob. Reading a value that cannot be
-// given in the type asked for raises EConvertError.
+// Values: text is bytes in the ANSI code page; integers are 64-bit (AsLargeInt; AsInteger only
+// for those a 32-bit integer holds); dates are TDateTime; blobs and memos are bytes. A null value
+// reads as empty text, 0, False or an empty blob. Reading a value that cannot be given in the
+// type asked for raises EConvertError.
 #pragma once
 
 #include "platform/classes/ClassInfo.h"
@@ -64,7 +65,8 @@ public:
     bool IsNull() const;
     AnsiString AsString() const;
     AnsiString DisplayText() const { return AsString(); }
-    int32_t AsInteger() const;
+    int32_t AsInteger() const;   // EConvertError for a value outside the 32-bit range
+    int64_t AsLargeInt() const;  // the whole 64-bit value
     double AsFloat() const;
     bool AsBoolean() const;
     TDateTime AsDateTime() const;

@@ -255,3 +255,28 @@ TEST_F(DataFolder, PersistentFieldsFromADefinition)
     EXPECT_THROW(fish->Open(), EDatabaseError);
     EXPECT_FALSE(fish->Active());
 }
+
+TEST_F(DataFolder, IntegersKeepSixtyFourBits)
+{
+    Exec("big", "CREATE TABLE big(n INTEGER, b BIGINT, s SMALLINT);"
+                "INSERT INTO big VALUES(5000000000, -9223372036854775808, 7);"
+                "INSERT INTO big VALUES(-2147483648, 9223372036854775807, -7);");
+    auto table = Table("big");
+    table->Open();
+    TField *n = table->FieldByName("n"), *b = table->FieldByName("b"), *s = table->FieldByName("s");
+    EXPECT_EQ(n->DataType(), ftInteger);
+    EXPECT_EQ(b->DataType(), ftLargeint);
+    EXPECT_EQ(n->AsLargeInt(), 5000000000);
+    EXPECT_EQ(n->AsString(), "5000000000");
+    EXPECT_EQ(n->AsFloat(), 5e9);
+    EXPECT_EQ(b->AsLargeInt(), INT64_MIN);
+    EXPECT_EQ(s->AsLargeInt(), 7);
+    EXPECT_EQ(s->AsInteger(), 7);
+    // A value that a 32-bit integer cannot hold is a conversion error, never a wrapped number.
+    EXPECT_THROW(n->AsInteger(), EConvertError);
+    EXPECT_THROW(b->AsInteger(), EConvertError);
+    table->Next();
+    EXPECT_EQ(n->AsInteger(), INT32_MIN);
+    EXPECT_EQ(b->AsLargeInt(), INT64_MAX);
+    EXPECT_EQ(b->AsString(), "9223372036854775807");
+}

@@ -14,8 +14,12 @@
 // ftBlob, anything else ftWideString. Text is stored as UTF-8 and read in the ANSI code page;
 // dates as "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]" text or as a number of days (TDateTime).
 //
-// Open raises EDatabaseError naming the table and folder when the database file or the table is
-// missing or unreadable; the table then stays closed and nothing is left open.
+// The open table holds its database file open and reads one record at a time (SqliteTable.h):
+// records in rowid order, bookmarks by rowid, the record count by a count query. Open raises
+// EDatabaseError naming the table and the database file when the file or the table is missing or
+// unreadable ("Table 'T' not found in <folder>/T.db"); the table then stays closed and nothing
+// is left open. A cell whose text does not convert to its column's type is an error of the move
+// that reaches its record, naming the field and the record.
 #pragma once
 
 #include "platform/data/DataSet.h"
@@ -67,7 +71,7 @@ public:
     void SetCursorType(TCursorType t) { FCursorType = t; }
 
 protected:
-    void InternalOpen(std::vector<TFieldDef> &defs, std::vector<std::vector<TFieldValue>> *rows) override;
+    std::unique_ptr<TDataCursor> InternalOpen(std::vector<TFieldDef> &defs, bool cursor) override;
 
 private:
     friend class TADOConnection;

@@ -23,12 +23,22 @@ const TClassInfo &TDataSet::StaticClassInfo()
     return info;
 }
 
-TDataSet::TDataSet(TComponent *owner) : TComponent(owner) {}
+namespace
+{
+uint64_t NewStamp()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
+} // namespace
+
+TDataSet::TDataSet(TComponent *owner) : TComponent(owner), FFieldsStamp(NewStamp()) {}
 
 TDataSet::~TDataSet()
 {
     FActive = false;
-    FRows.clear();
+    FCursor.reset();
+    FRow.clear();
     for (TField *f : FFields)
         f->FDataSet = nullptr, f->FColumn = -1;
     FFields.clear();
@@ -58,26 +68,34 @@ void TDataSet::Loaded()
         Open();
 }
 
+void TDataSet::FieldsChanged()
+{
+    FFieldsStamp = NewStamp();
+}
+
 void TDataSet::Open()
 {
     if (FActive)
         return;
     std::vector<TFieldDef> defs;
-    std::vector<std::vector<TFieldValue>> rows;
-    InternalOpen(defs, &rows);
+    std::unique_ptr<TDataCursor> cursor = InternalOpen(defs, true);
     FFieldDefs = std::move(defs);
-    FRows = std::move(rows);
+    std::vector<TFieldValue> row(FFieldDefs.size());
+    const bool any = cursor->First(row); // a first record that cannot be read fails the open
     try {
         BindFields();
     } catch (...) {
-        FRows.clear();
         FDefaultFields.clear();
         throw;
     }
+    FCursor = std::move(cursor);
+    FRow = std::move(row);
+    FNextRow.assign(FFieldDefs.size(), TFieldValue());
+    FHasRecord = any;
     FActive = true;
-    FCursor = 0;
     FBof = true;
-    FEof = FRows.empty();
+    FEof = !any;
+    FieldsChanged();
     Notify(&TDataLink::ActiveChanged);
 }
 
@@ -111,7 +129,10 @@ void TDataSet::Close()
         return;
     FActive = false;
     FEof = FBof = true;
-    FRows.clear();
+    FCursor.reset(); // closes the source
+    FRow.clear();
+    FNextRow.clear();
+    FHasRecord = false;
     Notify(&TDataLink::ActiveChanged);
     for (const auto &f : FDefaultFields)
         FFields.erase(std::remove(FFields.begin(), FFields.end(), f.get()), FFields.end());
@@ -120,12 +141,13 @@ void TDataSet::Close()
     FDefaultFields.clear();
     for (TField *f : FFields)
         f->FColumn = -1;
+    FieldsChanged();
 }
 
 void TDataSet::UpdateFieldDefs()
 {
     std::vector<TFieldDef> defs;
-    InternalOpen(defs, nullptr);
+    InternalOpen(defs, false);
     FFieldDefs = std::move(defs);
 }
 
@@ -157,6 +179,7 @@ void TDataSet::AddField(TField *field)
         throw EDatabaseError(Name() + ": Cannot perform this operation on an open dataset");
     FFields.push_back(field);
     field->FDataSet = this;
+    FieldsChanged();
 }
 
 void TDataSet::RemoveField(TField *field)
@@ -164,33 +187,46 @@ void TDataSet::RemoveField(TField *field)
     FFields.erase(std::remove(FFields.begin(), FFields.end(), field), FFields.end());
     field->FDataSet = nullptr;
     field->FColumn = -1;
+    FieldsChanged();
 }
 
 const TFieldValue &TDataSet::CurrentValue(int column) const
 {
     static const TFieldValue null;
-    if (!FActive || FRows.empty() || column < 0)
+    if (!FHasRecord || column < 0 || static_cast<size_t>(column) >= FRow.size())
         return null;
-    const auto &row = FRows[static_cast<size_t>(FCursor)];
-    return static_cast<size_t>(column) < row.size() ? row[static_cast<size_t>(column)] : null;
+    return FRow[static_cast<size_t>(column)];
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!FActive)
+        throw EDatabaseError(Name() + ": Cannot perform this operation on a closed dataset");
+}
+
+void TDataSet::Moved()
+{
+    FRow.swap(FNextRow);
+    FHasRecord = true;
 }
 
 void TDataSet::First()
 {
-    if (!FActive)
-        throw EDatabaseError(Name() + ": Cannot perform this operation on a closed dataset");
-    FCursor = 0;
+    CheckActive();
+    if (FCursor->First(FNextRow))
+        Moved();
+    else
+        FHasRecord = false; // the source has no record (any more)
     FBof = true;
-    FEof = FRows.empty();
+    FEof = !FHasRecord;
     Notify(&TDataLink::DataSetChanged);
 }
 
 void TDataSet::Next()
 {
-    if (!FActive)
-        throw EDatabaseError(Name() + ": Cannot perform this operation on a closed dataset");
-    if (FCursor + 1 < static_cast<int64_t>(FRows.size())) {
-        ++FCursor;
+    CheckActive();
+    if (!FEof && FHasRecord && FCursor->Next(FNextRow)) {
+        Moved();
         FBof = false;
         Scrolled();
     } else {
@@ -200,10 +236,9 @@ void TDataSet::Next()
 
 void TDataSet::Prior()
 {
-    if (!FActive)
-        throw EDatabaseError(Name() + ": Cannot perform this operation on a closed dataset");
-    if (FCursor > 0) {
-        --FCursor;
+    CheckActive();
+    if (FHasRecord && FCursor->Prior(FNextRow)) {
+        Moved();
         FEof = false;
         Scrolled();
     } else {
@@ -213,26 +248,46 @@ void TDataSet::Prior()
 
 void TDataSet::Last()
 {
-    if (!FActive)
-        throw EDatabaseError(Name() + ": Cannot perform this operation on a closed dataset");
-    FCursor = FRows.empty() ? 0 : static_cast<int64_t>(FRows.size()) - 1;
+    CheckActive();
+    if (FCursor->Last(FNextRow))
+        Moved();
+    else
+        FHasRecord = false;
     FEof = true;
-    FBof = FRows.empty();
+    FBof = !FHasRecord;
     Notify(&TDataLink::DataSetChanged);
 }
 
 int TDataSet::RecordCount() const
 {
-    if (!FActive)
-        throw EDatabaseError(Name() + ": Cannot perform this operation on a closed dataset");
-    return static_cast<int>(FRows.size());
+    CheckActive();
+    return static_cast<int>(std::min<int64_t>(FCursor->RecordCount(), INT32_MAX));
 }
 
-void TDataSet::GotoBookmark(TBookmark b)
+int TDataSet::RecNo() const
 {
-    if (!BookmarkValid(b))
+    if (!FActive || !FHasRecord)
+        return 0;
+    return static_cast<int>(std::min<int64_t>(FCursor->Position(), INT32_MAX));
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    if (!FActive || !FHasRecord)
+        return std::nullopt;
+    return FCursor->Key();
+}
+
+bool TDataSet::BookmarkValid(const TBookmark &b) const
+{
+    return FActive && b && FCursor->Exists(*b);
+}
+
+void TDataSet::GotoBookmark(const TBookmark &b)
+{
+    if (!BookmarkValid(b) || !FCursor->Seek(*b, FNextRow))
         throw EDatabaseError(Name() + ": Record not found");
-    FCursor = b;
+    Moved();
     FBof = FEof = false;
     Scrolled();
 }
@@ -329,12 +384,20 @@ void TFieldDataLink::SetFieldName(const AnsiString &name)
     if (name == FFieldName)
         return;
     FFieldName = name;
+    FStamp = 0;
     ActiveChanged();
 }
 
 TField *TFieldDataLink::Field() const
 {
-    return Active() && !FFieldName.empty() ? DataSet()->FindField(FFieldName) : nullptr;
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || FFieldName.empty())
+        return nullptr;
+    if (FStamp != ds->FieldsStamp()) {
+        FField = ds->FindField(FFieldName);
+        FStamp = ds->FieldsStamp();
+    }
+    return FField;
 }
 
 void TFieldDataLink::ActiveChanged()

@@ -1,11 +1,14 @@
 // Data sets, data sources and data links.
 //
-// A TDataSet holds the records of its source in memory once opened (a static cursor): Open
-// reads the field definitions and the rows through the subclass (InternalOpen), binds the
-// persistent fields or makes default ones, and places the cursor on the first record. A failed
-// open raises and leaves the data set closed with nothing held open. Navigation follows the
-// class library: Next past the last record sets Eof and stays on it; an empty data set is at
-// Bof and Eof at once; bookmarks are record positions.
+// A TDataSet walks the records of its source through a cursor (TDataCursor) that the subclass
+// makes when the data set opens (InternalOpen): only the current record is held, so memory does
+// not grow with the number of records. Open reads the field definitions, binds the persistent
+// fields or makes default ones, and reads the first record. A failed open raises and leaves the
+// data set closed with nothing held open. Navigation follows the class library: Next past the
+// last record sets Eof and stays on it; an empty data set is at Bof and Eof at once. A record
+// that cannot be read (a value that does not convert to its column's type) raises from the move
+// that reaches it, naming the field and the record, and the data set stays where it was.
+// RecordCount asks the source (a count, not a walk); bookmarks are the source's record keys.
 //
 // A TDataSource connects a data set to data links (the consumers: field links of report
 // variables, controls). The data set tells its sources when it opens or closes (ActiveChanged),
@@ -20,6 +23,8 @@
 #include "platform/data/Fields.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace qel
@@ -28,7 +33,29 @@ namespace qel
 class TDataSource;
 class TDataLink;
 
-using TBookmark = int64_t; // a record position; -1 is none
+// A record's key in its source (a table row's rowid; the position of a record where the source
+// has no rowid); empty is none.
+using TBookmark = std::optional<int64_t>;
+
+// The source's side of an open data set: a cursor over its records, owned by the data set.
+// Each move reads the record it reaches into `row` (one value per field definition, in their
+// order) and answers whether there was one; when there was none, `row` is left as it was and
+// the cursor stays on its record. A value that does not convert raises EConvertError (or
+// EDatabaseError for dates) naming the field and the record.
+class TDataCursor
+{
+public:
+    virtual ~TDataCursor() = default;
+    virtual bool First(std::vector<TFieldValue> &row) = 0;
+    virtual bool Next(std::vector<TFieldValue> &row) = 0;
+    virtual bool Prior(std::vector<TFieldValue> &row) = 0;
+    virtual bool Last(std::vector<TFieldValue> &row) = 0;
+    virtual bool Seek(int64_t key, std::vector<TFieldValue> &row) = 0; // false: no such record
+    virtual bool Exists(int64_t key) = 0;
+    virtual int64_t Key() const = 0;      // key of the current record
+    virtual int64_t Position() const = 0; // 1-based position of the current record
+    virtual int64_t RecordCount() = 0;
+};
 
 class TDataSet : public TComponent
 {
@@ -60,19 +87,24 @@ public:
     void Last();
     bool Eof() const { return FEof; }
     bool Bof() const { return FBof; }
-    int RecordCount() const; // raises EDatabaseError when closed
-    int RecNo() const { return FActive && !FRows.empty() ? static_cast<int>(FCursor) + 1 : 0; }
-    TBookmark GetBookmark() const { return FActive && !FRows.empty() ? FCursor : -1; }
-    bool BookmarkValid(TBookmark b) const { return FActive && b >= 0 && b < static_cast<int64_t>(FRows.size()); }
-    void GotoBookmark(TBookmark b); // raises EDatabaseError for a bookmark that is not valid
+    int RecordCount() const; // raises EDatabaseError when closed; held to the int range
+    int RecNo() const;       // 1-based; 0 when closed or empty
+    TBookmark GetBookmark() const;
+    bool BookmarkValid(const TBookmark &b) const;
+    void GotoBookmark(const TBookmark &b); // raises EDatabaseError for a bookmark that is not valid
+
+    // Changes whenever the field list or its binding changes (open, close, a field added,
+    // removed or renamed); unique across data sets, so links can keep the field they found.
+    uint64_t FieldsStamp() const { return FFieldsStamp; }
 
     void Loaded() override;
     void GetChildren(const std::function<void(TComponent *)> &proc, TComponent *root) override;
 
 protected:
-    // Reads the source's field definitions and, when `rows` is given, every record (values in
-    // field definition order). Raises EDatabaseError when the source is missing or unreadable.
-    virtual void InternalOpen(std::vector<TFieldDef> &defs, std::vector<std::vector<TFieldValue>> *rows) = 0;
+    // Reads the source's field definitions and, when `cursor` is set, answers a cursor over
+    // its records (before the first; nothing otherwise). Raises EDatabaseError when the source
+    // is missing or unreadable, leaving nothing open.
+    virtual std::unique_ptr<TDataCursor> InternalOpen(std::vector<TFieldDef> &defs, bool cursor) = 0;
 
 private:
     friend class TField;
@@ -83,14 +115,19 @@ private:
     void Notify(void (TDataLink::*event)());
     void Scrolled();
     void BindFields();
+    void FieldsChanged();
+    void CheckActive() const;
+    void Moved(); // takes the record the cursor read
 
     bool FActive = false;
     bool FOpenWhenLoaded = false;
     std::vector<TField *> FFields;             // persistent and default fields, in order
     std::vector<std::unique_ptr<TField>> FDefaultFields;
     std::vector<TFieldDef> FFieldDefs;
-    std::vector<std::vector<TFieldValue>> FRows;
-    int64_t FCursor = 0;
+    std::unique_ptr<TDataCursor> FCursor;
+    std::vector<TFieldValue> FRow, FNextRow; // the current record; the one being read
+    bool FHasRecord = false;
+    uint64_t FFieldsStamp;
     bool FEof = true;
     bool FBof = true;
     std::vector<TDataSource *> FSources;
@@ -141,14 +178,14 @@ private:
     TDataSource *FDataSource = nullptr;
 };
 
-// A link to one field of a data source, looked up by name whenever the data set opens.
+// A link to one field of a data source, found by name.
 class TFieldDataLink : public TDataLink
 {
 public:
     const AnsiString &FieldName() const { return FFieldName; }
     void SetFieldName(const AnsiString &name);
-    // The field of that name while the data set is open (looked up on each call, so a field
-    // freed on close is never answered).
+    // The field of that name while the data set is open. The field found is kept until the data
+    // set's fields change (FieldsStamp), so a field freed on close is never answered.
     TField *Field() const;
     std::function<void()> OnActiveChange;
     std::function<void()> OnDataChange;
@@ -159,6 +196,8 @@ public:
 
 private:
     AnsiString FFieldName;
+    mutable TField *FField = nullptr;
+    mutable uint64_t FStamp = 0; // the data set's FieldsStamp when FField was found
 };
 
 } // namespace qel

@@ -93,6 +93,15 @@ TField::~TField()
     SetDataSet(nullptr);
 }
 
+void TField::SetFieldName(const AnsiString &name)
+{
+    if (name == FFieldName)
+        return;
+    FFieldName = name;
+    if (FDataSet)
+        FDataSet->FieldsChanged(); // links that found this field by its old name look again
+}
+
 void TField::SetDataSet(TDataSet *dataSet)
 {
     if (dataSet == FDataSet)

@@ -54,7 +54,7 @@ public:
     ~TField() override;
 
     const AnsiString &FieldName() const { return FFieldName; }
-    void SetFieldName(const AnsiString &name) { FFieldName = name; }
+    void SetFieldName(const AnsiString &name);
     TFieldType DataType() const { return FDataType; }
     int Size() const { return FSize; }
     void SetSize(int size) { FSize = size; }

@@ -174,6 +174,9 @@ TEST_F(DataFolder, MissingTablesAreErrorsThatLeaveNothingOpen)
             ADD_FAILURE() << c.table;
         } catch (const EDatabaseError &e) {
             EXPECT_EQ(e.Message().substr(0, std::strlen(c.message)), c.message);
+            if (c.table[0] && c.table[0] != '.') {
+                EXPECT_EQ(e.Message(), c.message + Folder + c.table + ".db"); // the database file
+            }
         }
         EXPECT_FALSE(table->Active());
         EXPECT_EQ(table->FieldCount(), 0);
@@ -181,7 +184,12 @@ TEST_F(DataFolder, MissingTablesAreErrorsThatLeaveNothingOpen)
     // The database file exists but holds another table.
     std::filesystem::copy_file(Folder + "other.db", Folder + "wrong.db");
     auto wrong = Table("wrong");
-    EXPECT_THROW(wrong->Open(), EDatabaseError);
+    try {
+        wrong->Open();
+        ADD_FAILURE() << "wrong";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), "Table 'wrong' not found in " + Folder + "wrong.db");
+    }
     EXPECT_FALSE(wrong->Active());
     // A bad date in the data is a clear error too.
     Exec("dates", "CREATE TABLE dates(d DATETIME); INSERT INTO dates VALUES('yesterday')");
@@ -279,4 +287,210 @@ TEST_F(DataFolder, IntegersKeepSixtyFourBits)
     EXPECT_EQ(n->AsInteger(), INT32_MIN);
     EXPECT_EQ(b->AsLargeInt(), INT64_MAX);
     EXPECT_EQ(b->AsString(), "9223372036854775807");
+}
+
+TEST_F(DataFolder, CellsThatDoNotConvertAreErrorsOfTheirRecord)
+{
+    // The bad cell sits in the third record: opening and the first move read good records, the
+    // move that reaches it fails naming the field and the record, and the data set stays on the
+    // record before.
+    struct Case {
+        const char *declared;
+        const char *good; // SQL literal
+        const char *bad;
+        const char *message;
+    } cases[] = {
+        {"FLOAT", "1.5", "'abc'", "Table 't', record 3: 'abc' in field 'v' is not a valid floating point value"},
+        {"BOOLEAN", "'true'", "'yes'", "Table 't', record 3: 'yes' in field 'v' is not a valid boolean value"},
+        {"INTEGER", "12", "'12a'", "Table 't', record 3: '12a' in field 'v' is not a valid integer value"},
+        {"BIGINT", "12", "'x'", "Table 't', record 3: 'x' in field 'v' is not a valid integer value"},
+        {"CURRENCY", "2", "''", "Table 't', record 3: '' in field 'v' is not a valid floating point value"},
+        {"DATETIME", "'2026-01-02'", "'yesterday'", "Table 't', record 3: 'yesterday' in field 'v' is not a valid date and time"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.declared);
+        std::filesystem::remove(Folder + "t.db");
+        Exec("t", std::string("CREATE TABLE t(id INTEGER, v ") + c.declared + ");" + "INSERT INTO t VALUES(1, " + c.good +
+                      "); INSERT INTO t VALUES(2, " + c.good + "); INSERT INTO t VALUES(3, " + c.bad + ");");
+        auto table = Table("t");
+        table->Open();
+        table->Next();
+        try {
+            table->Next();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+            const bool conversion = dynamic_cast<const EConvertError *>(&e) || dynamic_cast<const EDatabaseError *>(&e);
+            EXPECT_TRUE(conversion);
+        }
+        EXPECT_EQ(table->RecNo(), 2);
+        EXPECT_EQ(table->FieldByName("id")->AsInteger(), 2);
+        EXPECT_FALSE(table->Eof());
+    }
+    // Texts a boolean column takes, in any case.
+    std::filesystem::remove(Folder + "t.db");
+    Exec("t", "CREATE TABLE t(v BOOLEAN); INSERT INTO t VALUES('TRUE'); INSERT INTO t VALUES('False');"
+              "INSERT INTO t VALUES('1'); INSERT INTO t VALUES(0); INSERT INTO t VALUES(NULL);");
+    auto table = Table("t");
+    table->Open();
+    std::string seen;
+    for (; !table->Eof(); table->Next())
+        seen += table->Fields(0)->IsNull() ? 'n' : table->Fields(0)->AsBoolean() ? 'T' : 'F';
+    EXPECT_EQ(seen, "TFTFn");
+}
+
+TEST_F(DataFolder, BookmarksAreRowidsAndMovesKeepThemInOrder)
+{
+    Exec("gaps", "CREATE TABLE gaps(name VARCHAR(10));"
+                 "INSERT INTO gaps(rowid, name) VALUES(30, 'c'); INSERT INTO gaps(rowid, name) VALUES(-5, 'a');"
+                 "INSERT INTO gaps(rowid, name) VALUES(10, 'b');");
+    auto table = Table("gaps");
+    table->Open();
+    TField *name = table->Fields(0);
+    EXPECT_EQ(name->AsString(), "a"); // rowid order
+    EXPECT_EQ(table->GetBookmark(), TBookmark(-5));
+    table->Next();
+    const TBookmark b = table->GetBookmark();
+    EXPECT_EQ(b, TBookmark(10));
+    table->Last();
+    EXPECT_EQ(name->AsString(), "c");
+    EXPECT_TRUE(table->Eof());
+    EXPECT_EQ(table->RecNo(), 3);
+    table->Prior();
+    EXPECT_EQ(name->AsString(), "b");
+    EXPECT_EQ(table->RecNo(), 2);
+    table->Prior();
+    table->Prior();
+    EXPECT_TRUE(table->Bof());
+    EXPECT_EQ(name->AsString(), "a");
+
+    table->GotoBookmark(b);
+    EXPECT_EQ(name->AsString(), "b");
+    EXPECT_EQ(table->RecNo(), 2);
+    table->Next(); // the walk goes on from the bookmark
+    EXPECT_EQ(name->AsString(), "c");
+    EXPECT_FALSE(table->Eof());
+    // Past the end the data set stays on the last record however often it is moved (stepping
+    // a finished statement again would start it over).
+    for (int i = 0; i < 3; ++i)
+        table->Next();
+    EXPECT_TRUE(table->Eof());
+    EXPECT_EQ(name->AsString(), "c");
+    EXPECT_EQ(table->RecNo(), 3);
+
+    EXPECT_FALSE(table->BookmarkValid(TBookmark(11)));
+    EXPECT_FALSE(table->BookmarkValid(std::nullopt));
+    EXPECT_THROW(table->GotoBookmark(TBookmark(11)), EDatabaseError);
+    EXPECT_EQ(name->AsString(), "c");
+    table->Close();
+    EXPECT_FALSE(table->BookmarkValid(b));
+    EXPECT_EQ(table->GetBookmark(), std::nullopt);
+}
+
+TEST_F(DataFolder, SourcesWithoutAUsableRowidWalkByPosition)
+{
+    struct Case {
+        const char *what, *sql;
+    } cases[] = {
+        {"view", "CREATE TABLE base(k INTEGER, name TEXT(5)); CREATE VIEW src AS SELECT name FROM base ORDER BY k;"
+                 "INSERT INTO base VALUES(2, 'b'); INSERT INTO base VALUES(1, 'a'); INSERT INTO base VALUES(3, 'c');"},
+        {"without rowid", "CREATE TABLE src(name TEXT(5) PRIMARY KEY) WITHOUT ROWID;"
+                          "INSERT INTO src VALUES('b'); INSERT INTO src VALUES('c'); INSERT INTO src VALUES('a');"},
+        // Columns named like every alias of the rowid: their values are data, not keys.
+        {"shadowed", "CREATE TABLE src(rowid INTEGER, _rowid_ INTEGER, oid INTEGER, name TEXT(5));"
+                     "INSERT INTO src VALUES(9, 9, 9, 'a'); INSERT INTO src VALUES(9, 9, 9, 'b');"
+                     "INSERT INTO src VALUES(9, 9, 9, 'c');"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Folder + "src.db");
+        Exec("src", c.sql);
+        auto table = Table("src");
+        table->Open();
+        TField *name = table->FieldByName("name");
+        EXPECT_EQ(table->RecordCount(), 3);
+        table->Next();
+        const TBookmark b = table->GetBookmark();
+        EXPECT_EQ(b, TBookmark(2));
+        EXPECT_EQ(name->AsString(), "b");
+        table->Last();
+        EXPECT_EQ(name->AsString(), "c");
+        table->GotoBookmark(b);
+        EXPECT_EQ(name->AsString(), "b");
+        table->Prior();
+        EXPECT_EQ(name->AsString(), "a");
+        EXPECT_FALSE(table->BookmarkValid(TBookmark(4)));
+        table->First();
+        table->Next();
+        table->Next();
+        table->Next();
+        EXPECT_TRUE(table->Eof());
+        EXPECT_EQ(name->AsString(), "c");
+    }
+    // A shadowing column still reads as the table's own data.
+    auto shadowed = Table("src");
+    shadowed->Open();
+    EXPECT_EQ(shadowed->FieldByName("rowid")->AsInteger(), 9);
+}
+
+TEST_F(DataFolder, TableNamesAreOnlyEverIdentifiers)
+{
+    // A table file whose name reads as SQL: quoted as an identifier it names that table and
+    // nothing else (the other table of the file is never read).
+    const std::string name = "t\" WHERE 0 UNION SELECT secret FROM other; --";
+    Exec(name, "CREATE TABLE \"t\"\" WHERE 0 UNION SELECT secret FROM other; --\"(v VARCHAR(10));"
+               "INSERT INTO \"t\"\" WHERE 0 UNION SELECT secret FROM other; --\" VALUES('mine');"
+               "CREATE TABLE other(secret VARCHAR(10)); INSERT INTO other VALUES('theirs');");
+    auto table = Table(name);
+    table->Open();
+    EXPECT_EQ(table->RecordCount(), 1);
+    EXPECT_EQ(table->Fields(0)->AsString(), "mine");
+    table->Next();
+    EXPECT_TRUE(table->Eof());
+    EXPECT_TRUE(table->BookmarkValid(table->GetBookmark()));
+    table->Last();
+    EXPECT_EQ(table->Fields(0)->AsString(), "mine");
+}
+
+TEST_F(DataFolder, FieldLinksKeepTheirFieldUntilTheFieldsChange)
+{
+    MakeFish();
+    RegisterDataClasses();
+    TComponent form(nullptr);
+    auto *fish = form.Create<TADOTable>();
+    fish->SetConnectionString("Data Source=" + Folder);
+    fish->SetTableName("fish");
+    auto *category = form.Create<TWideStringField>();
+    category->SetFieldName("Category");
+    category->SetDataSet(fish);
+    auto *count = form.Create<TIntegerField>();
+    count->SetFieldName("Count");
+    count->SetDataSet(fish);
+    TDataSource source;
+    source.SetDataSet(fish);
+    TFieldDataLink link;
+    link.SetDataSource(&source);
+    link.SetFieldName("count");
+    EXPECT_EQ(link.Field(), nullptr); // closed
+    fish->Open();
+    EXPECT_EQ(link.Field(), count);
+    EXPECT_EQ(link.Field()->AsInteger(), 7);
+    count->SetFieldName("Category"); // renamed: the link looks again and finds the first of that name
+    EXPECT_EQ(link.Field(), nullptr);
+    link.SetFieldName("Category");
+    EXPECT_EQ(link.Field(), category);
+    fish->Close();
+    EXPECT_EQ(link.Field(), nullptr);
+    form.Free(category); // freed while closed: never answered again
+    count->SetFieldName("Count");
+    fish->Open();
+    EXPECT_EQ(link.Field(), nullptr);
+    link.SetFieldName("Count");
+    EXPECT_EQ(link.Field(), count);
+    fish->Close();
+    // Another data set behind the same source.
+    auto other = Table("fish");
+    source.SetDataSet(other.get());
+    other->Open();
+    EXPECT_EQ(link.Field(), other->FieldByName("Count"));
 }

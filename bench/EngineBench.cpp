@@ -1,10 +1,13 @@
-// The banded engine: a grouped report over an SQLite table of 10,000 and 100,000 rows, recorded
-// into a report file (each group starts a page: 20 rows a group, so 100,000 rows make about 5,000
-// pages). Pages per second on one core and peak memory (run one size per process to compare the
-// peaks: --benchmark_filter=/10000 and /100000). A second case lays the same report out with
-// output mode 3 (nothing recorded), so that recording and the file are split off the layout.
+// The banded engine: a grouped report over an SQLite table of 10,000, 100,000 and 1,000,000
+// rows, recorded into a report file (each group starts a page: 20 rows a group, so 100,000 rows
+// make 5,000 pages). Pages per second on one core (run under `taskset -c N`), time per row (the
+// three sizes should agree: the run is linear in rows) and the peak resident size of the run
+// itself (the peak is reset before each run, so one process can run every size). A second case
+// lays the same report out twice (two passes, the first without recording), so that recording
+// and the file are split off the layout.
 #include "platform/data/Ado.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/tests/PeakMemory.h"
 #include "platform/rtl/Files.h"
 #include "report/engine/VynCtrl.h"
 #include "report/engine/VynRep.h"
@@ -13,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <memory>
@@ -157,6 +159,7 @@ void Run(benchmark::State &state, bool record)
     const std::string table = Table(rows);
     const std::string file = Folder() + "out.qel";
     int pages = 0;
+    qel::test::TPeakMemory peak;
     for (auto _ : state) {
         TBenchReport r(table, file);
         if (!record)
@@ -167,9 +170,11 @@ void Run(benchmark::State &state, bool record)
     state.counters["pages"] = pages;
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+    // Seconds per row (shown as "24u" for 24 microseconds).
+    state.counters["s/row"] = benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The highest resident size since the peak was reset before the runs.
+    state.counters["peak_MiB"] = double(qel::test::TPeakMemory::Status("VmHWM:")) / 1048576.0;
     state.counters["file_MiB"] = record ? double(std::filesystem::file_size(file)) / 1048576.0 : 0;
 }
 
@@ -189,6 +194,7 @@ void BM_GroupedReportTwoPass(benchmark::State &state)
 
 BENCHMARK(BM_GroupedReportToFile)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupedReportToFile)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupedReportToFile)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupedReportTwoPass)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

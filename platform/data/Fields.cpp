@@ -148,18 +148,22 @@ bool TField::IsNull() const
 
 AnsiString TField::AsString() const
 {
-    const TFieldValue &v = Value();
+    return DisplayTextOf(FDataType, Value());
+}
+
+AnsiString TField::DisplayTextOf(TFieldType type, const TFieldValue &v)
+{
     switch (v.Kind) {
     case TFieldValue::fvNull: return AnsiString();
     case TFieldValue::fvInteger:
-        if (FDataType == ftBoolean)
+        if (type == ftBoolean)
             return v.Int ? "True" : "False";
-        if (IsDateType(FDataType))
+        if (IsDateType(type))
             return DateTimeToStr(static_cast<double>(v.Int));
         return IntToStr(v.Int);
     case TFieldValue::fvFloat:
-        if (IsDateType(FDataType))
-            return FDataType == ftTime ? FormatDateTime("tt", v.Float) : DateTimeToStr(v.Float);
+        if (IsDateType(type))
+            return type == ftTime ? FormatDateTime("tt", v.Float) : DateTimeToStr(v.Float);
         return FloatToStr(v.Float);
     default: return v.Bytes;
     }

@@ -64,7 +64,11 @@ public:
 
     bool IsNull() const;
     AnsiString AsString() const;
-    AnsiString DisplayText() const { return AsString(); }
+    AnsiString DisplayText() const { return DisplayTextOf(FDataType, Value()); }
+    // The display text a field of `type` shows for `value` (a copy of Value taken earlier).
+    static AnsiString DisplayTextOf(TFieldType type, const TFieldValue &value);
+    // The current record's value as stored; valid until the data set moves.
+    const TFieldValue &Value() const;
     int32_t AsInteger() const;   // EConvertError for a value outside the 32-bit range
     int64_t AsLargeInt() const;  // the whole 64-bit value
     double AsFloat() const;
@@ -81,7 +85,6 @@ protected:
 
 private:
     friend class TDataSet;
-    const TFieldValue &Value() const;
     AnsiString FFieldName;
     TFieldType FDataType;
     int FSize = 0;

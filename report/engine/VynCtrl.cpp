@@ -593,7 +593,7 @@ int TVynTVLabel::DrawChunk(TQelCanvas &canvas, const TRect &rect, int space, int
     if (n > 0) {
         FMemo.FirstLine = NextLine;
         FMemo.LastLine = NextLine + n - 1;
-        FMemo.Draw(canvas, rect.Left + BorderMargin, rect.Top + BorderMargin);
+        FMemo.DrawWrapped(canvas, rect.Left + BorderMargin, rect.Top + BorderMargin); // BuildText wrapped
     }
     PaintBorder(canvas, Painting ? rect : Bounds(rect.Left, rect.Top, Width, height), BorderType, Painting);
     NextLine += n;
@@ -603,7 +603,7 @@ int TVynTVLabel::DrawChunk(TQelCanvas &canvas, const TRect &rect, int space, int
 AnsiString TVynTVLabel::LineText()
 {
     if (auto *db = dynamic_cast<TVynDBVar *>(FVariable); db && UseDisplayText)
-        return db->DisplayText;
+        return db->DisplayText();
     return GetText();
 }
 

@@ -340,7 +340,9 @@ void TVynDBVar::Update()
     }
     try {
         v.IsNull = false;
-        DisplayText = f->DisplayText();
+        FDisplayValue = f->Value();
+        FDisplayType = f->DataType();
+        FDisplayStale = true;
         switch (f->DataType()) {
         case ftString: case ftFixedChar: v.SetAsString(f->AsString()); break;
         case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: v.SetAsInteger(f->AsInteger()); break;
@@ -357,9 +359,18 @@ void TVynDBVar::Update()
         case ftMemo: case ftWideString: {
             // As a data-aware memo shows the field: its lines, each ended by CR LF.
             v.Clear();
-            TStringList lines;
-            lines.SetText(f->AsString());
-            lines.SaveToStream(v.GetAsStream());
+            const AnsiString text = f->AsString();
+            TMemoryStream &out = v.GetAsStream();
+            if (text.find_first_of("\r\n") == AnsiString::npos) { // one line (or none)
+                if (!text.empty()) {
+                    out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+                    out.WriteBuffer("\r\n", 2);
+                }
+            } else {
+                TStringList lines;
+                lines.SetText(text);
+                lines.SaveToStream(out);
+            }
             break;
         }
         default: v.Clear();
@@ -368,6 +379,15 @@ void TVynDBVar::Update()
         v.Clear();
     }
     UpdateState = 2;
+}
+
+const AnsiString &TVynDBVar::DisplayText()
+{
+    if (FDisplayStale) {
+        FDisplayText = TField::DisplayTextOf(FDisplayType, FDisplayValue);
+        FDisplayStale = false;
+    }
+    return FDisplayText;
 }
 
 void TVynDBVar::Initialize()

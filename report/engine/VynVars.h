@@ -131,7 +131,9 @@ public:
     TField *Field() const { return FieldIndex >= 0 ? FFieldLink.Field() : nullptr; }
 
     int FieldIndex = -1;
-    AnsiString DisplayText;
+    // The field's display text as it was at the last update that read a value (formatted when
+    // first asked, not at every update).
+    const AnsiString &DisplayText();
 
     TVynDataType DataType() override;
     void Update() override;
@@ -141,6 +143,10 @@ public:
 private:
     void ActiveChanged();
     TFieldDataLink FFieldLink;
+    TFieldValue FDisplayValue; // the field's value at the last update, for DisplayText
+    TFieldType FDisplayType = ftUnknown;
+    bool FDisplayStale = false;
+    AnsiString FDisplayText;
 };
 
 class TVynDateTimeVar : public TVynVar

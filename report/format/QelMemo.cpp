@@ -116,6 +116,11 @@ void TQelMemo::WrapLines()
 void TQelMemo::Draw(TQelCanvas &canvas, int x, int y)
 {
     WrapLines();
+    DrawWrapped(canvas, x, y);
+}
+
+void TQelMemo::DrawWrapped(TQelCanvas &canvas, int x, int y)
+{
     canvas.SetFont(FFont);
     if (FLineCount == 0)
         return;

@@ -4,9 +4,10 @@
 //
 // Order of use: set the fields (PixelsPerInch first, then SetFont, Width, ...), LoadFromStream,
 // then WrapLines to size the block (LineCount, LineHeight), FirstLine/LastLine for the lines
-// that fit, and Draw. Draw wraps again. Text is bytes in the ANSI code page with CR LF (or LF)
-// line breaks; lines are measured on the invisible form at PixelsPerInch. The memo owns its
-// font, text, lines and pieces; the canvas is the caller's.
+// that fit, and Draw. Draw wraps again; DrawWrapped draws the lines of the last wrap. Text is
+// bytes in the ANSI code page with CR LF (or LF) line breaks; lines are measured on the
+// invisible form at PixelsPerInch. The memo owns its font, text, lines and pieces; the canvas
+// is the caller's.
 #pragma once
 
 #include "platform/classes/Stream.h"
@@ -69,6 +70,9 @@ public:
     //----- drawing
     // Wraps, then draws lines FirstLine..LastLine with the first one's top-left at (x, y).
     void Draw(TQelCanvas &canvas, int x, int y);
+    // Draw without wrapping again: for a caller that has just wrapped with the settings and
+    // text unchanged since.
+    void DrawWrapped(TQelCanvas &canvas, int x, int y);
     // Draws wrapped line index in its rectangle (right and bottom exclusive, Width wide).
     void DrawLine(TQelCanvas &canvas, const AnsiString &text, int index, const TRect &rect);
     // Splits a line at its tabs into TabPieces and sets LineWidth (measured as the last wrap

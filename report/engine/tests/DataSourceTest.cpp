@@ -205,3 +205,33 @@ TEST_F(Sources, MissingFieldGivesAClearedUnknownValue)
     EXPECT_EQ(v->GetAsString(), "Unknown type, check to see if field exists.");
     page->DataSourceManager().CloseAll();
 }
+
+TEST_F(Sources, DisplayTextIsTheFieldsTextAtTheLastUpdate)
+{
+    // The text is formatted when asked, from the value the update read: moving the data set
+    // since, or an update that found a null, leaves it as it was.
+    struct Case {
+        const char *field, *text;
+    } cases[] = {{"Species No", "90020"}, {"Category", "Shark"}, {"Notes", "one\ntwo"},
+                 {"Count", "3"},          {"Flag", "True"},       {"Born", "2026/3/7"}};
+    for (const auto &c : cases) {
+        auto *v = form.Create<TVynDBVar>();
+        v->SetParent(page);
+        v->SetDataSource(source);
+        v->SetDataField(c.field);
+        v->SetRunning(true);
+        v->Initialize();
+        EXPECT_EQ(v->DisplayText(), "") << c.field; // no update yet
+        table->First();
+        v->UpdateState = 0;
+        v->Update();
+        table->Next(); // the null record, not yet read by the variable
+        EXPECT_EQ(v->DisplayText(), c.text) << c.field;
+        v->UpdateState = 0;
+        v->Update();
+        EXPECT_TRUE(v->IsNull());
+        EXPECT_EQ(v->DisplayText(), c.text) << c.field;
+        page->DataSourceManager().CloseAll();
+        v->SetRunning(false);
+    }
+}

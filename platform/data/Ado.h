@@ -9,9 +9,11 @@
 // Field types come from the columns' declared types: INTEGER/INT -> ftInteger (SMALLINT
 // ftSmallint, BIGINT ftLargeint, AUTOINC/COUNTER ftAutoInc), BOOLEAN/BIT/LOGICAL ftBoolean,
 // CURRENCY/MONEY ftCurrency, FLOAT/REAL/DOUBLE/NUMERIC/DECIMAL ftFloat, DATE ftDate, TIME ftTime,
-// DATETIME/TIMESTAMP ftDateTime, CHAR(n)/VARCHAR(n)/NVARCHAR(n)/TEXT(n)/STRING ftWideString of
-// size n (255 without one), TEXT/MEMO/CLOB ftMemo, GRAPHIC/IMAGE/PICTURE ftGraphic, BLOB/BINARY
-// ftBlob, anything else ftWideString. Text is stored as UTF-8 and read in the ANSI code page;
+// DATETIME/TIMESTAMP ftDateTime, CHAR(n)/VARCHAR(n)/NVARCHAR(n)/TEXT(n)/STRING ftString (a
+// one-line string) of size n (255 without one), TEXT/MEMO/CLOB ftMemo, GRAPHIC/IMAGE/PICTURE
+// ftGraphic, BLOB/BINARY ftBlob, anything else ftString. (A persistent TWideStringField of a
+// stored definition still binds to such a column.) Text is stored as UTF-8 and read in the ANSI
+// code page;
 // dates as "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]" text or as a number of days (TDateTime).
 //
 // The open table holds its database file open and reads one record at a time (SqliteTable.h):

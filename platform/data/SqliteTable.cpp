@@ -409,8 +409,8 @@ TFieldDef SqliteFieldDef(const AnsiString &name, const AnsiString &declared)
         d.DataType = ftBlob;
     else if (Contains(t, "MEMO") || Contains(t, "CLOB") || (Contains(t, "TEXT") && size == 0))
         d.DataType = ftMemo;
-    else {
-        d.DataType = ftWideString;
+    else { // a one-line string: text is read in the ANSI code page
+        d.DataType = ftString;
         d.Size = size ? size : 255;
     }
     return d;

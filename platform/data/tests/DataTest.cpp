@@ -86,7 +86,7 @@ TEST_F(DataFolder, EveryFieldTypeReadsThroughADataSource)
         const char *name;
         TFieldType type;
         int size;
-    } fields[] = {{"Species No", ftFloat, 0}, {"Category", ftWideString, 15}, {"Notes", ftMemo, 0},
+    } fields[] = {{"Species No", ftFloat, 0}, {"Category", ftString, 15}, {"Notes", ftMemo, 0},
                   {"Flag", ftBoolean, 0},     {"Born", ftDateTime, 0},         {"Count", ftInteger, 0},
                   {"Pic", ftGraphic, 0},      {"Data", ftBlob, 0}};
     for (int i = 0; i < 8; ++i) {

@@ -149,7 +149,7 @@ TEST_F(Sources, FieldVariablesReadEveryType)
         TVynDataType type;
         const char *first;
     } cases[] = {
-        {"Species No", dtFloat, "90020"}, {"Category", dtMemo, "Shark\r\n"}, {"Notes", dtMemo, "one\r\ntwo\r\n"},
+        {"Species No", dtFloat, "90020"}, {"Category", dtString, "Shark"}, {"Notes", dtMemo, "one\r\ntwo\r\n"},
         {"Count", dtInteger, "3"},        {"Flag", dtBoolean, "True"},        {"Born", dtDateTime, "2026/3/7"},
     };
     for (const auto &c : cases) {

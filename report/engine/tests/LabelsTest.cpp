@@ -69,6 +69,31 @@ TEST_F(Labels, BordersAreBlackOnePixelRowsAndColumns)
     EXPECT_EQ(Count(dump, "fill 148 "), 1) << dump; // underline: the bottom row alone
 }
 
+TEST_F(Labels, StringFieldsPrintOnOneLineAndMemoFieldsAsLines)
+{
+    // A sized text column is a one-line string field: its label draws one text record at its
+    // anchor, as a number's label does, never a memo's laid-out lines; a memo column's label
+    // lays its text out line by line.
+    MakeDatabase(Folder, "notes",
+                 "CREATE TABLE notes(title VARCHAR(20), body MEMO);"
+                 "INSERT INTO notes VALUES('Aa', 'one' || char(10) || 'two');");
+    R = std::make_unique<TTestReport>(Folder, "notes");
+    R->PageHead->Visible = false;
+    R->PageFoot->Visible = false;
+    R->Foot->Visible = false;
+    R->Page->DataRange = drSingleRecord;
+    TVynLevel *detail = R->Detail->Updatelevel();
+    TVynDBVar *title = R->NewField("Title", "title", detail), *body = R->NewField("Body", "body", detail);
+    R->NewVarLabel(R->Detail, title, 10, 0);
+    R->NewVarLabel(R->Detail, body, 200, 0);
+    const std::string dump = Run();
+    EXPECT_EQ(title->FieldDataType(), ftString);
+    EXPECT_EQ(body->FieldDataType(), ftMemo);
+    EXPECT_NE(dump.find("text 60 63 'Aa'"), std::string::npos) << dump; // left + 2, bottom - 2
+    EXPECT_EQ(dump.find("line 60 "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("line 250 50 'one'"), std::string::npos) << dump; // the memo's first line
+}
+
 TEST_F(Labels, SuppressedRepeatsLeaveTheirAreaUntouched)
 {
     auto *label = R->NewVarLabel(R->Detail, Code, 10, 0);

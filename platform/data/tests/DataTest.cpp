@@ -198,6 +198,36 @@ TEST_F(DataFolder, MissingTablesAreErrorsThatLeaveNothingOpen)
     EXPECT_FALSE(dates->Active());
 }
 
+TEST_F(DataFolder, TheDatabaseFileIsOpenOnlyWhileTheTableIs)
+{
+    MakeFish();
+    Exec("dates", "CREATE TABLE dates(d DATETIME); INSERT INTO dates VALUES('yesterday')");
+    auto openFiles = [] {
+        int n = 0;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            n += entry.is_symlink() ? 1 : 0;
+        return n;
+    };
+    const int before = openFiles();
+    auto fish = Table("fish");
+    fish->Open();
+    fish->RecordCount(); // the count and the seeks use the same open file
+    fish->Last();
+    EXPECT_GT(openFiles(), before);
+    fish->Close();
+    EXPECT_EQ(openFiles(), before);
+    for (const char *name : {"dates", "wrong", "nothing"}) { // a bad first record, no table, no file
+        if (std::string(name) == "wrong")
+            std::filesystem::copy_file(Folder + "dates.db", Folder + "wrong.db");
+        auto table = Table(name);
+        EXPECT_THROW(table->Open(), EDatabaseError) << name;
+        EXPECT_EQ(openFiles(), before) << name;
+    }
+    fish->Open();
+    fish.reset(); // freed while open
+    EXPECT_EQ(openFiles(), before);
+}
+
 TEST(DataSourceFolder, RelativeFoldersComeFromTheProgramFolder)
 {
     EXPECT_EQ(DataSourceFolder("Provider=x;Data Source=.\\;Extended Properties=y", "/opt/prog/"), "/opt/prog/");

@@ -12,6 +12,20 @@
 namespace qel
 {
 
+namespace
+{
+
+// Print runs going on in the process: while there is one, no preview touches the printer.
+int ActivePrintRuns = 0;
+
+void RequireNotPrinting(bool printing)
+{
+    if (printing)
+        throw Exception("Printing in progress.");
+}
+
+} // namespace
+
 TQelPreview::TQelPreview(TComponent *owner, TWinControl *parent) : TScrollBox(owner, parent) {}
 
 TQelPreview::~TQelPreview() = default;
@@ -37,8 +51,13 @@ void TQelPreview::SetPage(int page)
 
 void TQelPreview::ApplyPageSetup()
 {
-    if (Document() && Document()->ReadPageSetup(FPrinterSetup, CurrentPage))
-        FPrinterSetup.ApplyToPrinter(); // printer and screen agree on the page in view
+    if (!Document() || !Document()->ReadPageSetup(FPrinterSetup, CurrentPage))
+        return;
+    // Printer and screen agree on the page in view, except during a print run, which keeps
+    // the setup it gave the printer.
+    FSetupPending = ActivePrintRuns > 0;
+    if (!FSetupPending)
+        FPrinterSetup.ApplyToPrinter();
 }
 
 void TQelPreview::UpdatePageSize()
@@ -125,6 +144,7 @@ void TQelPreview::SetDocument(std::unique_ptr<TQelQelFile> document)
 {
     if (!document)
         return;
+    RequireNotPrinting(FPrinting);
     CurrentPage = 1;
     FFiler.SetFile(std::move(document));
     Attached();
@@ -143,6 +163,7 @@ std::unique_ptr<TQelQelFile> TQelPreview::ReleaseDocument()
 
 bool TQelPreview::LoadFromFile(const AnsiString &fileName)
 {
+    RequireNotPrinting(FPrinting);
     const bool loaded = FFiler.LoadFromFile(fileName);
     Attached();
     CurrentPage = -1;
@@ -152,6 +173,7 @@ bool TQelPreview::LoadFromFile(const AnsiString &fileName)
 
 bool TQelPreview::LoadFromStream(TStream &stream)
 {
+    RequireNotPrinting(FPrinting);
     const bool loaded = FFiler.LoadFromStream(stream);
     Attached();
     CurrentPage = -1;
@@ -169,19 +191,34 @@ void TQelPreview::SaveToStream(TStream &stream)
     FFiler.SaveToStream(stream);
 }
 
+void TQelPreview::CancelPrint()
+{
+    if (FPrinter)
+        FPrinter->Stopped = FPrinter->Aborted = true;
+}
+
 void TQelPreview::Print(int first, int last)
 {
-    if (FPrinting)
-        throw Exception("Printing in progress.");
+    RequireNotPrinting(FPrinting);
     FPrinting = true;
+    ++ActivePrintRuns;
     struct TDone {
         TQelPreview &P;
         ~TDone()
         {
+            --ActivePrintRuns;
             P.FPrinting = false;
             P.FPrinter = nullptr;
             P.Invalidate();
             P.OnPrintPage = nullptr;
+            if (P.FSetupPending) {
+                P.FSetupPending = false;
+                try {
+                    P.ApplyPageSetup();
+                } catch (...) {
+                    // the printer keeps the last page's setup until the next page change
+                }
+            }
         }
     } done{*this};
     if (TQelQelFile *document = Document()) {

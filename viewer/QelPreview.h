@@ -10,7 +10,10 @@
 // Painting plays the current page through the device layer's raster backend into an image of
 // the visible area, moved by the scroll position; PaintTo does the same on any device context
 // (tests record the calls). Printing runs inside Print; paint requests that arrive meanwhile
-// (the printer's page event pumps messages) are refused.
+// (the printer's page event pumps messages) are refused, and so is another document (the
+// printed one stays until the run ends). While any preview prints, paging changes what a
+// preview shows but leaves the printer alone: a print run prints every page with the setup it
+// began with, and the page in view gives the printer its setup again when the run has ended.
 #pragma once
 
 #include "platform/forms/ScrollBox.h"
@@ -73,6 +76,9 @@ public:
     void Print(int first, int last);
     bool Printing() const { return FPrinting; }
     TQelPrinter *Printer() const { return FPrinter; } // the print run's, null otherwise
+    // Ends the print run after the current page and cancels its job (the form that prints is
+    // closing); nothing when not printing.
+    void CancelPrint();
     bool UseChosenSetup = false;
     TQelPrinter::TPrintPageEvent OnPrintPage;
 
@@ -94,6 +100,7 @@ private:
     bool FPrinting = false;
     TQelPrinter *FPrinter = nullptr;
     bool FPainting = false;
+    bool FSetupPending = false; // the page in view has not given the printer its setup
 };
 
 } // namespace qel

@@ -362,6 +362,7 @@ void TQelViewer::NavigateClick(int which)
 
 void TQelViewer::GotoPage1Click()
 {
+    TFormPin pin(*this);
     TQelGotoPage dialog;
     dialog.SetCaption(LoadStrUtf8(56460));
     dialog.Label1->SetCaption(LoadStrUtf8(56461));
@@ -462,6 +463,7 @@ void TQelViewer::DividerMouseUp()
 
 void TQelViewer::Open1Click()
 {
+    TFormPin pin(*this);
     TFileDialog d;
     d.Filter = std::string(QelFilter) + "|All Files (*.*)|*.*";
     d.DefaultExt = "Qel";
@@ -519,6 +521,7 @@ std::string TQelViewer::TypeChangeName(int index, const std::string &fullName)
 
 void TQelViewer::Save1Click()
 {
+    TFormPin pin(*this);
     if (!FActivePreview->Document())
         return;
     TFileDialog d;
@@ -608,6 +611,7 @@ private:
 
 void TQelViewer::SaveAs(const AnsiString &fileName, int filterIndex)
 {
+    TFormPin pin(*this); // an export handles messages as it goes
     TQelQelFile *document = FActivePreview->Document();
     if (!document)
         return;
@@ -639,6 +643,9 @@ void TQelViewer::StopClick()
 
 void TQelViewer::CloseQuery()
 {
+    // A print run ends with the window; the window is freed once the print command returns.
+    LeftPreview->CancelPrint();
+    RightPreview->CancelPrint();
     if (FGenerating && OnAbort)
         Application().Guard(OnAbort);
     OnAbort = nullptr;

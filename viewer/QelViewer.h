@@ -31,6 +31,7 @@ namespace qel
 {
 
 class TQelViewer;
+struct TQelPrintCommand;
 
 // Initial folder of both file dialogs (empty unless a host sets it), UTF-8.
 extern std::string ViewerInitialDir;
@@ -122,6 +123,7 @@ private:
     void LetGoOfBorrowed(TQelPreview *preview);
     void PreviewScrolled(TQelPreview *preview, bool vertical);
     void CloseQuery();
+    TQelPrintCommand PrintCommand();
 
     TQelPreview *FActivePreview = nullptr;
     bool FDividerDragging = false;

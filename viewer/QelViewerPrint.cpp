@@ -8,6 +8,7 @@
 #include "report/format/QelQelFile.h"
 #include "report/format/QelUtil.h"
 #include "viewer/QelDialogs.h"
+#include "viewer/QelPrintCommand.h"
 #include "viewer/QelViewer.h"
 
 namespace qel
@@ -15,70 +16,29 @@ namespace qel
 
 void TQelViewer::PrintSetup1Click()
 {
+    TFormPin pin(*this);
     TQelPrinterSetup &setup = FActivePreview->PrinterSetup();
     setup.ApplyToPrinter();
     Dialogs().PrinterSetup(Printer());
     setup.ReadFromPrinter();
 }
 
-namespace
+TQelPrintCommand TQelViewer::PrintCommand()
 {
-
-// Marks the window busy printing for the length of a print run.
-class TPrintingScope
-{
-public:
-    TPrintingScope(int &flags, TQelViewer &viewer) : FFlags(flags), FViewer(viewer)
-    {
-        FFlags |= 2;
-        FViewer.UpdateMenuState();
-    }
-    ~TPrintingScope()
-    {
-        FFlags &= ~2;
-        FViewer.UpdateMenuState();
-    }
-    TPrintingScope(const TPrintingScope &) = delete;
-    TPrintingScope &operator=(const TPrintingScope &) = delete;
-
-private:
-    int &FFlags;
-    TQelViewer &FViewer;
-};
-
-} // namespace
+    return TQelPrintCommand{*this, *FActivePreview, this, [this](bool printing) {
+                                FBusyFlags = printing ? (FBusyFlags | 2) : (FBusyFlags & ~2);
+                                UpdateMenuState();
+                            }};
+}
 
 void TQelViewer::sendprinterClick()
 {
-    TQelPreview *preview = FActivePreview;
-    TQelPrinterSetup copy;
-    copy.Assign(preview->PrinterSetup());
-    TQelPrintDestination dialog;
-    dialog.Viewer = this;
-    dialog.Preview = preview;
-    dialog.Setup = &preview->PrinterSetup();
-    preview->PrinterSetup().ApplyToPrinter();
-    if (dialog.ShowModal() != mrOk)
-        return;
-    TPrintingScope busy(FBusyFlags, *this);
-    TQelPreviewStatus status(this);
-    status.Preview = preview;
-    status.Show();
-    preview->UseChosenSetup = !preview->PrinterSetup().IsEqual(copy);
-    preview->OnPrintPage = [&status](TQelPrinter &printer) { status.UpdatePage(printer); };
-    preview->Print(dialog.FromPage, dialog.ToPage);
+    PrintCommand().Run();
 }
 
 void TQelViewer::QuickPrint()
 {
-    TQelPreview *preview = FActivePreview;
-    TPrintingScope busy(FBusyFlags, *this);
-    TQelPreviewStatus status(this);
-    status.Preview = preview;
-    status.Show();
-    preview->UseChosenSetup = false;
-    preview->OnPrintPage = [&status](TQelPrinter &printer) { status.UpdatePage(printer); };
-    preview->Print(0, 0);
+    PrintCommand().RunQuick();
 }
 
 namespace

@@ -173,13 +173,42 @@ void TApplication::ReleaseForm(TForm *form)
         form->Hide();
 }
 
+void TApplication::ReleaseLater(std::unique_ptr<TForm> form)
+{
+    if (form)
+        FReleased.push_back(std::move(form));
+}
+
 void TApplication::FreeReleasedForms()
 {
-    while (!FReleased.empty()) {
+    for (;;) {
+        // Pinned forms have a method on the stack: they stay for a later pump.
         std::vector<std::unique_ptr<TForm>> batch;
-        batch.swap(FReleased);
+        for (auto it = FReleased.begin(); it != FReleased.end();) {
+            if ((*it)->Pinned()) {
+                ++it;
+            } else {
+                batch.push_back(std::move(*it));
+                it = FReleased.erase(it);
+            }
+        }
+        if (batch.empty())
+            return;
         batch.clear(); // a form's destructor may release another: the loop takes it next
     }
+}
+
+void TApplication::FreeReleasedFormsSoon()
+{
+    if (!Initialized())
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this] {
+            if (FReleaseHolds == 0)
+                FreeReleasedForms();
+        },
+        Qt::QueuedConnection);
 }
 
 TApplication &Application()

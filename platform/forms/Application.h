@@ -6,9 +6,9 @@
 // here runs on the program's one thread.
 //
 // Message pumping: ProcessMessages() handles the pending window messages once and then frees
-// the forms that asked for their release (TForm::Release) before it; a long job calls it
-// between its steps so that buttons such as Stop work. Run() pumps until the last visible form
-// is gone.
+// the forms that asked for their release (TForm::Release) before it, except pinned ones
+// (TFormPin, Form.h), which wait for a pump after their last pin; a long job calls it between
+// its steps so that buttons such as Stop work. Run() pumps until the last visible form is gone.
 //
 // Errors: HandleException() is the exception reporter. A program with a user (SetHasUser(true))
 // shows the message in a message box through the dialog service; a program without one (the
@@ -74,8 +74,13 @@ public:
     // Moves an owned form to the release list; the next ProcessMessages frees it. A form the
     // application does not own is only hidden.
     void ReleaseForm(TForm *form);
-    // Frees the released forms now.
+    // A form nobody else owns any more, freed as a released one is (the browser control, whose
+    // last reference went while it was pinned).
+    void ReleaseLater(std::unique_ptr<TForm> form);
+    // Frees the released forms now, except pinned ones.
     void FreeReleasedForms();
+    // Frees them from the event loop, once it runs next (a form's last pin has ended).
+    void FreeReleasedFormsSoon();
     // While held (holds nest), ProcessMessages frees no released form; the first pump after the
     // last hold ends frees them.
     void HoldReleases(bool hold) { FReleaseHolds += hold ? 1 : (FReleaseHolds > 0 ? -1 : 0); }

@@ -164,6 +164,7 @@ void TForm::Show()
 
 int TForm::ShowModal()
 {
+    TFormPin pin(*this);
     FModalResult = mrNone;
     FModal = true;
     if (FCentre)
@@ -238,6 +239,17 @@ void TForm::Release()
     FReleased = true;
     Widget()->hide();
     Application().ReleaseForm(this);
+}
+
+TFormPin::TFormPin(TForm &form) : FForm(form)
+{
+    ++FForm.FPins;
+}
+
+TFormPin::~TFormPin()
+{
+    if (--FForm.FPins == 0 && FForm.Released())
+        Application().FreeReleasedFormsSoon();
 }
 
 std::unique_ptr<TRasterDeviceContext> TForm::PaintToRaster()

@@ -4,7 +4,10 @@
 // made first, before its window. Whoever holds the form's unique_ptr owns the form; a form
 // given to the application (Application().AdoptForm) may free itself: Release() (or closing
 // with caFree) asks for a deferred release, acted on by the next Application().
-// ProcessMessages(), never inside the event that asked for it.
+// ProcessMessages(), never inside the event that asked for it, and never while the form is
+// pinned: a form whose method runs a loop that handles messages (a modal dialog, a print run)
+// pins itself with a TFormPin for the loop's length, so that closing it meanwhile frees it only
+// after the method has returned (the first pump after the last pin ends).
 //
 // Order of use: create -> set up components -> Show() (modeless) or ShowModal() (returns the
 // modal result) -> Close()/ModalResult -> free or Release(). ShowModal goes through the dialog
@@ -63,6 +66,8 @@ public:
     void Close();
     void Release();
     bool Released() const { return FReleased; }
+    // Pins nest; see TFormPin.
+    bool Pinned() const { return FPins > 0; }
 
     TNotifyEvent OnShow;
     TCloseQueryEvent OnCloseQuery;
@@ -85,7 +90,9 @@ public:
 
 private:
     friend class TFormWidget;
+    friend class TFormPin;
     void CloseRequested(); // the window's close button
+    int FPins = 0;
     TMainMenu *FMenu = nullptr;
     QWidget *FClient;
     bool FStayOnTop = false;
@@ -94,6 +101,19 @@ private:
     bool FCentre = false;
     int FModalResult = mrNone;
     std::shared_ptr<TForm *> FToken;
+};
+
+// Keeps a form from being freed for the pin's lifetime, though it may be released meanwhile.
+class TFormPin
+{
+public:
+    explicit TFormPin(TForm &form);
+    ~TFormPin();
+    TFormPin(const TFormPin &) = delete;
+    TFormPin &operator=(const TFormPin &) = delete;
+
+private:
+    TForm &FForm;
 };
 
 // The live form a token names, or null when it was freed.

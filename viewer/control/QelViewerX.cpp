@@ -11,6 +11,7 @@
 #include "platform/rtl/Files.h"
 #include "report/format/QelUtil.h"
 #include "viewer/QelDialogs.h"
+#include "viewer/QelPrintCommand.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,27 +34,6 @@ void ErrorBox(const AnsiString &text, const char *utf8Caption)
 {
     Dialogs().MessageBox(AnsiToUtf8(text), utf8Caption, MB_OK | MB_ICONERROR);
 }
-
-// Marks the control busy printing for the length of a print run.
-class TPrintingScope
-{
-public:
-    explicit TPrintingScope(TQelViewerX &x) : FX(x)
-    {
-        FX.BusyFlags |= 2;
-        FX.ToolBar->SetEnabled(false);
-    }
-    ~TPrintingScope()
-    {
-        FX.BusyFlags &= ~2;
-        FX.ToolBar->SetEnabled(true);
-    }
-    TPrintingScope(const TPrintingScope &) = delete;
-    TPrintingScope &operator=(const TPrintingScope &) = delete;
-
-private:
-    TQelViewerX &FX;
-};
 
 } // namespace
 
@@ -229,6 +209,8 @@ void TQelViewerX::SetGenerating(bool flag)
 
 void TQelViewerX::LoadLocalFile(const AnsiString &filename)
 {
+    if (QelPreview->Printing())
+        throw Exception("Printing in progress."); // the printed report stays until the run ends
     if (!FileExists(filename))
         return;
     pageSize->SetCaption("");
@@ -324,6 +306,7 @@ void TQelViewerX::SaveAs(const AnsiString &fileName)
 
 void TQelViewerX::SaveReportClick()
 {
+    TFormPin pin(*this);
     AnsiString name = ExtractFileName(Src);
     SaveFileDialog.FileName = AnsiToUtf8(ChangeFileExt(name, ""));
     if (!Dialogs().SaveDialog(SaveFileDialog))
@@ -337,6 +320,7 @@ void TQelViewerX::SaveReportClick()
 
 void TQelViewerX::LoadReportClick()
 {
+    TFormPin pin(*this);
     if (!Dialogs().OpenDialog(OpenFileDialog))
         return;
     (void)QelPreview->ReleaseDocument(); // freed here
@@ -346,6 +330,7 @@ void TQelViewerX::LoadReportClick()
 
 void TQelViewerX::PrintSetupClick()
 {
+    TFormPin pin(*this);
     TQelPrinterSetup &setup = QelPreview->PrinterSetup();
     setup.ApplyToPrinter();
     Dialogs().PrinterSetup(qel::Printer());
@@ -356,28 +341,11 @@ void TQelViewerX::PrintbtnClick()
 {
     if (!QelPreview->Document())
         return;
-    TQelPrinterSetup copy;
-    copy.Assign(QelPreview->PrinterSetup());
-    TQelPrintDestination dialog;
-    dialog.Viewer = nullptr;
-    dialog.Preview = QelPreview;
-    dialog.Setup = &QelPreview->PrinterSetup();
-    QelPreview->PrinterSetup().ApplyToPrinter();
-    if (dialog.ShowModal() != mrOk)
-        return;
-    TPrintingScope busy(*this);
-    TQelPreviewStatus status;
-    status.Preview = QelPreview;
-    status.Show();
-    QelPreview->UseChosenSetup = !QelPreview->PrinterSetup().IsEqual(copy);
-    QelPreview->OnPrintPage = [&status](TQelPrinter &printer) { status.UpdatePage(printer); };
-    try {
-        QelPreview->Print(dialog.FromPage, dialog.ToPage);
-    } catch (...) {
-        QelPreview->OnPrintPage = nullptr;
-        throw;
-    }
-    QelPreview->OnPrintPage = nullptr;
+    TQelPrintCommand{*this, *QelPreview, nullptr, [this](bool printing) {
+                         BusyFlags = printing ? (BusyFlags | 2) : (BusyFlags & ~2);
+                         ToolBar->SetEnabled(!printing);
+                     }}
+        .Run();
 }
 
 void TQelViewerX::ExitButtonClick()

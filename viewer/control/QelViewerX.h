@@ -6,7 +6,9 @@
 // event sink and shows it in its window (IOleObject::DoVerb with a parent widget).
 //
 // Ownership: the object frees itself (form, components, document) when its last reference is
-// released; the container must not free it otherwise. The document shown belongs to the
+// released; the container must not free it otherwise. When that happens while a command of the
+// control runs a loop (a print run, a dialog), the control is freed once the command has
+// returned, by the application's next message pump. The document shown belongs to the
 // preview's loader.
 //
 // Scripts reach it through IQelViewerX (Src, Print, LoadFile and the active form's standard
@@ -66,7 +68,7 @@ public:
         return ObjQueryInterface(iid, object);
     }
     uint32_t AddRef() override { return ObjAddRef(); }
-    uint32_t Release() override { return ObjRelease(); }
+    uint32_t Release() override;
 
     //----- IDispatch
     HRESULT GetTypeInfoCount(uint32_t *count) override;

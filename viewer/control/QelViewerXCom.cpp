@@ -1,6 +1,7 @@
 // The browser control as a COM object: its interfaces, persistence through the property bag,
 // object safety, the event connection point and embedding in a container's window.
 #include "platform/com/Download.h"
+#include "platform/forms/Application.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "viewer/control/DialogSite.h"
@@ -36,6 +37,18 @@ WideString Wide(const AnsiString &s) { return AnsiToUtf16(s); }
 AnsiString Ansi(const WideString &s) { return Utf16ToAnsi(s); }
 
 } // namespace
+
+uint32_t TQelViewerX::Release()
+{
+    if (RefCount() == 1 && Pinned()) {
+        // A command of the control is still on the stack: the application frees the control
+        // after it.
+        TForm::Release();
+        Application().ReleaseLater(std::unique_ptr<TForm>(this));
+        return 0;
+    }
+    return ObjRelease();
+}
 
 IUnknown *TQelViewerX::InterfaceFor(const TIID &iid)
 {
@@ -350,6 +363,7 @@ HRESULT TQelViewerX::DoVerb(int32_t verb, void *parentWindow, int32_t width, int
 HRESULT TQelViewerX::Close()
 {
     return SafeCall([&] {
+        QelPreview->CancelPrint(); // the print run ends with the control's window
         if (FActive) {
             FActive = false;
             Fire(DISPID_OnDeactivate);

@@ -81,6 +81,34 @@ std::unique_ptr<TQelQelFile> MakeLetterDocument(int count)
     return doc;
 }
 
+std::unique_ptr<TQelQelFile> MakeOrientedDocument(const std::vector<int> &orientations)
+{
+    auto doc = std::make_unique<TQelQelFile>();
+    doc->Description = "Oriented pages";
+    doc->SetPixelsPerInchX(96);
+    doc->SetPixelsPerInchY(96);
+    for (size_t i = 0; i < orientations.size(); ++i) {
+        TQelPrinterSetup setup;
+        setup.SetPaperSize(1); // Letter
+        setup.SetPaperLength(11.0);
+        setup.SetPaperWidth(8.5);
+        setup.SetOrientation(orientations[i]);
+        doc->AssignPrinterSetup(setup);
+        if (i == 0) {
+            doc->BeginDoc();
+            TFont font;
+            font.SetName("Arial");
+            font.SetSize(12);
+            doc->SelectFont(font);
+        } else {
+            doc->NewPage();
+        }
+        doc->WriteTextOut(40, 40, "Page " + std::to_string(i + 1));
+    }
+    doc->EndDoc();
+    return doc;
+}
+
 std::unique_ptr<TQelQelFile> MakeShowcaseDocument()
 {
     auto doc = std::make_unique<TQelQelFile>();

@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace qel::test
 {
 
 // count Letter pages at 96 pixels per inch; page n draws "Page n" and a line across at y=200.
 std::unique_ptr<TQelQelFile> MakeLetterDocument(int count);
+// Letter pages at 96 pixels per inch, page n with orientations[n - 1] (1 portrait, 2 landscape).
+std::unique_ptr<TQelQelFile> MakeOrientedDocument(const std::vector<int> &orientations);
 // A three-page report with Chinese text (Big5), bar codes, pictures and shapes.
 std::unique_ptr<TQelQelFile> MakeShowcaseDocument();
 

@@ -443,6 +443,70 @@ TEST_F(ViewerTest, QuickPrintPrintsEveryPageWithoutTheDialog)
     InstallFakePrinters();
 }
 
+// Answers the print dialog with its Print button.
+void QueuePrintDialogOk(TScriptedDialogs &script)
+{
+    script.QueueModal([](TForm &form) {
+        auto &d = static_cast<TQelPrintDestination &>(form);
+        d.btnPrint->Click();
+        return d.ModalResult();
+    });
+}
+
+TEST_F(ViewerTest, ClosingTheWindowWhileItPrintsCancelsTheRunAndFreesItAfterwards)
+{
+    TFakePrinterBackend &fake = InstallFakePrinter(TFakePrinterBackend::StandardCapabilities());
+    TQelViewer *viewer = CreateViewerWindow();
+    const std::weak_ptr<TForm *> token = viewer->Token();
+    viewer->AttachDocument(MakeLetterDocument(4));
+    viewer->Show();
+    int pumps = 0;
+    // The user closes the window (its title-bar button) while the first page prints.
+    auto previous = SetQelMessagePump([&] {
+        if (++pumps == 1)
+            viewer->Close();
+        Application().ProcessMessages();
+    });
+    QueuePrintDialogOk(Script());
+    viewer->sendprinter->Click();
+    SetQelMessagePump(previous);
+    EXPECT_EQ(pumps, 1);
+    ASSERT_EQ(fake.Jobs().size(), 1u);
+    EXPECT_TRUE(fake.Jobs()[0].Aborted);
+    ASSERT_NE(FormOf<TQelViewer>(token), nullptr); // freed once the command has returned
+    Application().ProcessMessages();
+    EXPECT_EQ(FormOf<TQelViewer>(token), nullptr);
+    InstallFakePrinters();
+}
+
+// Portrait, portrait, landscape printed while the user goes to the last page and back: each
+// page prints with its own setup, and the printer follows the page in view again afterwards.
+TEST_F(ViewerTest, PagingWhileItPrintsLeavesThePrintedSetupsAlone)
+{
+    TFakePrinterBackend &fake = InstallFakePrinter(TFakePrinterBackend::StandardCapabilities());
+    Viewer->AttachDocument(MakeOrientedDocument({1, 1, 2}));
+    Viewer->TwoPagesClick(); // the other preview pages too
+    int pumps = 0;
+    auto previous = SetQelMessagePump([&] {
+        ++pumps;
+        Viewer->Last1->Click();
+        Viewer->RightPreview->LastPage();
+        if (pumps == 2)
+            Viewer->First1->Click();
+    });
+    QueuePrintDialogOk(Script());
+    Viewer->sendprinterClick();
+    SetQelMessagePump(previous);
+    ASSERT_EQ(fake.Jobs().size(), 1u);
+    std::vector<int> orientations;
+    for (const TPrintedPage &page : fake.Jobs()[0].Job.Pages)
+        orientations.push_back(page.Mode.dmOrientation);
+    EXPECT_EQ(orientations, (std::vector<int>{DMORIENT_PORTRAIT, DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}));
+    EXPECT_EQ(Viewer->LeftPreview->CurrentPage, 3);
+    EXPECT_EQ(Printer().DeviceMode().dmOrientation, DMORIENT_LANDSCAPE);
+    InstallFakePrinters();
+}
+
 class LivePreviewTest : public ScriptedTest
 {
 protected:

@@ -1,5 +1,6 @@
 // Forms, controls, alignment, menus, deferred release, the exception reporter and the scroll box.
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/ScrollBox.h"
 #include "platform/gdi/RasterDC.h"
@@ -68,6 +69,46 @@ TEST(Forms, HeldReleasesWaitForTheFirstPumpAfterTheHold)
     ASSERT_NE(FormOf<TForm>(token), nullptr); // one hold is still on
     Application().HoldReleases(false);
     ASSERT_NE(FormOf<TForm>(token), nullptr); // ending the hold frees nothing by itself
+    Application().ProcessMessages();
+    EXPECT_EQ(FormOf<TForm>(token), nullptr);
+}
+
+TEST(Forms, APinnedFormOutlivesItsReleaseUntilThePinEnds)
+{
+    auto *form = Application().CreateForm(std::make_unique<TForm>());
+    std::weak_ptr<TForm *> token = form->Token();
+    form->OnClose = [](TObject *, TCloseAction &action) { action = caFree; };
+    {
+        TFormPin outer(*form);
+        {
+            TFormPin inner(*form);
+            form->Close(); // from a loop the form's own method runs
+            Application().ProcessMessages();
+        }
+        Application().ProcessMessages();
+        ASSERT_NE(FormOf<TForm>(token), nullptr);
+    }
+    // The next turn of the event loop frees it, also without a pump of our own.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FormOf<TForm>(token), nullptr);
+}
+
+// A modal form's own modal loop pins it.
+TEST(Forms, AModalFormClosedWithFreeIsFreedAfterItsLoop)
+{
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    TScriptedDialogs &dialogs = *scripted;
+    TDialogServiceScope scope(std::move(scripted));
+    auto *form = Application().CreateForm(std::make_unique<TForm>());
+    std::weak_ptr<TForm *> token = form->Token();
+    form->OnClose = [](TObject *, TCloseAction &action) { action = caFree; };
+    dialogs.QueueModal([&](TForm &f) {
+        f.Close();
+        Application().ProcessMessages();
+        EXPECT_NE(FormOf<TForm>(token), nullptr);
+        return f.ModalResult();
+    });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
     Application().ProcessMessages();
     EXPECT_EQ(FormOf<TForm>(token), nullptr);
 }

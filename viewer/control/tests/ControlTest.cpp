@@ -3,6 +3,9 @@
 #include "platform/classes/Stream.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/ZStream.h"
+#include "platform/forms/Application.h"
+#include "report/format/QelMessagePump.h"
+#include "viewer/QelDialogs.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "report/format/tests/TestPrinters.h"
@@ -353,6 +356,76 @@ TEST_F(ControlTest, PrintingNeedsAPrinter)
     EXPECT_EQ(control->Print(), S_OK);
     EXPECT_FALSE(busy); // cancelled in the dialog: no print run
     EXPECT_EQ(x.BusyFlags, 0);
+    InstallFakePrinters();
+}
+
+// The container closes the control and lets go of it while it prints (the page is left).
+TEST_F(ControlTest, ClosingAndReleasingItWhileItPrintsCancelsTheRunAndFreesItAfterwards)
+{
+    TFakePrinterBackend &fake = InstallFakePrinter(TFakePrinterBackend::StandardCapabilities());
+    TComPtr<IQelViewerX> control = NewControl();
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(WriteReport("four.qel", 4))), S_OK);
+    auto ole = QueryAs<IOleObject>(control.Get(), IID_IOleObject);
+    ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, 400, 300), S_OK);
+    const int objects = ComServer().ObjectCount();
+    IQelViewerX *raw = control.Get();
+    int pumps = 0;
+    auto previous = SetQelMessagePump([&] {
+        if (++pumps == 1) {
+            EXPECT_EQ(ole->Close(), S_OK);
+            ole.Reset();
+            control.Reset(); // the last reference
+        }
+        Application().ProcessMessages();
+    });
+    Script().QueueModal([](TForm &form) {
+        auto &d = static_cast<TQelPrintDestination &>(form);
+        d.btnPrint->Click();
+        return d.ModalResult();
+    });
+    EXPECT_EQ(raw->Print(), S_OK);
+    SetQelMessagePump(previous);
+    EXPECT_EQ(pumps, 1);
+    ASSERT_EQ(fake.Jobs().size(), 1u);
+    EXPECT_TRUE(fake.Jobs()[0].Aborted);
+    EXPECT_EQ(ComServer().ObjectCount(), objects); // not yet: its command had not returned
+    Application().ProcessMessages();
+    EXPECT_EQ(ComServer().ObjectCount(), objects - 1);
+    InstallFakePrinters();
+}
+
+// Paging through the scroll bar or a page script loading another file while a report prints.
+TEST_F(ControlTest, PagingOrLoadingWhileItPrintsLeavesThePrintRunAlone)
+{
+    TFakePrinterBackend &fake = InstallFakePrinter(TFakePrinterBackend::StandardCapabilities());
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    std::string oriented = Dir + "oriented.qel";
+    MakeOrientedDocument({1, 1, 2})->SaveToFile(oriented);
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(oriented)), S_OK);
+    std::string other = WriteReport("other.qel", 1);
+    std::vector<HRESULT> loads;
+    auto previous = SetQelMessagePump([&] {
+        x.SB->SetPosition(3);
+        loads.push_back(control->LoadFile(AnsiToUtf16(other)));
+    });
+    Script().QueueModal([](TForm &form) {
+        auto &d = static_cast<TQelPrintDestination &>(form);
+        d.btnPrint->Click();
+        return d.ModalResult();
+    });
+    EXPECT_EQ(control->Print(), S_OK);
+    SetQelMessagePump(previous);
+    ASSERT_EQ(fake.Jobs().size(), 1u);
+    std::vector<int> orientations;
+    for (const TPrintedPage &page : fake.Jobs()[0].Job.Pages)
+        orientations.push_back(page.Mode.dmOrientation);
+    EXPECT_EQ(orientations, (std::vector<int>{DMORIENT_PORTRAIT, DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}));
+    ASSERT_EQ(loads.size(), 3u);
+    for (HRESULT hr : loads)
+        EXPECT_TRUE(Failed(hr));
+    EXPECT_EQ(x.QelPreview->PageCount(), 3);
+    EXPECT_EQ(x.Src, oriented);
     InstallFakePrinters();
 }
 

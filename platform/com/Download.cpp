@@ -4,6 +4,13 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -188,9 +195,120 @@ AnsiString UrlContentType(const AnsiString &url, long timeoutSeconds)
     return t;
 }
 
+namespace
+{
+
+bool IsFileUrl(const AnsiString &url)
+{
+    return url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0;
+}
+
+// The local path of a file URL ("file:///p", "file://localhost/p"); empty for another host.
+AnsiString FileUrlPath(const AnsiString &url)
+{
+    AnsiString rest = url.substr(5);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.rfind("//", 0) == 0) {
+        const size_t slash = rest.find('/', 2);
+        const AnsiString host = rest.substr(2, slash == AnsiString::npos ? AnsiString::npos : slash - 2);
+        if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0)
+            return AnsiString();
+        rest = slash == AnsiString::npos ? AnsiString() : rest.substr(slash);
+    }
+    return rest.empty() || rest[0] != '/' ? AnsiString() : PercentDecode(rest);
+}
+
+// Copies a local file into the fetch: a regular file only (a pipe, a device or a folder could
+// block or never end), within the size cap and the time bound of a download.
+HRESULT FetchFile(const AnsiString &url, TFetch &fetch, long timeoutSeconds, AnsiString &error)
+{
+    const AnsiString path = FileUrlPath(url);
+    if (path.empty()) {
+        error = "Only local files can be read from a file URL";
+        return INET_E_DOWNLOAD_FAILURE;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "Cannot open " + path + ": " + std::strerror(errno);
+        return errno == ENOENT || errno == ENOTDIR ? INET_E_RESOURCE_NOT_FOUND : INET_E_DOWNLOAD_FAILURE;
+    }
+    struct TClose {
+        int Fd;
+        ~TClose() { ::close(Fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = path + " is not a regular file";
+        return INET_E_DOWNLOAD_FAILURE;
+    }
+    if (st.st_size > fetch.Max) {
+        error = "the download passes its size limit";
+        return INET_E_DOWNLOAD_FAILURE;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    char buffer[65536];
+    for (;;) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            error = "Reading " + path + " took too long";
+            return INET_E_DOWNLOAD_FAILURE;
+        }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return S_OK;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = "Cannot read " + path + ": " + std::strerror(errno);
+            return INET_E_DOWNLOAD_FAILURE;
+        }
+        if (WriteBody(buffer, 1, static_cast<size_t>(n), &fetch) != static_cast<size_t>(n)) {
+            error = fetch.TooBig ? AnsiString("the download passes its size limit")
+                                 : AnsiString("Cannot write into the download cache");
+            return INET_E_DOWNLOAD_FAILURE;
+        }
+    }
+}
+
+HRESULT FetchUrl(const AnsiString &url, TFetch &fetch, const TDownloadOptions &options,
+                 AnsiString &error)
+{
+    std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), curl_easy_cleanup);
+    char errorText[CURL_ERROR_SIZE] = {};
+    CURL *c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.MaxRedirects);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, options.TimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.TimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBytes));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &fetch);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &fetch);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc == CURLE_OK)
+        return S_OK;
+    error = fetch.TooBig ? AnsiString("the download passes its size limit")
+            : *errorText ? AnsiString(errorText)
+                         : AnsiString(curl_easy_strerror(rc));
+    return rc == CURLE_REMOTE_FILE_NOT_FOUND ? INET_E_RESOURCE_NOT_FOUND : INET_E_DOWNLOAD_FAILURE;
+}
+
+} // namespace
+
 TDownloadResult DownloadToCacheFile(const AnsiString &url, const TDownloadOptions &options)
 {
     TDownloadResult result;
+    if (IsFileUrl(url) && !options.AllowFileUrls) {
+        result.Result = E_ACCESSDENIED;
+        result.Error = "Local files are not read for this page";
+        return result;
+    }
     GlobalInit();
     AnsiString cache = options.CacheFolder.empty() ? DownloadCacheFolder()
                                                    : IncludeTrailingPathDelimiter(options.CacheFolder);
@@ -220,33 +338,15 @@ TDownloadResult DownloadToCacheFile(const AnsiString &url, const TDownloadOption
         result.Error = "Cannot write into the download cache " + cache;
         return result;
     }
-    std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), curl_easy_cleanup);
-    char errorText[CURL_ERROR_SIZE] = {};
-    CURL *c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.MaxRedirects);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, options.TimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.TimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.MaxBytes));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &fetch);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReadHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &fetch);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    CURLcode rc = curl_easy_perform(c);
-    bool flushed = std::fflush(fetch.File) == 0 && std::ferror(fetch.File) == 0;
-    if (rc != CURLE_OK || !flushed) {
-        result.Error = fetch.TooBig ? AnsiString("the download passes its size limit")
-                       : *errorText ? AnsiString(errorText)
-                                    : AnsiString(curl_easy_strerror(rc));
-        result.Result = rc == CURLE_FILE_COULDNT_READ_FILE || rc == CURLE_REMOTE_FILE_NOT_FOUND
-                            ? INET_E_RESOURCE_NOT_FOUND
-                            : INET_E_DOWNLOAD_FAILURE;
+    HRESULT hr = IsFileUrl(url) ? FetchFile(url, fetch, options.TimeoutSeconds, result.Error)
+                                : FetchUrl(url, fetch, options, result.Error);
+    const bool flushed = std::fflush(fetch.File) == 0 && std::ferror(fetch.File) == 0;
+    if (Succeeded(hr) && !flushed) {
+        hr = INET_E_DOWNLOAD_FAILURE;
+        result.Error = "Cannot write into the download cache " + cache;
+    }
+    if (Failed(hr)) {
+        result.Result = hr;
         cleanup();
         return result;
     }
@@ -261,6 +361,72 @@ TDownloadResult DownloadToCacheFile(const AnsiString &url, const TDownloadOption
     result.Result = S_OK;
     result.FileName = target;
     return result;
+}
+
+namespace
+{
+
+// The per-download folder (with a trailing '/') a cache file lies in, or empty when it lies
+// elsewhere.
+AnsiString DownloadFolderOf(const AnsiString &cacheFile, const AnsiString &cacheFolder)
+{
+    char real[PATH_MAX], realCache[PATH_MAX];
+    const AnsiString folder = ExtractFilePath(cacheFile);
+    if (folder.empty() || !::realpath(folder.c_str(), real) || !::realpath(cacheFolder.c_str(), realCache))
+        return AnsiString();
+    const AnsiString dir = real, cache = IncludeTrailingPathDelimiter(realCache);
+    if (dir.rfind(cache, 0) != 0)
+        return AnsiString();
+    const AnsiString name = dir.substr(cache.size());
+    if (name.size() != 8 || name.rfind("dl", 0) != 0 || name.find('/') != AnsiString::npos)
+        return AnsiString();
+    return IncludeTrailingPathDelimiter(dir);
+}
+
+// Removes a per-download folder and what it holds (files only; a download makes nothing else).
+bool RemoveFolder(const AnsiString &folder)
+{
+    if (DIR *d = ::opendir(folder.c_str())) {
+        while (dirent *e = ::readdir(d)) {
+            const AnsiString name = e->d_name;
+            if (name != "." && name != "..")
+                ::unlink((folder + name).c_str());
+        }
+        ::closedir(d);
+    }
+    return ::rmdir(folder.c_str()) == 0;
+}
+
+} // namespace
+
+bool RemoveDownload(const AnsiString &cacheFile, const AnsiString &cacheFolder)
+{
+    const AnsiString folder = DownloadFolderOf(cacheFile, cacheFolder);
+    return !folder.empty() && RemoveFolder(folder);
+}
+
+int PruneDownloadCache(long maxAgeSeconds, const AnsiString &cacheFolder)
+{
+    const AnsiString cache = IncludeTrailingPathDelimiter(cacheFolder);
+    DIR *d = ::opendir(cache.c_str());
+    if (!d)
+        return 0;
+    std::vector<AnsiString> old;
+    const time_t now = ::time(nullptr);
+    while (dirent *e = ::readdir(d)) {
+        const AnsiString name = e->d_name;
+        struct stat st;
+        if (name.size() != 8 || name.rfind("dl", 0) != 0 || ::lstat((cache + name).c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode))
+            continue;
+        if (now - st.st_mtime > maxAgeSeconds)
+            old.push_back(cache + name + "/");
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const AnsiString &folder : old)
+        removed += RemoveFolder(folder) ? 1 : 0;
+    return removed;
 }
 
 } // namespace qel

@@ -4,9 +4,13 @@
 //
 // Only http, https and file URLs are fetched (redirects only to http and https, at most
 // MaxRedirects of them); a download that takes longer than TimeoutSeconds, passes MaxBytes or
-// answers an HTTP error fails. The name is cleaned of any folder parts, and each download gets
-// a fresh folder of its own inside the cache folder, so no download overwrites another and no
-// name can point outside the cache. A failed download leaves no file behind.
+// answers an HTTP error fails. A file URL names a local regular file (a pipe, a device or a
+// folder fails at once), read under the same bounds; a caller that must not read local files
+// turns them off. The name is cleaned of any folder parts, and each download gets a fresh
+// folder of its own ("dl" and six characters) inside the cache folder, so no download
+// overwrites another and no name can point outside the cache. A failed download leaves no file
+// behind; the caller removes a download's folder when it is done with the file
+// (RemoveDownload), and PruneDownloadCache removes folders left by earlier runs.
 //
 // The cache folder is QEL_CACHE_DIR, else $XDG_CACHE_HOME/qel, else ~/.cache/qel.
 #pragma once
@@ -22,6 +26,7 @@ struct TDownloadOptions {
     long TimeoutSeconds = 60;
     int64_t MaxBytes = int64_t(256) << 20;
     long MaxRedirects = 5;
+    bool AllowFileUrls = true; // false: a file URL fails with E_ACCESSDENIED
 };
 
 struct TDownloadResult {
@@ -44,6 +49,12 @@ AnsiString CacheFileNameFor(const AnsiString &url, const AnsiString &contentDisp
 // The content type a server gives for an http or https URL (a HEAD request; redirects
 // followed), without parameters; empty when it gives none or cannot be reached.
 AnsiString UrlContentType(const AnsiString &url, long timeoutSeconds = 30);
+
+// Removes the folder of a download (the file and its folder) when cacheFile lies in one of the
+// cache folder's download folders; false otherwise or when it could not be removed.
+bool RemoveDownload(const AnsiString &cacheFile, const AnsiString &cacheFolder = DownloadCacheFolder());
+// Removes the download folders last changed more than maxAgeSeconds ago; answers how many.
+int PruneDownloadCache(long maxAgeSeconds, const AnsiString &cacheFolder = DownloadCacheFolder());
 
 // True when the path names a file inside the cache folder (after resolving links).
 bool IsInDownloadCache(const AnsiString &path, const AnsiString &cacheFolder = DownloadCacheFolder());

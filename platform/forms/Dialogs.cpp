@@ -34,6 +34,54 @@ std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::stri
     return pairs;
 }
 
+namespace
+{
+
+// "*.qel;*.qez" as a file dialog's pattern list: "*.qel *.qez".
+std::string PatternList(const std::string &mask)
+{
+    std::string patterns = mask;
+    for (char &ch : patterns)
+        if (ch == ';')
+            ch = ' ';
+    return patterns;
+}
+
+// ".qel" for the first pattern of a filter entry when it names one extension, else "".
+std::string TypeExtension(const std::string &mask)
+{
+    const std::string first = mask.substr(0, mask.find(';'));
+    if (first.rfind("*.", 0) != 0 || first.size() < 3)
+        return std::string();
+    const std::string ext = first.substr(1);
+    return ext.find_first_of("*?") == std::string::npos ? ext : std::string();
+}
+
+} // namespace
+
+std::string FileFilterLabel(const std::string &text, const std::string &mask)
+{
+    const std::string shown = "(" + PatternList(mask) + ")";
+    if (text.size() >= shown.size() && text.compare(text.size() - shown.size(), shown.size(), shown) == 0)
+        return text;
+    return text + " " + shown;
+}
+
+std::string SaveNameWithExtension(const TFileDialog &dialog, const std::string &name)
+{
+    const size_t slash = name.find_last_of('/');
+    const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (file.empty() || file.find('.') != std::string::npos)
+        return name;
+    const auto filters = ParseFileFilter(dialog.Filter);
+    std::string ext;
+    if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= static_cast<int>(filters.size()))
+        ext = TypeExtension(filters[static_cast<size_t>(dialog.FilterIndex - 1)].second);
+    if (ext.empty() && !dialog.DefaultExt.empty())
+        ext = "." + dialog.DefaultExt;
+    return name + ext;
+}
+
 void ApplyDeviceModeChanges(TDeviceMode &target, const TDeviceMode &changes)
 {
     for (uint32_t bit = 1; bit != DM_FORMNAME; bit <<= 1)
@@ -151,18 +199,25 @@ bool RunFileDialog(TFileDialog &d, bool save)
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setWindowTitle(Q(d.Title));
     QStringList filters;
-    for (const auto &[text, mask] : ParseFileFilter(d.Filter)) {
-        std::string patterns = mask;
-        for (char &ch : patterns)
-            if (ch == ';')
-                ch = ' ';
-        filters << Q(text + " (" + patterns + ")");
-    }
+    for (const auto &[text, mask] : ParseFileFilter(d.Filter))
+        filters << Q(FileFilterLabel(text, mask));
     dialog.setNameFilters(filters);
     if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[d.FilterIndex - 1]);
-    if (!d.DefaultExt.empty())
-        dialog.setDefaultSuffix(Q(d.DefaultExt));
+    // The chosen type's extension goes to a name typed without one (before the dialog asks
+    // whether to replace a file of that name).
+    auto suffixFor = [&](int index) {
+        TFileDialog chosen = d;
+        chosen.FilterIndex = index;
+        const std::string named = SaveNameWithExtension(chosen, "x");
+        return named.size() > 2 ? Q(named.substr(2)) : QString();
+    };
+    if (save) {
+        dialog.setDefaultSuffix(suffixFor(d.FilterIndex));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
+            dialog.setDefaultSuffix(suffixFor(static_cast<int>(filters.indexOf(filter)) + 1));
+        });
+    }
     if (!d.InitialDir.empty())
         dialog.setDirectory(Q(d.InitialDir));
     if (!d.FileName.empty())
@@ -180,10 +235,12 @@ bool RunFileDialog(TFileDialog &d, bool save)
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    d.FileName = U(dialog.selectedFiles().front());
     d.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     if (d.FilterIndex < 1)
         d.FilterIndex = 1;
+    d.FileName = U(dialog.selectedFiles().front());
+    if (save)
+        d.FileName = SaveNameWithExtension(d, d.FileName);
     return true;
 }
 
@@ -294,6 +351,8 @@ bool TScriptedDialogs::FileDialog(const char *kind, TFileDialog &dialog)
         return false;
     dialog.FileName = answer.FileName.empty() ? name : answer.FileName;
     dialog.FilterIndex = answer.FilterIndex;
+    if (std::string(kind) == "save")
+        dialog.FileName = SaveNameWithExtension(dialog, dialog.FileName);
     return true;
 }
 

@@ -64,7 +64,9 @@ struct TFileDialog {
     std::string Title;
     std::string Filter;
     int FilterIndex = 1;
-    std::string DefaultExt; // without the dot; added to a name typed without extension
+    // Without the dot. A save dialog gives a name typed without extension the extension of the
+    // chosen type when that type names one ("*.qel"), else this one (SaveNameWithExtension).
+    std::string DefaultExt;
     std::string InitialDir;
     std::string FileName; // in: the proposed name; out: the chosen path
     // The user chose another type (index from 1) while the name box held name; the answer
@@ -84,6 +86,12 @@ void ApplyDeviceModeChanges(TDeviceMode &target, const TDeviceMode &changes);
 // Selects the chosen printer and applies the changes to its settings; a paper size changed
 // without a form name sets the form name of that paper (none for a paper the printer lacks).
 void ApplyPrinterSetupChoice(TPrinter &printer, const TPrinterSetupChoice &choice);
+
+// The text a file dialog's type list shows for a filter entry: the text itself when it already
+// ends with its patterns in parentheses ("Qel report (*.qel)"), else the text followed by them.
+std::string FileFilterLabel(const std::string &text, const std::string &mask);
+// The name a save dialog answers when the user typed name with the dialog's FilterIndex chosen.
+std::string SaveNameWithExtension(const TFileDialog &dialog, const std::string &name);
 
 class TDialogService
 {

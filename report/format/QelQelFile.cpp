@@ -7,6 +7,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "report/format/QelFields.h"
+#include "report/format/QelFileSave.h"
 #include "report/format/QelFileSection.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <exception>
 #include <string>
 
-#include <sys/stat.h>
 
 namespace qel
 {
@@ -576,29 +576,7 @@ void TQelQelFile::WriteFile(TStream &stream, const TQelPrinterSetup &setup)
 
 void TQelQelFile::WriteFileTo(const AnsiString &fileName, const TQelPrinterSetup &setup)
 {
-    // Written beside the target under a temporary name and renamed over it when complete, so a
-    // failed save leaves no truncated report file under the final name.
-    AnsiString folder = ExtractFilePath(fileName);
-    AnsiString temp = CreateTempFile(QelTempPrefix, folder.empty() ? AnsiString(".") : folder);
-    try {
-        {
-            TFileStream file(temp, fmCreate);
-            WriteFile(file, setup);
-            file.Flush(); // on disk before it takes the final name
-        }
-        // mkstemp makes the file private; give it the mode a new file would get.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        struct stat st;
-        const mode_t mode =
-            ::stat(fileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
-        ::chmod(temp.c_str(), mode);
-        if (!RenameFile(temp, fileName))
-            throw EFCreateError("Cannot create file \"" + fileName + "\"");
-    } catch (...) {
-        DeleteFile(temp);
-        throw;
-    }
+    SaveFileAtomically(fileName, [&](TStream &file) { WriteFile(file, setup); });
 }
 
 void TQelQelFile::SaveToFile(const AnsiString &fileName)

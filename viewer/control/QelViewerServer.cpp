@@ -1,6 +1,7 @@
 // The class factory of QelViewerX and the server functions behind the library's exports.
 #include "viewer/control/QelViewerServer.h"
 
+#include "platform/com/Download.h"
 #include "platform/forms/Application.h"
 #include "platform/rtl/Files.h"
 #include "viewer/QelViewer.h"
@@ -22,6 +23,8 @@ HRESULT CreateQelViewerX(const TIID &iid, void **object)
     static bool hooked = false;
     if (!hooked) {
         InstallViewerHooks(); // starts the application object and its message pump
+        // Download folders a browser session before this one left behind.
+        PruneDownloadCache(24 * 60 * 60);
         hooked = true;
     }
     auto *control = new TQelViewerX;

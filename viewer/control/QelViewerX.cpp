@@ -9,6 +9,7 @@
 #include "platform/printing/PrinterErrors.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "report/format/QelFileSave.h"
 #include "report/format/QelUtil.h"
 #include "viewer/QelDialogs.h"
 #include "viewer/QelPrintCommand.h"
@@ -57,6 +58,8 @@ TQelViewerX::TQelViewerX()
 
 TQelViewerX::~TQelViewerX()
 {
+    FShownFile.clear();
+    KeepOnlyTheShownDownload(AnsiString());
     Fire(DISPID_OnDestroy);
     FEvents.Disconnect();
     InstallSiteDialogs(nullptr);
@@ -142,7 +145,9 @@ void TQelViewerX::BuildComponents()
     QelPreview->SetAlign(alClient);
     QelPreview->SetIncrement(24); // a line of the wheel and the arrow keys, as in the viewer window
 
+    OpenFileDialog.Title = LoadReport->Hint();
     OpenFileDialog.Filter = "Qel Report|*.qel;*.qez|all(*.*)|*.*";
+    SaveFileDialog.Title = SaveReport->Hint();
     SaveFileDialog.DefaultExt = "qez";
     SaveFileDialog.Filter = "Qel report (*.qel)|*.qel|Qel zipped report (*.qez)|*.qez|all (*.*)|*.*";
     SaveFileDialog.FilterIndex = 2;
@@ -207,12 +212,13 @@ void TQelViewerX::SetGenerating(bool flag)
     ToolBar->SetEnabled((BusyFlags & 2) == 0);
 }
 
-void TQelViewerX::LoadLocalFile(const AnsiString &filename)
+void TQelViewerX::LoadLocalFile(const AnsiString &filename, const AnsiString &download)
 {
     if (QelPreview->Printing())
         throw Exception("Printing in progress."); // the printed report stays until the run ends
     if (!FileExists(filename))
         return;
+    TQelQelFile *before = QelPreview->Document();
     pageSize->SetCaption("");
     Src = filename;
     if (LowerExt(Src) != ".qez") {
@@ -234,9 +240,70 @@ void TQelViewerX::LoadLocalFile(const AnsiString &filename)
             ErrorBox("Extract file error on " + Src + ".\r\nError message:" + e.what(), "Error");
         }
     }
+    if (QelPreview->Document() != before)
+        FShownFile = QelPreview->Document() ? filename : AnsiString();
+    KeepOnlyTheShownDownload(download);
+    ShowDocumentState();
+}
+
+void TQelViewerX::OpenLocalFile(const AnsiString &filename)
+{
+    // Read aside first: a file that is not a report, or one that cannot be read to its end,
+    // leaves the report shown as it was.
+    const bool packed = LowerExt(filename) == ".qez";
+    TQelFiler reader;
+    AnsiString error;
+    try {
+        if (!packed) {
+            reader.LoadFromFile(filename);
+        } else {
+            TFileStream file(filename, fmOpenRead);
+            TMemoryStream inflated;
+            InflateStream(file, inflated, MaxInflatedReportSize);
+            inflated.Seek(0, soBeginning);
+            reader.LoadFromStream(inflated);
+        }
+        if (!reader.Document())
+            error = reader.LastError().empty() ? AnsiString("The file is not a report file.")
+                                               : reader.LastError();
+    } catch (const std::exception &e) {
+        error = e.what();
+    }
+    if (!error.empty()) {
+        if (packed)
+            ErrorBox("Extract file error on " + filename + ".\r\nError message:" + error, "Error");
+        else
+            ErrorBox("Load file error on " + filename + ".\r\nError Message:" + error, "錯誤");
+        return;
+    }
+    QelPreview->SetZoomMode(az100);
+    QelPreview->SetDocument(reader.Release());
+    Src = filename;
+    FShownFile = filename;
+    KeepOnlyTheShownDownload(AnsiString());
+    ShowDocumentState();
+}
+
+void TQelViewerX::KeepOnlyTheShownDownload(const AnsiString &fresh)
+{
+    // A download's folder goes as soon as its report is no longer shown (or never was).
+    AnsiString kept;
+    for (const AnsiString &d : {FDownload, fresh})
+        if (!d.empty() && d == FShownFile)
+            kept = d;
+    for (const AnsiString &d : {FDownload, fresh})
+        if (!d.empty() && d != kept)
+            RemoveDownload(d);
+    FDownload = kept;
+}
+
+void TQelViewerX::ShowDocumentState()
+{
     UpdateControls();
     // The paper texts are Latin (one-half and three-quarters signs among them).
-    pageSize->SetCaption(AnsiToUtf8(PaperSizeName(QelPreview->PrinterSetup().PaperSize()), 1252));
+    pageSize->SetCaption(QelPreview->Document()
+                             ? AnsiToUtf8(PaperSizeName(QelPreview->PrinterSetup().PaperSize()), 1252)
+                             : std::string());
 }
 
 void TQelViewerX::SetZoomHints()
@@ -282,31 +349,23 @@ void TQelViewerX::SBChange()
 
 void TQelViewerX::SaveAs(const AnsiString &fileName)
 {
-    // Written beside the target and renamed over it, so a failed save leaves the old file.
-    AnsiString folder = ExtractFilePath(fileName);
-    AnsiString temp = CreateTempFile("Qel", folder.empty() ? AnsiString("./") : folder);
-    try {
-        if (LowerExt(fileName) != ".qez") {
-            QelPreview->SaveToFile(temp);
-        } else {
-            TMemoryStream report;
-            QelPreview->SaveToStream(report);
-            report.Seek(0, soBeginning);
-            TFileStream out(temp, fmCreate);
-            DeflateStream(report, out);
-            out.Flush();
-        }
-        if (!RenameFile(temp, fileName))
-            throw EFCreateError("Cannot create file \"" + fileName + "\".");
-    } catch (...) {
-        DeleteFile(temp);
-        throw;
+    if (!QelPreview->Document())
+        throw Exception("There is no report to save.");
+    if (LowerExt(fileName) != ".qez") {
+        QelPreview->SaveToFile(fileName);
+        return;
     }
+    TMemoryStream report;
+    QelPreview->SaveToStream(report);
+    report.Seek(0, soBeginning);
+    SaveFileAtomically(fileName, [&](TStream &out) { DeflateStream(report, out); });
 }
 
 void TQelViewerX::SaveReportClick()
 {
     TFormPin pin(*this);
+    if (!QelPreview->Document())
+        return; // nothing to save: the button is off, and so is a container's Save
     AnsiString name = ExtractFileName(Src);
     SaveFileDialog.FileName = AnsiToUtf8(ChangeFileExt(name, ""));
     if (!Dialogs().SaveDialog(SaveFileDialog))
@@ -323,9 +382,7 @@ void TQelViewerX::LoadReportClick()
     TFormPin pin(*this);
     if (!Dialogs().OpenDialog(OpenFileDialog))
         return;
-    (void)QelPreview->ReleaseDocument(); // freed here
-    QelPreview->SetZoomMode(az100);
-    LoadLocalFile(Utf8ToAnsi(OpenFileDialog.FileName));
+    OpenLocalFile(Utf8ToAnsi(OpenFileDialog.FileName));
 }
 
 void TQelViewerX::PrintSetupClick()
@@ -355,6 +412,8 @@ void TQelViewerX::ExitButtonClick()
     (void)QelPreview->ReleaseDocument(); // freed here
     QelPreview->Invalidate();
     Src.clear();
+    FShownFile.clear();
+    KeepOnlyTheShownDownload(AnsiString());
     UpdateControls();
 }
 

@@ -144,8 +144,11 @@ public:
     void SetGenerating(bool flag);
     int PercentDone() const;
     AnsiString PaperSizeName(int code) const;
-    // Loads a local report file (".qez": inflated first); message boxes on failure.
-    void LoadLocalFile(const AnsiString &filename);
+    // Loads a local report file (".qez": inflated first); message boxes on failure. download:
+    // the file is the control's own download (its folder goes once its report is not shown).
+    void LoadLocalFile(const AnsiString &filename, const AnsiString &download = AnsiString());
+    // The Open command's load: the report shown stays unless the file's report replaces it.
+    void OpenLocalFile(const AnsiString &filename);
     // A key typed into the form: the sink may change it; answers the key the form goes on with.
     uint16_t KeyPress(uint16_t key);
 
@@ -177,6 +180,7 @@ public:
     TFileDialog SaveFileDialog;
 
     bool SafeForUntrustedCaller() const;
+    bool SafeForUntrustedData() const;
 
 protected:
     IUnknown *InterfaceFor(const TIID &iid) override;
@@ -189,6 +193,8 @@ private:
     void Fire(TDispID id);
     void SaveAs(const AnsiString &fileName);
     void InstallSiteDialogs(IOleClientSite *site);
+    void KeepOnlyTheShownDownload(const AnsiString &fresh);
+    void ShowDocumentState(); // buttons, scroll bar and paper text after the document changed
 
     TDispatchTable FDispatch;
     TConnectionPoint FEvents;
@@ -196,6 +202,8 @@ private:
     TComPtr<IOleClientSite> FSite;
     std::unique_ptr<TDialogService> FPreviousDialogs;
     bool FSiteDialogs = false;
+    AnsiString FShownFile; // the file the report shown was read from
+    AnsiString FDownload;  // the control's download of that file, when it is one
     bool FActive = false;
     bool FNoPrinter = false; // the print system had no printer when the control was made
     // Standard properties of the active form kept as set.

@@ -149,7 +149,8 @@ QEL_GETTER(Enabled, bool, TForm::Enabled())
 QEL_SETTER(Enabled, bool, SetEnabled(Value))
 QEL_GETTER(Cursor, int16_t, static_cast<int16_t>(TForm::Cursor()))
 QEL_SETTER(Cursor, int16_t, SetCursor(static_cast<TCursor>(Value)))
-QEL_GETTER(Src, WideString, Wide(Src))
+// A page that asked for safety learns the name of the file shown, not where it lies.
+QEL_GETTER(Src, WideString, Wide(SafeForUntrustedCaller() ? ExtractFileName(Src) : Src))
 
 #undef QEL_GETTER
 #undef QEL_SETTER
@@ -208,6 +209,14 @@ bool TQelViewerX::SafeForUntrustedCaller() const
     return false;
 }
 
+bool TQelViewerX::SafeForUntrustedData() const
+{
+    for (const auto &[iid, options] : FSafety)
+        if (options & INTERFACESAFE_FOR_UNTRUSTED_DATA)
+            return true;
+    return false;
+}
+
 HRESULT TQelViewerX::LoadFile(const WideString &filename)
 {
     return SafeCall([&] {
@@ -246,12 +255,16 @@ HRESULT TQelViewerX::Load(IPropertyBag *bag, IErrorLog *log)
         return hr;
     AnsiString url = Ansi(value.StrVal);
     HRESULT call = SafeCall([&] {
-        TDownloadResult download = DownloadToCacheFile(url);
+        // Data from an untrusted page may name web files only, never a file of this machine.
+        TDownloadOptions options;
+        options.AllowFileUrls = !SafeForUntrustedData();
+        TDownloadResult download = DownloadToCacheFile(url, options);
         if (Succeeded(download.Result)) {
             SaveFileDialog.FileName = AnsiToUtf8(ExtractFileName(download.FileName));
             try {
-                LoadLocalFile(download.FileName);
+                LoadLocalFile(download.FileName, download.FileName);
             } catch (const std::exception &e) {
+                KeepOnlyTheShownDownload(download.FileName);
                 Dialogs().MessageBox(AnsiToUtf8(e.what()), "Error", MB_OK | MB_ICONERROR);
             }
         } else {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 
 using namespace qel;
@@ -78,12 +81,18 @@ TEST_F(DownloadTest, FileUrlLandsInAFolderOfItsOwnWithItsName)
 TEST_F(DownloadTest, FailuresLeaveNothingBehind)
 {
     std::ofstream(Dir + "big.qel") << std::string(5000, 'x');
+    ASSERT_EQ(::mkfifo((Dir + "fifo.qel").c_str(), 0600), 0);
     Options.MaxBytes = 1000;
     struct Case {
         std::string url;
         HRESULT hr;
     } cases[] = {
         {"file://" + Dir + "missing.qel", INET_E_RESOURCE_NOT_FOUND},
+        {"file://" + Dir + "fifo.qel", INET_E_DOWNLOAD_FAILURE}, // would block: not a regular file
+        {"file:///dev/stdin", INET_E_DOWNLOAD_FAILURE},
+        {"file:///dev/zero", INET_E_DOWNLOAD_FAILURE}, // would never end
+        {"file://" + Dir, INET_E_DOWNLOAD_FAILURE},
+        {"file://elsewhere" + Dir + "big.qel", INET_E_DOWNLOAD_FAILURE},
         {"file://" + Dir + "big.qel", INET_E_DOWNLOAD_FAILURE},
         {"ftp://127.0.0.1/x.qel", INET_E_DOWNLOAD_FAILURE},
         {"dict://127.0.0.1/x", INET_E_DOWNLOAD_FAILURE},
@@ -97,4 +106,45 @@ TEST_F(DownloadTest, FailuresLeaveNothingBehind)
         EXPECT_TRUE(r.FileName.empty());
     }
     EXPECT_EQ(CacheEntries(), 0);
+}
+
+TEST_F(DownloadTest, FileUrlsCanBeTurnedOffAndNameLocalFilesOnly)
+{
+    std::ofstream(Dir + "a b.qel") << "payload";
+    TDownloadResult r = DownloadToCacheFile("FILE://localhost" + Dir + "a%20b.qel", Options);
+    ASSERT_EQ(r.Result, S_OK) << r.Error;
+    EXPECT_EQ(ExtractFileName(r.FileName), "a b.qel");
+    Options.AllowFileUrls = false;
+    r = DownloadToCacheFile("file://" + Dir + "a%20b.qel", Options);
+    EXPECT_EQ(r.Result, E_ACCESSDENIED);
+    EXPECT_TRUE(r.FileName.empty());
+    EXPECT_EQ(CacheEntries(), 1);
+}
+
+TEST_F(DownloadTest, DownloadFoldersAreRemovedOneByOneOrWhenOld)
+{
+    std::ofstream(Dir + "r.qel") << "payload";
+    TDownloadResult a = DownloadToCacheFile("file://" + Dir + "r.qel", Options);
+    TDownloadResult b = DownloadToCacheFile("file://" + Dir + "r.qel", Options);
+    ASSERT_TRUE(Succeeded(a.Result) && Succeeded(b.Result));
+    ASSERT_EQ(CacheEntries(), 2);
+    // Only a download's own folder goes; files elsewhere are left alone.
+    EXPECT_FALSE(RemoveDownload(Dir + "r.qel", Cache));
+    EXPECT_FALSE(RemoveDownload(Cache + "r.qel", Cache));
+    EXPECT_TRUE(FileExists(Dir + "r.qel"));
+    EXPECT_TRUE(RemoveDownload(a.FileName, Cache));
+    EXPECT_FALSE(FileExists(a.FileName));
+    EXPECT_EQ(CacheEntries(), 1);
+
+    // Folders older than the age given go; younger ones and other entries stay.
+    ForceDirectories(Cache + "keep");
+    const std::string old = ExtractFilePath(b.FileName);
+    struct timespec times[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    TDownloadResult c = DownloadToCacheFile("file://" + Dir + "r.qel", Options);
+    ASSERT_TRUE(Succeeded(c.Result));
+    EXPECT_EQ(PruneDownloadCache(86400, Cache), 1);
+    EXPECT_FALSE(DirectoryExists(old));
+    EXPECT_TRUE(FileExists(c.FileName));
+    EXPECT_TRUE(DirectoryExists(Cache + "keep"));
 }

@@ -7,7 +7,17 @@
 #include "platform/printing/JobOptions.h"
 #include "platform/printing/Printer.h"
 
+#include "platform/forms/Application.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
 
 namespace qel
 {
@@ -40,6 +50,83 @@ TEST(FileFilter, SplitsTextAndMaskPairs)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ParseFileFilter(c.Filter), c.Pairs) << c.Filter;
+}
+
+TEST(FileFilter, LabelsShowThePatternsOnce)
+{
+    struct {
+        const char *Text, *Mask, *Label;
+    } cases[] = {
+        {"Qel report (*.qel)", "*.qel", "Qel report (*.qel)"},
+        {"Qel Report", "*.qel;*.qez", "Qel Report (*.qel *.qez)"},
+        {"all(*.*)", "*.*", "all(*.*)"},
+        {"Text (*.txt)", "*.txt;*.text", "Text (*.txt) (*.txt *.text)"},
+        {"", "*.a", " (*.a)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FileFilterLabel(c.Text, c.Mask), c.Label) << c.Text;
+}
+
+TEST(FileFilter, ANameWithoutExtensionTakesTheChosenTypes)
+{
+    TFileDialog d;
+    d.Filter = "Qel report (*.qel)|*.qel|Qel zipped report (*.qez)|*.qez|all (*.*)|*.*|Web|*.htm;*.html";
+    d.DefaultExt = "qez";
+    struct {
+        int Index;
+        const char *Name, *Saved;
+    } cases[] = {
+        {1, "/home/u/report", "/home/u/report.qel"},
+        {2, "/home/u/report", "/home/u/report.qez"},
+        {3, "/home/u/report", "/home/u/report.qez"}, // no extension of its own: the default
+        {4, "report", "report.htm"},
+        {1, "report.txt", "report.txt"}, // one typed is kept
+        {1, "/a.b/report", "/a.b/report.qel"},
+        {9, "report", "report.qez"},
+    };
+    for (const auto &c : cases) {
+        d.FilterIndex = c.Index;
+        EXPECT_EQ(SaveNameWithExtension(d, c.Name), c.Saved) << c.Index << " " << c.Name;
+    }
+    d.DefaultExt.clear();
+    d.FilterIndex = 3;
+    EXPECT_EQ(SaveNameWithExtension(d, "report"), "report");
+}
+
+// The real Qt dialog, answered from the event loop as a user would.
+TEST(InteractiveFileDialog, ShowsTheFilterTextsTheTitleAndAddsTheChosenTypesExtension)
+{
+    Application().Initialize();
+    char tmpl[] = "/tmp/qeldlgXXXXXX";
+    const std::string dir = ::mkdtemp(tmpl);
+    TFileDialog d;
+    d.Title = "save";
+    d.Filter = "Qel report (*.qel)|*.qel|Qel zipped report (*.qez)|*.qez|all (*.*)|*.*";
+    d.FilterIndex = 2;
+    d.DefaultExt = "qez";
+    d.InitialDir = dir;
+    QStringList shown;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->nameFilters();
+        title = dialog->windowTitle();
+        dialog->selectNameFilter(shown.value(0));
+        emit dialog->filterSelected(shown.value(0));
+        auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, "report");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    TInteractiveDialogs interactive;
+    ASSERT_TRUE(interactive.SaveDialog(d));
+    EXPECT_EQ(shown.join("|").toStdString(), "Qel report (*.qel)|Qel zipped report (*.qez)|all (*.*)");
+    EXPECT_EQ(title.toStdString(), "save");
+    EXPECT_EQ(d.FilterIndex, 1);
+    EXPECT_EQ(d.FileName, dir + "/report.qel");
+    ::rmdir(dir.c_str());
 }
 
 TEST_F(DialogsTest, AnswersFromTheQueueAndRefusesWhatWasNotScripted)

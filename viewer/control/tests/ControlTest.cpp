@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -332,6 +336,176 @@ TEST_F(ControlTest, SavingQezDeflatesTheReportByteForByte)
     EXPECT_TRUE(Script().Done());
 }
 
+// What a saved name holds: "qel" (the report file), "qez" (it deflated) or the bytes as they are.
+std::string Kind(const std::string &path, const std::vector<uint8_t> &report)
+{
+    std::vector<uint8_t> bytes = ReadAll(path);
+    if (bytes == report)
+        return "qel";
+    try {
+        TFileStream in(path, fmOpenRead);
+        TMemoryStream inflated;
+        InflateStream(in, inflated);
+        if (inflated.Bytes() == report)
+            return "qez";
+    } catch (const std::exception &) {
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+mode_t ModeOf(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST_F(ControlTest, SavesTakeTheChosenTypeTheModeAndWriteThroughLinks)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    std::string source = WriteReport("s.qel", 2);
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(source)), S_OK);
+    const std::vector<uint8_t> report = ReadAll(source);
+    const std::string out = Dir + "out/";
+    ForceDirectories(out + "real");
+    std::ofstream(out + "old.qel") << "earlier";
+    std::ofstream(out + "old.qez") << "earlier";
+    ::chmod((out + "old.qel").c_str(), 0640);
+    ::chmod((out + "old.qez").c_str(), 0604);
+    std::ofstream(out + "real/linked.qez") << "earlier";
+    ::chmod((out + "real/linked.qez").c_str(), 0600);
+    ::symlink("real/linked.qez", (out + "link.qez").c_str());       // relative
+    ::symlink((out + "real/new.qel").c_str(), (out + "dangling.qel").c_str()); // not there yet
+    const mode_t mask = ::umask(022);
+    struct {
+        std::string Typed;
+        int Type;
+        std::string Written; // the file that holds the report afterwards
+        std::string Kind;
+        mode_t Mode;
+    } cases[] = {
+        {"plain", 1, "plain.qel", "qel", 0644}, // the chosen type's extension
+        {"packed", 2, "packed.qez", "qez", 0644},
+        {"other", 3, "other.qez", "qez", 0644}, // no extension of its own: the default's
+        {"upper.QEZ", 1, "upper.QEZ", "qez", 0644}, // the name's own extension decides
+        {"old.qel", 1, "old.qel", "qel", 0640},     // a replaced file keeps its mode
+        {"old.qez", 2, "old.qez", "qez", 0604},
+        {"link.qez", 2, "real/linked.qez", "qez", 0600}, // through the link
+        {"dangling.qel", 1, "real/new.qel", "qel", 0644},
+    };
+    for (const auto &c : cases) {
+        Script().QueueFile({out + c.Typed, c.Type, true, {}});
+        x.SaveReportClick();
+        EXPECT_EQ(Kind(out + c.Written, report), c.Kind) << c.Typed;
+        EXPECT_EQ(ModeOf(out + c.Written), c.Mode) << c.Typed;
+    }
+    ::umask(mask);
+    struct stat st;
+    for (const char *link : {"link.qez", "dangling.qel"}) {
+        ASSERT_EQ(::lstat((out + link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(CountFiles(out), 9); // nothing but the saved files, the links and the folder
+    EXPECT_EQ(CountFiles(out + "real"), 2);
+    // Both dialogs are titled with the control's texts.
+    Script().QueueFile({"", 1, false, {}});
+    x.LoadReportClick();
+    EXPECT_EQ(Script().Calls().front().Caption, "save");
+    EXPECT_EQ(Script().Calls().back().Caption, "open");
+    EXPECT_TRUE(Script().Done());
+}
+
+// Saves that fail at the start or half-way: the box names the file the user chose, the target
+// keeps what it held, and nothing else is left beside it.
+TEST_F(ControlTest, AFailedSaveKeepsTheTargetAndNamesTheChosenFile)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(WriteReport("big.qel", 60))), S_OK);
+    const std::string out = Dir + "out/";
+    ForceDirectories(out);
+    for (const char *name : {"full.qel", "full.qez"}) {
+        std::ofstream(out + name) << "earlier";
+        // A file-size limit makes the writes fail part of the way through.
+        struct rlimit saved;
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit small = saved;
+        small.rlim_cur = 64;
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        Script().QueueFile({out + name, 1, true, {}});
+        Script().QueueMessage(IDOK);
+        x.SaveReportClick();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(ReadAll(out + name), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'})) << name;
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_EQ(Messages().back().rfind("Error|Cannot write \"" + out + name + "\" to disk.", 0), 0u)
+            << Messages().back();
+    }
+    EXPECT_EQ(CountFiles(out), 2);
+    for (const std::string &chosen : std::vector<std::string>{"/proc/qel-test.qel", "/proc/qel-test.qez", out + "missing/x.qez"}) {
+        Script().QueueFile({chosen, 1, true, {}});
+        Script().QueueMessage(IDOK);
+        x.SaveReportClick();
+        EXPECT_EQ(Messages().back().rfind("Error|Cannot create file \"" + chosen + "\".", 0), 0u)
+            << Messages().back();
+    }
+    EXPECT_TRUE(Script().Done());
+}
+
+// Without a report there is nothing to save; an Open whose file has gone keeps the report shown.
+TEST_F(ControlTest, SavingNeedsAReportAndAFailedOpenKeepsTheOneShown)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    auto persist = QueryAs<IPersistPropertyBag>(control.Get(), IID_IPersistPropertyBag);
+    const std::string target = Dir + "target.qel";
+    std::ofstream(target) << "earlier";
+    x.SaveReportClick();
+    EXPECT_EQ(persist->Save(nullptr, false, false), S_OK);
+    EXPECT_TRUE(Script().Calls().empty()); // no dialog
+    const std::string shown = WriteReport("shown.qel", 3);
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(shown)), S_OK);
+    const std::string caption = x.pageSize->Caption();
+
+    std::ofstream(Dir + "foreign.qel") << "QEL? not a report file of this system";
+    std::string cut = WriteReport("cut.qel", 3);
+    ::truncate(cut.c_str(), FileSize(cut) / 2);
+    struct {
+        std::string Name;
+        std::string Message;
+    } cases[] = {
+        {Dir + "gone.qel", "錯誤|Load file error on " + Dir + "gone.qel.\r\nError Message:"},
+        {Dir + "foreign.qel", "錯誤|Load file error on " + Dir + "foreign.qel.\r\nError Message:"},
+        {cut, "錯誤|Load file error on " + cut + ".\r\nError Message:"},
+    };
+    for (const auto &c : cases) {
+        Script().QueueFile({c.Name, 1, true, {}});
+        Script().QueueMessage(IDOK);
+        x.ZoomFitClick(x.ZoomToWidth);
+        const int zoom = x.QelPreview->ZoomPercent();
+        x.LoadReportClick();
+        EXPECT_EQ(x.QelPreview->PageCount(), 3) << c.Name;
+        EXPECT_EQ(x.QelPreview->ZoomPercent(), zoom) << c.Name;
+        EXPECT_EQ(x.Src, shown);
+        EXPECT_EQ(x.pageSize->Caption(), caption);
+        EXPECT_TRUE(x.SaveReport->Enabled());
+        EXPECT_TRUE(x.SB->Visible());
+        EXPECT_EQ(Messages().back().rfind(c.Message, 0), 0u) << Messages().back();
+    }
+    Script().QueueFile({target, 1, true, {}});
+    x.SaveReportClick();
+    EXPECT_EQ(ReadAll(target), ReadAll(shown));
+    // Closing it: the buttons go off and nothing is saved.
+    x.ExitButtonClick();
+    EXPECT_FALSE(x.SaveReport->Enabled());
+    EXPECT_FALSE(x.SB->Visible());
+    x.SaveReportClick();
+    EXPECT_TRUE(Script().Done());
+}
+
 TEST_F(ControlTest, PrintingNeedsAPrinter)
 {
     {
@@ -442,6 +616,84 @@ TEST_F(ControlTest, PaperSizeNames)
     EXPECT_EQ(x.PaperSizeName(48), "RESERVED--DO NOT USE - landscape");
     x.QelPreview->PrinterSetup().SetOrientation(1);
     EXPECT_EQ(x.PaperSizeName(22), "Envelope #12 4 \276 x 11 - portrait");
+}
+
+// The cache holds the folder of the report shown and no other: a later report, a close and the
+// control's end let go of it; one that failed to show goes at once.
+TEST_F(ControlTest, TheCacheKeepsOnlyTheDownloadOfTheReportShown)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    const std::string a = "file://" + WriteReport("a.qel", 1);
+    const std::string b = "file://" + WriteReport("b.qez", 2);
+    std::string cut = WriteReport("cut.qel", 3);
+    ::truncate(cut.c_str(), FileSize(cut) / 2);
+    std::ofstream(Dir + "other.qel") << "QEL? not a report file";
+    ASSERT_EQ(LoadSrc(control.Get(), a.c_str()), S_OK);
+    EXPECT_EQ(CountFiles(Cache), 1);
+    const std::string first = x.Src;
+    ASSERT_EQ(LoadSrc(control.Get(), b.c_str()), S_OK);
+    EXPECT_FALSE(FileExists(first));
+    EXPECT_EQ(CountFiles(Cache), 1);
+    const std::string shown = x.Src;
+    // Not a report: the one shown stays, and so does its folder.
+    ASSERT_EQ(LoadSrc(control.Get(), ("file://" + Dir + "other.qel").c_str()), S_OK);
+    EXPECT_EQ(x.QelPreview->PageCount(), 2);
+    EXPECT_TRUE(FileExists(shown));
+    EXPECT_EQ(CountFiles(Cache), 1);
+    // A report cut short: nothing is shown any more.
+    ASSERT_EQ(LoadSrc(control.Get(), ("file://" + cut).c_str()), S_OK);
+    EXPECT_EQ(x.QelPreview->Document(), nullptr);
+    EXPECT_FALSE(x.SaveReport->Enabled());
+    EXPECT_FALSE(x.SB->Visible());
+    EXPECT_EQ(x.pageSize->Caption(), "");
+    EXPECT_EQ(CountFiles(Cache), 0);
+    // A local file opened by the user replaces a downloaded report.
+    ASSERT_EQ(LoadSrc(control.Get(), a.c_str()), S_OK);
+    EXPECT_EQ(CountFiles(Cache), 1);
+    Script().QueueFile({Dir + "b.qez", 1, true, {}});
+    x.LoadReportClick();
+    EXPECT_EQ(x.QelPreview->PageCount(), 2);
+    EXPECT_EQ(CountFiles(Cache), 0);
+    ASSERT_EQ(LoadSrc(control.Get(), a.c_str()), S_OK);
+    x.ExitButtonClick();
+    EXPECT_EQ(CountFiles(Cache), 0);
+    ASSERT_EQ(LoadSrc(control.Get(), b.c_str()), S_OK);
+    EXPECT_EQ(CountFiles(Cache), 1);
+    control.Reset();
+    EXPECT_EQ(CountFiles(Cache), 0);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// A container that asked for safety for untrusted data gets reports from the web only; one that
+// asked for it for untrusted callers learns the name of the file shown, not where it lies.
+TEST_F(ControlTest, UnderSafetyLocalSourcesAreRefusedAndSrcNamesNoLocalPath)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    auto safety = QueryAs<IObjectSafety>(control.Get(), IID_IObjectSafety);
+    const std::string url = "file://" + WriteReport("private.qel", 1);
+    ASSERT_EQ(LoadSrc(control.Get(), url.c_str()), S_OK);
+    ASSERT_EQ(safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                INTERFACESAFE_FOR_UNTRUSTED_CALLER),
+              S_OK);
+    TDispParams none;
+    TVariant src;
+    ASSERT_EQ(control->Invoke(DISPID_Src, DISPATCH_PROPERTYGET, none, &src, nullptr), S_OK);
+    EXPECT_EQ(src.StrVal, u"private.qel");
+    EXPECT_EQ(x.QelPreview->PageCount(), 1);
+
+    ASSERT_EQ(safety->SetInterfaceSafetyOptions(IID_IPersistPropertyBag, INTERFACESAFE_FOR_UNTRUSTED_DATA,
+                                                INTERFACESAFE_FOR_UNTRUSTED_DATA),
+              S_OK);
+    Script().QueueMessage(IDOK);
+    const std::string other = "file://" + WriteReport("other.qel", 3);
+    EXPECT_EQ(LoadSrc(control.Get(), other.c_str()), S_OK);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error|Download file error on " + other + "!"});
+    EXPECT_EQ(x.QelPreview->PageCount(), 1);
+    EXPECT_EQ(x.Src, "");
+    EXPECT_EQ(CountFiles(Cache), 1); // the report shown
+    EXPECT_TRUE(Script().Done());
 }
 
 TEST_F(ControlTest, ScriptsOfAnUntrustedPageLoadOnlyDownloadedFiles)

@@ -16,6 +16,10 @@
 #include <set>
 
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 
 using namespace qel;
@@ -87,6 +91,16 @@ protected:
             << "</OBJECT></body></html>\n";
         return Dir + name;
     }
+    int CacheFolders() const
+    {
+        int n = 0;
+        if (DIR *d = ::opendir(Cache.c_str())) {
+            while (dirent *e = ::readdir(d))
+                n += std::string(e->d_name).rfind("dl", 0) == 0;
+            ::closedir(d);
+        }
+        return n;
+    }
     static bool Has(const std::string &out, const std::string &line)
     {
         return out.find(line) != std::string::npos;
@@ -101,8 +115,9 @@ TEST_F(HostTest, PagesAndFullPageUrlsShowPlainAndCompressedReports)
     WriteReport(Dir + "a.qez", 2, true);
     WriteReport(Dir + "B.QEZ", 3, true);
     WriteReport(Dir + "c.qel", 1, false);
-    std::string out = Open(Page("page.html", "a.qez"));
-    EXPECT_TRUE(Has(out, "safety 0x00000000\nload 0x00000000\n")) << out;
+    // Reports of the local machine: the page is trusted.
+    std::string out = Open(Page("page.html", "a.qez"), {"--trusted"});
+    EXPECT_TRUE(Has(out, "load 0x00000000\n")) << out;
     EXPECT_TRUE(Has(out, "call Src 0x00000000 " + Cache)) << out;
     EXPECT_TRUE(Has(out, "/a.qez\n")) << out;
     EXPECT_TRUE(Has(out, "event 1\n")) << out; // OnActivate reached the page's sink
@@ -110,12 +125,14 @@ TEST_F(HostTest, PagesAndFullPageUrlsShowPlainAndCompressedReports)
     EXPECT_TRUE(Has(out, "unload S_OK\n")) << out;
 
     // Full page: the registry maps the extension (in any case) to the control.
-    out = Open("file://" + Dir + "B.QEZ");
+    out = Open("file://" + Dir + "B.QEZ", {"--trusted"});
     EXPECT_TRUE(Has(out, "load 0x00000000\n")) << out;
     EXPECT_TRUE(Has(out, "/B.QEZ\n")) << out;
     EXPECT_FALSE(Has(out, "message|")) << out;
-    out = Open("file://" + Dir + "c.qel");
+    out = Open("file://" + Dir + "c.qel", {"--trusted"});
     EXPECT_TRUE(Has(out, "/c.qel\n")) << out;
+    // The control let go of its downloads when it went.
+    EXPECT_EQ(CacheFolders(), 0);
 
     // Unregistered, nothing shows a report file any more.
     ASSERT_EQ(Run({"--unregister", Library}), "unregister 0x00000000\n");
@@ -124,27 +141,56 @@ TEST_F(HostTest, PagesAndFullPageUrlsShowPlainAndCompressedReports)
     EXPECT_EQ(status, 1);
 }
 
+// An untrusted page may not make the control read files of the machine; a page that may gets
+// regular files only, so a pipe or a device cannot hold the browser. Old download folders go
+// when the control starts.
+TEST_F(HostTest, LocalSourcesOfUntrustedPagesAreRefusedAndOthersCannotHang)
+{
+    WriteReport(Dir + "private.qel", 1, false);
+    ForceDirectories(Cache + "dlOLD123");
+    std::ofstream(Cache + "dlOLD123/left.qel") << "x";
+    struct timespec old[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    ::utimensat(AT_FDCWD, (Cache + "dlOLD123").c_str(), old, 0);
+    std::string out = Open(Page("private.html", "private.qel"));
+    EXPECT_TRUE(Has(out, "safety 0x00000000\n")) << out;
+    EXPECT_TRUE(Has(out, "message|Error|16|Download file error on file://" + Dir + "private.qel!\n")) << out;
+    EXPECT_TRUE(Has(out, "call Src 0x00000000\n")) << out;
+    EXPECT_FALSE(DirectoryExists(Cache + "dlOLD123"));
+
+    ASSERT_EQ(::mkfifo((Dir + "pipe.qel").c_str(), 0600), 0);
+    for (const std::string &src : std::vector<std::string>{Dir + "pipe.qel", "/dev/stdin"}) {
+        // A bound, not a wait: the host must end by itself long before it.
+        int status = -1;
+        out = RunProgram({"timeout", "-k", "10", "300", Host, "--scripted", "--trusted", "--quit",
+                          Page("pipe.html", "file://" + src)},
+                         &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_TRUE(Has(out, "message|Error|16|Download file error on file://" + src + "!\n")) << out;
+    }
+    EXPECT_EQ(CacheFolders(), 0);
+}
+
 TEST_F(HostTest, FailuresShowTheMessageBoxesOfTheControl)
 {
-    std::string out = Open(Page("nosrc.html", ""));
+    std::string out = Open(Page("nosrc.html", ""), {"--trusted"});
     EXPECT_TRUE(Has(out, "load 0x80070057\n")) << out; // the bag's code, no box
     EXPECT_TRUE(Has(out, "call Src 0x00000000\n")) << out;
     EXPECT_FALSE(Has(out, "message|")) << out;
 
-    out = Open(Page("missing.html", "missing.qel"));
+    out = Open(Page("missing.html", "missing.qel"), {"--trusted"});
     EXPECT_TRUE(Has(out, "message|Error|16|Download file error on file://" + Dir + "missing.qel!\n"))
         << out;
     EXPECT_TRUE(Has(out, "call Src 0x00000000\n")) << out;
 
     std::ofstream(Dir + "other.qel") << "QEL? not a report file";
-    out = Open(Page("other.html", "other.qel"));
+    out = Open(Page("other.html", "other.qel"), {"--trusted"});
     EXPECT_FALSE(Has(out, "message|")) << out;
     EXPECT_TRUE(Has(out, "/other.qel\n")) << out;
 
     WriteReport(Dir + "cut.qez", 3, true);
     std::string cut = Dir + "cut.qez";
     ::truncate(cut.c_str(), FileSize(cut) - 6);
-    out = Open(Page("cut.html", "cut.qez"));
+    out = Open(Page("cut.html", "cut.qez"), {"--trusted"});
     EXPECT_TRUE(Has(out, "message|Error|16|Extract file error on " + Cache)) << out;
     EXPECT_TRUE(Has(out, "/cut.qez.\\r\\nError message:zlib: ")) << out;
 }
@@ -195,16 +241,17 @@ TEST_F(HostTest, LoopbackServerDeliversReportsThroughThePackagingProgram)
     ForceDirectories(std::string(QEL_BINARY_DIR) + "/demo");
     std::string out = Open(Page("page.html", pack), {"--screenshot", shot});
     EXPECT_TRUE(Has(out, "load 0x00000000\n")) << out;
-    EXPECT_TRUE(Has(out, "/" + name + "\n")) << out; // the attachment's name
+    // The attachment's name; an untrusted page learns no local path.
+    EXPECT_TRUE(Has(out, "call Src 0x00000000 " + name + "\n")) << out;
     EXPECT_TRUE(Has(out, "screenshot saved\n")) << out;
     EXPECT_FALSE(Has(out, "message|")) << out;
     EXPECT_GT(FileSize(shot), 10000);
 
     // Full page: the server's content type maps the URL to the control.
     out = Open(pack);
-    EXPECT_TRUE(Has(out, "/" + name + "\n")) << out;
+    EXPECT_TRUE(Has(out, "call Src 0x00000000 " + name + "\n")) << out;
     out = Open(server.Url("/QelMeta/packed.qez"));
-    EXPECT_TRUE(Has(out, "/packed.qez\n")) << out;
+    EXPECT_TRUE(Has(out, "call Src 0x00000000 packed.qez\n")) << out;
     EXPECT_FALSE(Has(out, "message|")) << out;
 
     out = Open(Page("gone.html", server.Url("/QelMeta/gone.qez")));
@@ -230,7 +277,7 @@ TEST_F(HostTest, ShowsAReportTheServiceHasJustGenerated)
     ForceDirectories(std::string(QEL_BINARY_DIR) + "/demo");
     std::string out = Open(Page("generated.html", src), {"--screenshot", shot});
     EXPECT_TRUE(Has(out, "load 0x00000000\n")) << out;
-    EXPECT_TRUE(Has(out, "/" + name + "\n")) << out;
+    EXPECT_TRUE(Has(out, "call Src 0x00000000 " + name + "\n")) << out;
     EXPECT_FALSE(Has(out, "message|")) << out;
     EXPECT_TRUE(Has(out, "screenshot saved\n")) << out;
     EXPECT_GT(FileSize(shot), 10000);

@@ -287,12 +287,12 @@ void TQelViewer::UpdateMenuState()
 {
     File1->SetEnabled(FBusyFlags == 0);
     ToolBar->SetEnabled((FBusyFlags & 2) == 0);
+    Stop->SetEnabled(FGenerating && OnAbort); // only what can be stopped
 }
 
 void TQelViewer::SetGenerating(bool generating)
 {
     FGenerating = generating;
-    Stop->SetEnabled(generating);
     FBusyFlags = generating ? (FBusyFlags | 1) : (FBusyFlags & ~1);
     RefreshTimer->SetEnabled(generating);
     UpdateMenuState();
@@ -330,6 +330,20 @@ void TQelViewer::AdoptDocument(std::unique_ptr<TQelQelFile> document)
         if (shown)
             (void)document.release(); // the preview's loader already holds it
     }
+    UpdatePageInfo();
+}
+
+void TQelViewer::DropDocument()
+{
+    if (!FBorrowed)
+        return;
+    for (TQelPreview *p : {LeftPreview, RightPreview}) {
+        if (p->Document() == FBorrowed) {
+            (void)p->ReleaseDocument().release(); // its recorder's
+            p->Invalidate();
+        }
+    }
+    FBorrowed = nullptr;
     UpdatePageInfo();
 }
 
@@ -646,9 +660,10 @@ void TQelViewer::CloseQuery()
     // A print run ends with the window; the window is freed once the print command returns.
     LeftPreview->CancelPrint();
     RightPreview->CancelPrint();
-    if (FGenerating && OnAbort)
-        Application().Guard(OnAbort);
+    auto abort = std::move(OnAbort);
     OnAbort = nullptr;
+    if (FGenerating && abort)
+        Application().Guard(abort);
     SetGenerating(false);
 }
 

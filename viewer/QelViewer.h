@@ -13,9 +13,10 @@
 // reference) stays its recorder's until AdoptDocument hands it over; if the window goes first,
 // it lets go of it without freeing it.
 //
-// Engine calls, in order: AttachDocument -> SetZoomIndex -> (record pages, UpdatePageInfo after
-// each) -> SetGenerating(false). OnAbort is called when the user stops the run or closes the
-// window while generating.
+// Engine calls, in order: SetZoomIndex -> AttachDocument -> OnAbort -> SetGenerating(true) ->
+// (record pages, UpdatePageInfo after each) -> AdoptDocument (or DropDocument) ->
+// SetGenerating(false). OnAbort is called when the user stops the run or closes the window while
+// generating; Stop is enabled only while generating with an OnAbort to call.
 #pragma once
 
 #include "platform/forms/Form.h"
@@ -51,6 +52,8 @@ public:
     void AttachDocument(TQelQelFile &document);
     // The recorder hands over the document attached by reference (any other is freed).
     void AdoptDocument(std::unique_ptr<TQelQelFile> document);
+    // The recorder takes back or frees the document attached by reference: it is shown no more.
+    void DropDocument();
     void SetZoomIndex(int zoom);
     void SetGenerating(bool generating);
     void UpdatePageInfo();

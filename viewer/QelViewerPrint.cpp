@@ -44,36 +44,73 @@ void TQelViewer::QuickPrint()
 namespace
 {
 
-// The output router's live-preview window: a viewer owned by the application, which the
-// router may outlive (the user closes it) or which may outlive the router.
+// The window that shows a report while it is recorded (the output router's live preview, the
+// engine's screen destination): a viewer owned by the application, which the run may outlive
+// (the user closes it) or which may outlive the run. When the run lets go of it, the window no
+// longer offers to stop it.
 class TViewerHook : public TQelViewerHook
 {
 public:
     TViewerHook() : FToken(CreateViewerWindow()->Token()) {}
+    ~TViewerHook() override
+    {
+        if (TQelViewer *v = Window()) {
+            v->OnAbort = nullptr;
+            v->SetGenerating(false);
+        }
+    }
 
     void SetGenerating(bool generating) override
     {
-        if (TQelViewer *v = FormOf<TQelViewer>(FToken))
+        if (TQelViewer *v = Window())
             v->SetGenerating(generating);
     }
     void AttachDocument(TQelQelFile &document) override
     {
-        if (TQelViewer *v = FormOf<TQelViewer>(FToken))
+        if (TQelViewer *v = Window())
             v->AttachDocument(document);
     }
     void Show() override
     {
-        if (TQelViewer *v = FormOf<TQelViewer>(FToken))
+        if (TQelViewer *v = Window())
             v->Show();
     }
     void AdoptDocument(std::unique_ptr<TQelQelFile> document) override
     {
         // Without a window left, the document is freed here.
-        if (TQelViewer *v = FormOf<TQelViewer>(FToken))
+        if (TQelViewer *v = Window())
             v->AdoptDocument(std::move(document));
+    }
+    void DropDocument() override
+    {
+        if (TQelViewer *v = Window())
+            v->DropDocument();
+    }
+    void SetZoomIndex(int zoom) override
+    {
+        if (TQelViewer *v = Window())
+            v->SetZoomIndex(zoom);
+    }
+    void UpdatePageInfo() override
+    {
+        if (TQelViewer *v = Window())
+            v->UpdatePageInfo();
+    }
+    void SetAbortHandler(std::function<void()> handler) override
+    {
+        if (TQelViewer *v = Window()) {
+            v->OnAbort = std::move(handler);
+            v->UpdateMenuState();
+        }
+    }
+    void Close() override
+    {
+        if (TQelViewer *v = Window())
+            v->Close();
     }
 
 private:
+    TQelViewer *Window() const { return FormOf<TQelViewer>(FToken); }
     std::weak_ptr<TForm *> FToken;
 };
 

@@ -812,6 +812,7 @@ void TVynPage::FinishPass()
 
 void TVynPage::EndPass()
 {
+    CloseViewer(); // still held only when the pass did not finish
     DataFinish();
     for (TVynVar *v : FVariables)
         v->SetRunning(false);
@@ -835,6 +836,8 @@ void TVynPage::EndPass()
 
 void TVynPage::UpdateStatus(TVynStatus status)
 {
+    if (status == vsGenerating && Viewer)
+        Viewer->UpdatePageInfo();
     VynProcessMessages();
     if (!OnUpdateStatus)
         return;

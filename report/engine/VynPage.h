@@ -163,6 +163,8 @@ public:
     void EndPass();
     virtual void UpdateStatus(TVynStatus status);
     void ViewerAbort();
+    // A run that did not finish lets go of its viewer: no abort handler, not generating, closed.
+    void CloseViewer();
     void PrintPageProgress(TQelPrinter &printer);
 
     //----- layout

@@ -47,11 +47,24 @@ void TVynPage::OpenPreview()
     Viewer = CreateQelViewer();
     if (!Viewer)
         return;
-    if (Output && Output->Document())
-        Viewer->AttachDocument(*Output->Document());
+    Viewer->SetZoomIndex(FPageSetup->PreviewSettings().Zoom);
+    // The router shows the document in the viewer and hands it over when the document ends.
+    if (Output)
+        Output->SetViewer(Viewer);
+    Viewer->SetAbortHandler([this] { ViewerAbort(); });
     Viewer->SetGenerating(true);
     if (FPageSetup->PreviewSettings().ModalPreview != mpModal)
         Viewer->Show();
+}
+
+void TVynPage::CloseViewer()
+{
+    if (!Viewer)
+        return;
+    std::shared_ptr<TQelViewerHook> viewer = std::move(Viewer);
+    viewer->SetAbortHandler(nullptr);
+    viewer->SetGenerating(false);
+    viewer->Close();
 }
 
 void TVynPage::FinishOutput()
@@ -61,7 +74,7 @@ void TVynPage::FinishOutput()
     if (OutputType == otRichText || !Output)
         return;
     Output->EndPage();
-    Output->EndDoc();
+    Output->EndDoc(); // a viewer showing the document gets it now
     const bool recorded = Output->OutputMode() != omNone;
     const TVynDestination destination = FPageSetup->Destination;
     std::unique_ptr<TQelQelFile> document = Output->DetachDocument();
@@ -82,9 +95,9 @@ void TVynPage::FinishOutput()
     if (destination == destFile && recorded)
         document.reset(); // saved by EndDoc
     if (Viewer) {
-        if (document)
-            Viewer->AdoptDocument(std::move(document));
+        Viewer->SetAbortHandler(nullptr);
         Viewer->SetGenerating(false);
+        Viewer->UpdatePageInfo();
         if (FPageSetup->PreviewSettings().ModalPreview == mpModal)
             Viewer->Show();
         Viewer.reset();
@@ -99,17 +112,16 @@ void TVynPage::ViewerAbort()
     Stopped = true;
     OnUpdateStatus = nullptr;
     if (FPageSetup->Destination == destScreen && Output) {
-        Output->EndDoc();
-        std::unique_ptr<TQelQelFile> document = Output->DetachDocument();
-        if (Viewer && document)
-            Viewer->AdoptDocument(std::move(document));
-        else if (document)
-            FPreviewDocument = std::move(document);
+        Output->EndDoc(); // the viewer keeps what has been recorded so far
+        if (std::unique_ptr<TQelQelFile> document = Output->DetachDocument())
+            FPreviewDocument = std::move(document); // shown by OnPreview or PreviewHook
         Output->SetOutputMode(omNone);
     }
     if (Viewer) {
-        Viewer->SetGenerating(false);
-        Viewer.reset();
+        std::shared_ptr<TQelViewerHook> viewer = std::move(Viewer);
+        viewer->SetAbortHandler(nullptr);
+        viewer->SetGenerating(false);
+        viewer->UpdatePageInfo();
     }
 }
 

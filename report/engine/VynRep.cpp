@@ -250,10 +250,7 @@ void TVynReport::FinishCancelledPass()
     if (TQelQelFile *document = Output->Document())
         document->AutoSave = false;
     Output->Abort();
-    if (Page->Viewer) {
-        Page->Viewer->SetGenerating(false);
-        Page->Viewer.reset();
-    }
+    Page->CloseViewer(); // with what it was shown
     Output->DetachDocument();
     Page->Canvas = nullptr;
 }

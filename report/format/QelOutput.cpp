@@ -15,7 +15,24 @@ TQelOutput::TQelOutput()
     FCanvas->SetOutput(this);
 }
 
-TQelOutput::~TQelOutput() = default;
+TQelOutput::~TQelOutput()
+{
+    DropFromViewer();
+}
+
+void TQelOutput::DropFromViewer()
+{
+    if (FViewer && FDocument)
+        FViewer->DropDocument();
+}
+
+void TQelOutput::SetViewer(std::shared_ptr<TQelViewerHook> viewer)
+{
+    DropFromViewer();
+    FViewer = std::move(viewer);
+    if (FViewer && FDocument)
+        FViewer->AttachDocument(*FDocument);
+}
 
 void TQelOutput::SetOutputMode(uint8_t mode)
 {
@@ -39,6 +56,7 @@ TDeviceContext *TQelOutput::Handle() const
 
 std::unique_ptr<TQelQelFile> TQelOutput::DetachDocument()
 {
+    DropFromViewer();
     return std::move(FDocument);
 }
 
@@ -47,6 +65,7 @@ std::unique_ptr<TQelQelFile> TQelOutput::DetachDocument()
 void TQelOutput::BeginDoc()
 {
     PercentDone = 0;
+    DropFromViewer();
     FViewer.reset();
     if (FOutputMode == omPrinter)
         BeginPrinterJob();
@@ -161,11 +180,10 @@ void TQelOutput::EndDoc()
         FDocument->EndDoc();
         FDocument->PercentDone = 100.0f;
     }
-    if (FOutputMode == omPreview && FViewer) {
-        if (FDocument)
-            FViewer->AdoptDocument(std::move(FDocument));
+    if (FViewer && FDocument)
+        FViewer->AdoptDocument(std::move(FDocument));
+    if (FOutputMode == omPreview && FViewer)
         FViewer->SetGenerating(false);
-    }
 }
 
 void TQelOutput::Abort()

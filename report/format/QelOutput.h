@@ -9,7 +9,9 @@
 // Order of use: set the mode, setup, file name and description -> BeginDoc -> draw on Canvas,
 // NewPage between pages -> EndDoc, or Abort. A router may run again (a two-pass report runs
 // mode 3 first). The router owns its canvas, its setup, its printer job and the document until
-// EndDoc of mode 2 hands it to the viewer or a caller takes it with DetachDocument.
+// EndDoc hands it to the viewer showing it (mode 2's own, or one given with SetViewer) or a
+// caller takes it with DetachDocument; a viewer that shows the document while the router still
+// owns it is made to drop it before it goes any other way (QelOutputHooks.h).
 #pragma once
 
 #include "platform/rtl/AnsiString.h"
@@ -76,7 +78,9 @@ public:
     TQelQelFile *Document() const { return FDocument.get(); }
     // Gives the document to the caller; the router forgets it.
     std::unique_ptr<TQelQelFile> DetachDocument();
-    // The viewer of mode 2 while it shows the run; null otherwise.
+    // The viewer that shows the run: mode 2's own, or one given here (the engine's screen
+    // destination, after BeginDoc); it shows the document from now on and gets it at EndDoc.
+    void SetViewer(std::shared_ptr<TQelViewerHook> viewer);
     TQelViewerHook *Viewer() const { return FViewer.get(); }
 
     // Mode 0: the device's pixels per inch become the router's; the viewport origin moves by
@@ -85,6 +89,7 @@ public:
 
 private:
     void BeginPrinterJob();
+    void DropFromViewer(); // the viewer stops showing the document the router still owns
     void BeginDocument();
 
     std::unique_ptr<TQelOutputPrinter> FPrinter;

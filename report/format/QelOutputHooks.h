@@ -7,10 +7,15 @@
 // (QelSystemPrinter.h); when it is removed, or makes none because no printer is installed,
 // printer mode raises EQelNoPrinter at BeginDoc.
 //
-// TQelViewerHook is the viewer window of live-preview mode. The viewer module installs a
-// factory; without one live preview records exactly like document mode. The router holds the
-// hook it made with a shared pointer (the application may hold the window too); the document
-// it attaches stays the router's until EndDoc hands it over with AdoptDocument.
+// TQelViewerHook is the viewer window that shows a report while it is recorded: that of
+// live-preview mode, or the one the engine opens for its screen destination and gives the
+// router (TQelOutput::SetViewer). The viewer module installs a factory; without one live preview
+// records exactly like document mode. The router holds the hook with a shared pointer (the
+// application may hold the window too, and the engine the hook). The document goes from
+// recorder to viewer one way only, through the router: it attaches the document it records
+// (the viewer shows it, the router still owns it), and either hands it over with AdoptDocument
+// when the document ends, or makes the viewer drop it (DropDocument) before it lets go of it
+// any other way; so the document has one owner at every moment.
 #pragma once
 
 #include "platform/rtl/AnsiString.h"
@@ -70,6 +75,19 @@ public:
     virtual void Show() = 0;
     // Hands the finished document over to the viewer, which owns it from now on.
     virtual void AdoptDocument(std::unique_ptr<TQelQelFile> document) = 0;
+    // The attached document is about to be freed or taken elsewhere: stop showing it now.
+    virtual void DropDocument() = 0;
+
+    //----- the engine's calls (a live preview of the router alone makes none)
+    // The zoom to start with, a TQelZoom ordinal.
+    virtual void SetZoomIndex(int) {}
+    // Page number, progress and caption after a page.
+    virtual void UpdatePageInfo() {}
+    // What the viewer's Stop command, and closing it while the report is generated, call to stop
+    // the run; an empty handler removes it (nothing can be stopped then).
+    virtual void SetAbortHandler(std::function<void()>) {}
+    // Closes the window (a cancelled run leaves nothing to show).
+    virtual void Close() {}
 };
 
 using TQelViewerFactory = std::function<std::shared_ptr<TQelViewerHook>()>;

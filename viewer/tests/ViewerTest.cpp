@@ -113,16 +113,20 @@ TEST_F(ViewerTest, StartsIdleWithTextsFromTheStringTable)
 
 TEST_F(ViewerTest, MenuAndToolbarFollowTheState)
 {
+    // Generating with nothing to stop: Stop stays off.
     Viewer->SetGenerating(true);
-    EXPECT_TRUE(Viewer->Stop->Enabled());
+    EXPECT_FALSE(Viewer->Stop->Enabled());
     EXPECT_FALSE(Viewer->File1->Enabled());
     EXPECT_TRUE(Viewer->ToolBar->Enabled());
     int aborted = 0;
     Viewer->OnAbort = [&] { ++aborted; };
+    Viewer->SetGenerating(true);
+    EXPECT_TRUE(Viewer->Stop->Enabled());
     Viewer->StopClick();
     EXPECT_EQ(aborted, 1);
     EXPECT_FALSE(Viewer->OnAbort);
     EXPECT_FALSE(Viewer->Generating());
+    EXPECT_FALSE(Viewer->Stop->Enabled());
     EXPECT_TRUE(Viewer->File1->Enabled());
 
     // Printing: the File menu and the toolbar wait for the run (watched from the message

@@ -58,6 +58,7 @@ public:
         Calls.push_back("adopt");
         Document = std::move(document);
     }
+    void DropDocument() override { Calls.push_back("drop"); }
 };
 
 std::string Join(const std::vector<std::string> &v)

@@ -63,6 +63,11 @@ public:
         Adopted = std::move(document);
         Calls.push_back("Adopt");
     }
+    void DropDocument() override
+    {
+        Attached = nullptr;
+        Calls.push_back("Drop");
+    }
 
     std::vector<std::string> Calls;
     TQelQelFile *Attached = nullptr;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace qel;
 using namespace qel::test;
@@ -344,6 +345,41 @@ TEST_F(OutputRouterTest, LivePreviewShowsTheDocumentAndHandsItOverAtTheEnd)
     EXPECT_FALSE(viewer->Adopted->Recording());
     EXPECT_EQ(viewer->Calls, (std::vector<std::string>{"Generating(1)", "Attach", "Show", "Adopt",
                                                        "Generating(0)"}));
+}
+
+// A viewer given to the router (the engine's screen destination) shows the document while it is
+// recorded and gets it once at EndDoc; a document that goes any other way is dropped from it first.
+TEST_F(OutputRouterTest, AGivenViewerGetsTheDocumentAtTheEndOrDropsItFirst)
+{
+    struct TCase {
+        const char *Name;
+        std::function<void(TQelOutput &)> End;
+        std::vector<std::string> Calls;
+    };
+    const TCase cases[] = {
+        {"ended", [](TQelOutput &out) { out.EndDoc(); }, {"Attach", "Adopt"}},
+        {"aborted", [](TQelOutput &out) { out.Abort(); }, {"Attach", "Adopt"}},
+        {"detached", [](TQelOutput &out) { EXPECT_NE(out.DetachDocument(), nullptr); }, {"Attach", "Drop"}},
+        {"router freed", [](TQelOutput &) {}, {"Attach", "Drop"}},
+        {"begun again", [](TQelOutput &out) { out.BeginDoc(); }, {"Attach", "Drop"}},
+    };
+    for (const TCase &c : cases) {
+        auto viewer = std::make_shared<TLoggingViewer>();
+        {
+            TQelOutput out;
+            out.SetOutputMode(omDocument);
+            out.BeginDoc();
+            out.SetViewer(viewer);
+            EXPECT_EQ(viewer->Attached, out.Document()) << c.Name;
+            out.Canvas().TextOut(5, 5, "shown");
+            c.End(out);
+        }
+        EXPECT_EQ(viewer->Calls, c.Calls) << c.Name;
+        if (c.Calls.back() == "Adopt") {
+            ASSERT_NE(viewer->Adopted, nullptr) << c.Name;
+            EXPECT_FALSE(viewer->Adopted->Recording());
+        }
+    }
 }
 
 //----- printer mode

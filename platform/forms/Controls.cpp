@@ -220,6 +220,12 @@ void TControl::KeyDown(uint16_t &key, TShiftState shift)
         Application().Guard([&] { OnKeyDown(this, key, shift); });
 }
 
+void TControl::KeyPress(uint16_t &key)
+{
+    if (OnKeyPress)
+        Application().Guard([&] { OnKeyPress(this, key); });
+}
+
 void TControl::Resize()
 {
     if (OnResize)

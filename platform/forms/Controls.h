@@ -85,6 +85,9 @@ using TMouseEvent =
     std::function<void(TObject *sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject *sender, TShiftState shift, int x, int y)>;
 using TKeyEvent = std::function<void(TObject *sender, uint16_t &key, TShiftState shift)>;
+// A typed character: its code in the ANSI code page (one byte, or lead byte * 256 + trail byte
+// for a double-byte character); the handler may change it, 0 swallows it.
+using TKeyPressEvent = std::function<void(TObject *sender, uint16_t &key)>;
 
 struct TControlFont {
     std::string Name = "Arial";
@@ -146,6 +149,7 @@ public:
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
     TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
     TNotifyEvent OnResize;
 
     // Fires OnClick as a user's click would (buttons also do their own work, see there).
@@ -155,7 +159,12 @@ public:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // A key pressed: KeyDown with its virtual key, then KeyPress once for each character it types
+    // (keys that type nothing, such as the arrows, Home, End and the page keys, give no KeyPress;
+    // Enter gives 13, Backspace 8, Escape 27; a character the ANSI code page lacks gives none).
+    // Each arrives once, at the focused control or, when that one leaves it, at its parents.
     virtual void KeyDown(uint16_t &key, TShiftState shift);
+    virtual void KeyPress(uint16_t &key);
     virtual void Resize();
 
     QWidget *Widget() const; // for this module and the GUI libraries built on it

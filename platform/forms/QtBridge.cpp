@@ -1,6 +1,8 @@
 #include "platform/forms/QtBridge.h"
 
 #include "platform/gdi/RasterDC.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <cairo.h>
 
@@ -104,6 +106,28 @@ uint16_t VirtualKeyOf(int key)
     }
 }
 
+std::vector<uint16_t> AnsiCharsOf(const QString &text)
+{
+    std::vector<uint16_t> codes;
+    for (char32_t c : text.toUcs4()) {
+        if (c == 0x7F)
+            continue; // the Delete key types nothing
+        const std::string utf8 = Utf32ToUtf8(std::u32string_view(&c, 1));
+        AnsiString ansi;
+        try {
+            ansi = Utf8ToAnsi(utf8, CP_ACP, cmStrict);
+        } catch (const EConvertError &) {
+            continue;
+        }
+        if (ansi.size() == 1)
+            codes.push_back(static_cast<uint8_t>(ansi[0]));
+        else if (ansi.size() == 2)
+            codes.push_back(static_cast<uint16_t>(static_cast<uint8_t>(ansi[0]) << 8 |
+                                                  static_cast<uint8_t>(ansi[1])));
+    }
+    return codes;
+}
+
 namespace
 {
 
@@ -163,6 +187,10 @@ bool TControlBridge::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     case QEvent::KeyPress: {
+        // A key a watched inner widget leaves goes on to the control's own widget: it counts
+        // there, once.
+        if (w != FControl.Widget())
+            break;
         auto *k = static_cast<QKeyEvent *>(event);
         uint16_t key = VirtualKeyOf(k->key());
         if (key != 0) {
@@ -170,6 +198,13 @@ bool TControlBridge::eventFilter(QObject *watched, QEvent *event)
             if (key == 0)
                 return true;
         }
+        bool swallowed = false;
+        for (uint16_t typed : AnsiCharsOf(k->text())) {
+            FControl.KeyPress(typed);
+            swallowed = swallowed || typed == 0;
+        }
+        if (swallowed)
+            return true;
         break;
     }
     default:

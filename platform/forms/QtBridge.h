@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 namespace qel
 {
 
@@ -32,6 +34,9 @@ Qt::CursorShape ToQCursor(TCursor cursor);
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 // Qt key code to the virtual key it stands for (letters and digits as their capitals).
 uint16_t VirtualKeyOf(int qtKey);
+// The characters a key typed, each as its code in the ANSI code page (lead byte * 256 + trail
+// byte for a double-byte one); characters the code page lacks are left out.
+std::vector<uint16_t> AnsiCharsOf(const QString &text);
 
 // Installed on a control's widget; owned by the widget.
 class TControlBridge : public QObject

@@ -233,6 +233,19 @@ void TSpeedButton::SetGlyph(const std::string &name)
                                               : Qt::ToolButtonTextBesideIcon);
 }
 
+bool TSpeedButton::Down() const
+{
+    return static_cast<QToolButton *>(Widget())->isChecked();
+}
+
+void TSpeedButton::SetDown(bool down)
+{
+    auto *b = static_cast<QToolButton *>(Widget());
+    if (down)
+        b->setCheckable(true);
+    b->setChecked(down);
+}
+
 //----- TEdit
 
 TEdit::TEdit(TComponent *owner, TWinControl *parent) : TControl(owner, parent, new QLineEdit)

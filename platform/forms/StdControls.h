@@ -81,6 +81,9 @@ public:
     // Standard glyphs: "save", "print", "first", "prior", "next", "last", "stop", "open".
     void SetGlyph(const std::string &name);
     const std::string &Glyph() const { return FGlyph; }
+    // A button that stays down (one of a group of check buttons) is drawn pressed.
+    bool Down() const;
+    void SetDown(bool down);
 
 private:
     std::string FGlyph;

@@ -94,6 +94,15 @@ AnsiString ExtractFileExt(const AnsiString &path)
     return dot == AnsiString::npos ? AnsiString() : name.substr(dot);
 }
 
+AnsiString LowerFileExt(const AnsiString &path)
+{
+    AnsiString ext = ExtractFileExt(path);
+    for (char &c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
 AnsiString ChangeFileExt(const AnsiString &path, const AnsiString &ext)
 {
     AnsiString name = ExtractFileName(path);

@@ -25,6 +25,8 @@ int64_t FileSize(const AnsiString &path); // -1 when missing
 AnsiString ExtractFilePath(const AnsiString &path);
 AnsiString ExtractFileName(const AnsiString &path);
 AnsiString ExtractFileExt(const AnsiString &path);
+// ExtractFileExt in lower case (ASCII letters), for telling file types apart: ".qez" of "A.QEZ".
+AnsiString LowerFileExt(const AnsiString &path);
 AnsiString ChangeFileExt(const AnsiString &path, const AnsiString &ext);
 AnsiString IncludeTrailingPathDelimiter(const AnsiString &path);
 

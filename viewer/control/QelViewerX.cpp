@@ -15,21 +15,12 @@
 #include "viewer/QelPrintCommand.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace qel
 {
 
 namespace
 {
-
-AnsiString LowerExt(const AnsiString &path)
-{
-    AnsiString ext = ExtractFileExt(path);
-    for (char &c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 void ErrorBox(const AnsiString &text, const char *utf8Caption)
 {
@@ -46,12 +37,10 @@ TQelViewerX::TQelViewerX()
     SetClientSize(640, 480);
     BuildComponents();
     BindDispatch();
+    // Its container alone closes the control (IOleObject::Close), never Escape in the page.
+    OnCloseQuery = [](TObject *, bool &canClose) { canClose = false; };
     OnClick = [this](TObject *) { Fire(DISPID_OnClick); };
     OnDblClick = [this](TObject *) { Fire(DISPID_OnDblClick); };
-    OnKeyDown = [this](TObject *, uint16_t &key, TShiftState) {
-        if (key >= 0x20 && key < 0x7F)
-            key = KeyPress(key);
-    };
     ActiveFormCreate();
     Fire(DISPID_OnCreate);
 }
@@ -221,7 +210,7 @@ void TQelViewerX::LoadLocalFile(const AnsiString &filename, const AnsiString &do
     TQelQelFile *before = QelPreview->Document();
     pageSize->SetCaption("");
     Src = filename;
-    if (LowerExt(Src) != ".qez") {
+    if (LowerFileExt(Src) != ".qez") {
         try {
             QelPreview->LoadFromFile(Src);
         } catch (const std::exception &e) {
@@ -235,7 +224,7 @@ void TQelViewerX::LoadLocalFile(const AnsiString &filename, const AnsiString &do
             inflated.Seek(0, soBeginning);
             QelPreview->LoadFromStream(inflated);
             if (QelPreview->ZoomPercent() == 100)
-                Zoom100->Down = true;
+                Zoom100->SetDown(true);
         } catch (const std::exception &e) {
             ErrorBox("Extract file error on " + Src + ".\r\nError message:" + e.what(), "Error");
         }
@@ -250,7 +239,7 @@ void TQelViewerX::OpenLocalFile(const AnsiString &filename)
 {
     // Read aside first: a file that is not a report, or one that cannot be read to its end,
     // leaves the report shown as it was.
-    const bool packed = LowerExt(filename) == ".qez";
+    const bool packed = LowerFileExt(filename) == ".qez";
     TQelFiler reader;
     AnsiString error;
     try {
@@ -320,14 +309,14 @@ void TQelViewerX::SetZoomHints()
 void TQelViewerX::ReleaseCheckButtons()
 {
     for (TQelToolButton *b : {ZoomFit, ZoomToWidth, ZoomToHeight, Zoom100})
-        b->Down = false;
+        b->SetDown(false);
 }
 
 void TQelViewerX::ZoomFitClick(TQelToolButton *button)
 {
     QelPreview->SetZoomMode(button->Tag);
     ReleaseCheckButtons();
-    button->Down = true;
+    button->SetDown(true);
     SetZoomHints();
 }
 
@@ -351,7 +340,7 @@ void TQelViewerX::SaveAs(const AnsiString &fileName)
 {
     if (!QelPreview->Document())
         throw Exception("There is no report to save.");
-    if (LowerExt(fileName) != ".qez") {
+    if (LowerFileExt(fileName) != ".qez") {
         QelPreview->SaveToFile(fileName);
         return;
     }
@@ -422,14 +411,15 @@ void TQelViewerX::StopClick()
     SetGenerating(false);
 }
 
-uint16_t TQelViewerX::KeyPress(uint16_t key)
+void TQelViewerX::KeyPress(uint16_t &key)
 {
+    TForm::KeyPress(key);
+    if (!EventSink || key == 0)
+        return;
     int16_t k = static_cast<int16_t>(key);
-    if (EventSink) {
-        TDispParams p{{TVariant::ByRefI2(&k)}};
-        EventSink->Invoke(DISPID_OnKeyPress, DISPATCH_METHOD, p, nullptr, nullptr);
-    }
-    return static_cast<uint16_t>(k);
+    TDispParams p{{TVariant::ByRefI2(&k)}};
+    EventSink->Invoke(DISPID_OnKeyPress, DISPATCH_METHOD, p, nullptr, nullptr);
+    key = static_cast<uint16_t>(k);
 }
 
 void TQelViewerX::Fire(TDispID id)

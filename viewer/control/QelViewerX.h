@@ -33,14 +33,13 @@
 namespace qel
 {
 
-// A tool button with a tag, and the down state of the grouped check buttons.
+// A tool button with a tag; the grouped check buttons show which one is down.
 class TQelToolButton : public TSpeedButton
 {
 public:
     using TSpeedButton::TSpeedButton;
     int Tag = 0;
     bool Grouped = false;
-    bool Down = false;
 };
 
 // The control's bounds of zooming with its buttons, in percent.
@@ -149,8 +148,9 @@ public:
     void LoadLocalFile(const AnsiString &filename, const AnsiString &download = AnsiString());
     // The Open command's load: the report shown stays unless the file's report replaces it.
     void OpenLocalFile(const AnsiString &filename);
-    // A key typed into the form: the sink may change it; answers the key the form goes on with.
-    uint16_t KeyPress(uint16_t key);
+    // A character typed into the form (its code in the ANSI code page; TControl::KeyPress says
+    // which keys type one): OnKeyPress of the sink, which may change it (0 swallows it).
+    void KeyPress(uint16_t &key) override;
 
     //----- toolbar commands
     void ZoomFitClick(TQelToolButton *button);
@@ -200,8 +200,6 @@ private:
     TConnectionPoint FEvents;
     std::map<std::string, uint32_t> FSafety; // enabled options by interface (braced text)
     TComPtr<IOleClientSite> FSite;
-    std::unique_ptr<TDialogService> FPreviousDialogs;
-    bool FSiteDialogs = false;
     AnsiString FShownFile; // the file the report shown was read from
     AnsiString FDownload;  // the control's download of that file, when it is one
     bool FActive = false;

@@ -9,28 +9,68 @@
 
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 namespace qel
 {
 
 namespace
 {
 
-// The dialog service of the container, for as long as the control is on its site.
+// The dialog service of the containers whose sites offer one. Controls share the process's one
+// dialog service: while any control is on such a site, this router is installed and sends each
+// dialog to the site of the control placed last that is still on its site; the service
+// installed before comes back when the last of them leaves, in whatever order they leave.
 class TSiteDialogs : public TDialogService
 {
 public:
-    explicit TSiteDialogs(TDialogService &target) : FTarget(target) {}
+    static void Place(const TQelViewerX *control, TDialogService &target)
+    {
+        Leave(control);
+        Sites().push_back({control, &target});
+        if (!Previous())
+            Previous() = SetDialogService(std::make_unique<TSiteDialogs>());
+    }
+    static void Leave(const TQelViewerX *control)
+    {
+        auto &sites = Sites();
+        const auto before = sites.size();
+        std::erase_if(sites, [control](const TSite &s) { return s.Control == control; });
+        if (sites.size() != before && sites.empty()) {
+            // The router is what is installed now; the one it replaced goes back.
+            (void)SetDialogService(std::move(Previous()));
+            Previous().reset();
+        }
+    }
+
     int MessageBox(const std::string &text, const std::string &caption, int flags) override
     {
-        return FTarget.MessageBox(text, caption, flags);
+        return Target().MessageBox(text, caption, flags);
     }
-    bool OpenDialog(TFileDialog &dialog) override { return FTarget.OpenDialog(dialog); }
-    bool SaveDialog(TFileDialog &dialog) override { return FTarget.SaveDialog(dialog); }
-    bool PrinterSetup(TPrinter &printer) override { return FTarget.PrinterSetup(printer); }
-    int RunModal(TForm &form) override { return FTarget.RunModal(form); }
+    bool OpenDialog(TFileDialog &dialog) override { return Target().OpenDialog(dialog); }
+    bool SaveDialog(TFileDialog &dialog) override { return Target().SaveDialog(dialog); }
+    bool PrinterSetup(TPrinter &printer) override { return Target().PrinterSetup(printer); }
+    int RunModal(TForm &form) override { return Target().RunModal(form); }
+    bool ColorDialog(TColor &color) override { return Target().ColorDialog(color); }
+    bool FontDialog(TControlFont &font) override { return Target().FontDialog(font); }
 
 private:
-    TDialogService &FTarget;
+    struct TSite {
+        const TQelViewerX *Control;
+        TDialogService *Service;
+    };
+    static std::vector<TSite> &Sites()
+    {
+        static std::vector<TSite> sites;
+        return sites;
+    }
+    static std::unique_ptr<TDialogService> &Previous()
+    {
+        static std::unique_ptr<TDialogService> previous;
+        return previous;
+    }
+    static TDialogService &Target() { return *Sites().back().Service; }
 };
 
 WideString Wide(const AnsiString &s) { return AnsiToUtf16(s); }
@@ -333,15 +373,11 @@ HRESULT TQelViewerX::FindConnectionPoint(const TIID &iid, IConnectionPoint **poi
 
 void TQelViewerX::InstallSiteDialogs(IOleClientSite *site)
 {
-    if (FSiteDialogs) {
-        SetDialogService(std::move(FPreviousDialogs));
-        FSiteDialogs = false;
-    }
     TComPtr<IQelDialogSite> dialogs = QueryAs<IQelDialogSite>(site, IID_IQelDialogSite);
-    if (dialogs && dialogs->DialogService()) {
-        FPreviousDialogs = SetDialogService(std::make_unique<TSiteDialogs>(*dialogs->DialogService()));
-        FSiteDialogs = true;
-    }
+    if (dialogs && dialogs->DialogService())
+        TSiteDialogs::Place(this, *dialogs->DialogService());
+    else
+        TSiteDialogs::Leave(this);
 }
 
 HRESULT TQelViewerX::SetClientSite(IOleClientSite *site)

@@ -105,16 +105,10 @@ private:
     std::function<void(const std::string &)> FLog;
 };
 
-std::string LowerExt(const std::string &url)
+// The lower-case extension of a URL's path (query and fragment left out).
+std::string UrlExt(const std::string &url)
 {
-    std::string path = url.substr(0, url.find_first_of("?#"));
-    size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char &c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
+    return LowerFileExt(url.substr(0, url.find_first_of("?#")));
 }
 
 } // namespace
@@ -124,7 +118,7 @@ bool ClassForUrl(const TRegistryStore &store, const std::string &url, const std:
 {
     TRegistryStore &s = const_cast<TRegistryStore &>(store);
     TRegistry reg(s);
-    std::string ext = LowerExt(url);
+    std::string ext = UrlExt(url);
     std::string type;
     if (!ext.empty() && reg.OpenKeyReadOnly("\\" + ext))
         type = reg.ReadString("Content Type");

@@ -124,9 +124,7 @@ int Register(const std::string &lib, bool on)
 
 bool IsHtml(const std::string &target)
 {
-    std::string ext = ExtractFileExt(target.substr(0, target.find_first_of("?#")));
-    for (char &c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = LowerFileExt(target.substr(0, target.find_first_of("?#")));
     return ext == ".html" || ext == ".htm";
 }
 

@@ -24,6 +24,9 @@ TEST(Files, PathPieces)
     EXPECT_EQ(ExtractFileName("/a/b/c.qel"), "c.qel");
     EXPECT_EQ(ExtractFileExt("/a/b.d/c"), "");
     EXPECT_EQ(ExtractFileExt("c.tar.qez"), ".qez");
+    EXPECT_EQ(LowerFileExt("/A.QEL/B.QeZ"), ".qez");
+    EXPECT_EQ(LowerFileExt("/A.QEL/B"), "");
+    EXPECT_EQ(LowerFileExt("\xA4\xA4.QEL"), ".qel"); // Big5 bytes of the name are left alone
     EXPECT_EQ(ChangeFileExt("/a.b/c.qel", ".pdf"), "/a.b/c.pdf");
     EXPECT_EQ(ChangeFileExt("/a.b/c", ".pdf"), "/a.b/c.pdf");
     EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");

@@ -25,11 +25,15 @@ public:
     HRESULT Invoke(TDispID id, uint16_t, TDispParams &p, TVariant *, TExcepInfo *) override
     {
         Events.push_back(id);
-        if (id == DISPID_OnKeyPress && !p.Args.empty() && p.Args[0].RefI2 && *p.Args[0].RefI2 == 'a')
-            *p.Args[0].RefI2 = 'b';
+        if (id == DISPID_OnKeyPress && !p.Args.empty() && p.Args[0].RefI2) {
+            Keys.push_back(*p.Args[0].RefI2);
+            if (*p.Args[0].RefI2 == 'a')
+                *p.Args[0].RefI2 = 'b';
+        }
         return S_OK;
     }
     std::vector<TDispID> Events;
+    std::vector<int16_t> Keys; // what OnKeyPress was given
 
 protected:
     IUnknown *InterfaceFor(const TIID &iid) override

@@ -9,9 +9,14 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "report/format/tests/TestPrinters.h"
+#include "viewer/control/DialogSite.h"
 #include "viewer/control/QelViewerServer.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <QWidget>
 
 #include <csignal>
 #include <cstdlib>
@@ -196,8 +201,10 @@ TEST_F(ControlTest, EventsReachTheSinkAndTheKeyCanBeChanged)
     ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, 400, 300), S_OK);
     X(control).Click();
     X(control).DblClick();
-    EXPECT_EQ(X(control).KeyPress('a'), 'b');
-    EXPECT_EQ(X(control).KeyPress('c'), 'c');
+    for (auto [typed, after] : {std::pair<uint16_t, uint16_t>{'a', 'b'}, {'c', 'c'}}) {
+        X(control).KeyPress(typed);
+        EXPECT_EQ(typed, after);
+    }
     ole->Close();
     EXPECT_EQ(sink->Events,
               (std::vector<TDispID>{DISPID_OnActivate, DISPID_OnPaint, DISPID_OnClick,
@@ -209,6 +216,64 @@ TEST_F(ControlTest, EventsReachTheSinkAndTheKeyCanBeChanged)
     control.Reset(); // the last reference: the control goes and says so
     EXPECT_EQ(sink->Events.back(), DISPID_OnDestroy);
     EXPECT_EQ(sink->RefCount(), 1u);
+}
+
+// Keys as Qt delivers them from the keyboard: to the page (the focused preview) or to the form,
+// each typed character reaches OnKeyPress once, in the ANSI code page (950, Big5).
+TEST_F(ControlTest, RealKeysGiveOnKeyPressTheTypedCharacterOnce)
+{
+    SetAnsiCodePage(950);
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(WriteReport("k.qel", 3))), S_OK);
+    auto container = QueryAs<IConnectionPointContainer>(control.Get(), IID_IConnectionPointContainer);
+    TComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(DIID_IQelViewerXEvents,
+                                             reinterpret_cast<IConnectionPoint **>(point.Out())),
+              S_OK);
+    TComPtr<TRecordingSink> sink(new TRecordingSink);
+    uint32_t cookie = 0;
+    ASSERT_EQ(point->Advise(static_cast<IDispatch *>(sink.Get()), &cookie), S_OK);
+    auto ole = QueryAs<IOleObject>(control.Get(), IID_IOleObject);
+    ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, 500, 400), S_OK);
+
+    struct {
+        Qt::Key Key;
+        const char *Text; // UTF-8, as the keyboard types it
+        Qt::KeyboardModifiers Modifiers;
+        std::vector<int16_t> Keys;
+    } cases[] = {
+        {Qt::Key_A, "a", Qt::NoModifier, {'a'}},
+        {Qt::Key_A, "A", Qt::ShiftModifier, {'A'}},
+        {Qt::Key_Space, " ", Qt::NoModifier, {' '}},
+        {Qt::Key_Comma, ",", Qt::NoModifier, {','}},
+        {Qt::Key_7, "7", Qt::NoModifier, {'7'}},
+        {Qt::Key_Return, "\r", Qt::NoModifier, {13}},
+        {Qt::Key_Backspace, "\b", Qt::NoModifier, {8}},
+        {Qt::Key_unknown, "中", Qt::NoModifier, {static_cast<int16_t>(0xA4A4)}}, // Big5 A4 A4
+        {Qt::Key_unknown, "😀", Qt::NoModifier, {}},                             // not in Big5
+        {Qt::Key_Home, "", Qt::NoModifier, {}},
+        {Qt::Key_End, "", Qt::NoModifier, {}},
+        {Qt::Key_Left, "", Qt::NoModifier, {}},
+        {Qt::Key_Right, "", Qt::NoModifier, {}},
+        {Qt::Key_Up, "", Qt::NoModifier, {}},
+        {Qt::Key_Down, "", Qt::NoModifier, {}},
+        {Qt::Key_PageUp, "", Qt::NoModifier, {}},
+        {Qt::Key_PageDown, "", Qt::NoModifier, {}},
+        {Qt::Key_Escape, "\x1b", Qt::NoModifier, {27}},
+    };
+    for (QWidget *target : {x.QelPreview->Widget(), x.ClientWidget(), x.Widget()}) {
+        for (const auto &c : cases) {
+            sink->Keys.clear();
+            QTest::sendKeyEvent(QTest::Press, target, c.Key, QString::fromUtf8(c.Text), c.Modifiers);
+            QTest::sendKeyEvent(QTest::Release, target, c.Key, QString::fromUtf8(c.Text), c.Modifiers);
+            EXPECT_EQ(sink->Keys, c.Keys) << c.Text << " key " << c.Key;
+        }
+    }
+    EXPECT_EQ(x.QelPreview->PageCount(), 3);
+    EXPECT_TRUE(x.Widget()->isVisible()); // Escape does not close the control
+    ole->Close();
+    point->Unadvise(cookie);
 }
 
 TEST_F(ControlTest, DownloadsPlainAndCompressedReportsAndReportsFailures)
@@ -232,7 +297,7 @@ TEST_F(ControlTest, DownloadsPlainAndCompressedReportsAndReportsFailures)
 
     ASSERT_EQ(LoadSrc(control.Get(), ("file://" + qez).c_str()), S_OK);
     EXPECT_EQ(x.QelPreview->PageCount(), 4);
-    EXPECT_TRUE(x.Zoom100->Down);
+    EXPECT_TRUE(x.Zoom100->Down());
     ASSERT_EQ(LoadSrc(control.Get(), ("file://" + upper).c_str()), S_OK);
     EXPECT_EQ(x.QelPreview->PageCount(), 5);
     EXPECT_TRUE(Messages().empty());
@@ -279,7 +344,7 @@ TEST_F(ControlTest, ZoomButtonsStepByTenWithinBounds)
     EXPECT_EQ(x.QelPreview->ZoomPercent(), 130);
     EXPECT_EQ(x.Zoomin->Hint(), "Resize to 140%");
     EXPECT_EQ(x.ZoomOut->Hint(), "Shrink to 120%");
-    EXPECT_FALSE(x.Zoom100->Down);
+    EXPECT_FALSE(x.Zoom100->Down());
 
     x.ZoomFitClick(x.Zoom100);
     for (int i = 0; i < 20; ++i)
@@ -299,6 +364,31 @@ TEST_F(ControlTest, ZoomButtonsStepByTenWithinBounds)
     for (TQelToolButton *b : {x.ZoomFit, x.Zoomin, x.ZoomOut, x.SaveReport})
         EXPECT_FALSE(b->Enabled());
     EXPECT_FALSE(x.SB->Visible());
+}
+
+// The check button of the zoom chosen is drawn pressed, the others not.
+TEST_F(ControlTest, TheZoomButtonChosenIsDrawnDown)
+{
+    TComPtr<IQelViewerX> control = NewControl();
+    TQelViewerX &x = X(control);
+    auto ole = QueryAs<IOleObject>(control.Get(), IID_IOleObject);
+    ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, 600, 400), S_OK);
+    ASSERT_EQ(control->LoadFile(AnsiToUtf16(WriteReport("d.qel", 1))), S_OK);
+    auto look = [](TQelToolButton *b) { return b->Widget()->grab().toImage(); };
+    const QImage up = look(x.ZoomToWidth);
+    x.ZoomToWidth->Click();
+    EXPECT_TRUE(x.ZoomToWidth->Down());
+    EXPECT_NE(look(x.ZoomToWidth), up); // drawn differently from when it was up
+    x.ZoomFit->Click();
+    EXPECT_TRUE(x.ZoomFit->Down());
+    EXPECT_FALSE(x.ZoomToWidth->Down());
+    EXPECT_EQ(look(x.ZoomToWidth), up);
+    QTest::mouseClick(x.ZoomFit->Widget(), Qt::LeftButton); // the mouse on it again: stays down
+    EXPECT_TRUE(x.ZoomFit->Down());
+    x.Zoomin->Click();
+    for (TQelToolButton *b : {x.ZoomFit, x.ZoomToWidth, x.ZoomToHeight, x.Zoom100})
+        EXPECT_FALSE(b->Down()) << b->Hint();
+    ole->Close();
 }
 
 TEST_F(ControlTest, PagingThroughTheScrollBar)
@@ -601,6 +691,58 @@ TEST_F(ControlTest, PagingOrLoadingWhileItPrintsLeavesThePrintRunAlone)
     EXPECT_EQ(x.QelPreview->PageCount(), 3);
     EXPECT_EQ(x.Src, oriented);
     InstallFakePrinters();
+}
+
+// A container's client site that offers its own dialog service.
+class TDialogSite : public TComObject, public IOleClientSite, public IQelDialogSite
+{
+public:
+    QEL_COM_UNKNOWN
+    void *ContainerWindow() override { return nullptr; }
+    TDialogService *DialogService() override { return &Dialogs; }
+    TScriptedDialogs Dialogs;
+
+protected:
+    IUnknown *InterfaceFor(const TIID &iid) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IOleClientSite)
+            return static_cast<IOleClientSite *>(this);
+        return iid == IID_IQelDialogSite ? static_cast<IQelDialogSite *>(this) : nullptr;
+    }
+};
+
+// Two controls on two sites: a control's message box goes to a site's dialogs while one is on
+// its site, and the process's own service is back once both have left, in either order.
+TEST_F(ControlTest, TwoControlsOnSitesLeaveTheDialogServiceAsItWas)
+{
+    TDialogService *own = &Dialogs();
+    for (bool firstLeavesFirst : {true, false}) {
+        SCOPED_TRACE(firstLeavesFirst ? "first leaves first" : "second leaves first");
+        TComPtr<IQelViewerX> a = NewControl(), b = NewControl();
+        TComPtr<TDialogSite> siteA(new TDialogSite), siteB(new TDialogSite);
+        auto oleA = QueryAs<IOleObject>(a.Get(), IID_IOleObject);
+        auto oleB = QueryAs<IOleObject>(b.Get(), IID_IOleObject);
+        ASSERT_EQ(oleA->SetClientSite(siteA.Get()), S_OK);
+        ASSERT_EQ(oleB->SetClientSite(siteB.Get()), S_OK);
+        IOleObject *first = firstLeavesFirst ? oleA.Get() : oleB.Get();
+        IOleObject *second = firstLeavesFirst ? oleB.Get() : oleA.Get();
+        TDialogSite &stays = firstLeavesFirst ? *siteB.Get() : *siteA.Get();
+        ASSERT_EQ(first->Close(), S_OK);
+        stays.Dialogs.QueueMessage(IDOK);
+        Dialogs().MessageBox("still on a site", "Qel", MB_OK);
+        EXPECT_EQ(stays.Dialogs.Calls().size(), 1u);
+        ASSERT_EQ(second->Close(), S_OK);
+        EXPECT_EQ(&Dialogs(), own);
+        oleA.Reset();
+        oleB.Reset();
+        a.Reset();
+        b.Reset();
+        siteA.Reset();
+        siteB.Reset();
+        Script().QueueMessage(IDOK);
+        Dialogs().MessageBox("the test's own", "Qel", MB_OK); // no site's service is used
+        EXPECT_EQ(Messages().back(), "Qel|the test's own");
+    }
 }
 
 TEST_F(ControlTest, PaperSizeNames)

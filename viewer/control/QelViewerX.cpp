@@ -266,6 +266,8 @@ void TQelViewerX::OpenLocalFile(const AnsiString &filename)
         return;
     }
     QelPreview->SetZoomMode(az100);
+    ReleaseCheckButtons();
+    Zoom100->SetDown(true);
     QelPreview->SetDocument(reader.Release());
     Src = filename;
     FShownFile = filename;
@@ -398,6 +400,7 @@ void TQelViewerX::ExitButtonClick()
 {
     pageSize->SetCaption("");
     QelPreview->SetZoomMode(az10);
+    ReleaseCheckButtons();
     (void)QelPreview->ReleaseDocument(); // freed here
     QelPreview->Invalidate();
     Src.clear();

@@ -388,6 +388,15 @@ TEST_F(ControlTest, TheZoomButtonChosenIsDrawnDown)
     x.Zoomin->Click();
     for (TQelToolButton *b : {x.ZoomFit, x.ZoomToWidth, x.ZoomToHeight, x.Zoom100})
         EXPECT_FALSE(b->Down()) << b->Hint();
+    // Opening a report goes to 100 %; closing it to 10 %, which no check button stands for.
+    x.ZoomFit->Click();
+    Script().QueueFile({Dir + "d.qel", 1, true, {}});
+    x.LoadReportClick();
+    EXPECT_TRUE(x.Zoom100->Down());
+    EXPECT_FALSE(x.ZoomFit->Down());
+    x.ExitButtonClick();
+    for (TQelToolButton *b : {x.ZoomFit, x.ZoomToWidth, x.ZoomToHeight, x.Zoom100})
+        EXPECT_FALSE(b->Down()) << b->Hint();
     ole->Close();
 }
 

@@ -137,7 +137,7 @@ TEST_F(ControlWindowTest, ResizingTheHostWindowRefitsInEveryFitMode)
         SCOPED_TRACE(c.Button->Hint());
         ResizeWindow(800, 600);
         QTest::mouseClick(static_cast<QToolButton *>(c.Button->Widget()), Qt::LeftButton);
-        ASSERT_TRUE(c.Button->Down);
+        ASSERT_TRUE(c.Button->Down());
         const int before = preview.ZoomPercent();
         EXPECT_EQ(before, c.Fit());
         for (QSize size : {QSize(1100, 1000), QSize(500, 400)}) {

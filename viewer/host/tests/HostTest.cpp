@@ -218,7 +218,7 @@ TEST_F(HostTest, TheControlFollowsItsWindowsSize)
 {
     WriteReport(Dir + "a.qel", 12, false);
     const std::string shot = Dir + "resized.png";
-    std::string out = Open(Page("page.html", "a.qel"), {"--resize", "1000x700", "--screenshot", shot});
+    std::string out = Open(Page("page.html", "a.qel"), {"--trusted", "--resize", "1000x700", "--screenshot", shot});
     ASSERT_TRUE(Has(out, "screenshot saved\n")) << out;
     QImage image(QString::fromStdString(shot));
     ASSERT_EQ(image.size(), QSize(1000, 700));

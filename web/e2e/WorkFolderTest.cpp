@@ -40,9 +40,12 @@ std::vector<AnsiString> OldFiles(const AnsiString &folder)
 {
     std::vector<AnsiString> old;
     const auto limit = fs::file_time_type::clock::now() - std::chrono::minutes(10);
-    for (const auto &e : fs::directory_iterator(folder))
-        if (e.is_regular_file() && !e.is_symlink() && e.last_write_time() < limit)
+    std::error_code ec; // a file the cleaner deletes meanwhile is simply not old any more
+    for (const auto &e : fs::directory_iterator(folder, ec)) {
+        const auto time = fs::last_write_time(e.path(), ec);
+        if (!ec && e.is_regular_file(ec) && !e.is_symlink(ec) && time < limit)
             old.push_back(e.path().filename().string());
+    }
     return old;
 }
 

@@ -1,4 +1,6 @@
 // QelHtml.exe: the report conversion CGI program. One request per process.
+#include "platform/printing/NoPrinterBackend.h"
+#include "platform/printing/Printer.h"
 #include "platform/web/WebApplication.h"
 #include "web/convert/WebMain.h"
 #include "web/util/CgiProcess.h"
@@ -14,6 +16,9 @@ int main()
         const char *method = std::getenv("REQUEST_METHOD");
         return qel::Twebmain::OverLimitAnswer(limit, method && std::strcmp(method, "HEAD") == 0);
     });
+    // The program serves files and prints nothing: it takes no paper or margins from the
+    // server's printers and loads no print system.
+    qel::SetPrinterBackend(std::make_unique<qel::TNoPrinterBackend>());
     {
         qel::TWebApplication application;
         application.OnAnswer = qel::BeginCgiAnswer;

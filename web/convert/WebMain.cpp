@@ -7,7 +7,6 @@
 #include "web/util/RequestLimit.h"
 
 #include <sstream>
-
 #include <sys/stat.h>
 
 namespace qel

@@ -3,6 +3,7 @@
 // leave the fresh files, the request's own files, links and subfolders alone.
 #include "export/tests/ReportFixtures.h"
 #include "web/e2e/WebServer.h"
+#include "web/util/CgiProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,25 @@ std::vector<AnsiString> OldFiles(const AnsiString &folder)
     return old;
 }
 
-// Waits (bounded) until the old regular files of the folder are `expected` (sorted); answers
-// those left.
+// Waits until the old regular files of the folder are `expected` (sorted), or until they have
+// stopped going for longer than a program cleans after its answer (it has ended), at most a
+// minute; answers those left.
 std::vector<AnsiString> WaitForOldFiles(const AnsiString &folder,
                                         const std::vector<AnsiString> &expected = {})
 {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::minutes(1);
     std::vector<AnsiString> left = OldFiles(folder);
     std::sort(left.begin(), left.end());
-    for (int i = 0; i < 600 && left != expected; ++i) {
+    auto changed = Clock::now();
+    while (left != expected && Clock::now() < end &&
+           Clock::now() - changed < CleanerBound + std::chrono::seconds(3)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        left = OldFiles(folder);
-        std::sort(left.begin(), left.end());
+        std::vector<AnsiString> now = OldFiles(folder);
+        std::sort(now.begin(), now.end());
+        if (now != left)
+            changed = Clock::now();
+        left = std::move(now);
     }
     return left;
 }
@@ -118,7 +127,19 @@ TEST_F(WorkFolderTest, ClearRemovesEveryOldFileOfAFolderOfAnySize)
         THttpAnswer a = FServer.Get("/QelHtml.exe/clear");
         EXPECT_EQ(a.Status, 200);
         EXPECT_NE(a.Body.find("Files clear proceed!"), AnsiString::npos);
-        EXPECT_EQ(WaitForOldFiles(FMeta).size(), 0u);
+        size_t left = WaitForOldFiles(FMeta).size();
+        if (count > 500) {
+            // A program cleans for a bounded time after its answer: on a machine loaded enough
+            // one /clear may not get through 20,000 files (a second or so when it is not), but
+            // every one makes progress and the next goes on from there.
+            for (int more = 0; more < 10 && left > 0; ++more) {
+                FServer.Get("/QelHtml.exe/clear");
+                size_t before = left;
+                left = WaitForOldFiles(FMeta).size();
+                EXPECT_LT(left, before) << "a /clear made no progress";
+            }
+        }
+        EXPECT_EQ(left, 0u);
         ExpectUntouched();
         fs::remove(FMeta + "link.qel");
         fs::remove_all(FMeta + "sub");

@@ -38,6 +38,12 @@ since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN {print b - a}'; }
 clear_meta() { find "$meta" -maxdepth 1 -type f -delete; }
 
 echo "web round trips, $n requests each, lighttpd on 127.0.0.1:$port, build $build"
+echo "  load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+for prog in qelweb QelHtml.exe QelPack.dll; do
+  heavy=$(ldd "$work/web/$prog" | grep -oE 'lib(cups|X11|xcb)[^ ]*' | tr '\n' ' ' || true)
+  printf '  %-34s %8s shared objects (%s)\n' "$prog needs" "$(ldd "$work/web/$prog" | wc -l)" \
+    "${heavy:-no CUPS, no X11}"
+done
 printf '  %-34s %8s ms median\n' "qelweb /form" "$(for _ in $(seq "$n"); do ms "$url/qelweb/form"; done | median)"
 
 # The generate-and-convert round trip, when qelweb has the engine.
@@ -121,4 +127,4 @@ if [ -n "$rtf" ] && command -v soffice >/dev/null; then
   done | median)
   printf '  %-34s %8s ms median of 3\n' "LibreOffice RTF -> PDF" "$lo"
 fi
-echo "  (engine linked into qelweb: $engine)"
+echo "  (engine linked into qelweb: $engine; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -24,27 +24,39 @@ int TWebApplication::Run(const TCgiEnvironment &env, std::istream &input, std::o
 {
     auto method = env.find("REQUEST_METHOD");
     bool head = method != env.end() && method->second == "HEAD";
+    bool begun = false;
+    auto begin = [&] {
+        if (!begun && OnAnswer)
+            OnAnswer();
+        begun = true;
+    };
     std::unique_ptr<TWebRequest> request;
     try {
         request = std::make_unique<TWebRequest>(env, input, MaxContentLength);
     } catch (const EWebRequestError &e) {
+        begin();
         WriteErrorAnswer(output, e.StatusCode(), e.Message(), head);
         return e.StatusCode();
     } catch (const std::exception &e) {
+        begin();
         WriteErrorAnswer(output, 400, e.what(), head);
         return 400;
     }
     try {
         TWebResponse response;
         if (!FModule || !FModule->DispatchRequest(*request, response)) {
+            begin();
             WriteErrorAnswer(output, 404, "No action answers " + request->PathInfo() + ".", head);
             return 404;
         }
+        begin();
         response.SendResponse(output, head);
         return response.StatusCode;
     } catch (const std::exception &e) {
+        begin();
         WriteErrorAnswer(output, 500, e.what(), head);
     } catch (...) {
+        begin();
         WriteErrorAnswer(output, 500, "The request failed.", head);
     }
     return 500;

@@ -10,6 +10,7 @@
 
 #include "platform/web/WebModule.h"
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -21,6 +22,7 @@ class TWebApplication
 {
 public:
     int64_t MaxContentLength = TWebRequest::DefaultMaxContentLength;
+    std::function<void()> OnAnswer;
 
     void Initialize() {}
     void CreateModule(std::unique_ptr<TWebModule> module) { FModule = std::move(module); }

@@ -26,8 +26,9 @@ bool TQelDataSource::Open()
         ds->Open();
         Opened = ds->Active();
         Failed = !Opened;
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
         Failed = true;
+        Error = e.Message();
         return false;
     }
     return Opened;
@@ -40,6 +41,7 @@ void TQelDataSource::Close()
         Opened = false;
     }
     Failed = false;
+    Error.clear();
 }
 
 //----- the manager
@@ -53,6 +55,13 @@ bool TQelDataSourceManager::Open(TDataSource *source)
             return source->DataSet() && source->DataSet()->Active();
     FEntries.push_back(std::make_unique<TQelDataSource>(source));
     return FEntries.back()->Open();
+}
+
+void TQelDataSourceManager::RaiseOpenFailure(TDataSource *source) const
+{
+    for (const auto &e : FEntries)
+        if (source && e->Source == source && e->Failed && !e->Error.empty())
+            throw EDatabaseError(e->Error);
 }
 
 void TQelDataSourceManager::CloseAll()

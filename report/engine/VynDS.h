@@ -3,9 +3,10 @@
 // TQelDataSourceManager (one per page) opens data sets on a pass's behalf and, at CloseAll,
 // closes exactly those it opened itself: a data set the program had open stays open. At most
 // one entry per data source, in order of first use; an entry is not asked to open again until
-// CloseAll, even if it failed. Opening failures are swallowed (Failed is set); the caller learns
-// of them when it moves in the closed data set. Forget drops every reference to a component
-// being freed (the page calls it from its free notification), so nothing dangles.
+// CloseAll, even if it failed. Opening failures are swallowed (Failed is set, Error keeps the
+// message); RaiseOpenFailure raises that message for a caller that is about to move in the
+// closed data set, so what it reports is the real cause. Forget drops every reference to a
+// component being freed (the page calls it from its free notification), so nothing dangles.
 //
 // TVynDSGuide / TVynDataSourceGuide record which data source feeds a page and at which update
 // level its variables live; they may only be placed on a TVynGrouppage (elsewhere refused
@@ -39,6 +40,7 @@ public:
     TDataSource *Source; // not owned
     bool Opened = false;
     bool Failed = false;
+    AnsiString Error; // why the last attempt to open failed; empty when it did not
 };
 
 class TQelDataSourceManager
@@ -50,6 +52,9 @@ public:
     TQelDataSourceManager &operator=(const TQelDataSourceManager &) = delete;
 
     bool Open(TDataSource *source);
+    // Raises EDatabaseError with the message of source's failed open; nothing when its entry
+    // did not fail (or there is none).
+    void RaiseOpenFailure(TDataSource *source) const;
     void CloseAll();
     // Drops a data source (its entry) or a data set (closing nothing) that is being freed.
     void Forget(TComponent *component);

@@ -55,6 +55,7 @@ void TVynPage::DataStart()
             OnDataStart(this);
         if (set && !OnDataStart) {
             OpenDataSource(FDataSource);
+            FDataSourceManager.RaiseOpenFailure(FDataSource);
             if (DataRange == drAllRecords) {
                 if (!NoRecordCount)
                     RecordCount = RecordCountOf(set);

@@ -1,11 +1,12 @@
 #include "web/convert/WebMain.h"
 
 #include "platform/rtl/Files.h"
-#include "web/convert/ClearDir.h"
 #include "web/convert/ExportRoutines.h"
 #include "web/convert/MessagePage.h"
 #include "web/util/JqlUtil.h"
+#include "web/util/RequestLimit.h"
 
+#include <sstream>
 #include <sys/stat.h>
 
 namespace qel
@@ -74,6 +75,16 @@ Twebmain::Twebmain(AnsiString programFolder, AnsiString programName, TCleanerSta
     WebModuleCreate();
 }
 
+AnsiString Twebmain::OverLimitAnswer(double seconds, bool headOnly)
+{
+    TWebResponse response;
+    response.ContentType = MessagePageContentType;
+    response.Content = MakeMessagePage(false, "Error Occures:" + OverLimitMessage(seconds), "none");
+    std::ostringstream out;
+    response.SendResponse(out, headOnly);
+    return out.str();
+}
+
 void Twebmain::WebModuleCreate()
 {
     if (!DirectoryExists(WorkFolder()))
@@ -94,8 +105,10 @@ void Twebmain::webmaindefaultAction(TWebRequest &request, TWebResponse &response
     if (!head)
         FStartCleaner(WorkFolder(), {qel});
 
+    // The script's folder (up to its last "/", or "\\"): links made from it land on the same
+    // file whatever path info follows the script name in the request's URL.
     AnsiString scriptDir;
-    size_t slash = request.ScriptName().rfind('\\');
+    size_t slash = request.ScriptName().find_last_of("/\\");
     if (slash != AnsiString::npos)
         scriptDir = request.ScriptName().substr(0, slash + 1);
 
@@ -141,6 +154,9 @@ void Twebmain::Convert(const AnsiString &type, const AnsiString &reportFile, Ans
     AnsiString name = CreateUniqueFile(WorkFolder(), kind.ShortName ? NewShortName : NewGuidName,
                                        kind.Extension);
     AnsiString outputFile = WorkFolder() + "/" + name;
+    // Every file of this output begins with the name's stem (further pages, style sheets and
+    // pictures of HTML too); a request stopped at its bound leaves none of them.
+    SetPartialOutput(WorkFolder(), name.substr(0, name.rfind('.')));
     try {
         kind.Runner(reportFile, outputFile, 1, false, false);
     } catch (...) {

@@ -9,21 +9,18 @@
 // `qel` names a file of QelMeta and nothing else: a bare name (no "\", "/", ":", NUL or
 // control character, not "." or ".."), a regular file that is not a symbolic link. Output
 // names are created exclusively, so two requests never share a file; a failed conversion
-// leaves no output behind. A HEAD request converts nothing and deletes nothing. Every answer
+// leaves no output behind. A HEAD request converts nothing and deletes nothing. Links and
+// refreshes begin with the script's folder (the script name up to its last "/"), so they hold
+// with or without a path info after the program's name. Every answer
 // is a message page (or the redirect, or the streamed document); texts are escaped for their
 // place.
 #pragma once
 
 #include "platform/web/WebModule.h"
-
-#include <functional>
-#include <vector>
+#include "web/util/ClearDir.h"
 
 namespace qel
 {
-
-// Starts a cleaner on a folder, keeping the named files (TClearDir::Start in the program).
-using TCleanerStarter = std::function<void(const AnsiString &folder, std::vector<AnsiString> keep)>;
 
 class Twebmain : public TWebModule
 {
@@ -33,6 +30,10 @@ public:
                       TCleanerStarter startCleaner = {});
 
     AnsiString WorkFolder() const { return FProgramFolder + "QelMeta"; }
+
+    // The whole CGI answer of a request stopped at its processor-time bound: the
+    // "Error Occures:" page.
+    static AnsiString OverLimitAnswer(double seconds, bool headOnly);
 
     void WebModuleCreate();
     void webmaindefaultAction(TWebRequest &request, TWebResponse &response, bool &handled);

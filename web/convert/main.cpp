@@ -1,22 +1,31 @@
 // QelHtml.exe: the report conversion CGI program. One request per process.
+#include "platform/printing/NoPrinterBackend.h"
+#include "platform/printing/Printer.h"
 #include "platform/web/WebApplication.h"
 #include "web/convert/WebMain.h"
+#include "web/util/CgiProcess.h"
+#include "web/util/RequestLimit.h"
 
-#include <cstdio>
-#include <iostream>
-#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
 
 int main()
 {
+    const double limit = qel::CpuLimitSeconds();
+    qel::ArmCpuLimit(limit, [limit] {
+        const char *method = std::getenv("REQUEST_METHOD");
+        return qel::Twebmain::OverLimitAnswer(limit, method && std::strcmp(method, "HEAD") == 0);
+    });
+    // The program serves files and prints nothing: it takes no paper or margins from the
+    // server's printers and loads no print system.
+    qel::SetPrinterBackend(std::make_unique<qel::TNoPrinterBackend>());
     {
         qel::TWebApplication application;
+        application.OnAnswer = qel::BeginCgiAnswer;
         application.Initialize();
         application.CreateModule(std::make_unique<qel::Twebmain>());
         application.Run();
     }
-    // A cleaner thread may still be running: the answer is out, so end the process here
-    // without running static destructors under it.
-    std::cout.flush();
-    std::fflush(nullptr);
-    ::_exit(0);
+    // The answer is out; the cleaner started by the request finishes (bounded) before the end.
+    qel::EndCgiProcess();
 }

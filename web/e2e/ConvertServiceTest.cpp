@@ -64,9 +64,9 @@ TEST_F(ConvertServiceTest, TextIsConvertedServedAndTheReportRemoved)
     THttpAnswer a = FServer->Get("/QelHtml.exe?qel=" + report + "&type=txt");
     ASSERT_EQ(a.Status, 302) << a.Body;
     AnsiString location = a.Header("location");
-    EXPECT_TRUE(std::regex_match(location, std::regex("QelMeta/WBX[0-9A-F]{8}\\.txt"))) << location;
+    EXPECT_TRUE(std::regex_match(location, std::regex("/QelMeta/WBX[0-9A-F]{8}\\.txt"))) << location;
     EXPECT_FALSE(fs::exists(FServer->WebFolder() + "QelMeta/" + report));
-    THttpAnswer file = FServer->Get("/" + location);
+    THttpAnswer file = FServer->Get(location);
     EXPECT_EQ(file.Status, 200);
     EXPECT_EQ(file.Header("content-type").substr(0, 10), "text/plain");
     EXPECT_NE(file.Body.find("page 2"), AnsiString::npos);
@@ -95,7 +95,34 @@ TEST_F(ConvertServiceTest, RefusalsAreMessagePages)
               AnsiString::npos);
     THttpAnswer none = FServer->Get("/QelHtml.exe");
     EXPECT_NE(none.Body.find("Error Parameters,refer to"), AnsiString::npos);
-    EXPECT_NE(none.Body.find("document.location.replace(\"QelHtml.exe/help\")"), AnsiString::npos);
+    EXPECT_NE(none.Body.find("document.location.replace(\"/QelHtml.exe/help\")"), AnsiString::npos);
+}
+
+TEST_F(ConvertServiceTest, LinksWorkUnderAPathInfo)
+{
+    // With a path info after the program's name, curl resolves the redirect as a browser does
+    // and must end on the PDF itself, not on the converter again.
+    AnsiString report = PutReport(4);
+    THttpAnswer pdf = FServer->Request("/QelHtml.exe/default?qel=" + report + "&type=pdf",
+                                       {"--location", "--max-redirs", "3"});
+    EXPECT_EQ(pdf.Status, 200);
+    EXPECT_EQ(pdf.Header("content-type"), "application/pdf");
+    EXPECT_EQ(pdf.Body.substr(0, 8), "%PDF-1.3");
+
+    // Without qel the page refreshes to the usage page, which is where it stays: no loop.
+    for (const char *path : {"/QelHtml.exe/default", "/QelHtml.exe", "/QelHtml.exe/a/b"}) {
+        THttpAnswer page = FServer->Get(path);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(page.Body, m, std::regex("location\\.replace\\(\"([^\"]*)\"\\)")))
+            << path << page.Body;
+        // Resolved against the page's address as a browser does.
+        const std::string target = m[1], at = path;
+        const std::string resolved = target[0] == '/' ? target : at.substr(0, at.rfind('/') + 1) + target;
+        THttpAnswer help = FServer->Get(resolved);
+        EXPECT_NE(help.Body.find("Usage: http://Host/ScriptName/QelHtml.exe"), AnsiString::npos)
+            << path << " refreshes to " << resolved;
+        EXPECT_EQ(help.Body.find("location.replace"), AnsiString::npos) << "the help page moves on";
+    }
 }
 
 TEST_F(ConvertServiceTest, HeadChangesNothing)
@@ -165,7 +192,7 @@ TEST_F(ConvertServiceTest, EveryTypeIsReadByItsReader)
             continue;
         }
         ASSERT_EQ(a.Status, 302) << a.Body;
-        THttpAnswer file = FServer->Get("/" + a.Header("location"));
+        THttpAnswer file = FServer->Get(a.Header("location"));
         ASSERT_EQ(file.Status, 200);
         const AnsiString copy = results + "result-" + type + ExtractFileExt(a.Header("location"));
         std::ofstream(copy, std::ios::binary) << file.Body;

@@ -107,4 +107,53 @@ TEST_F(GenerateServiceTest, ParallelRequests)
         EXPECT_EQ(a.get().Body.size(), 898u);
 }
 
+TEST_F(GenerateServiceTest, HeadAndAnOverLongTypeLeaveTheWorkFolderAsItWas)
+{
+    const std::string meta = FServer->WebFolder() + "QelMeta";
+    auto names = [&] {
+        std::set<std::string> n;
+        for (const auto &e : std::filesystem::directory_iterator(meta))
+            n.insert(e.path().filename().string());
+        return n;
+    };
+    const std::set<std::string> before = names();
+    THttpAnswer head = FServer->Request("/qelweb/run", {"--head"});
+    EXPECT_EQ(head.Status, 200);
+    EXPECT_EQ(head.Header("location"), "");
+
+    // 900 KB of rptType: answered as unknown, not echoed, nothing run.
+    const std::string body = FServer->WebFolder() + "../long-type";
+    std::ofstream(body) << "rptType=" << std::string(900 * 1024, 'x');
+    THttpAnswer longType = FServer->Request("/qelweb/run", {"--data-binary", "@" + body});
+    EXPECT_EQ(longType.Status, 200);
+    EXPECT_EQ(longType.Header("location"), "");
+    EXPECT_EQ(longType.Header("content-type"), "text/html; charset=utf-8");
+    EXPECT_LT(longType.Body.size(), 200u);
+    EXPECT_NE(longType.Body.find("unknown"), AnsiString::npos) << longType.Body;
+    EXPECT_EQ(names(), before);
+}
+
+TEST(GenerateServiceErrors, AMissingTableOrDatabaseAnswersTheErrorPageNamingThem)
+{
+    TWebServer server;
+    ASSERT_TRUE(server.Running());
+    const std::string web = server.WebFolder();
+    int status = -1;
+    RunProgram({"sqlite3", web + "biolife.db", "DROP TABLE biolife; CREATE TABLE other(a);"}, &status);
+    ASSERT_EQ(status, 0);
+    for (const char *what : {"table", "database"}) {
+        SCOPED_TRACE(what);
+        if (std::string(what) == "database")
+            std::filesystem::remove(web + "biolife.db");
+        THttpAnswer a = server.Post("/qelweb/run", "rptType=pdf");
+        EXPECT_EQ(a.Status, 200);
+        EXPECT_EQ(a.Header("location"), "");
+        EXPECT_EQ(a.Header("content-type"), "text/html; charset=utf-8");
+        EXPECT_EQ(a.Body.substr(0, 14), "Error occured\r");
+        EXPECT_NE(a.Body.find("biolife"), AnsiString::npos) << a.Body;
+        EXPECT_NE(a.Body.find(web), AnsiString::npos) << a.Body; // where the database lies
+        EXPECT_TRUE(std::filesystem::is_empty(web + "QelMeta"));
+    }
+}
+
 } // namespace qel::testing

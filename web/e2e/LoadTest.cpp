@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace qel::testing
 {
@@ -188,6 +190,68 @@ TEST(LoadTest, HundredRoundTripsOverEveryType)
             ours = ours || (r.compare(0, 3, "WBX") != 0 && name.compare(0, 32, r, 0, 32) == 0);
         EXPECT_TRUE(ours) << name;
     }
+}
+
+// A short soak (bench/web_soak.py is the long one): round trips from 12 clients at once, the
+// working folder aged by a test clock (every file's time moved eleven minutes back) between two
+// rounds. Every answer is a result, and once the second round's programs have ended no file
+// older than ten minutes is left.
+TEST(LoadTest, RoundTripsWhileTheFolderAgesLeaveNoOldFile)
+{
+    TWebServer server;
+    ASSERT_TRUE(server.Running());
+    const AnsiString meta = server.WebFolder() + "QelMeta/";
+    const AnsiString work = server.WebFolder() + "../soak/";
+    fs::create_directories(work);
+    // The choices whose programs clean (QelPack.dll for "qel", QelHtml.exe for the others);
+    // the raster page images are left to the round trips of every form choice (slow under the
+    // sanitizers).
+    const char *choices[] = {"qel", "txt", "pdf", "html", "rtf", "excel", "emp", "wmp"};
+    auto round = [&](int first) {
+        std::ofstream config(work + "round" + std::to_string(first));
+        for (int i = 0; i < 12; ++i)
+            AddTransfer(config, i, server.Url("/qelweb/run"),
+                        "rptType=" + AnsiString(choices[(first + i) % std::size(choices)]),
+                        work + "answer" + std::to_string(first + i));
+        config.close();
+        return RunParallel(work + "round" + std::to_string(first), 12);
+    };
+    auto oldFiles = [&] {
+        std::vector<AnsiString> old;
+        const auto limit = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(meta, ec)) {
+            const auto time = fs::last_write_time(e.path(), ec);
+            if (!ec && e.is_regular_file(ec) && time < limit)
+                old.push_back(e.path().filename().string());
+        }
+        return old;
+    };
+    int failed = 0;
+    for (int first : {0, 12}) {
+        std::map<int, TTransfer> answers = round(first);
+        EXPECT_EQ(answers.size(), 12u);
+        for (const auto &[i, a] : answers)
+            if (a.Status != 200) {
+                ++failed;
+                ADD_FAILURE() << choices[(first + i) % std::size(choices)] << " answered "
+                              << a.Status << " at " << a.Url;
+            }
+        if (first == 0) { // the clock: every file of the first round is eleven minutes old
+            for (const auto &e : fs::directory_iterator(meta)) {
+                const auto time = fs::last_write_time(e.path());
+                fs::last_write_time(e.path(), time - std::chrono::minutes(11));
+            }
+            EXPECT_FALSE(oldFiles().empty());
+        }
+    }
+    EXPECT_EQ(failed, 0);
+    std::vector<AnsiString> left = oldFiles();
+    for (int i = 0; i < 300 && !left.empty(); ++i) { // the last programs may still be cleaning
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        left = oldFiles();
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " old files, " << left.front();
 }
 
 } // namespace qel::testing

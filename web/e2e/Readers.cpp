@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace qel::testing
 {
@@ -104,6 +112,104 @@ AnsiString RunChromium(std::initializer_list<AnsiString> args)
     std::error_code ec;
     std::filesystem::remove_all(profile, ec);
     return out;
+}
+
+namespace
+{
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// encodeURIComponent undone.
+AnsiString PercentDecoded(const AnsiString &s)
+{
+    AnsiString out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out.push_back(char(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+AnsiString BrowserReport(const AnsiString &url, int boundSeconds)
+{
+    char tmpl[] = "/tmp/qel-chromium-web-XXXXXX";
+    if (!::mkdtemp(tmpl))
+        return {};
+    const AnsiString profile = tmpl, console = profile + "/console.log";
+    // The browser and everything it starts form a process group of their own, ended as one.
+    std::vector<AnsiString> argv = {"timeout",
+                                    std::to_string(boundSeconds + 60),
+                                    "chromium",
+                                    "--headless",
+                                    "--no-sandbox",
+                                    "--disable-gpu",
+                                    "--no-first-run",
+                                    "--user-data-dir=" + profile,
+                                    "--enable-logging=stderr",
+                                    "--v=0",
+                                    url};
+    std::vector<char *> args;
+    for (auto &a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, "timeout", &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+
+    AnsiString report;
+    bool found = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+    while (rc == 0 && !found && std::chrono::steady_clock::now() < end) {
+        const AnsiString log = ReadAll(console);
+        const size_t at = log.find("\"QELRESULT ");
+        if (at != AnsiString::npos) {
+            const size_t begin = at + 11, stop = log.find('"', begin);
+            if (stop != AnsiString::npos) {
+                report = PercentDecoded(log.substr(begin, stop - begin));
+                found = true;
+                break;
+            }
+        }
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1; // the browser ended without a report
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (rc == 0 && pid > 0) {
+        ::kill(-pid, SIGTERM);
+        for (int i = 0; i < 100 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(profile, ec);
+    return report;
 }
 
 bool LibreOfficeToPdf(const AnsiString &folder, const std::vector<AnsiString> &names)

@@ -27,8 +27,19 @@ void ExpectReadByReader(const AnsiString &type, const AnsiString &file,
                         const std::vector<AnsiString> &texts);
 
 // One headless Chromium start with a profile of its own (tests may run at once), bounded in
-// time; answers what it wrote to standard output.
+// time; answers what it wrote to standard output. For what needs no waiting: a screenshot of
+// a page whose load event comes when all it shows is there.
 AnsiString RunChromium(std::initializer_list<AnsiString> args);
+
+// What a page reports when it has what a test checks: BrowserReportScript defines the page
+// function qelReport(text), which writes the text to the browser's console.
+inline constexpr const char *BrowserReportScript =
+    "function qelReport(t) { console.log('QELRESULT ' + encodeURIComponent(t)); }";
+
+// One headless Chromium start on url with a profile of its own: waits until the page calls
+// qelReport (polling the browser's console, bounded by boundSeconds), ends the browser and
+// answers the text reported; empty when nothing was reported in time.
+AnsiString BrowserReport(const AnsiString &url, int boundSeconds = 180);
 
 // LibreOffice converts the named files of folder to PDF beside them, in one start.
 bool LibreOfficeToPdf(const AnsiString &folder, const std::vector<AnsiString> &names);

@@ -180,44 +180,46 @@ TEST_F(RoundTripTest, FiftyParallelRuns)
 }
 
 // Headless Chromium uses the real form: a page of QelMeta shows the form in a frame, picks a
-// choice and submits it; the frame lands on the converted result through both redirects. The
-// HTML choice is screenshot for a person to look at.
+// choice and submits it; the frame lands on the converted result through both redirects and
+// the page reports where (the test waits for that report, bounded). The HTML result is
+// screenshot for a person to look at.
 TEST_F(RoundTripTest, BrowserFormToHtmlAndPdf)
 {
     const AnsiString meta = FServer->WebFolder() + "QelMeta/";
     auto page = [&](const AnsiString &choice) {
         const AnsiString name = "form-" + choice + ".html";
         std::ofstream(meta + name)
-            << "<html><body style=\"margin:0\"><pre id=\"out\"></pre>"
+            << "<html><body style=\"margin:0\">"
                "<iframe id=\"f\" src=\"../qelweb/form\" width=\"840\" height=\"1100\" "
-               "style=\"border:0\"></iframe><script>"
-               "var f = document.getElementById('f'), step = 0;"
-               "f.onload = function() { var d = f.contentDocument;"
-               " if (step++ == 0) { d.querySelector('input[value=" +
+               "style=\"border:0\"></iframe><script>" +
+                   AnsiString(BrowserReportScript) +
+                   "var f = document.getElementById('f'), step = 0;"
+                   "f.onload = function() { var d = f.contentDocument;"
+                   " if (step++ == 0) { d.querySelector('input[value=" +
                    choice +
                    "]').checked = true;"
                    " d.forms[0].submit(); return; }"
-                   " document.getElementById('out').textContent = [f.contentWindow.location.href,"
-                   " d.contentType, d.body ? d.body.innerText : ''].join('|'); };"
+                   " qelReport([f.contentWindow.location.href,"
+                   " d.contentType, d.body ? d.body.innerText : ''].join('|')); };"
                    "</script></body></html>";
         return FServer->Url("/QelMeta/" + name);
     };
-    AnsiString dom = RunChromium({"--virtual-time-budget=20000", "--dump-dom", page("html")});
-    EXPECT_TRUE(std::regex_search(dom, std::regex("/QelMeta/[0-9A-F]{32}\\.html\\|text/html\\|")))
-        << dom;
+    AnsiString html = BrowserReport(page("html"));
+    EXPECT_TRUE(std::regex_search(html, std::regex("/QelMeta/[0-9A-F]{32}\\.html\\|text/html\\|")))
+        << html;
     for (const AnsiString &text : SampleTexts)
-        EXPECT_NE(WithBlanks(dom).find(text), AnsiString::npos) << text << " not in\n" << dom;
+        EXPECT_NE(WithBlanks(html).find(text), AnsiString::npos) << text << " not in\n" << html;
 
-    dom = RunChromium({"--virtual-time-budget=20000", "--dump-dom", page("pdf")});
+    AnsiString pdf = BrowserReport(page("pdf"));
     EXPECT_TRUE(
-        std::regex_search(dom, std::regex("/QelMeta/[0-9A-F]{32}\\.pdf\\|application/pdf\\|")))
-        << dom;
+        std::regex_search(pdf, std::regex("/QelMeta/[0-9A-F]{32}\\.pdf\\|application/pdf\\|")))
+        << pdf;
 
+    // The HTML result as a person sees it (its load event comes when it is all there).
     fs::create_directories(QEL_BINARY_DIR "/demo");
     const AnsiString shot = QEL_BINARY_DIR "/demo/web-run-html.png";
     fs::remove(shot);
-    RunChromium({"--virtual-time-budget=20000", "--screenshot=" + shot, "--window-size=860,1140",
-                 page("html")});
+    RunChromium({"--screenshot=" + shot, "--window-size=860,1140", html.substr(0, html.find('|'))});
     ASSERT_TRUE(fs::exists(shot));
     EXPECT_GT(fs::file_size(shot), 10000u);
 }

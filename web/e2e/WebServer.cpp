@@ -97,7 +97,7 @@ AnsiString RunProgram(const std::vector<AnsiString> &argv, int *status)
     return out;
 }
 
-TWebServer::TWebServer()
+TWebServer::TWebServer(const std::vector<AnsiString> &environment)
 {
     char tmpl[] = "/tmp/qel-web-XXXXXX";
     FRoot = std::string(::mkdtemp(tmpl)) + "/";
@@ -105,9 +105,11 @@ TWebServer::TWebServer()
     for (int attempt = 0; attempt < 5 && FPid < 0; ++attempt) {
         FPort = FreePort();
         int status = 0;
-        AnsiString conf = RunProgram({QEL_SOURCE_DIR "/scripts/web-folder", QEL_BINARY_DIR,
-                                      FRoot + "web", std::to_string(FPort)},
-                                     &status);
+        std::vector<AnsiString> folder = {"env"};
+        folder.insert(folder.end(), environment.begin(), environment.end());
+        folder.insert(folder.end(), {QEL_SOURCE_DIR "/scripts/web-folder", QEL_BINARY_DIR,
+                                     FRoot + "web", std::to_string(FPort)});
+        AnsiString conf = RunProgram(folder, &status);
         if (status != 0)
             return;
         while (!conf.empty() && conf.back() == '\n')

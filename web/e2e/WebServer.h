@@ -26,7 +26,8 @@ struct THttpAnswer {
 class TWebServer
 {
 public:
-    TWebServer();
+    // environment: "NAME=value" settings for scripts/web-folder (QEL_CPU_LIMIT_SECONDS).
+    explicit TWebServer(const std::vector<AnsiString> &environment = {});
     ~TWebServer();
     TWebServer(const TWebServer &) = delete;
     TWebServer &operator=(const TWebServer &) = delete;

@@ -74,11 +74,15 @@ public:
         } hook{previousHook};
         report->Run();
         root.reset(); // the form is freed after the run, also when its handler asked during it
-        if (!std::filesystem::is_regular_file(std::string(qelFileName))) {
-            AnsiString why = messages.empty() ? AnsiString("The report run wrote no report file.")
-                                              : AnsiString(messages.front());
-            throw Exception(why);
+        // A run that reported a failure (a table or database that cannot be read, above all)
+        // made a report that is not the report: it fails with the first message, the cause.
+        if (!messages.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(std::string(qelFileName), ec);
+            throw Exception(messages.front());
         }
+        if (!std::filesystem::is_regular_file(std::string(qelFileName)))
+            throw Exception("The report run wrote no report file.");
     }
 };
 } // namespace

@@ -6,8 +6,10 @@
 // SampleReport.h; qelweb calls it once at start-up. A run creates the form, points its table at
 // the program folder, sets the file destination without prompt and a one-message status hook,
 // runs the report and frees the form after the run has returned (its after-print handler only
-// asks for that). Messages the engine reports during the run are kept; when no report file
-// results, Run raises an Exception that carries them.
+// asks for that). Messages the engine reports during the run are kept: when there are any (a
+// table or database that cannot be read, above all) the run has failed, its report file is
+// removed and Run raises an Exception with the first of them, the cause; so it does when no
+// report file results.
 #pragma once
 
 #include "platform/classes/ClassInfo.h"

@@ -1,10 +1,13 @@
 #include "web/generate/WebModule1.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/web/HTTPUtil.h"
 #include "web/generate/SampleReport.h"
 #include "web/util/JqlUtil.h"
+#include "web/util/RequestLimit.h"
 
+#include <sstream>
 #include <sys/stat.h>
 
 namespace qel
@@ -38,6 +41,13 @@ AnsiString BuildFormPage()
     }
     page += "<br><input type=\"submit\" value=\"Run Qel Report\"></form></body></html>";
     return page;
+}
+
+// An error page: ANSI text (the active code page) carried as UTF-8 and escaped.
+void ErrorAnswer(TWebResponse &response, const AnsiString &prefix, const AnsiString &text)
+{
+    response.ContentType = ErrorPageContentType;
+    response.Content = prefix + HTMLEncode(AnsiToUtf8(text));
 }
 
 } // namespace
@@ -85,24 +95,45 @@ void TWebModule1::WebModule1formAction(TWebRequest &, TWebResponse &response, bo
     handled = true;
 }
 
+AnsiString TWebModule1::OverLimitAnswer(double seconds, bool headOnly)
+{
+    TWebResponse response;
+    ErrorAnswer(response, "Error occured\r", OverLimitMessage(seconds));
+    std::ostringstream out;
+    response.SendResponse(out, headOnly);
+    return out.str();
+}
+
 void TWebModule1::WebModule1runAction(TWebRequest &request, TWebResponse &response, bool &handled)
 {
     handled = true;
     if (!DirectoryExists(WorkFolder())) {
-        response.Content = "Please make dir:" + HTMLEncode(WorkFolder());
+        ErrorAnswer(response, "Please make dir:", WorkFolder());
+        return;
+    }
+    if (request.MethodType() == mtHead) {
+        response.Content = "A HEAD request runs no report."; // the body is not sent
         return;
     }
     AnsiString rptType = request.ContentFields().Value("rptType");
+    if (rptType.size() > MaxReportTypeLength) {
+        ErrorAnswer(response, "Error occured\r",
+                    "The report type \"" + rptType.substr(0, CharBoundary(rptType, 16)) +
+                        "...\" (" + std::to_string(rptType.size()) + " bytes) is unknown.");
+        return;
+    }
     AnsiString reportName = NewGuidName() + ".qel";
     std::unique_ptr<TSampleReport> report = CreateSampleReport();
     try {
         AnsiString reportFile = WorkFolder() + "/" + reportName;
+        // A run stopped at its bound leaves no report file that no answer names.
+        SetPartialOutput(WorkFolder(), reportName);
         report->Run(FProgramFolder, reportFile);
         if (!IsRegularFile(reportFile))
             throw Exception("The report run wrote no report file.");
         response.SendRedirect(RunRedirectTarget(reportName, rptType));
     } catch (const Exception &e) {
-        response.Content = "Error occured\r" + HTMLEncode(e.Message());
+        ErrorAnswer(response, "Error occured\r", e.Message());
     }
 }
 

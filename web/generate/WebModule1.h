@@ -5,6 +5,10 @@
 //   /run                               runs the sample report into QelMeta and redirects to
 //                                      the converter (QelHtml.exe) or the packager (QelPack.dll)
 //
+// A HEAD request to /run runs nothing and writes nothing. An rptType longer than any type name
+// (MaxReportTypeLength) is answered as unknown, only its beginning shown, and runs nothing.
+// Error pages are UTF-8 and say so (ErrorPageContentType), as the converter's pages do.
+//
 // The module finds its working folder "QelMeta" in its program folder (ModulePath unless a
 // test gives another). Texts that reach an answer are escaped; the host header goes into a
 // redirect only when it is a valid host. The module owns nothing but its actions.
@@ -15,6 +19,9 @@
 namespace qel
 {
 
+inline constexpr size_t MaxReportTypeLength = 32;
+inline constexpr const char *ErrorPageContentType = "text/html; charset=utf-8";
+
 class TWebModule1 : public TWebModule
 {
 public:
@@ -22,6 +29,10 @@ public:
 
     const AnsiString &ProgramFolder() const { return FProgramFolder; } // with a trailing "/"
     AnsiString WorkFolder() const { return FProgramFolder + "QelMeta"; }
+
+    // The whole CGI answer of a request stopped at its processor-time bound: the
+    // "Error occured" page.
+    static AnsiString OverLimitAnswer(double seconds, bool headOnly);
 
     void WebModule1defaultAction(TWebRequest &request, TWebResponse &response, bool &handled);
     void WebModule1formAction(TWebRequest &request, TWebResponse &response, bool &handled);

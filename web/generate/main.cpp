@@ -1,14 +1,32 @@
 // qelweb: the report generation CGI program. One request per process.
+#include "platform/printing/NoPrinterBackend.h"
+#include "platform/printing/Printer.h"
 #include "platform/web/WebApplication.h"
 #include "web/generate/SampleEngine.h"
 #include "web/generate/WebModule1.h"
+#include "web/util/CgiProcess.h"
+#include "web/util/RequestLimit.h"
+
+#include <cstdlib>
+#include <cstring>
 
 int main()
 {
+    const double limit = qel::CpuLimitSeconds();
+    qel::ArmCpuLimit(limit, [limit] {
+        const char *method = std::getenv("REQUEST_METHOD");
+        return qel::TWebModule1::OverLimitAnswer(limit, method && std::strcmp(method, "HEAD") == 0);
+    });
+    // The program serves files and prints nothing: it takes no paper or margins from the
+    // server's printers and loads no print system.
+    qel::SetPrinterBackend(std::make_unique<qel::TNoPrinterBackend>());
     qel::InstallSampleEngine();
-    qel::TWebApplication application;
-    application.Initialize();
-    application.CreateModule(std::make_unique<qel::TWebModule1>());
-    application.Run();
-    return 0;
+    {
+        qel::TWebApplication application;
+        application.OnAnswer = qel::BeginCgiAnswer;
+        application.Initialize();
+        application.CreateModule(std::make_unique<qel::TWebModule1>());
+        application.Run();
+    }
+    qel::EndCgiProcess();
 }

@@ -3,9 +3,11 @@
 #include "platform/rtl/Files.h"
 #include "platform/web/HTTPUtil.h"
 #include "web/util/JqlUtil.h"
+#include "web/util/RequestLimit.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,9 +63,19 @@ bool IsGeneratedReportName(ByteView name)
     return true;
 }
 
-TPackModule::TPackModule(AnsiString programFolder)
+AnsiString TPackModule::OverLimitAnswer(double seconds, bool headOnly)
+{
+    TWebResponse response;
+    ErrorPage(response, 500, OverLimitMessage(seconds));
+    std::ostringstream out;
+    response.SendResponse(out, headOnly);
+    return out.str();
+}
+
+TPackModule::TPackModule(AnsiString programFolder, TCleanerStarter startCleaner)
     : FProgramFolder(programFolder.empty() ? ModulePath()
-                                           : IncludeTrailingPathDelimiter(programFolder))
+                                           : IncludeTrailingPathDelimiter(programFolder)),
+      FStartCleaner(startCleaner ? std::move(startCleaner) : TCleanerStarter(TClearDir::Start))
 {
     AddAction("default", "/default", true, [this](TWebRequest &q, TWebResponse &r, bool &h) {
         PackAction(q, r, h);
@@ -74,6 +86,8 @@ void TPackModule::PackAction(TWebRequest &request, TWebResponse &response, bool 
 {
     handled = true;
     AnsiString name = request.QueryFields().Value("qel");
+    if (request.MethodType() != mtHead)
+        FStartCleaner(WorkFolder(), {name});
     if (!IsGeneratedReportName(name)) {
         ErrorPage(response, 400, "\"" + name + "\" is not the name of a generated report file.");
         return;

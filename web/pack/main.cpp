@@ -1,12 +1,26 @@
 // QelPack.dll: hands a generated report file of QelMeta to the browser as a download.
 #include "platform/web/WebApplication.h"
 #include "web/pack/PackModule.h"
+#include "web/util/CgiProcess.h"
+#include "web/util/RequestLimit.h"
+
+#include <cstdlib>
+#include <cstring>
 
 int main()
 {
-    qel::TWebApplication application;
-    application.Initialize();
-    application.CreateModule(std::make_unique<qel::TPackModule>());
-    application.Run();
-    return 0;
+    const double limit = qel::CpuLimitSeconds();
+    qel::ArmCpuLimit(limit, [limit] {
+        const char *method = std::getenv("REQUEST_METHOD");
+        return qel::TPackModule::OverLimitAnswer(limit, method && std::strcmp(method, "HEAD") == 0);
+    });
+    {
+        qel::TWebApplication application;
+        application.OnAnswer = qel::BeginCgiAnswer;
+        application.Initialize();
+        application.CreateModule(std::make_unique<qel::TPackModule>());
+        application.Run();
+    }
+    // The answer is out; the folder cleaner the request started finishes (bounded).
+    qel::EndCgiProcess();
 }

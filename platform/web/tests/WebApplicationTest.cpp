@@ -136,4 +136,32 @@ TEST(WebApplication, NoModuleOrNoDefaultIs404)
     EXPECT_EQ(a.status, 404);
 }
 
+TEST(WebApplication, OnAnswerComesOnceBeforeEveryKindOfAnswer)
+{
+    // The hook sees nothing of the answer written yet, whichever answer it is.
+    TWebApplication app;
+    app.CreateModule(SampleModule());
+    std::ostringstream out;
+    int calls = 0;
+    app.OnAnswer = [&] {
+        EXPECT_TRUE(out.str().empty());
+        ++calls;
+    };
+    const TCgiEnvironment requests[] = {
+        {{"REQUEST_METHOD", "GET"}},                                        // an action's answer
+        {{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/go"}},                  // a redirect
+        {{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/fail"}},                // the 500 page
+        {{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/bad"}},                 // an unsafe header
+        {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "x"}},              // an unread request
+    };
+    for (const auto &env : requests) {
+        calls = 0;
+        out.str("");
+        std::istringstream in;
+        app.Run(env, in, out);
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(out.str().empty());
+    }
+}
+
 } // namespace qel

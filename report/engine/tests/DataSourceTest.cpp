@@ -1,3 +1,4 @@
+#include "report/engine/VynApp.h"
 #include "report/engine/VynPage.h"
 #include "report/engine/VynVars.h"
 
@@ -107,6 +108,35 @@ TEST_F(Sources, MissingTableFailsQuietlyAndLeavesNothingOpen)
     EXPECT_THROW(missing->First(), EDatabaseError);
     m.CloseAll();
     EXPECT_TRUE(m.Entries().empty());
+}
+
+TEST_F(Sources, AFailedOpenIsReportedWithItsRealCause)
+{
+    // The table and the database are missing: the page's data start reports why the data set
+    // did not open (naming the table and where it was looked for), not a later move in it.
+    for (const char *tableName : {"nothing", "fish"}) {
+        SCOPED_TRACE(tableName);
+        TADOTable *missing = Table(tableName, (std::string("missing_") + tableName).c_str());
+        if (std::string(tableName) == "fish")
+            missing->SetConnectionString("Data Source=" + folder + "gone/");
+        auto *ms = form.Create<TDataSource>();
+        ms->SetDataSet(missing);
+        page->SetDataSource(ms);
+        std::vector<std::string> reported;
+        TVynExceptionReporter previous =
+            SetVynExceptionReporter([&](const std::string &m) { reported.push_back(m); });
+        page->DataStart();
+        SetVynExceptionReporter(previous);
+        EXPECT_TRUE(page->DataEnd);
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_NE(reported[0].find(tableName), std::string::npos) << reported[0];
+        EXPECT_NE(reported[0].find(folder), std::string::npos) << reported[0];
+        EXPECT_EQ(reported[0].find("closed dataset"), std::string::npos) << reported[0];
+        ASSERT_EQ(page->DataSourceManager().Entries().size(), 1u);
+        EXPECT_EQ(page->DataSourceManager().Entries()[0]->Error, reported[0]);
+        page->DataSourceManager().CloseAll();
+        page->SetDataSource(nullptr);
+    }
 }
 
 TEST_F(Sources, FreedSourcesAreForgotten)

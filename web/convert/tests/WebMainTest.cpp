@@ -84,7 +84,7 @@ TEST_F(WebMainTest, TextConversionRedirectsToAShortNameAndDeletesTheReport)
     TCgiAnswer a = Get("qel=" + Report + "&type=TXT");
     ASSERT_EQ(a.Status, 302) << a.Body;
     AnsiString location = a.Header("Location");
-    EXPECT_TRUE(std::regex_match(location, std::regex("QelMeta/WBX[0-9A-F]{8}\\.txt"))) << location;
+    EXPECT_TRUE(std::regex_match(location, std::regex("/QelMeta/WBX[0-9A-F]{8}\\.txt"))) << location;
     EXPECT_FALSE(fs::exists(FMeta + Report));
     AnsiString out = FRoot + location;
     ASSERT_TRUE(fs::is_regular_file(out));
@@ -101,17 +101,17 @@ TEST_F(WebMainTest, EveryTypeConverts)
     struct Case {
         const char *type, *pattern, *magic;
     } cases[] = {
-        {"excel", "QelMeta/WBX[0-9A-F]{8}\\.xls", "\x09\x08"},
-        {"gif", "QelMeta/[0-9A-F]{32}\\.gif", "GIF8"},
-        {"jpg", "QelMeta/[0-9A-F]{32}\\.jpg", "\xFF\xD8\xFF"},
-        {"bmp", "QelMeta/[0-9A-F]{32}\\.bmp", "BM"},
-        {"emp", "QelMeta/[0-9A-F]{32}\\.emf", "\x01\x00\x00\x00"},
-        {"wmp", "QelMeta/[0-9A-F]{32}\\.wmf", "\xD7\xCD\xC6\x9A"},
-        {"rtf", "QelMeta/[0-9A-F]{32}\\.rtf", "{\\rtf1"},
-        {"PDF", "QelMeta/[0-9A-F]{32}\\.pdf", "%PDF-1.3"},
-        {"html", "QelMeta/[0-9A-F]{32}\\.html", "<"},
-        {"", "QelMeta/[0-9A-F]{32}\\.html", "<"},
-        {nullptr, "QelMeta/[0-9A-F]{32}\\.html", "<"}, // no type field at all
+        {"excel", "/QelMeta/WBX[0-9A-F]{8}\\.xls", "\x09\x08"},
+        {"gif", "/QelMeta/[0-9A-F]{32}\\.gif", "GIF8"},
+        {"jpg", "/QelMeta/[0-9A-F]{32}\\.jpg", "\xFF\xD8\xFF"},
+        {"bmp", "/QelMeta/[0-9A-F]{32}\\.bmp", "BM"},
+        {"emp", "/QelMeta/[0-9A-F]{32}\\.emf", "\x01\x00\x00\x00"},
+        {"wmp", "/QelMeta/[0-9A-F]{32}\\.wmf", "\xD7\xCD\xC6\x9A"},
+        {"rtf", "/QelMeta/[0-9A-F]{32}\\.rtf", "{\\rtf1"},
+        {"PDF", "/QelMeta/[0-9A-F]{32}\\.pdf", "%PDF-1.3"},
+        {"html", "/QelMeta/[0-9A-F]{32}\\.html", "<"},
+        {"", "/QelMeta/[0-9A-F]{32}\\.html", "<"},
+        {nullptr, "/QelMeta/[0-9A-F]{32}\\.html", "<"}, // no type field at all
     };
     for (const auto &c : cases) {
         ServiceReport()->SaveToFile(FMeta + Report);
@@ -144,7 +144,7 @@ TEST_F(WebMainTest, HtmlIsOneFilePerPageBesideItsStyleSheet)
     TCgiAnswer a = Get("qel=" + Report + "&type=html");
     ASSERT_EQ(a.Status, 302) << a.Body;
     AnsiString location = a.Header("Location");
-    AnsiString base = location.substr(8, 32); // after "QelMeta/"
+    AnsiString base = location.substr(9, 32); // after "/QelMeta/"
     std::vector<AnsiString> files = MetaFiles();
     for (const AnsiString &name :
          {base + ".html", base + "0002.html", base + "0003.html", base + ".css"})
@@ -226,7 +226,7 @@ TEST_F(WebMainTest, MissingQelPointsToHelp)
     TCgiAnswer a = Get("type=pdf");
     EXPECT_EQ(a.Status, 200);
     EXPECT_EQ(a.Header("Content-Type"), MessagePageContentType);
-    EXPECT_EQ(a.Body, MakeMessagePage(false, "Error Parameters,refer to", "QelHtml.exe/help"));
+    EXPECT_EQ(a.Body, MakeMessagePage(false, "Error Parameters,refer to", "/QelHtml.exe/help"));
 }
 
 TEST_F(WebMainTest, QelNamesAFileOfQelMetaAndNothingElse)
@@ -297,6 +297,40 @@ TEST_F(WebMainTest, WorkFolderIsMadeWhenMissing)
     fs::remove_all(FMeta);
     Send({{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/help"}});
     EXPECT_TRUE(fs::is_directory(FMeta));
+}
+
+TEST_F(WebMainTest, LinksHoldTheScriptFolderWithAndWithoutPathInfo)
+{
+    // The script folder is the script name up to its last "/" (or "\\"), so a redirect and a
+    // refresh land on the same file whatever path info the request had.
+    struct Case {
+        const char *script, *pathInfo, *folder;
+    } cases[] = {
+        {"/QelHtml.exe", "", "/"},
+        {"/QelHtml.exe", "/default", "/"},
+        {"/QelHtml.exe", "/anything/else", "/"},
+        {"/cgi/bin/QelHtml.exe", "/default", "/cgi/bin/"},
+        {"\\web\\QelHtml.exe", "", "\\web\\"},
+        {"QelHtml.exe", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " " + c.pathInfo);
+        ServiceReport()->SaveToFile(FMeta + Report);
+        TCgiEnvironment env = {{"REQUEST_METHOD", "GET"},
+                               {"SCRIPT_NAME", c.script},
+                               {"PATH_INFO", c.pathInfo},
+                               {"QUERY_STRING", "qel=" + Report + "&type=pdf"}};
+        TCgiAnswer a = Send(env);
+        ASSERT_EQ(a.Status, 302) << a.Body;
+        const AnsiString location = a.Header("Location"), folder = c.folder;
+        EXPECT_EQ(location.substr(0, folder.size()), folder) << location;
+        EXPECT_TRUE(std::regex_match(location.substr(folder.size()),
+                                     std::regex("QelMeta/[0-9A-F]{32}\\.pdf")))
+            << location;
+        env["QUERY_STRING"] = "type=pdf";
+        EXPECT_EQ(Send(env).Body, MakeMessagePage(false, "Error Parameters,refer to",
+                                                  AnsiString(c.folder) + "QelHtml.exe/help"));
+    }
 }
 
 TEST(WebMainNames, BareFileNames)

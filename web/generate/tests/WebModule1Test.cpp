@@ -29,13 +29,14 @@ class TFakeReport : public TSampleReport
 public:
     enum TMode { fmWrite, fmNothing, fmRaise };
     static inline TMode Mode = fmWrite;
+    static inline AnsiString Message = "engine <failed> & stopped";
     static inline std::mutex Lock;
     static inline std::vector<AnsiString> Files;
 
     void Run(const AnsiString &, const AnsiString &qelFileName) override
     {
         if (Mode == fmRaise)
-            throw Exception("engine <failed> & stopped");
+            throw Exception(Message);
         if (Mode == fmNothing)
             return;
         std::ofstream(qelFileName, std::ios::binary) << "report bytes";
@@ -54,6 +55,7 @@ protected:
         std::filesystem::create_directory(FFolder + "QelMeta");
         FPrevious = SetSampleReportFactory([] { return std::make_unique<TFakeReport>(); });
         TFakeReport::Mode = TFakeReport::fmWrite;
+        TFakeReport::Message = "engine <failed> & stopped";
         TFakeReport::Files.clear();
     }
     void TearDown() override
@@ -238,6 +240,53 @@ TEST_F(WebModule1Test, ParallelRunsNeverShareAFile)
         t.join();
     EXPECT_EQ(locations.size(), 16u);
     EXPECT_EQ(TFakeReport::Files.size(), 16u);
+}
+
+TEST_F(WebModule1Test, HeadToRunRunsNothingAndWritesNothing)
+{
+    TCgiEnvironment env = PostEnv("/run", "rptType=pdf");
+    env["REQUEST_METHOD"] = "HEAD";
+    TCgiAnswer a = Send(env, "rptType=pdf");
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Header("Location"), "");
+    EXPECT_EQ(a.Body, "");
+    EXPECT_TRUE(TFakeReport::Files.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(FFolder + "QelMeta"));
+}
+
+TEST_F(WebModule1Test, AReportTypeLongerThanAnyTypeNameIsUnknownAndRunsNothing)
+{
+    const AnsiString longest(32, 'x'), over(33, 'x'), huge(900 * 1024, 'y');
+    TCgiAnswer a = Send(PostEnv("/run", "rptType=" + longest), "rptType=" + longest);
+    EXPECT_EQ(a.Status, 302); // still a type name the converter may know
+    EXPECT_EQ(TFakeReport::Files.size(), 1u);
+    std::filesystem::remove(TFakeReport::Files[0]);
+    for (const AnsiString &type : {over, huge}) {
+        TCgiAnswer b = Send(PostEnv("/run", "rptType=" + type), "rptType=" + type);
+        EXPECT_EQ(b.Status, 200);
+        EXPECT_EQ(b.Header("Location"), "");
+        EXPECT_EQ(b.Body.substr(0, 14), "Error occured\r");
+        EXPECT_NE(b.Body.find("unknown"), AnsiString::npos) << b.Body;
+        EXPECT_LT(b.Body.size(), 200u);
+        EXPECT_LT(b.Head.size(), 200u);
+    }
+    EXPECT_EQ(TFakeReport::Files.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(FFolder + "QelMeta"));
+}
+
+TEST_F(WebModule1Test, ErrorPagesDeclareTheirCharacterSet)
+{
+    // The engine's messages are text of the ANSI code page (Big5): the page carries them as
+    // UTF-8 and says so, as the converter's message pages do.
+    TFakeReport::Mode = TFakeReport::fmRaise;
+    TFakeReport::Message = "\xA4\xA4\xA4\xE5 <x>"; // "中文" in Big5
+    TCgiAnswer a = Send(PostEnv("/run", "rptType=pdf"), "rptType=pdf");
+    EXPECT_EQ(a.Header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(a.Body, "Error occured\r\xE4\xB8\xAD\xE6\x96\x87 &lt;x&gt;");
+    std::filesystem::remove(FFolder + "QelMeta");
+    TCgiAnswer b = Send(PostEnv("/run", ""), "");
+    EXPECT_EQ(b.Header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(b.Body.substr(0, 16), "Please make dir:");
 }
 
 } // namespace qel

@@ -35,11 +35,15 @@ protected:
     TCgiAnswer Get(const AnsiString &query, const char *method = "GET")
     {
         TWebApplication app;
-        app.CreateModule(std::make_unique<TPackModule>(FFolder));
+        app.CreateModule(std::make_unique<TPackModule>(
+            FFolder, [this](const AnsiString &folder, std::vector<AnsiString> keep) {
+                FCleaned.push_back({folder, std::move(keep)});
+            }));
         return RunCgi(app, {{"REQUEST_METHOD", method}, {"QUERY_STRING", query}});
     }
 
     AnsiString FFolder;
+    std::vector<std::pair<AnsiString, std::vector<AnsiString>>> FCleaned; // cleaners started
 };
 
 } // namespace
@@ -77,6 +81,18 @@ TEST_F(PackModuleTest, MissingLinkedOrFolderNamesAreNotFound)
     std::filesystem::remove(FFolder + "QelMeta/" + other);
     std::filesystem::create_directory(FFolder + "QelMeta/" + other);
     EXPECT_EQ(Get("qel=" + other).Status, 404);
+}
+
+TEST_F(PackModuleTest, EveryRequestButHeadStartsTheCleanerKeepingItsFile)
+{
+    Get("qel=" + Name, "HEAD");
+    EXPECT_TRUE(FCleaned.empty());
+    Get("qel=" + Name);
+    Get("qel=../secret.qel");
+    ASSERT_EQ(FCleaned.size(), 2u);
+    EXPECT_EQ(FCleaned[0].first, FFolder + "QelMeta");
+    EXPECT_EQ(FCleaned[0].second, std::vector<AnsiString>{Name});
+    EXPECT_EQ(FCleaned[1].second, std::vector<AnsiString>{"../secret.qel"});
 }
 
 } // namespace qel

@@ -1,4 +1,4 @@
-#include "web/convert/ClearDir.h"
+#include "web/util/ClearDir.h"
 
 #include <gtest/gtest.h>
 
@@ -92,10 +92,31 @@ TEST_F(ClearDirTest, RealClockUsesUtc)
     };
     AnsiString old = stamp("old", 11), recent = stamp("recent", 9);
     TClearDir::Start(FRoot + "QelMeta");
-    for (int i = 0; i < 200 && fs::exists(old); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(TClearDir::WaitForCleaners(std::chrono::seconds(60)));
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(recent));
+}
+
+TEST_F(ClearDirTest, WaitingForCleanersWaitsForEveryOneStarted)
+{
+    // Several cleaners at once on the same folder: when the wait answers, all have ended and
+    // every old file is gone, whichever cleaner took it.
+    std::vector<AnsiString> old;
+    for (int i = 0; i < 300; ++i) {
+        AnsiString path = FRoot + "QelMeta/old" + std::to_string(i);
+        std::ofstream(path) << i;
+        utimbuf t{};
+        t.actime = t.modtime = ::time(nullptr) - 3600;
+        ::utime(path.c_str(), &t);
+        old.push_back(path);
+    }
+    for (int i = 0; i < 4; ++i)
+        TClearDir::Start(FRoot + "QelMeta");
+    TClearDir::Start(FRoot + "missing"); // ends at once
+    EXPECT_TRUE(TClearDir::WaitForCleaners(std::chrono::seconds(60)));
+    for (const AnsiString &path : old)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(TClearDir::WaitForCleaners(std::chrono::milliseconds(0))); // none running
 }
 
 } // namespace qel

@@ -1,19 +1,24 @@
-// TClearDir: clears a working folder of files older than ten minutes, on a background thread
-// that nobody waits for.
+// TClearDir: clears a working folder of files older than ten minutes, on a background thread.
 //
 // Only regular files directly in the folder are deleted: subfolders, symbolic links and other
 // kinds of entries stay, and nothing is followed or recursed into. Ages compare modification
 // times with the current time in UTC. Names listed in `keep` (the request's own files) are
 // never deleted. Every failure is silent.
 //
-// Start returns at once; the thread owns its copy of the settings and ends by itself. A
-// process may end with a cleaner still running (it ends with the process; the next request's
-// cleaner goes on). Execute runs one cleaning on the calling thread.
+// Execute deletes each old file as soon as it is listed, so a cleaning cut short (the process
+// ends before it is through a folder of 100,000 files) has still made progress, and the next
+// request's cleaning goes on from there.
+//
+// Start returns at once; the thread owns its copy of the settings. A program waits for the
+// cleaners it started with WaitForCleaners once its answer is out (web/util/CgiProcess.h does),
+// up to a bound: a cleaner still running then ends with the process.
 #pragma once
 
 #include "platform/rtl/AnsiString.h"
 #include "web/util/JqlUtil.h"
 
+#include <chrono>
+#include <functional>
 #include <vector>
 
 namespace qel
@@ -33,12 +38,20 @@ public:
     // One cleaning with now as the current time; answers the number of files deleted.
     int Execute(TDateTime now = NowUTC()) const;
 
-    // Starts a detached thread running Execute.
+    // Starts a thread running Execute.
     static void Start(const AnsiString &folder, std::vector<AnsiString> keep = {});
+
+    // Waits until every cleaner Start began in this process has ended, at most `bound`;
+    // answers whether they all have.
+    static bool WaitForCleaners(std::chrono::milliseconds bound);
 
 private:
     AnsiString FDir;
     std::vector<AnsiString> FKeep;
 };
+
+// Starts a cleaner on a folder, keeping the named files: TClearDir::Start in the programs, a
+// stand-in in tests.
+using TCleanerStarter = std::function<void(const AnsiString &folder, std::vector<AnsiString> keep)>;
 
 } // namespace qel

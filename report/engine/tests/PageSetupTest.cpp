@@ -83,6 +83,36 @@ TEST_F(NoPrinter, UnitsConvertOnlyOnAPage)
     EXPECT_EQ(alone.Height(), 11);
 }
 
+TEST_F(NoPrinter, MillimetresAndCentimetresConvertDirectly)
+{
+    // Metric papers in centimetres are the millimetres over ten, with no detour through inches.
+    struct Paper {
+        TVynPaperSize size;
+        double width, height; // millimetres
+    } papers[] = {{zqA4, 210, 297}, {zqA3, 297, 420}, {zqA5, 148, 210}, {zqB4, 250, 354}, {zqB5, 182, 257},
+                  {zqQuarto, 215, 275}, {zqA4Small, 210, 297}};
+    for (const Paper &p : papers) {
+        TVynPageSetup cm;
+        cm.SetUnits(unitCentiMeters);
+        cm.SetSize(p.size);
+        EXPECT_EQ(cm.Width(), p.width / 10) << p.size;
+        EXPECT_EQ(cm.Height(), p.height / 10) << p.size;
+    }
+    TVynGrouppage page;
+    TVynPageSetup &s = page.PageSetup();
+    s.SetUnits(unitMiliMeters);
+    s.SetSize(zqA4);
+    s.SetLeftMargin(12.5);
+    s.SetUnits(unitCentiMeters);
+    EXPECT_EQ(s.Width(), 21.0);
+    EXPECT_EQ(s.Height(), 29.7);
+    EXPECT_EQ(s.LeftMargin(), 1.25);
+    s.SetUnits(unitMiliMeters);
+    EXPECT_EQ(s.Width(), 210.0);
+    EXPECT_EQ(s.Height(), 297.0);
+    EXPECT_EQ(s.LeftMargin(), 12.5);
+}
+
 TEST(PageSetupMaps, DeviceModeCodesBothWays)
 {
     using namespace VynDevMode;

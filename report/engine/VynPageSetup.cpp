@@ -2,6 +2,7 @@
 
 #include "platform/classes/Filer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qel
@@ -50,6 +51,8 @@ const TPaper Papers[] = {
     {24, 17, 22, false},     {25, 22, 34, false},      {26, 34, 44, false},      {1, 0, 0, false},
 };
 static_assert(std::size(Papers) == zqUseCurrent + 1);
+
+constexpr int MaxCopies = 9999;
 
 const int BinCodes[] = {1, 2, 7, 4, 5, 6, 14, 3, 9, 11, 8, 10, 7};
 
@@ -235,6 +238,11 @@ void TVynPageSetup::SetSize(TVynPaperSize v)
     }
 }
 
+void TVynPageSetup::SetCopies(int v)
+{
+    FCopies = v == 0 ? 0 : std::clamp(v, 1, MaxCopies);
+}
+
 void TVynPageSetup::SetOrientation(TVynPaperOrientation v)
 {
     if (v == FOrientation)
@@ -328,7 +336,7 @@ void TVynPageSetup::ReadFromSetup()
         FTrueTypeOption = VynDevMode::TrueTypeOf(s.TrueTypeOption());
     FColor = VynDevMode::ColorOf(s.Color());
     if (FCopies != 0)
-        FCopies = s.Copies();
+        FCopies = std::clamp(static_cast<int>(s.Copies()), 1, MaxCopies);
     CollatedCopies = s.Collate() != 0;
     FormName = s.FormName();
     PrinterLeftMargin = FromInches(s.UnprintableLeft());

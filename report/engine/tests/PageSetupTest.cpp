@@ -113,6 +113,33 @@ TEST_F(NoPrinter, MillimetresAndCentimetresConvertDirectly)
     EXPECT_EQ(s.LeftMargin(), 12.5);
 }
 
+TEST_F(NoPrinter, CopiesStayWithinOneToNineThousandNineHundredNinetyNine)
+{
+    struct Case {
+        int v, expected;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {9999, 9999}, {10000, 9999}, {70000, 9999}, {-1, 1}, {INT32_MIN, 1}};
+    for (const Case &c : cases) {
+        TVynPageSetup s;
+        s.SetCopies(c.v);
+        EXPECT_EQ(s.Copies(), c.expected) << c.v;
+    }
+    // Set from a definition, the bounded number is what the printer setup (and so the report
+    // file) gets; a printer setup holding more reads back bounded too.
+    RegisterVynClasses();
+    TVynGrouppage page;
+    ReadComponentText("object P: TVynGrouppage\n  PageSetup.Copies = 70000\nend\n", page);
+    TVynPageSetup &s = page.PageSetup();
+    EXPECT_EQ(s.Copies(), 9999);
+    s.WriteToSetup();
+    EXPECT_EQ(s.PrinterSetup().Copies(), 9999);
+    s.PrinterSetup().SetCopies(20000);
+    s.ReadFromSetup();
+    EXPECT_EQ(s.Copies(), 9999);
+    TVynPageSetup copy;
+    copy.Assign(s);
+    EXPECT_EQ(copy.Copies(), 9999);
+}
+
 TEST(PageSetupMaps, DeviceModeCodesBothWays)
 {
     using namespace VynDevMode;

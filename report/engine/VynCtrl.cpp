@@ -139,6 +139,14 @@ void TVynLabel::ParentChanged(TVynControl *oldParent)
         band->AddLabel(this);
 }
 
+TColor TVynLabel::EffectiveColor() const
+{
+    if (!ParentColor)
+        return Color;
+    TVynBand *band = Band();
+    return band ? band->EffectiveColor() : clWhite;
+}
+
 const TFont &TVynLabel::LabelFont() const
 {
     static const TFont font;
@@ -264,7 +272,7 @@ void TVynLabel::PaintBackground(TQelCanvas &canvas, const TRect &rect)
         canvas.SetBrush(brush);
         canvas.ShadeRect(rect, shade);
     } else {
-        brush.SetColor(ParentColor ? clWhite : Color);
+        brush.SetColor(EffectiveColor());
         canvas.SetBrush(brush);
         canvas.FillRect(rect);
     }
@@ -355,9 +363,10 @@ const TClassInfo &TVynTVLabel::StaticClassInfo()
     using T = TVynTVLabel;
     static const TClassInfo info =
         TClassBuilder<T>("TVynTVLabel", &TVynLabel::StaticClassInfo())
+            .Enum("Align", &T::Align, &T::Align, AlignInfo, 0)
             .Enum("AlignVertical", &T::AlignVertical, &T::AlignVertical, VynVerticalAlignInfo, laBottom)
             .Enum("AlignHorizontal", &T::AlignHorizontal, &T::AlignHorizontal, VynHorizontalAlignInfo, laLeft)
-            .Integer("Color", &T::Color, &T::Color, clWindow)
+            .Integer("Color", &T::Color, &T::Color, clWindow, &ColorIdents())
             .Boolean("ParentColor", &T::ParentColor, &T::ParentColor, true)
             .Boolean("ParentFont", &T::ParentFont, &T::ParentFont, true)
             .Nested("Font", [](T &l) { return &l.FontProperty(); })
@@ -807,9 +816,10 @@ const TClassInfo &TVynBarCodeLabel::StaticClassInfo()
     static const TClassInfo info =
         TClassBuilder<T>("TVynBarCodeLabel", &TVynLabel::StaticClassInfo())
             .Creatable()
+            .Enum("Align", &T::Align, &T::Align, AlignInfo, 0)
             .Enum("AlignVertical", &T::AlignVertical, &T::AlignVertical, VynVerticalAlignInfo, laBottom)
             .Enum("AlignHorizontal", &T::AlignHorizontal, &T::AlignHorizontal, VynHorizontalAlignInfo, laLeft)
-            .Integer("Color", &T::Color, &T::Color, clWindow)
+            .Integer("Color", &T::Color, &T::Color, clWindow, &ColorIdents())
             .Boolean("ParentColor", &T::ParentColor, &T::ParentColor, true)
             .Boolean("Transparent", &T::Transparent, &T::Transparent, true)
             .Enum("BorderType", &T::BorderType, &T::BorderType, VynBorderTypeInfo, btNone)
@@ -818,17 +828,14 @@ const TClassInfo &TVynBarCodeLabel::StaticClassInfo()
             .Enum("Direction", &T::Direction, &T::Direction, VynDirectionInfo, bdHorizontal)
             .Integer("NarrowWidth", &T::NarrowWidth, &T::NarrowWidth, 1)
             .Integer("WideWidth", &T::WideWidth, &T::WideWidth, 3)
+            .Nested("BarCodeBrush", [](T &l) { return &l.BarCodeBrush; })
             .Enum("BarCodeType", &T::BarCodeType, &T::BarCodeType, VynBarCodeTypeInfo, bct3of9)
             .Boolean("WidthInInches_1000", &T::WidthInInches_1000, &T::WidthInInches_1000, false)
             .Build();
     return info;
 }
 
-TVynBarCodeLabel::TVynBarCodeLabel(TComponent *owner) : TVynLabel(owner)
-{
-    BarCodeBrush.SetColor(clBlack);
-    BarCodeBrush.SetStyle(bsSolid);
-}
+TVynBarCodeLabel::TVynBarCodeLabel(TComponent *owner) : TVynLabel(owner) {}
 
 TVynBarCodeLabel::~TVynBarCodeLabel() = default;
 
@@ -888,7 +895,7 @@ void TVynBarCodeLabel::Draw(TQelCanvas &canvas, const TRect &rect, int height)
         dx = BorderMargin;
         length = Width - 2 * BorderMargin;
     }
-    canvas.SetBrush(BarCodeBrush);
+    canvas.SetBrush(BarCodeBrush.Brush);
     if (BarCodeType == bct2of5)
         canvas.BarCode2of5(rect.Left + dx, rect.Top + dy, length, barHeight, NarrowWidth, WideWidth,
                            WidthInInches_1000, painter->Vertical, text);
@@ -905,8 +912,11 @@ const TClassInfo &TVynVerticalDivider::StaticClassInfo()
     using T = TVynVerticalDivider;
     static const TClassInfo info = TClassBuilder<T>("TVynVerticalDivider", &TVynLabel::StaticClassInfo())
                                        .Creatable()
+                                       .Integer("Color", &T::Color, &T::Color, clWindow, &ColorIdents())
+                                       .Boolean("ParentColor", &T::ParentColor, &T::ParentColor, true)
                                        .Integer("DividerWidth", &T::DividerWidth, &T::SetDividerWidth, 1)
-                                       .Integer("DividerColor", &T::DividerColor, &T::DividerColor, clBlack)
+                                       .Integer("DividerColor", &T::DividerColor, &T::DividerColor, clBlack,
+                                                &ColorIdents())
                                        .Build();
     return info;
 }

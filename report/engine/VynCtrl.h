@@ -59,6 +59,9 @@ public:
     TVynBorderType BorderType = btNone;
     int BorderMargin = 2;
     AnsiString Caption;
+    uint8_t Align = 0; // TAlign ordinal (AlignInfo): kept for designers, the bounds are stored too
+    // The colour the label fills with: its Color, or with ParentColor its band's.
+    TColor EffectiveColor() const;
 
     //----- run state
     bool Printed = false;
@@ -191,7 +194,7 @@ public:
     TVynDirection Direction = bdHorizontal;
     int NarrowWidth = 1;
     int WideWidth = 3;
-    TBrush BarCodeBrush;
+    TVynBrushProperty BarCodeBrush{clBlack, bsSolid};
     TVynBarCodeType BarCodeType = bct3of9;
     bool WidthInInches_1000 = false;
     TVynVar *Variable() const { return FVariable; }

@@ -74,7 +74,7 @@ public:
     AnsiString QelFileName;
     AnsiString Description;
     bool OmitLastPgFt = false;
-    TVynBand *Head = nullptr, *PageHead = nullptr, *Detail = nullptr, *PageFoot = nullptr, *Foot = nullptr;
+    TVynRef<TVynBand> Head{*this}, PageHead{*this}, Detail{*this}, PageFoot{*this}, Foot{*this};
     AnsiString RtfFile;
     TVynOnNewPage OnNewPage;
     TVynOnBeforeNewPage OnBeforeNewPage;
@@ -82,6 +82,11 @@ public:
     int Order = 0;
     TVynFontProperty &FontProperty() { return FFont; }
     const TFont &Font() const { return FFont.Font; }
+    // Design appearance; Color is also what bands and labels taking their parent's colour fill
+    // with. The report keeps no colour of its own, so ParentColor changes nothing at run time.
+    TColor Color = clWhite;
+    bool ParentColor = false;
+    bool ParentFont = true;
 
     //----- published data properties
     TDataSource *DataSource() const { return FDataSource; }

@@ -20,11 +20,6 @@ TVynPreviewHook PreviewHook;
 TVynPromptHook PromptHook;
 TVynStatusHook StatusHook;
 
-namespace
-{
-const TEnumInfo AlignInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}};
-} // namespace
-
 const TClassInfo &TVynReport::StaticClassInfo()
 {
     using T = TVynReport;

@@ -241,3 +241,103 @@ TEST_F(RunControl, FormReleasedByItsAfterPrintHandlerIsFreedAfterRunReturns)
     SetQelMessagePump(oldPump);
     SetQelReleaseHold(oldHold);
 }
+
+TEST_F(RunControl, AFailingRecordEndsTheRunAsAFailure)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TTestReport &)> arrange;
+        std::string message;
+    } cases[] = {
+        {"graphic field on one line",
+         [](TTestReport &r) { r.NewVarLabel(r.Detail, r.NewField("Pic", "pic", r.Detail->Updatelevel())); },
+         "I am not allowing blob or graphic value AsString."},
+        {"divider wider than any page",
+         [](TTestReport &r) {
+             auto *d = r.Form->Create<TVynVerticalDivider>();
+             d->SetParent(r.Detail);
+             d->SetDividerWidth(40000);
+         },
+         "Report record: coordinate 40048 does not fit in 16 bits"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = FreshFolder("failing");
+        std::string sql = "CREATE TABLE items(amount FLOAT, pic GRAPHIC);";
+        for (int i = 0; i < 5; ++i)
+            sql += "INSERT INTO items VALUES(" + std::to_string(i) + ", x'0001');";
+        MakeDatabase(folder, "items", sql);
+        std::string file = folder + "failing.qel";
+        std::ofstream(file) << "earlier";
+        TTestReport r(folder, "items");
+        c.arrange(r);
+        r.Page->QelFileName = file;
+        r.Page->PageSetup().SetUnits(unitMiliMeters);
+        const double height = r.Page->PageSetup().Height();
+        try {
+            r.Report->Run();
+            ADD_FAILURE() << "the run reported no failure";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(ReadAll(file), "earlier"); // nothing written over it, nothing half-written
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            EXPECT_TRUE(entry.path().filename() == "failing.qel" || entry.path().filename() == "items.db")
+                << entry.path();
+        EXPECT_FALSE(r.Report->Running);
+        EXPECT_EQ(r.Report->Output, nullptr);
+        EXPECT_FALSE(r.Table->Active());
+        EXPECT_EQ(r.Page->PageSetup().Units(), unitMiliMeters);
+        EXPECT_EQ(r.Page->PageSetup().Height(), height);
+        EXPECT_EQ(std::count(r.Trace.begin(), r.Trace.end(), "1:Detail@68"), 1) << ::testing::PrintToString(r.Trace);
+    }
+}
+
+// A skip handler that raises has not moved the walk: going on would print the same record for
+// ever, so the run fails with what it raised.
+TEST_F(RunControl, SkipHandlerThatFailsEndsTheWalkWithAnError)
+{
+    std::string folder = FreshFolder("skipfails");
+    MakeDatabase(folder, "items", Amounts(3));
+    TTestReport r(folder, "items");
+    int skips = 0;
+    r.Page->OnDataSkip = [&](TObject *) {
+        if (++skips > 50)
+            r.Page->DataEnd = true; // a bound for the test itself, should the walk go round
+        throw Exception("cannot move");
+    };
+    try {
+        r.RunToFile(folder + "skip.qel");
+        ADD_FAILURE() << "the run reported no failure";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "cannot move");
+    }
+    EXPECT_EQ(skips, 1);
+    EXPECT_EQ(std::count(r.Trace.begin(), r.Trace.end(), "1:Detail@68"), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder + "skip.qel"));
+    EXPECT_FALSE(r.Report->Running);
+    EXPECT_FALSE(r.Table->Active());
+}
+
+// Whatever a finishing handler throws, the run still ends: Running cleared, the data sets the
+// pass opened closed, the file it wrote kept.
+TEST_F(RunControl, EndReportSurvivesAnyThrow)
+{
+    std::string folder = FreshFolder("finishthrows");
+    MakeDatabase(folder, "items", Amounts(2));
+    for (bool standard : {true, false}) {
+        TTestReport r(folder, "items");
+        r.Page->OnDataFinish = [standard](TObject *) {
+            if (standard)
+                throw Exception("finish failed");
+            throw 42;
+        };
+        std::filesystem::remove(folder + "finish.qel");
+        Reports.clear();
+        auto doc = r.RunToFile(folder + "finish.qel");
+        EXPECT_EQ(doc->PageCount(), 1);
+        EXPECT_FALSE(r.Report->Running);
+        EXPECT_FALSE(r.Table->Active());
+        EXPECT_EQ(Reports, std::vector<std::string>{standard ? "finish failed" : "Unknown exception"});
+    }
+}

@@ -453,20 +453,25 @@ TVynVar *TVynTVLabel::ValidVariable()
     return FVariable->IsValid() ? FVariable : nullptr;
 }
 
+AnsiString TVynTVLabel::TotalText(TVynTotalvar &total)
+{
+    // A total shows the figure of the level its band prints at (the detail level's when the band
+    // has none).
+    TVynLevel *level = Band() ? Band()->Updatelevel() : nullptr;
+    if (!level && Page() && Page()->Detail)
+        level = Page()->Detail->Updatelevel();
+    if (!total.Initialized)
+        total.Initialize();
+    TVynFloat value;
+    value.SetAsFloat(level ? total.Total(level->Index) : 0.0);
+    return FFormat->FormatData(value);
+}
+
 AnsiString TVynTVLabel::GetText()
 {
     AnsiString text;
     if (auto *total = dynamic_cast<TVynTotalvar *>(FVariable)) {
-        // A total shows the figure of the level its band prints at (the detail level's when the
-        // band has none).
-        TVynLevel *level = Band() ? Band()->Updatelevel() : nullptr;
-        if (!level && Page() && Page()->Detail)
-            level = Page()->Detail->Updatelevel();
-        if (!total->Initialized)
-            total->Initialize();
-        TVynFloat value;
-        value.SetAsFloat(level ? total->Total(level->Index) : 0.0);
-        text = FFormat->FormatData(value);
+        text = TotalText(*total);
     } else if (FVariable) {
         if (!FVariable->Initialized) {
             FVariable->Initialize();
@@ -534,7 +539,9 @@ void TVynTVLabel::BuildText()
     FMemo.Alignment = JustifyMemo ? maJustify : AlignHorizontal == laCenter ? maCenter
                                             : AlignHorizontal == laRight  ? maRight
                                                                           : maLeft;
-    if (TVynVar *v = ValidVariable(); v && !dynamic_cast<TVynTotalvar *>(v)) {
+    if (auto *total = dynamic_cast<TVynTotalvar *>(FVariable)) {
+        LoadText(FMemo, TotalText(*total)); // its figure, as on one line
+    } else if (TVynVar *v = ValidVariable()) {
         TVynDataType t = v->DataType();
         TStream &s = (t == dtMemo || t == dtBlob) ? static_cast<TStream &>(v->GetAsStream())
                                                   : static_cast<TStream &>(FFormat->FormatToStream(v->Data()));

@@ -23,6 +23,7 @@ namespace qel
 
 class TQelCanvas;
 class TStringList;
+class TVynTotalvar;
 
 enum TVynClipTypes : uint8_t { ctDefault, ctClip, ctNoClip };
 enum TVynVerticalAlign : uint8_t { laTop, laMiddle, laBottom, laCenterVert };
@@ -158,6 +159,7 @@ protected:
     // The variable when it is there and valid (initialized first when needed).
     TVynVar *ValidVariable();
     AnsiString LineText(); // the text a one-line label draws
+    AnsiString TotalText(TVynTotalvar &total); // a total's figure, formatted
     TVynVar *FVariable = nullptr;
 
 private:

@@ -106,6 +106,12 @@ void RunAutoReports(TComponent &form)
         report->Run();
 }
 
+void ReadReportForm(const AnsiString &text, TComponent &form, const TReadOptions &options)
+{
+    ReadComponentText(text, form, options);
+    RunAutoReports(form);
+}
+
 //----- the run
 
 void TVynReport::Run()

@@ -17,6 +17,7 @@
 // print-status window). They are plain process-wide function objects, empty at start.
 #pragma once
 
+#include "platform/classes/Definition.h"
 #include "report/engine/VynPage.h"
 
 #include <functional>
@@ -92,6 +93,10 @@ private:
 // the form holds them. The holder of a form read from a stored definition calls it once the whole
 // form has loaded: a report's own Loaded comes before its pages and bands have loaded.
 void RunAutoReports(TComponent &form);
+
+// Reads a form from its stored definition (ReadComponentText) and, once it has loaded, runs its
+// AutoRun reports: how a program loads a form that holds reports.
+void ReadReportForm(const AnsiString &text, TComponent &form, const TReadOptions &options = {});
 
 // Registers the engine's stored classes (report, pages, bands, groups, labels, levels, variables,
 // guides) and the data classes.

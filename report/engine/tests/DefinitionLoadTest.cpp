@@ -269,3 +269,30 @@ TEST(DefinitionLoad, ParentColorTakesTheParentsColour)
     band->Color = clAqua;
     EXPECT_EQ(label->EffectiveColor(), clAqua);
 }
+
+// Stored integers beyond their property's type are refused with their line, published and
+// custom properties alike (Copies = 4294967297 used to read as 1).
+TEST(DefinitionLoad, IntegersBeyondTheirTypeAreRefusedWithTheLine)
+{
+    test::InstallFakePrinters();
+    RegisterVynClasses();
+    RegisterClass(TFishForm::StaticClassInfo());
+    const std::string range = "Value must be between -2147483648 and 2147483647";
+    struct Case {
+        std::string reportProps, pageProps, message;
+    } cases[] = {
+        {"", "      PageSetup.Copies = 4294967297\n", "Line 4: error reading Copies: " + range},
+        {"    PixelsPerInch = 4294967392\n", "", "Line 3: error reading PixelsPerInch: " + range},
+        {"", "      Order = -2147483649\n", "Line 4: error reading Order: " + range},
+        {"", "      Color = -$8000000000000000\n", "Line 4: error reading Color: " + range},
+    };
+    for (const Case &c : cases) {
+        try {
+            CreateFromDefinition("object FishForm: TFishForm\n  object Report: TVynReport\n" + c.reportProps +
+                                 "    object Page: TVynGrouppage\n" + c.pageProps + "    end\n  end\nend\n");
+            ADD_FAILURE() << c.message;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}

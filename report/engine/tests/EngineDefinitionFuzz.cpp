@@ -9,6 +9,7 @@
 #include "platform/data/Ado.h"
 #include "platform/rtl/CodePage.h"
 #include "report/engine/VynApp.h"
+#include "report/engine/VynCtrl.h"
 #include "report/engine/VynRep.h"
 #include "platform/printing/FakePrinterBackend.h"
 #include "platform/printing/Printer.h"
@@ -89,6 +90,21 @@ const std::string &Folder()
     return folder;
 }
 
+// The handlers the seed definitions name, doing nothing (a filter accepts every record); a
+// definition that names another is refused.
+const TMethodTable &Handlers()
+{
+    static const TMethodTable methods = [] {
+        TMethodTable m;
+        m.Add("CountBefore", TVynBandPrintEvent([](TVynBand *) {}));
+        m.Add("CountAfter", TVynBandPrintEvent([](TVynBand *) {}));
+        m.Add("PageOfTotal", TVynLabelPrintEvent([](TVynLabel *) {}));
+        m.Add("OrderOfCustomer", TVynDataFilterEvent([](TObject *, bool &result) { result = true; }));
+        return m;
+    }();
+    return methods;
+}
+
 // Points everything the form reads or writes at the harness's folder.
 void Confine(TComponent &form)
 {
@@ -123,9 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 32768) // definitions are small; longer texts only slow the search down
         return 0;
     try {
-        TMethodTable methods; // no handlers: a definition that names one is refused
         TReadOptions options;
-        options.Methods = &methods;
+        options.Methods = &Handlers();
         std::unique_ptr<TComponent> form = CreateFromDefinition(AnsiString(reinterpret_cast<const char *>(data), size),
                                                                 options);
         Confine(*form);

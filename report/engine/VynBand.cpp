@@ -33,9 +33,9 @@ const TClassInfo &TVynReserveSpace::StaticClassInfo()
     return info;
 }
 
-int TVynReserveSpace::Needed() const
+int64_t TVynReserveSpace::Needed() const
 {
-    return Band ? Band->Height * BandCount + Space : Space;
+    return Band ? int64_t(Band->Height) * BandCount + Space : int64_t(Space);
 }
 
 //----- bands

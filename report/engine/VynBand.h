@@ -51,7 +51,7 @@ public:
     TVynRef<TVynBand> Band; // not owned; cleared when that band is freed
     int BandCount = 1;
     int Space = 0;
-    int Needed() const;
+    int64_t Needed() const; // in 64 bits: a run refuses what a page cannot hold (CheckGeometry)
     TVynBand *GetBand() const { return Band; }
     void SetBand(TVynBand *band) { Band = band; }
 };

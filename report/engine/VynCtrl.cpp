@@ -4,6 +4,7 @@
 #include "platform/classes/StringList.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/MathUtil.h"
 #include "report/engine/VynApp.h"
 #include "report/engine/VynPage.h"
 #include "report/engine/VynRep.h"
@@ -942,9 +943,9 @@ void TVynVerticalDivider::SetDividerWidth(int v)
 void TVynVerticalDivider::FitToBand()
 {
     Top = 1;
-    Width = FDividerWidth + 1;
+    Width = SatAdd(FDividerWidth, 1);
     if (TVynBand *band = Band())
-        Height = band->Height - 1;
+        Height = SatSub(band->Height, 1);
     else {
         Width = 2;
         Height = 1000;

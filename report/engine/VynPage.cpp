@@ -3,6 +3,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/data/Ado.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/rtl/NumberFormat.h"
 #include "report/engine/VynCtrl.h"
 #include "report/engine/VynRep.h"
 #include "report/engine/VynRtf.h"
@@ -36,9 +37,15 @@ auto BandSet(TVynRef<TVynBand> TVynPage::*ref)
 {
     return [ref](TVynPage &p, TVynBand *band) { p.*ref = band; };
 }
+// Whole pixels, halves to the even neighbour; a length beyond the coordinates a report holds
+// (16 bits) cannot be laid out.
 int RoundPixels(double v)
 {
-    return static_cast<int>(std::nearbyint(v)); // halves to the even neighbour
+    const double pixels = std::nearbyint(v);
+    if (!(pixels >= -32768 && pixels <= 32767))
+        throw EVynLayoutError("The page setup gives a length of " + FloatToStr(pixels) +
+                              " pixels, beyond the coordinates a report holds (-32768 to 32767)");
+    return static_cast<int>(pixels);
 }
 } // namespace
 

@@ -178,7 +178,10 @@ public:
     const std::vector<TVynBand *> *TreeOf(TVynBand *band) const;
     void PrintBandTree(TVynBand *band);
     void PrintBand(TVynBand *band);
-    void EnsureSpace(int needed);
+    void EnsureSpace(int64_t needed);
+    // Refuses (EVynLayoutError, naming the component and property) bands, overlays and labels
+    // whose lengths a report's 16-bit coordinates cannot hold; BeginPass calls it.
+    void CheckGeometry();
     virtual void NewPage();
     void PrintPageFooter();
     virtual void PrintOverlays(bool first);

@@ -252,13 +252,14 @@ TEST_F(RunControl, AFailingRecordEndsTheRunAsAFailure)
         {"graphic field on one line",
          [](TTestReport &r) { r.NewVarLabel(r.Detail, r.NewField("Pic", "pic", r.Detail->Updatelevel())); },
          "I am not allowing blob or graphic value AsString."},
-        {"divider wider than any page",
+        {"divider beyond the page's right edge",
          [](TTestReport &r) {
              auto *d = r.Form->Create<TVynVerticalDivider>();
              d->SetParent(r.Detail);
-             d->SetDividerWidth(40000);
+             d->Left = 30000;
+             d->SetDividerWidth(5000);
          },
-         "Report record: coordinate 40048 does not fit in 16 bits"},
+         "Report record: coordinate 35048 does not fit in 16 bits"},
         {"date outside the calendar",
          [](TTestReport &r) {
              r.NewVarLabel(r.Detail, r.NewField("When", "d", r.Detail->Updatelevel()))->DataFormat().SetDisplayFormat("mmm");
@@ -344,5 +345,70 @@ TEST_F(RunControl, EndReportSurvivesAnyThrow)
         EXPECT_FALSE(r.Report->Running);
         EXPECT_FALSE(r.Table->Active());
         EXPECT_EQ(Reports, std::vector<std::string>{standard ? "finish failed" : "Unknown exception"});
+    }
+}
+
+// Lengths a report file cannot hold (its coordinates are 16-bit) are refused with the component
+// and property named before anything is laid out, instead of overflowing on the way.
+TEST_F(RunControl, GeometryBeyondAReportsCoordinatesIsRefused)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TTestReport &)> arrange;
+        std::string message; // a failed run; empty: the run does not start (reported)
+    } cases[] = {
+        {"band height", [](TTestReport &r) { r.Detail->Height = 2147483647; },
+         "Band 'Detail': Height 2147483647 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"label top", [](TTestReport &r) { r.NewText(r.Detail, "x", 0, 2147483600)->SetName("Far"); },
+         "Label 'Far': Top 2147483600 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"label border margin",
+         [](TTestReport &r) {
+             auto *l = r.NewText(r.Detail, "x");
+             l->SetName("Thin");
+             l->BorderMargin = INT32_MIN;
+         },
+         "Label 'Thin': BorderMargin -2147483648 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"overlay offset",
+         [](TTestReport &r) {
+             auto *o = r.NewAttached<TVynOverlayBand>("Mark", nullptr, 10);
+             o->TopOffset = INT32_MAX;
+             r.NewText(o, "mark", 0, 5);
+         },
+         "Band 'Mark': TopOffset 2147483647 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"reserved bands",
+         [](TTestReport &r) {
+             r.Detail->ReserveSpace().Band = r.PageFoot;
+             r.Detail->ReserveSpace().BandCount = INT32_MAX;
+         },
+         "Band 'Detail': ReserveSpace 42949672940 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"divider width",
+         [](TTestReport &r) {
+             auto *d = r.Form->Create<TVynVerticalDivider>();
+             d->SetName("Rule");
+             d->SetParent(r.Detail);
+             d->SetDividerWidth(INT32_MAX);
+         },
+         "Label 'Rule': DividerWidth 2147483647 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"page taller than a report holds", [](TTestReport &r) { r.Page->PageSetup().SetHeight(1e12); }, ""},
+        {"margin beyond a report", [](TTestReport &r) { r.Page->PageSetup().SetTopMargin(-1e12); }, ""},
+        {"resolution", [](TTestReport &r) { r.Report->PixelsPerInch = 2000000000; }, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = FreshFolder("geometry");
+        MakeDatabase(folder, "items", Amounts(2));
+        TTestReport r(folder, "items");
+        c.arrange(r);
+        Reports.clear();
+        try {
+            r.RunToFile(folder + "g.qel");
+            EXPECT_TRUE(c.message.empty()) << "no failure";
+            ASSERT_EQ(Reports.size(), 1u);
+            EXPECT_NE(Reports[0].find("beyond the coordinates a report holds"), std::string::npos) << Reports[0];
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder + "g.qel"));
+        EXPECT_FALSE(r.Report->Running);
     }
 }

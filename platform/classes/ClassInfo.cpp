@@ -49,6 +49,24 @@ int TEnumInfo::ValueOf(const AnsiString &name) const
     return -1;
 }
 
+bool TIdentMap::ValueOf(const AnsiString &name, int64_t &value) const
+{
+    for (const auto &[ident, v] : Values)
+        if (SameIdent(ident, name)) {
+            value = v;
+            return true;
+        }
+    return false;
+}
+
+namespace detail
+{
+void OutOfRange(int64_t min, uint64_t max)
+{
+    throw EReadError("Value must be between " + std::to_string(min) + " and " + std::to_string(max));
+}
+} // namespace detail
+
 AnsiString TEnumInfo::NameOf(int value) const
 {
     return value >= 0 && static_cast<size_t>(value) < Names.size() ? Names[static_cast<size_t>(value)]

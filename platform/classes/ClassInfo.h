@@ -30,9 +30,11 @@
 
 #include <any>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qel
@@ -48,6 +50,15 @@ struct TEnumInfo {
     // The ordinal of a name, compared without regard to case; -1 when it is none.
     int ValueOf(const AnsiString &name) const;
     AnsiString NameOf(int value) const; // empty outside the range
+};
+
+// Identifiers an integer property also reads, as the class library's registered integer
+// constants (colour names such as clWhite): each name with its value, names compared without case.
+struct TIdentMap {
+    const char *TypeName;
+    std::vector<std::pair<AnsiString, int64_t>> Values;
+    // The value of a name; false when it is none.
+    bool ValueOf(const AnsiString &name, int64_t &value) const;
 };
 
 class TMethodTable
@@ -74,6 +85,7 @@ struct TPropInfo {
     AnsiString Name;
     TPropKind Kind = pkInteger;
     const TEnumInfo *Enum = nullptr;
+    const TIdentMap *Idents = nullptr; // integers: identifiers read as their values
     std::optional<TPropValue> Default;
     // Scalars (integer, float, boolean, string, enumeration, set): values as the text holds them.
     std::function<TPropValue(const TPersistent &)> Get;
@@ -119,6 +131,15 @@ template <class T, class A, class V> void SetVia(T &o, A a, V &&v)
     else
         std::invoke(a, o, std::forward<V>(v));
 }
+[[noreturn]] void OutOfRange(int64_t min, uint64_t max);
+// A stored integer as the property's type; EReadError when it does not fit.
+template <class V> V InRangeOf(int64_t v)
+{
+    using L = std::numeric_limits<V>;
+    if (!std::in_range<V>(v))
+        OutOfRange(static_cast<int64_t>(L::min()), static_cast<uint64_t>(L::max()));
+    return static_cast<V>(v);
+}
 } // namespace detail
 
 template <class T> class TClassBuilder
@@ -137,16 +158,20 @@ public:
         return *this;
     }
 
-    template <class G, class S> TClassBuilder &Integer(const char *name, G get, S set, std::optional<int64_t> def = std::nullopt)
+    // An integer of the getter's type; a value outside that type's range is refused
+    // (EReadError), never wrapped. With `idents` the property also reads those identifiers.
+    template <class G, class S>
+    TClassBuilder &Integer(const char *name, G get, S set, std::optional<int64_t> def = std::nullopt,
+                           const TIdentMap *idents = nullptr)
     {
         TPropInfo p = Base(name, pkInteger);
+        p.Idents = idents;
         if (def)
             p.Default = TPropValue::Integer(*def);
         p.Get = [get](const TPersistent &o) { return TPropValue::Integer(static_cast<int64_t>(detail::GetVia(Self(o), get))); };
         p.Set = [set](TPersistent &o, const TPropValue &v) {
             using V = std::remove_cvref_t<decltype(detail::GetVia(std::declval<const T &>(), std::declval<G>()))>;
-            (void)sizeof(V);
-            detail::SetVia(Self(o), set, static_cast<V>(v.Int));
+            detail::SetVia(Self(o), set, detail::InRangeOf<V>(v.Int));
         };
         return Add(std::move(p));
     }

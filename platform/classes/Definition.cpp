@@ -127,6 +127,13 @@ void ApplyPublished(TPersistent &obj, const TPropInfo &p, const TPropValue &v, i
     };
     switch (p.Kind) {
     case pkInteger:
+        if (v.Kind == TPropValue::vaIdent && p.Idents) {
+            int64_t n = 0;
+            if (!p.Idents->ValueOf(v.Str, n))
+                Fail(line, "'" + v.Str + "' is not a value of " + p.Idents->TypeName);
+            p.Set(obj, TPropValue::Integer(n));
+            return;
+        }
         if (v.Kind != TPropValue::vaInteger)
             wrong();
         p.Set(obj, v);

@@ -177,8 +177,10 @@ private:
             }
             if (!digits)
                 Fail("invalid number");
+            // Hexadecimal is a 64-bit pattern; negated in unsigned arithmetic, so that
+            // -$8000000000000000 is the smallest integer and no signed overflow.
             Tok.Kind = tkInteger;
-            Tok.Int = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+            Tok.Int = static_cast<int64_t>(negative ? uint64_t(0) - v : v);
             return;
         }
         bool isFloat = false;

@@ -1,5 +1,7 @@
 #include "platform/classes/Filer.h"
 
+#include "platform/classes/ClassInfo.h"
+
 namespace qel
 {
 
@@ -11,11 +13,11 @@ namespace
 }
 } // namespace
 
-int64_t TReader::ReadInteger() const
+int32_t TReader::ReadInteger() const
 {
     if (FValue.Kind != TPropValue::vaInteger)
         Invalid();
-    return FValue.Int;
+    return detail::InRangeOf<int32_t>(FValue.Int);
 }
 
 double TReader::ReadFloat() const

@@ -8,6 +8,8 @@
 #include "platform/classes/PropValue.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <cstdint>
+
 namespace qel
 {
 
@@ -16,7 +18,7 @@ class TReader
 public:
     explicit TReader(const TPropValue &value) : FValue(value) {}
     const TPropValue &Value() const { return FValue; }
-    int64_t ReadInteger() const;
+    int32_t ReadInteger() const; // EReadError also for a value outside the 32-bit range
     double ReadFloat() const; // an integer reads as a float too
     AnsiString ReadString() const;
     AnsiString ReadIdent() const;

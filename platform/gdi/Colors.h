@@ -67,6 +67,12 @@ inline constexpr TColor cl3DLight = SystemColor(COLOR_3DLIGHT);
 inline constexpr TColor clInfoText = SystemColor(COLOR_INFOTEXT);
 inline constexpr TColor clInfoBk = SystemColor(COLOR_INFOBK);
 
+struct TIdentMap;
+
+// The colour identifiers stored definitions may hold instead of a number (clWhite, clBtnFace, ...),
+// for the colour properties of stored classes (TClassBuilder::Integer).
+const TIdentMap &ColorIdents();
+
 // The RGB value of a colour: a system colour is looked up (GetSysColor), others pass unchanged
 // (clNone and clDefault included, as the class library does).
 TColorRef ColorToRGB(TColor color);

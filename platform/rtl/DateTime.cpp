@@ -190,12 +190,10 @@ void Format(AnsiString &out, const AnsiString &p, TDateTime v, const TFormatSett
             Format(out, n == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, v, fs, depth + 1);
             i += n > 2 ? 2 : n;
         } else if (StartsWithText(p, i, "am/pm")) {
-            AnsiString t = h < 12 ? "am" : "pm";
-            out += c == 'A' ? UpperCase(t) : t;
+            out.append(p, h < 12 ? i : i + 3, 2); // the picture's own letters, in its case
             i += 5;
         } else if (StartsWithText(p, i, "a/p")) {
-            char t = h < 12 ? 'a' : 'p';
-            out.push_back(c == 'A' ? Up(t) : t);
+            out.push_back(p[h < 12 ? i : i + 2]);
             i += 3;
         } else if (StartsWithText(p, i, "ampm")) {
             out += h < 12 ? fs.TimeAMString : fs.TimePMString;
@@ -365,6 +363,16 @@ bool ScanTime(TScanner &sc, TDateTime &time, const TFormatSettings &fs)
     return TryEncodeTime(h, mi, s, ms, time);
 }
 
+// Whether a date-time falls on a day of years 1 to 9999, the years the calendar code handles.
+bool InCalendar(TDateTime v)
+{
+    if (!std::isfinite(v) || std::fabs(v) > 3e6)
+        return false;
+    int y, m, d;
+    DecodeDate(v, y, m, d);
+    return y >= 1 && y <= 9999;
+}
+
 } // namespace
 
 bool TryEncodeDate(int year, int month, int day, TDateTime &date)
@@ -453,6 +461,8 @@ TDateTime Now()
 
 AnsiString FormatDateTime(const AnsiString &picture, TDateTime value, const TFormatSettings &fs)
 {
+    if (!InCalendar(value))
+        throw EConvertError("'" + FloatToStr(value, fs) + "' is not a valid date and time");
     AnsiString out;
     Format(out, picture.empty() ? AnsiString("c") : picture, value, fs, 0);
     return out;

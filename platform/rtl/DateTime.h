@@ -6,6 +6,9 @@
 // hh, n, nn, s, ss, z, zzz, t (short time), tt (long time), am/pm, a/p, ampm (12-hour clock),
 // '/' and ':' (the settings' separators) and quoted text. The conversions from text read dates
 // in the order of the settings' short date form and raise EConvertError when the text is none.
+// FormatDateTime (and the texts made from it) raises EConvertError for a value that is no day
+// of the years 1 to 9999 (not finite, or a count of seconds read as days). The am/pm marks copy
+// the case of the picture's letters ("Am/Pm" gives "Am" or "Pm").
 #pragma once
 
 #include "platform/rtl/AnsiString.h"

@@ -396,11 +396,26 @@ AnsiString FormatFloat(const AnsiString &picture, double value, const TFormatSet
         return FloatToStrF(value, ffGeneral, 15, 0, fs);
     std::vector<AnsiString> sections = PictureSections(picture);
     auto present = [&](size_t i) { return i < sections.size() && !sections[i].empty(); };
-    if (value == 0 && present(2))
-        return ApplySection(sections[2], value, false, fs);
-    if (value < 0 && present(1))
-        return ApplySection(sections[1], -value, false, fs);
-    return ApplySection(sections[0], value, true, fs);
+    // An empty positive section means the general format; an empty negative or zero section
+    // means the positive one.
+    const AnsiString *section = &sections[0];
+    double shown = value;
+    bool withSign = true;
+    if (value == 0 && present(2)) {
+        section = &sections[2];
+        withSign = false;
+    } else if (value < 0 && present(1)) {
+        section = &sections[1];
+        shown = -value;
+        withSign = false;
+    }
+    if (section->empty())
+        return FloatToStrF(value, ffGeneral, 15, 0, fs);
+    // More than 18 digits before the point take the general format too, unless the section is
+    // scientific.
+    if (!Analyse(*section).Scientific && ToDecimal(value).Exponent > 18)
+        return FloatToStrF(value, ffGeneral, 15, 0, fs);
+    return ApplySection(*section, shown, withSign, fs);
 }
 
 //----- integers and text

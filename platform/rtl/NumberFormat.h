@@ -8,7 +8,9 @@
 //
 // FormatFloat: a number picture of up to three sections "positive;negative;zero" made of '0'
 // (digit), '#' (optional digit), '.', ',' (thousands), "E+"/"E-" with '0's (exponent), quoted
-// text and literal characters. An empty picture is the general format with 15 digits.
+// text and literal characters. An empty picture, an empty positive section and a value of more
+// than 18 integer digits (with a picture that is not scientific) take the general format with 15
+// digits; an empty negative or zero section takes the positive one.
 //
 // The conversions from text raise EConvertError with the library's message; the Try forms answer
 // false instead. Settings default to those of the active ANSI code page.

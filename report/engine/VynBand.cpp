@@ -33,9 +33,9 @@ const TClassInfo &TVynReserveSpace::StaticClassInfo()
     return info;
 }
 
-int TVynReserveSpace::Needed() const
+int64_t TVynReserveSpace::Needed() const
 {
-    return Band ? Band->Height * BandCount + Space : Space;
+    return Band ? int64_t(Band->Height) * BandCount + Space : int64_t(Space);
 }
 
 //----- bands
@@ -55,7 +55,7 @@ const TClassInfo &TVynBand::StaticClassInfo()
             .Nested("ReserveSpace", [](T &b) { return &b.ReserveSpace(); })
             .Enum("BorderType", &T::BorderType, &T::BorderType, VynBorderTypeInfo, btNone)
             .Enum("Shade", &T::Shade, &T::Shade, QelShadePercentInfo, 0)
-            .Integer("Color", &T::Color, &T::Color, clBtnFace)
+            .Integer("Color", &T::Color, &T::Color, clBtnFace, &ColorIdents())
             .Boolean("ParentColor", &T::ParentColor, &T::ParentColor, true)
             .Boolean("ParentFont", &T::ParentFont, &T::ParentFont, true)
             .Nested("Font", [](T &b) { return &b.FontProperty(); })
@@ -66,7 +66,7 @@ const TClassInfo &TVynBand::StaticClassInfo()
     return info;
 }
 
-TVynBand::TVynBand(TComponent *owner) : TVynControl(owner)
+TVynBand::TVynBand(TComponent *owner) : TVynControl(owner), FReserveSpace(*this)
 {
     BandName = " ";
 }
@@ -99,6 +99,14 @@ const TFont &TVynBand::Font() const
     return FFont.Font;
 }
 
+TColor TVynBand::EffectiveColor() const
+{
+    if (!ParentColor)
+        return Color;
+    TVynPage *page = Page();
+    return page ? page->Color : clWhite;
+}
+
 bool TVynBand::CanSetParent(TVynControl *parent)
 {
     return dynamic_cast<TVynPage *>(parent) != nullptr;
@@ -118,15 +126,7 @@ void TVynBand::Notification(TComponent *component, TOperation operation)
         return;
     if (component == FUpdatelevel)
         FUpdatelevel = nullptr;
-    if (component == FReserveSpace.Band)
-        FReserveSpace.Band = nullptr;
-}
-
-void TVynBand::Loaded()
-{
-    TVynControl::Loaded();
-    if (FReserveSpace.Band)
-        FreeNotification(FReserveSpace.Band);
+    FReserveSpace.Band.Forget(component);
 }
 
 void TVynBand::AddLabel(TVynLabel *label)
@@ -181,7 +181,7 @@ void TVynBand::DrawBackground(TVynPage &page, int height)
         canvas->ShadeRect(TRect{rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1}, Shade);
         canvas->Brush().SetStyle(bsClear);
     }
-    TColor color = ParentColor ? clWhite : Color;
+    TColor color = EffectiveColor();
     TPen pen;
     pen.SetColor(clBlack);
     pen.SetWidth(1);
@@ -335,11 +335,47 @@ TVynAttachedBand::~TVynAttachedBand()
     SetParent(nullptr);
 }
 
+namespace
+{
+// The ring of attached bands that `start` would close by naming `band`, as "A -> B -> A";
+// empty when the chain from `band` ends.
+AnsiString RingThrough(const TVynAttachedBand *start, const TVynBand *band)
+{
+    AnsiString ring = start->Name();
+    std::vector<const TVynBand *> seen{start};
+    for (const TVynBand *b = band; b;) {
+        ring += " -> " + b->Name();
+        if (b == start)
+            return ring;
+        if (std::find(seen.begin(), seen.end(), b) != seen.end())
+            return AnsiString(); // a ring that does not pass through start is found from its own bands
+        seen.push_back(b);
+        auto *a = dynamic_cast<const TVynAttachedBand *>(b);
+        b = a ? a->AttachedTo() : nullptr;
+    }
+    return AnsiString();
+}
+} // namespace
+
 void TVynAttachedBand::SetAttachedTo(TVynBand *band)
 {
+    if (!(ComponentState() & csLoading)) {
+        AnsiString ring = RingThrough(this, band);
+        if (!ring.empty())
+            throw EComponentError("Attached bands in a ring: " + ring);
+    }
     FBand = band;
     if (band)
         FreeNotification(band);
+}
+
+void TVynAttachedBand::Loaded()
+{
+    TVynBand::Loaded();
+    // Bands attached to each other in a ring would print each other without end.
+    AnsiString ring = RingThrough(this, FBand);
+    if (!ring.empty())
+        throw EComponentError("Attached bands in a ring: " + ring);
 }
 
 void TVynAttachedBand::Notification(TComponent *component, TOperation operation)

@@ -42,14 +42,16 @@ using TVynPrintWhenEvent = std::function<void(TVynBand *band, bool &result)>;
 using TVynBandPrintEvent = std::function<void(TVynBand *band)>;
 
 // Space a band keeps free below itself: Band's height x BandCount + Space, or Space alone.
+// It belongs to its band, which hears of the end of the band named here.
 class TVynReserveSpace : public TPersistent
 {
     QEL_CLASS_INFO()
 public:
-    TVynBand *Band = nullptr; // not owned; cleared when that band is freed
+    explicit TVynReserveSpace(TComponent &owner) : Band(owner) {}
+    TVynRef<TVynBand> Band; // not owned; cleared when that band is freed
     int BandCount = 1;
     int Space = 0;
-    int Needed() const;
+    int64_t Needed() const; // in 64 bits: a run refuses what a page cannot hold (CheckGeometry)
     TVynBand *GetBand() const { return Band; }
     void SetBand(TVynBand *band) { Band = band; }
 };
@@ -79,6 +81,8 @@ public:
     TVynReserveSpace &ReserveSpace() { return FReserveSpace; }
     TVynFontProperty &FontProperty() { return FFont; }
     const TFont &Font() const; // its own, else the page's
+    // The colour the band fills with: its Color, or with ParentColor its page's (white without one).
+    TColor EffectiveColor() const;
 
     //----- run state
     TVynPage *Page() const;
@@ -103,7 +107,6 @@ public:
     void AddLabel(TVynLabel *label);
     void RemoveLabel(TVynLabel *label);
     void Notification(TComponent *component, TOperation operation) override;
-    void Loaded() override;
 
 protected:
     bool CanSetParent(TVynControl *parent) override;
@@ -128,9 +131,12 @@ public:
     using TVynBand::TVynBand;
     ~TVynAttachedBand() override;
     TVynBand *AttachedTo() const { return FBand; }
+    // Refuses (EComponentError) a band that would close a ring of attached bands; while a
+    // definition loads, Loaded checks the ring once every reference is resolved.
     void SetAttachedTo(TVynBand *band);
     int Order = 0;
     void Notification(TComponent *component, TOperation operation) override;
+    void Loaded() override;
 
 protected:
     bool CanSetParent(TVynControl *parent) override;

@@ -5,6 +5,8 @@
 namespace qel
 {
 
+const TEnumInfo AlignInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}};
+
 const TClassInfo &TVynControl::StaticClassInfo()
 {
     using T = TVynControl;

@@ -16,8 +16,43 @@
 namespace qel
 {
 
+// The names of the class library's control alignment (TAlign: alNone, alTop, alBottom, alLeft,
+// alRight, alClient), which stored definitions give as identifiers.
+extern const TEnumInfo AlignInfo;
+
 // The bands whose update level a page answers as a default for variables and guides.
 enum TVynDefaultLevel { dlDetail, dlHead, dlPageHead };
+
+// A reference a component keeps to another: assigning it (however: a stored definition, code)
+// asks for the holder's free notice, so the holder's Notification can Forget it when the
+// component named is freed. Reads as the pointer it holds.
+template <class T> class TVynRef
+{
+public:
+    explicit TVynRef(TComponent &holder) : FHolder(holder) {}
+    TVynRef(const TVynRef &) = delete;
+    TVynRef &operator=(const TVynRef &) = delete;
+    TVynRef &operator=(T *value)
+    {
+        FValue = value;
+        if (value)
+            FHolder.FreeNotification(value);
+        return *this;
+    }
+    T *Get() const { return FValue; }
+    operator T *() const { return FValue; }
+    T *operator->() const { return FValue; }
+    // Called from the holder's Notification: clears the reference when it names `freed`.
+    void Forget(const TComponent *freed)
+    {
+        if (FValue && static_cast<const TComponent *>(FValue) == freed)
+            FValue = nullptr;
+    }
+
+private:
+    TComponent &FHolder;
+    T *FValue = nullptr;
+};
 
 class TVynControl : public TComponent
 {

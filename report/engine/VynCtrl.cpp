@@ -4,6 +4,7 @@
 #include "platform/classes/StringList.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/MathUtil.h"
 #include "report/engine/VynApp.h"
 #include "report/engine/VynPage.h"
 #include "report/engine/VynRep.h"
@@ -139,6 +140,14 @@ void TVynLabel::ParentChanged(TVynControl *oldParent)
         band->AddLabel(this);
 }
 
+TColor TVynLabel::EffectiveColor() const
+{
+    if (!ParentColor)
+        return Color;
+    TVynBand *band = Band();
+    return band ? band->EffectiveColor() : clWhite;
+}
+
 const TFont &TVynLabel::LabelFont() const
 {
     static const TFont font;
@@ -264,7 +273,7 @@ void TVynLabel::PaintBackground(TQelCanvas &canvas, const TRect &rect)
         canvas.SetBrush(brush);
         canvas.ShadeRect(rect, shade);
     } else {
-        brush.SetColor(ParentColor ? clWhite : Color);
+        brush.SetColor(EffectiveColor());
         canvas.SetBrush(brush);
         canvas.FillRect(rect);
     }
@@ -355,9 +364,10 @@ const TClassInfo &TVynTVLabel::StaticClassInfo()
     using T = TVynTVLabel;
     static const TClassInfo info =
         TClassBuilder<T>("TVynTVLabel", &TVynLabel::StaticClassInfo())
+            .Enum("Align", &T::Align, &T::Align, AlignInfo, 0)
             .Enum("AlignVertical", &T::AlignVertical, &T::AlignVertical, VynVerticalAlignInfo, laBottom)
             .Enum("AlignHorizontal", &T::AlignHorizontal, &T::AlignHorizontal, VynHorizontalAlignInfo, laLeft)
-            .Integer("Color", &T::Color, &T::Color, clWindow)
+            .Integer("Color", &T::Color, &T::Color, clWindow, &ColorIdents())
             .Boolean("ParentColor", &T::ParentColor, &T::ParentColor, true)
             .Boolean("ParentFont", &T::ParentFont, &T::ParentFont, true)
             .Nested("Font", [](T &l) { return &l.FontProperty(); })
@@ -444,20 +454,25 @@ TVynVar *TVynTVLabel::ValidVariable()
     return FVariable->IsValid() ? FVariable : nullptr;
 }
 
+AnsiString TVynTVLabel::TotalText(TVynTotalvar &total)
+{
+    // A total shows the figure of the level its band prints at (the detail level's when the band
+    // has none).
+    TVynLevel *level = Band() ? Band()->Updatelevel() : nullptr;
+    if (!level && Page() && Page()->Detail)
+        level = Page()->Detail->Updatelevel();
+    if (!total.Initialized)
+        total.Initialize();
+    TVynFloat value;
+    value.SetAsFloat(level ? total.Total(level->Index) : 0.0);
+    return FFormat->FormatData(value);
+}
+
 AnsiString TVynTVLabel::GetText()
 {
     AnsiString text;
     if (auto *total = dynamic_cast<TVynTotalvar *>(FVariable)) {
-        // A total shows the figure of the level its band prints at (the detail level's when the
-        // band has none).
-        TVynLevel *level = Band() ? Band()->Updatelevel() : nullptr;
-        if (!level && Page() && Page()->Detail)
-            level = Page()->Detail->Updatelevel();
-        if (!total->Initialized)
-            total->Initialize();
-        TVynFloat value;
-        value.SetAsFloat(level ? total->Total(level->Index) : 0.0);
-        text = FFormat->FormatData(value);
+        text = TotalText(*total);
     } else if (FVariable) {
         if (!FVariable->Initialized) {
             FVariable->Initialize();
@@ -525,7 +540,9 @@ void TVynTVLabel::BuildText()
     FMemo.Alignment = JustifyMemo ? maJustify : AlignHorizontal == laCenter ? maCenter
                                             : AlignHorizontal == laRight  ? maRight
                                                                           : maLeft;
-    if (TVynVar *v = ValidVariable(); v && !dynamic_cast<TVynTotalvar *>(v)) {
+    if (auto *total = dynamic_cast<TVynTotalvar *>(FVariable)) {
+        LoadText(FMemo, TotalText(*total)); // its figure, as on one line
+    } else if (TVynVar *v = ValidVariable()) {
         TVynDataType t = v->DataType();
         TStream &s = (t == dtMemo || t == dtBlob) ? static_cast<TStream &>(v->GetAsStream())
                                                   : static_cast<TStream &>(FFormat->FormatToStream(v->Data()));
@@ -807,9 +824,10 @@ const TClassInfo &TVynBarCodeLabel::StaticClassInfo()
     static const TClassInfo info =
         TClassBuilder<T>("TVynBarCodeLabel", &TVynLabel::StaticClassInfo())
             .Creatable()
+            .Enum("Align", &T::Align, &T::Align, AlignInfo, 0)
             .Enum("AlignVertical", &T::AlignVertical, &T::AlignVertical, VynVerticalAlignInfo, laBottom)
             .Enum("AlignHorizontal", &T::AlignHorizontal, &T::AlignHorizontal, VynHorizontalAlignInfo, laLeft)
-            .Integer("Color", &T::Color, &T::Color, clWindow)
+            .Integer("Color", &T::Color, &T::Color, clWindow, &ColorIdents())
             .Boolean("ParentColor", &T::ParentColor, &T::ParentColor, true)
             .Boolean("Transparent", &T::Transparent, &T::Transparent, true)
             .Enum("BorderType", &T::BorderType, &T::BorderType, VynBorderTypeInfo, btNone)
@@ -818,17 +836,14 @@ const TClassInfo &TVynBarCodeLabel::StaticClassInfo()
             .Enum("Direction", &T::Direction, &T::Direction, VynDirectionInfo, bdHorizontal)
             .Integer("NarrowWidth", &T::NarrowWidth, &T::NarrowWidth, 1)
             .Integer("WideWidth", &T::WideWidth, &T::WideWidth, 3)
+            .Nested("BarCodeBrush", [](T &l) { return &l.BarCodeBrush; })
             .Enum("BarCodeType", &T::BarCodeType, &T::BarCodeType, VynBarCodeTypeInfo, bct3of9)
             .Boolean("WidthInInches_1000", &T::WidthInInches_1000, &T::WidthInInches_1000, false)
             .Build();
     return info;
 }
 
-TVynBarCodeLabel::TVynBarCodeLabel(TComponent *owner) : TVynLabel(owner)
-{
-    BarCodeBrush.SetColor(clBlack);
-    BarCodeBrush.SetStyle(bsSolid);
-}
+TVynBarCodeLabel::TVynBarCodeLabel(TComponent *owner) : TVynLabel(owner) {}
 
 TVynBarCodeLabel::~TVynBarCodeLabel() = default;
 
@@ -888,7 +903,7 @@ void TVynBarCodeLabel::Draw(TQelCanvas &canvas, const TRect &rect, int height)
         dx = BorderMargin;
         length = Width - 2 * BorderMargin;
     }
-    canvas.SetBrush(BarCodeBrush);
+    canvas.SetBrush(BarCodeBrush.Brush);
     if (BarCodeType == bct2of5)
         canvas.BarCode2of5(rect.Left + dx, rect.Top + dy, length, barHeight, NarrowWidth, WideWidth,
                            WidthInInches_1000, painter->Vertical, text);
@@ -905,8 +920,11 @@ const TClassInfo &TVynVerticalDivider::StaticClassInfo()
     using T = TVynVerticalDivider;
     static const TClassInfo info = TClassBuilder<T>("TVynVerticalDivider", &TVynLabel::StaticClassInfo())
                                        .Creatable()
+                                       .Integer("Color", &T::Color, &T::Color, clWindow, &ColorIdents())
+                                       .Boolean("ParentColor", &T::ParentColor, &T::ParentColor, true)
                                        .Integer("DividerWidth", &T::DividerWidth, &T::SetDividerWidth, 1)
-                                       .Integer("DividerColor", &T::DividerColor, &T::DividerColor, clBlack)
+                                       .Integer("DividerColor", &T::DividerColor, &T::DividerColor, clBlack,
+                                                &ColorIdents())
                                        .Build();
     return info;
 }
@@ -925,9 +943,9 @@ void TVynVerticalDivider::SetDividerWidth(int v)
 void TVynVerticalDivider::FitToBand()
 {
     Top = 1;
-    Width = FDividerWidth + 1;
+    Width = SatAdd(FDividerWidth, 1);
     if (TVynBand *band = Band())
-        Height = band->Height - 1;
+        Height = SatSub(band->Height, 1);
     else {
         Width = 2;
         Height = 1000;

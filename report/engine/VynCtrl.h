@@ -23,6 +23,7 @@ namespace qel
 
 class TQelCanvas;
 class TStringList;
+class TVynTotalvar;
 
 enum TVynClipTypes : uint8_t { ctDefault, ctClip, ctNoClip };
 enum TVynVerticalAlign : uint8_t { laTop, laMiddle, laBottom, laCenterVert };
@@ -59,6 +60,9 @@ public:
     TVynBorderType BorderType = btNone;
     int BorderMargin = 2;
     AnsiString Caption;
+    uint8_t Align = 0; // TAlign ordinal (AlignInfo): kept for designers, the bounds are stored too
+    // The colour the label fills with: its Color, or with ParentColor its band's.
+    TColor EffectiveColor() const;
 
     //----- run state
     bool Printed = false;
@@ -155,6 +159,7 @@ protected:
     // The variable when it is there and valid (initialized first when needed).
     TVynVar *ValidVariable();
     AnsiString LineText(); // the text a one-line label draws
+    AnsiString TotalText(TVynTotalvar &total); // a total's figure, formatted
     TVynVar *FVariable = nullptr;
 
 private:
@@ -191,7 +196,7 @@ public:
     TVynDirection Direction = bdHorizontal;
     int NarrowWidth = 1;
     int WideWidth = 3;
-    TBrush BarCodeBrush;
+    TVynBrushProperty BarCodeBrush{clBlack, bsSolid};
     TVynBarCodeType BarCodeType = bct3of9;
     bool WidthInInches_1000 = false;
     TVynVar *Variable() const { return FVariable; }

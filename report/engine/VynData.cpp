@@ -51,6 +51,31 @@ int32_t TruncToInt(double v)
     return static_cast<int32_t>(t);
 }
 
+// The same into the 64-bit range (2^63 itself is a double but no 64-bit integer).
+int64_t TruncToLargeInt(double v)
+{
+    double t = std::trunc(v);
+    if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0))
+        throw EConvertError("'" + FloatToStr(v) + "' is not a valid integer value");
+    return static_cast<int64_t>(t);
+}
+
+// A 64-bit integer as the 32-bit integer it must fit.
+int32_t ToInt(int64_t v)
+{
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        throw EConvertError("'" + IntToStr(v) + "' is not a valid integer value");
+    return static_cast<int32_t>(v);
+}
+
+int64_t TextToLargeInt(const AnsiString &text)
+{
+    int64_t v = 0;
+    if (!TryStrToInt64(text, v))
+        throw EConvertError("'" + text + "' is not a valid integer value");
+    return v;
+}
+
 [[noreturn]] void InvalidCast()
 {
     throw EConvertError("Invalid class typecast");
@@ -79,6 +104,10 @@ void TVynData::SetAsString(const AnsiString &)
     Abstract();
 }
 void TVynData::SetAsInteger(int32_t)
+{
+    Abstract();
+}
+void TVynData::SetAsLargeInt(int64_t)
 {
     Abstract();
 }
@@ -139,6 +168,11 @@ int32_t TVynString::GetAsInteger() const
     return StrToInt(FValue);
 }
 
+int64_t TVynString::GetAsLargeInt() const
+{
+    return TextToLargeInt(FValue);
+}
+
 double TVynString::GetAsFloat() const
 {
     double v = 0;
@@ -156,6 +190,11 @@ bool TVynString::GetAsBoolean() const
 }
 
 void TVynString::SetAsInteger(int32_t v)
+{
+    FValue = IntToStr(v);
+}
+
+void TVynString::SetAsLargeInt(int64_t v)
 {
     FValue = IntToStr(v);
 }
@@ -200,25 +239,30 @@ AnsiString TVynInteger::GetAsString() const
     return IntToStr(FValue);
 }
 
+int32_t TVynInteger::GetAsInteger() const
+{
+    return ToInt(FValue);
+}
+
 void TVynInteger::SetAsString(const AnsiString &v)
 {
-    FValue = StrToInt(v);
+    FValue = TextToLargeInt(v);
 }
 
 void TVynInteger::SetAsFloat(double v)
 {
-    FValue = TruncToInt(v);
+    FValue = TruncToLargeInt(v);
 }
 
 void TVynInteger::SetValue(const TVynValueRef &v)
 {
-    if (auto *i = std::get_if<int32_t>(&v))
+    if (auto *i = std::get_if<int64_t>(&v))
         FValue = *i;
 }
 
 void TVynInteger::Assign(const TVynData &source)
 {
-    FValue = source.GetAsInteger();
+    FValue = source.GetAsLargeInt();
     IsNull = source.IsNull;
 }
 
@@ -251,6 +295,11 @@ AnsiString TVynFloat::GetAsString() const
 int32_t TVynFloat::GetAsInteger() const
 {
     return TruncToInt(Value());
+}
+
+int64_t TVynFloat::GetAsLargeInt() const
+{
+    return TruncToLargeInt(Value());
 }
 
 void TVynFloat::SetAsString(const AnsiString &v)

@@ -3,7 +3,9 @@
 // A TVynData holds one value of a TVynDataType and converts it to and from text, integers,
 // floats, date-times, booleans, streams and string lists; a conversion the class does not offer
 // raises EAbstractError, text that is no number or date raises EConvertError (only a string's
-// GetAsFloat answers 0 instead). IsNull is kept by the variable that owns the value: Assign
+// GetAsFloat answers 0 instead). Integers are 64-bit (TVynInteger, GetAsLargeInt and
+// SetAsLargeInt); GetAsInteger answers the 32-bit integer and raises EConvertError for a value
+// it cannot hold. IsNull is kept by the variable that owns the value: Assign
 // copies it, Clear clears it.
 //
 // A TVynFloat feeds every number it is given to its TVynCalc (sum, count, minimum, maximum,
@@ -55,7 +57,7 @@ public:
 class TVynRootFormat;
 
 // A value of the class's own representation, for SetValue.
-using TVynValueRef = std::variant<std::monostate, AnsiString, int32_t, double, bool, TStream *>;
+using TVynValueRef = std::variant<std::monostate, AnsiString, int64_t, double, bool, TStream *>;
 
 class TVynData
 {
@@ -69,6 +71,7 @@ public:
 
     virtual AnsiString GetAsString() const;
     virtual int32_t GetAsInteger() const;
+    virtual int64_t GetAsLargeInt() const { return GetAsInteger(); }
     virtual double GetAsFloat() const { return 0; }
     virtual TDateTime GetAsDateTime() const;
     virtual bool GetAsBoolean() const { return false; }
@@ -76,6 +79,7 @@ public:
     virtual TStringList &GetAsStrings();  // the value's own list
     virtual void SetAsString(const AnsiString &v);
     virtual void SetAsInteger(int32_t v);
+    virtual void SetAsLargeInt(int64_t v);
     virtual void SetAsFloat(double v);
     virtual void SetAsDateTime(TDateTime v);
     virtual void SetAsBoolean(bool v);
@@ -104,11 +108,13 @@ public:
     TVynString() : TVynData(dtString) {}
     AnsiString GetAsString() const override { return FValue; }
     int32_t GetAsInteger() const override;
+    int64_t GetAsLargeInt() const override;
     double GetAsFloat() const override;
     TDateTime GetAsDateTime() const override;
     bool GetAsBoolean() const override;
     void SetAsString(const AnsiString &v) override { FValue = v; }
     void SetAsInteger(int32_t v) override;
+    void SetAsLargeInt(int64_t v) override;
     void SetAsFloat(double v) override;
     void SetAsDateTime(TDateTime v) override;
     void SetAsBoolean(bool v) override;
@@ -126,11 +132,13 @@ class TVynInteger : public TVynData
 public:
     TVynInteger() : TVynData(dtInteger) {}
     AnsiString GetAsString() const override;
-    int32_t GetAsInteger() const override { return FValue; }
-    double GetAsFloat() const override { return FValue; }
+    int32_t GetAsInteger() const override;
+    int64_t GetAsLargeInt() const override { return FValue; }
+    double GetAsFloat() const override { return static_cast<double>(FValue); }
     bool GetAsBoolean() const override { return FValue != 0; }
     void SetAsString(const AnsiString &v) override;
     void SetAsInteger(int32_t v) override { FValue = v; }
+    void SetAsLargeInt(int64_t v) override { FValue = v; }
     void SetAsFloat(double v) override;
     void SetAsBoolean(bool v) override { FValue = v ? 1 : 0; }
     std::unique_ptr<TVynData> Create() const override { return std::make_unique<TVynInteger>(); }
@@ -139,7 +147,7 @@ public:
     void Clear() override;
 
 private:
-    int32_t FValue = 0;
+    int64_t FValue = 0;
 };
 
 class TVynFloat : public TVynData
@@ -154,10 +162,12 @@ public:
 
     AnsiString GetAsString() const override;
     int32_t GetAsInteger() const override;
+    int64_t GetAsLargeInt() const override;
     double GetAsFloat() const override { return Value(); }
     bool GetAsBoolean() const override { return Value() != 0; }
     void SetAsString(const AnsiString &v) override;
     void SetAsInteger(int32_t v) override { Add(v); }
+    void SetAsLargeInt(int64_t v) override { Add(static_cast<double>(v)); }
     void SetAsFloat(double v) override { Add(v); }
     void SetAsBoolean(bool v) override { Add(v ? 1.0 : 0.0); }
     std::unique_ptr<TVynData> Create() const override { return std::make_unique<TVynFloat>(); }
@@ -198,6 +208,7 @@ public:
     bool GetAsBoolean() const override { return FValue; }
     void SetAsString(const AnsiString &v) override;
     void SetAsInteger(int32_t v) override { FValue = v != 0; }
+    void SetAsLargeInt(int64_t v) override { FValue = v != 0; }
     void SetAsFloat(double v) override { FValue = v != 0; }
     void SetAsBoolean(bool v) override { FValue = v; }
     std::unique_ptr<TVynData> Create() const override { return std::make_unique<TVynBoolean>(); }

@@ -10,12 +10,31 @@ const TClassInfo &TVynFontProperty::StaticClassInfo()
     using T = TVynFontProperty;
     static const TClassInfo info = TClassBuilder<T>("TFont", &TPersistent::StaticClassInfo())
                                        .Integer("Charset", &T::Charset, &T::SetCharset, TFont().Charset())
-                                       .Integer("Color", &T::Color, &T::SetColor, TFont().Color())
+                                       .Integer("Color", &T::Color, &T::SetColor, TFont().Color(), &ColorIdents())
                                        .Integer("Height", &T::Height, &T::SetHeight, TFont().Height())
                                        .String("Name", &T::Name, &T::SetName)
                                        .Set("Style", &T::Style, &T::SetStyle, FontStyleInfo)
                                        .Build();
     return info;
+}
+
+const TEnumInfo BrushStyleInfo{"TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
+                                                "bsBDiagonal", "bsCross", "bsDiagCross"}};
+
+const TClassInfo &TVynBrushProperty::StaticClassInfo()
+{
+    using T = TVynBrushProperty;
+    static const TClassInfo info = TClassBuilder<T>("TBrush", &TPersistent::StaticClassInfo())
+                                       .Integer("Color", &T::Color, &T::SetColor, clBlack, &ColorIdents())
+                                       .Enum("Style", &T::Style, &T::SetStyle, BrushStyleInfo, bsSolid)
+                                       .Build();
+    return info;
+}
+
+TVynBrushProperty::TVynBrushProperty(TColor color, TBrushStyle style)
+{
+    Brush.SetColor(color);
+    Brush.SetStyle(style);
 }
 
 void TVynFontProperty::SetName(const AnsiString &v)

@@ -1,6 +1,11 @@
-// A font as a stored definition holds it: the nested "Font.Name", "Font.Height", "Font.Color",
-// "Font.Charset" and "Font.Style" of a label, band or page. The font itself (TFont) is owned
-// here; Stored tells whether the definition gave any of its values.
+// A font and a brush as stored definitions hold them.
+//
+// TVynFontProperty: the nested "Font.Name", "Font.Height", "Font.Color", "Font.Charset" and
+// "Font.Style" of a label, band or page. The font itself (TFont) is owned here; Stored tells
+// whether the definition gave any of its values.
+//
+// TVynBrushProperty: the nested "Color" and "Style" of a brush (a bar code label's
+// BarCodeBrush); the brush (TBrush) is owned here. Colours also read as identifiers (clBlack).
 #pragma once
 
 #include "platform/classes/ClassInfo.h"
@@ -29,6 +34,21 @@ public:
     void SetCharset(int v);
     uint64_t Style() const { return Font.Style().Bits(); }
     void SetStyle(uint64_t v);
+};
+
+extern const TEnumInfo BrushStyleInfo;
+
+class TVynBrushProperty : public TPersistent
+{
+    QEL_CLASS_INFO()
+public:
+    TVynBrushProperty(TColor color, TBrushStyle style);
+    TBrush Brush;
+
+    int Color() const { return static_cast<int>(Brush.Color()); }
+    void SetColor(int v) { Brush.SetColor(static_cast<TColor>(v)); }
+    TBrushStyle Style() const { return Brush.Style(); }
+    void SetStyle(TBrushStyle v) { Brush.SetStyle(v); }
 };
 
 } // namespace qel

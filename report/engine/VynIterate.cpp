@@ -101,18 +101,25 @@ void TVynPage::DataNext()
     if (DataRange == drSingleRecord) {
         DataEnd = true;
     } else {
-        try {
+        // A move that fails (the skip handler or the data set raising) has not moved the walk
+        // on: going on would print the same record again, ending would drop the rest unsaid.
+        // What it raises fails the run. A filter that raises is reported, and the walk goes on
+        // with the record reached.
+        bool filterFailed = false;
+        auto accepted = [&] {
+            try {
+                return AcceptRecord();
+            } catch (const std::exception &e) {
+                VynHandleException(e);
+                filterFailed = true;
+                return true;
+            }
+        };
+        DataSkip();
+        while (!DataEnd && !accepted())
             DataSkip();
-            while (!DataEnd && !AcceptRecord())
-                DataSkip();
-            if (!DataEnd)
-                AfterDataSkip();
-        } catch (const std::exception &e) {
-            VynHandleException(e);
-            // A data set that fails to move has no further record: the walk must end.
-            if (!OnDataSkip)
-                DataEnd = true;
-        }
+        if (!DataEnd && !filterFailed)
+            AfterDataSkip();
     }
     VynProcessMessages();
     if (RecordCount > 0) {
@@ -132,6 +139,8 @@ void TVynPage::DataFinish()
             DataSet()->Close();
     } catch (const std::exception &e) {
         VynHandleException(e);
+    } catch (...) {
+        VynHandleUnknownException(); // the pass still ends: variables, writer, data sets
     }
 }
 
@@ -173,11 +182,9 @@ void TVynPage::PrintNextRecord()
                 DataNext();
         }
         Generating = !(DataEnd || Stopped);
-    } catch (const EVynLayoutError &e) {
-        VynHandleException(e); // the layout cannot go on: say why, then close the pass
-        Generating = false;
     } catch (...) {
-        Generating = false;
+        Generating = false; // the run fails with what was raised (TVynReport::Run)
+        throw;
     }
 }
 

@@ -298,7 +298,7 @@ void TVynPage::FillBandRect(const TRect &rect)
 
 int TVynPage::ReserveNeeded(TVynBand *band) const
 {
-    return band->ReserveSpace().Needed();
+    return static_cast<int>(band->ReserveSpace().Needed()); // within 16 bits (CheckGeometry)
 }
 
 bool TVynPage::OnBandStack(TVynBand *band) const
@@ -347,12 +347,47 @@ void TVynPage::PrintPlainMember(TVynBand *band)
     PrintBand(band);
 }
 
-void TVynPage::EnsureSpace(int needed)
+void TVynPage::EnsureSpace(int64_t needed)
 {
     if (RtfMode)
         return;
-    if (Y + needed + ReservedFooter() >= PageBottom())
+    if (int64_t(Y) + needed + ReservedFooter() >= PageBottom())
         NewPage();
+}
+
+namespace
+{
+// The coordinates a report file holds: every length laid out must fit them, and then no sum of
+// a page's lengths overflows.
+constexpr int64_t MinCoordinate = -32768, MaxCoordinate = 32767;
+
+void CheckLength(const TComponent &c, const char *kind, const char *property, int64_t v)
+{
+    if (v < MinCoordinate || v > MaxCoordinate)
+        throw EVynLayoutError(AnsiString(kind) + " '" + c.Name() + "': " + property + " " + std::to_string(v) +
+                              " is beyond the coordinates a report holds (-32768 to 32767)");
+}
+} // namespace
+
+void TVynPage::CheckGeometry()
+{
+    for (TVynBand *b : FBands) {
+        CheckLength(*b, "Band", "Height", b->Height);
+        CheckLength(*b, "Band", "ReserveSpace", b->ReserveSpace().Needed());
+        if (auto *o = dynamic_cast<TVynOverlayBand *>(b)) {
+            CheckLength(*b, "Band", "TopOffset", o->TopOffset);
+            CheckLength(*b, "Band", "LeftOffset", o->LeftOffset);
+        }
+    }
+    for (TVynLabel *l : FLabels) {
+        if (auto *d = dynamic_cast<TVynVerticalDivider *>(l)) // before the width it gives
+            CheckLength(*l, "Label", "DividerWidth", d->DividerWidth());
+        CheckLength(*l, "Label", "Left", l->Left);
+        CheckLength(*l, "Label", "Top", l->Top);
+        CheckLength(*l, "Label", "Width", l->Width);
+        CheckLength(*l, "Label", "Height", l->Height);
+        CheckLength(*l, "Label", "BorderMargin", l->BorderMargin);
+    }
 }
 
 void TVynPage::PrintBand(TVynBand *band)
@@ -715,6 +750,7 @@ bool TVynPage::BeginPass()
     InReportHeader = InPageHeader = InDetail = InPageFooter = InReportFooter = InRepeat = InGroupHeaders =
         InGroupFooters = InOverlays = false;
     ArrangeBands();
+    CheckGeometry();
     FSavedUnits = FPageSetup->Units();
     FPageSetup->SetUnits(unitInches);
     if (FTrees.empty())

@@ -3,6 +3,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/data/Ado.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/rtl/NumberFormat.h"
 #include "report/engine/VynCtrl.h"
 #include "report/engine/VynRep.h"
 #include "report/engine/VynRtf.h"
@@ -27,9 +28,24 @@ template <class T> void Join(std::vector<T *> &list, T *item)
     if (std::find(list.begin(), list.end(), item) == list.end())
         list.push_back(item);
 }
+// Getter and setter of a main band reference, for the class's property table.
+auto BandGet(TVynRef<TVynBand> TVynPage::*ref)
+{
+    return [ref](const TVynPage &p) -> TVynBand * { return (p.*ref).Get(); };
+}
+auto BandSet(TVynRef<TVynBand> TVynPage::*ref)
+{
+    return [ref](TVynPage &p, TVynBand *band) { p.*ref = band; };
+}
+// Whole pixels, halves to the even neighbour; a length beyond the coordinates a report holds
+// (16 bits) cannot be laid out.
 int RoundPixels(double v)
 {
-    return static_cast<int>(std::nearbyint(v)); // halves to the even neighbour
+    const double pixels = std::nearbyint(v);
+    if (!(pixels >= -32768 && pixels <= 32767))
+        throw EVynLayoutError("The page setup gives a length of " + FloatToStr(pixels) +
+                              " pixels, beyond the coordinates a report holds (-32768 to 32767)");
+    return static_cast<int>(pixels);
 }
 } // namespace
 
@@ -43,17 +59,20 @@ const TClassInfo &TVynPage::StaticClassInfo()
             .Nested("PageSetup", [](T &p) { return &p.PageSetup(); })
             .Enum("BorderType", &T::BorderType, &T::BorderType, VynBorderTypeInfo, btNone)
             .Enum("OutputType", &T::OutputType, &T::OutputType, VynOutputTypeInfo, otNormal)
+            .Integer("Color", &T::Color, &T::Color, clWhite, &ColorIdents())
+            .Boolean("ParentColor", &T::ParentColor, &T::ParentColor, false)
+            .Boolean("ParentFont", &T::ParentFont, &T::ParentFont, true)
             .Nested("Font", [](T &p) { return &p.FontProperty(); })
             .Event("OnPreview", &T::OnPreview)
             .Event("OnUpdateStatus", &T::OnUpdateStatus)
             .String("QelFileName", &T::QelFileName, &T::QelFileName)
             .String("Description", &T::Description, &T::Description)
             .Boolean("OmitLastPgFt", &T::OmitLastPgFt, &T::OmitLastPgFt, false)
-            .Component("Head", &T::Head, &T::Head)
-            .Component("PageHead", &T::PageHead, &T::PageHead)
-            .Component("Detail", &T::Detail, &T::Detail)
-            .Component("PageFoot", &T::PageFoot, &T::PageFoot)
-            .Component("Foot", &T::Foot, &T::Foot)
+            .Component("Head", BandGet(&T::Head), BandSet(&T::Head))
+            .Component("PageHead", BandGet(&T::PageHead), BandSet(&T::PageHead))
+            .Component("Detail", BandGet(&T::Detail), BandSet(&T::Detail))
+            .Component("PageFoot", BandGet(&T::PageFoot), BandSet(&T::PageFoot))
+            .Component("Foot", BandGet(&T::Foot), BandSet(&T::Foot))
             .String("RtfFile", &T::RtfFile, &T::RtfFile)
             .Event("OnNewPage", &T::OnNewPage)
             .Event("OnBeforeNewPage", &T::OnBeforeNewPage)
@@ -167,9 +186,8 @@ void TVynPage::Notification(TComponent *component, TOperation operation)
     FDataSourceManager.Forget(component);
     if (FDataSource && (component == FDataSource || component == FDataSource->DataSet()))
         FDataSource = component == FDataSource ? nullptr : FDataSource;
-    for (TVynBand **b : {&Head, &PageHead, &Detail, &PageFoot, &Foot})
-        if (*b == component)
-            *b = nullptr;
+    for (TVynRef<TVynBand> *b : {&Head, &PageHead, &Detail, &PageFoot, &Foot})
+        b->Forget(component);
 }
 
 //----- geometry
@@ -259,9 +277,8 @@ void TVynPage::RemoveBand(TVynBand *band)
     Drop(FOverlayList, band);
     Drop(FBandStack, band);
     Drop(FActiveSubData, band);
-    for (TVynBand **b : {&Head, &PageHead, &Detail, &PageFoot, &Foot})
-        if (*b == band)
-            *b = nullptr;
+    for (TVynRef<TVynBand> *b : {&Head, &PageHead, &Detail, &PageFoot, &Foot})
+        b->Forget(band);
     FTrees.clear();
 }
 void TVynPage::AddGroup(TVynGroup *group)

@@ -74,7 +74,7 @@ public:
     AnsiString QelFileName;
     AnsiString Description;
     bool OmitLastPgFt = false;
-    TVynBand *Head = nullptr, *PageHead = nullptr, *Detail = nullptr, *PageFoot = nullptr, *Foot = nullptr;
+    TVynRef<TVynBand> Head{*this}, PageHead{*this}, Detail{*this}, PageFoot{*this}, Foot{*this};
     AnsiString RtfFile;
     TVynOnNewPage OnNewPage;
     TVynOnBeforeNewPage OnBeforeNewPage;
@@ -82,6 +82,11 @@ public:
     int Order = 0;
     TVynFontProperty &FontProperty() { return FFont; }
     const TFont &Font() const { return FFont.Font; }
+    // Design appearance; Color is also what bands and labels taking their parent's colour fill
+    // with. The report keeps no colour of its own, so ParentColor changes nothing at run time.
+    TColor Color = clWhite;
+    bool ParentColor = false;
+    bool ParentFont = true;
 
     //----- published data properties
     TDataSource *DataSource() const { return FDataSource; }
@@ -173,7 +178,10 @@ public:
     const std::vector<TVynBand *> *TreeOf(TVynBand *band) const;
     void PrintBandTree(TVynBand *band);
     void PrintBand(TVynBand *band);
-    void EnsureSpace(int needed);
+    void EnsureSpace(int64_t needed);
+    // Refuses (EVynLayoutError, naming the component and property) bands, overlays and labels
+    // whose lengths a report's 16-bit coordinates cannot hold; BeginPass calls it.
+    void CheckGeometry();
     virtual void NewPage();
     void PrintPageFooter();
     virtual void PrintOverlays(bool first);

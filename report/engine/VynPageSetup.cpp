@@ -2,6 +2,7 @@
 
 #include "platform/classes/Filer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qel
@@ -51,7 +52,20 @@ const TPaper Papers[] = {
 };
 static_assert(std::size(Papers) == zqUseCurrent + 1);
 
+constexpr int MaxCopies = 9999;
+
 const int BinCodes[] = {1, 2, 7, 4, 5, 6, 14, 3, 9, 11, 8, 10, 7};
+
+// x in `from` answered in `to`, by the conversion of the unit x is in: millimetres and
+// centimetres convert by ten, never through inches.
+double Convert(const TVynUnitMaster &units, TVynUnits from, TVynUnits to, double x)
+{
+    switch (from) {
+    case unitMiliMeters: return units.FromMillimetres(to, x);
+    case unitCentiMeters: return units.FromCentimetres(to, x);
+    default: return units.FromInches(to, x);
+    }
+}
 
 } // namespace
 
@@ -217,15 +231,16 @@ void TVynPageSetup::SetSize(TVynPaperSize v)
     const TPaper &p = Papers[v <= zqUseCurrent ? v : zqUseCurrent];
     if (p.Width > 0) {
         TVynUnits from = p.Millimetres ? unitMiliMeters : unitInches;
-        FWidth = FUnitMaster.FromInches(FUnits, FUnitMaster.ToInches(from, p.Width));
-        FHeight = FUnitMaster.FromInches(FUnits, FUnitMaster.ToInches(from, p.Height));
-        if (p.Millimetres && FUnits == unitMiliMeters) { // exact, without a round trip
-            FWidth = p.Width;
-            FHeight = p.Height;
-        }
+        FWidth = Convert(FUnitMaster, from, FUnits, p.Width);
+        FHeight = Convert(FUnitMaster, from, FUnits, p.Height);
         if (FOrientation == poLandscape)
             std::swap(FWidth, FHeight);
     }
+}
+
+void TVynPageSetup::SetCopies(int v)
+{
+    FCopies = v == 0 ? 0 : std::clamp(v, 1, MaxCopies);
 }
 
 void TVynPageSetup::SetOrientation(TVynPaperOrientation v)
@@ -246,7 +261,7 @@ void TVynPageSetup::SetUnits(TVynUnits v)
     if (v == FUnits)
         return;
     if (Page && !PageLoading()) {
-        auto conv = [&](double &x) { x = FUnitMaster.FromInches(v, FUnitMaster.ToInches(FUnits, x)); };
+        auto conv = [&](double &x) { x = Convert(FUnitMaster, FUnits, v, x); };
         for (double *x : {&FWidth, &FHeight, &FLeftMargin, &FRightMargin, &FTopMargin, &FBottomMargin,
                           &PrinterLeftMargin, &PrinterTopMargin, &PrinterBottomMargin, &PrinterRightMargin})
             conv(*x);
@@ -321,7 +336,7 @@ void TVynPageSetup::ReadFromSetup()
         FTrueTypeOption = VynDevMode::TrueTypeOf(s.TrueTypeOption());
     FColor = VynDevMode::ColorOf(s.Color());
     if (FCopies != 0)
-        FCopies = s.Copies();
+        FCopies = std::clamp(static_cast<int>(s.Copies()), 1, MaxCopies);
     CollatedCopies = s.Collate() != 0;
     FormName = s.FormName();
     PrinterLeftMargin = FromInches(s.UnprintableLeft());

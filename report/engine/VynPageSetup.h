@@ -96,8 +96,9 @@ public:
     virtual void SetSource(TVynPaperSource v) { FSource = v; }
     TVynPaperDuplex Duplex() const { return FDuplex; }
     virtual void SetDuplex(TVynPaperDuplex v) { FDuplex = v; }
+    // 1 to 9999 (more is 9999, less is 1), or 0: the printer's own number of copies.
     int Copies() const { return FCopies; }
-    virtual void SetCopies(int v) { FCopies = v; }
+    virtual void SetCopies(int v);
     double Height() const { return FHeight; }
     virtual void SetHeight(double v) { FHeight = v; }
     double Width() const { return FWidth; }

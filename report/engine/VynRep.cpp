@@ -20,11 +20,6 @@ TVynPreviewHook PreviewHook;
 TVynPromptHook PromptHook;
 TVynStatusHook StatusHook;
 
-namespace
-{
-const TEnumInfo AlignInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}};
-} // namespace
-
 const TClassInfo &TVynReport::StaticClassInfo()
 {
     using T = TVynReport;
@@ -111,6 +106,12 @@ void RunAutoReports(TComponent &form)
         report->Run();
 }
 
+void ReadReportForm(const AnsiString &text, TComponent &form, const TReadOptions &options)
+{
+    ReadComponentText(text, form, options);
+    RunAutoReports(form);
+}
+
 //----- the run
 
 void TVynReport::Run()
@@ -132,16 +133,23 @@ void TVynReport::Run()
                 VynProcessMessages();
         }
     } catch (...) {
-        // A pass that failed while it began or ended leaves nothing that looks complete.
-        if (Output) {
-            if (TQelQelFile *document = Output->Document())
-                document->AutoSave = false;
-            Output->Abort();
-        }
-        Cancelled = true;
-        EndReport();
+        FailRun();
         throw;
     }
+}
+
+void TVynReport::FailRun() noexcept
+{
+    // A run that failed leaves nothing that looks complete: the output is aborted as a cancelled
+    // run's is (no file, no document), then the run ends.
+    Cancelled = true;
+    if (Output && Page) {
+        try {
+            FinishCancelledPass();
+        } catch (...) {
+        }
+    }
+    EndReport();
 }
 
 bool TVynReport::StartReport()
@@ -219,11 +227,7 @@ void TVynReport::ProcessStep()
     if (!Running)
         return;
     if (Page->Generating) {
-        try {
-            Page->PrintNextRecord();
-        } catch (...) {
-            EndReport();
-        }
+        Page->PrintNextRecord(); // what it raises fails the run (Run)
         return;
     }
     if (Pass > 0) {
@@ -300,6 +304,8 @@ void TVynReport::EndReport() noexcept
             Page->PageSetup().Assign(*SavedSetup);
     } catch (const std::exception &e) {
         VynHandleException(e);
+    } catch (...) {
+        VynHandleUnknownException();
     }
     SavedSetup.reset();
     if (Page) {
@@ -307,6 +313,8 @@ void TVynReport::EndReport() noexcept
             Page->EndPass();
         } catch (const std::exception &e) {
             VynHandleException(e);
+        } catch (...) {
+            VynHandleUnknownException();
         }
         Page->Output = nullptr;
         Page->Canvas = nullptr;

@@ -4,17 +4,20 @@
 // produces the report from the first: it prepares the run (page setup copied, output router made,
 // destination asked when Prompt is set), then drives the page engine one record per step,
 // pumping window messages between steps, until every pass (one, or two with TwoPass) is done.
-// Run is synchronous and reports no failure to its caller, except an exception raised while a
-// pass begins or ends (a preview handler, say), which leaves Run after the run has been ended.
-// Every way out of a run ends its output (the document ended or aborted, a cancelled run writing
-// no file), frees the router, closes the data sets the pass opened, restores the page setup
-// and clears Running.
+// Run is synchronous. A run that fails says so: an exception raised while a pass runs (a record
+// that cannot print, a data set or skip handler that cannot move, a preview handler) aborts the
+// output as a cancelled run's is (no file, no document), ends the run and leaves Run to its
+// caller. Exceptions of the author's other handlers go to the exception reporter and the run
+// goes on. Every way out of a run ends its output (the document ended or aborted, a cancelled or
+// failed run writing no file), frees the router, closes the data sets the pass opened, restores
+// the page setup and clears Running; EndReport holds whatever its steps raise.
 //
 // The hooks let a program without a user replace the engine's windows: PreviewHook (the viewer
 // window of the screen destination), PromptHook (the destination dialog) and StatusHook (the
 // print-status window). They are plain process-wide function objects, empty at start.
 #pragma once
 
+#include "platform/classes/Definition.h"
 #include "report/engine/VynPage.h"
 
 #include <functional>
@@ -82,6 +85,7 @@ public:
 private:
     void ShowStatus();
     void FinishCancelledPass();
+    void FailRun() noexcept;
     std::vector<TVynPage *> FPages;
 };
 
@@ -89,6 +93,10 @@ private:
 // the form holds them. The holder of a form read from a stored definition calls it once the whole
 // form has loaded: a report's own Loaded comes before its pages and bands have loaded.
 void RunAutoReports(TComponent &form);
+
+// Reads a form from its stored definition (ReadComponentText) and, once it has loaded, runs its
+// AutoRun reports: how a program loads a form that holds reports.
+void ReadReportForm(const AnsiString &text, TComponent &form, const TReadOptions &options = {});
 
 // Registers the engine's stored classes (report, pages, bands, groups, labels, levels, variables,
 // guides) and the data classes.

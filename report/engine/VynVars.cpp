@@ -290,7 +290,7 @@ TVynDataType VynTypeOf(TFieldType t)
 {
     switch (t) {
     case ftString: case ftFixedChar: return dtString;
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: return dtInteger;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: return dtInteger;
     case ftBoolean: return dtBoolean;
     case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: return dtFloat;
     case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return dtDateTime;
@@ -345,7 +345,9 @@ void TVynDBVar::Update()
         FDisplayStale = true;
         switch (f->DataType()) {
         case ftString: case ftFixedChar: v.SetAsString(f->AsString()); break;
-        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: v.SetAsInteger(f->AsInteger()); break;
+        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+            v.SetAsLargeInt(f->AsLargeInt());
+            break;
         case ftBoolean: v.SetAsBoolean(f->AsBoolean()); break;
         case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: v.SetAsFloat(f->IsNull() ? 0 : f->AsFloat()); break;
         case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
@@ -375,6 +377,12 @@ void TVynDBVar::Update()
         }
         default: v.Clear();
         }
+    } catch (const EConvertError &) {
+        // A value the field cannot give in its type (text in a number column, a date outside
+        // the calendar) is an error of the run, never a silent 0 or False.
+        v.Clear();
+        UpdateState = 2;
+        throw;
     } catch (const Exception &) {
         v.Clear();
     }

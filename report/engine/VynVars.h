@@ -8,7 +8,8 @@
 // Update when the variable is stale (UpdateState 0) and answers the current value; the page
 // marks variables stale, saves and restores previous values around its look-ahead, and sets
 // Running for a pass (clearing it initializes the values afresh). Kinds: TVynDBVar (a field of
-// a data source, read through a field data link), TVynDateTimeVar (the pass's start time),
+// a data source, read through a field data link; integer fields keep their 64 bits, and a value
+// the field cannot give in its type raises EConvertError from the update), TVynDateTimeVar (the pass's start time),
 // TVynPageVar (counts the updates of its level: the page number) and TVynTotalvar (running sums
 // of another variable, one slot per level index; reading its Data raises 56415, updating it
 // while it updates raises 56413: a circular reference).
@@ -59,6 +60,7 @@ public:
     //----- conversions of the display value and setters of the value
     virtual AnsiString GetAsString() { return DisplayData().GetAsString(); }
     virtual int32_t GetAsInteger() { return DisplayData().GetAsInteger(); }
+    virtual int64_t GetAsLargeInt() { return DisplayData().GetAsLargeInt(); }
     virtual double GetAsFloat() { return DisplayData().GetAsFloat(); }
     virtual TDateTime GetAsDateTime() { return DisplayData().GetAsDateTime(); }
     virtual bool GetAsBoolean() { return DisplayData().GetAsBoolean(); }
@@ -66,6 +68,7 @@ public:
     virtual TStringList &GetAsStrings() { return DisplayData().GetAsStrings(); }
     virtual void SetAsString(const AnsiString &v) { Data().SetAsString(v); }
     virtual void SetAsInteger(int32_t v) { Data().SetAsInteger(v); }
+    virtual void SetAsLargeInt(int64_t v) { Data().SetAsLargeInt(v); }
     virtual void SetAsFloat(double v) { Data().SetAsFloat(v); }
     virtual void SetAsDateTime(TDateTime v) { Data().SetAsDateTime(v); }
     virtual void SetAsBoolean(bool v) { Data().SetAsBoolean(v); }

@@ -54,7 +54,7 @@ public:
         options.Methods = &methods;
         auto root = std::make_unique<TMemoReport>();
         form = root.get();
-        ReadComponentText(ReadText(folder + SampleDefinitionFile), *root, options);
+        ReadReportForm(ReadText(folder + SampleDefinitionFile), *root, options);
 
         // The table is read from the program's folder, whatever the process's current folder is.
         auto *table = dynamic_cast<TADOTable *>(root->FindComponent("biolife"));

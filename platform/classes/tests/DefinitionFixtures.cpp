@@ -7,6 +7,7 @@ namespace qel::test
 
 const TEnumInfo TestAlignInfo{"TTestAlign", {"taNone", "taTop", "taClient"}};
 const TEnumInfo TestOptionInfo{"TTestOption", {"toBold", "toItalic", "toWide"}};
+const TIdentMap TestTintIdents{"TTestTint", {{"ttRed", 255}, {"ttSystem", -2147483643}}};
 
 const TClassInfo &TTestSetup::StaticClassInfo()
 {
@@ -25,6 +26,9 @@ void TTestSetup::DefineProperties(TFiler &filer)
     filer.DefineProperty(
         "Version", [this](TReader &r) { Version = r.ReadIdent(); },
         [this](TWriter &w) { w.WriteIdent(Version); }, true);
+    filer.DefineProperty(
+        "Serial", [this](TReader &r) { Serial = r.ReadInteger(); }, [this](TWriter &w) { w.WriteInteger(Serial); },
+        Serial != 0);
     filer.DefineBinaryProperty(
         "Data",
         [this](TStream &s) {
@@ -53,6 +57,8 @@ const TClassInfo &TTestThing::StaticClassInfo()
     static const TClassInfo info = TClassBuilder<TTestThing>("TTestThing", &TComponent::StaticClassInfo())
                                        .Creatable()
                                        .Integer("Count", &TTestThing::Count, &TTestThing::Count, 0)
+                                       .Integer("Tint", &TTestThing::Tint, &TTestThing::Tint, 0, &TestTintIdents)
+                                       .Integer("Level", &TTestThing::Level, &TTestThing::Level, 0)
                                        .Float("Ratio", &TTestThing::Ratio, &TTestThing::Ratio)
                                        .Boolean("Enabled", &TTestThing::Enabled, &TTestThing::Enabled, true)
                                        .String("Caption", &TTestThing::Caption, &TTestThing::Caption)

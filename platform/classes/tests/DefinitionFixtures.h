@@ -12,6 +12,7 @@ enum TTestAlign { taNone, taTop, taClient };
 enum TTestOption { toBold, toItalic, toWide };
 extern const TEnumInfo TestAlignInfo;
 extern const TEnumInfo TestOptionInfo;
+extern const TIdentMap TestTintIdents; // ttRed 255, ttSystem -2147483643
 
 // A nested object with published and custom properties (a margin written only when not 0.5, a
 // version identifier always written, binary data when there is any).
@@ -23,6 +24,7 @@ public:
     double Height = 11.0;
     double Margin = 0.5;
     AnsiString Version = "v1";
+    int Serial = 0; // a custom integer, written when not 0
     std::vector<uint8_t> Data;
     void DefineProperties(TFiler &filer) override;
 };
@@ -41,6 +43,8 @@ class TTestThing : public TComponent
 public:
     explicit TTestThing(TComponent *owner);
     int Count = 0;
+    int32_t Tint = 0;  // an integer that also reads the identifiers of TestTintIdents
+    uint8_t Level = 0; // an integer of a narrower type
     double Ratio = 0;
     bool Enabled = true;
     AnsiString Caption;

@@ -167,6 +167,62 @@ TEST(Definition, FaultsNameTheirLine)
     }
 }
 
+TEST(Definition, IntegersOutsideTheirTypeAreRefusedWithTheLine)
+{
+    Fixture fx;
+    const std::string int32Range = "Value must be between -2147483648 and 2147483647";
+    struct Case {
+        std::string props, message;
+    } cases[] = {
+        {"  Count = 4294967297", "Line 2: error reading Count: " + int32Range},
+        {"  Count = -2147483649", "Line 2: error reading Count: " + int32Range},
+        {"  Count = -$8000000000000000", "Line 2: error reading Count: " + int32Range},
+        {"  Tint = $FFFFFFFF", "Line 2: error reading Tint: " + int32Range},
+        {"  Level = 256", "Line 2: error reading Level: Value must be between 0 and 255"},
+        {"  Level = -1", "Line 2: error reading Level: Value must be between 0 and 255"},
+        {"  Setup.Serial = 2147483648", "Line 2: error reading Serial: " + int32Range},
+        {"  Columns = <\n    item\n      Width = 9999999999\n    end>", "Line 4: error reading Width: " + int32Range},
+        {"  Tint = ttPurple", "Line 2: 'ttPurple' is not a value of TTestTint"},
+    };
+    for (const Case &c : cases) {
+        TTestThing root(nullptr);
+        try {
+            ReadComponentText("object A: TTestThing\n" + c.props + "\nend\n", root, fx.options);
+            ADD_FAILURE() << "no error for: " << c.props;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message) << c.props;
+        }
+    }
+    // The ends of each range read, and so does the whole 64-bit range of a 64-bit property.
+    TTestThing root(nullptr);
+    ReadComponentText("object A: TTestThing\n  Tag = -$8000000000000000\n  Count = -2147483648\n"
+                      "  Level = 255\n  Setup.Serial = 2147483647\nend\n",
+                      root, fx.options);
+    EXPECT_EQ(root.Tag, INT64_MIN);
+    EXPECT_EQ(root.Count, INT32_MIN);
+    EXPECT_EQ(root.Level, 255);
+    EXPECT_EQ(root.Setup.Serial, INT32_MAX);
+    EXPECT_EQ(ParseDfm("object T\n  I = -$8000000000000000\nend").Props.at(0).V().Int, INT64_MIN);
+    EXPECT_EQ(ParseDfm("object T\n  I = $FFFFFFFFFFFFFFFF\nend").Props.at(0).V().Int, -1);
+    EXPECT_EQ(ParseDfm("object T\n  I = -$1\nend").Props.at(0).V().Int, -1);
+}
+
+TEST(Definition, IntegerIdentifiersReadAsTheirValues)
+{
+    Fixture fx;
+    TTestThing root(nullptr);
+    ReadComponentText("object A: TTestThing\n  Tint = ttRed\nend\n", root, fx.options);
+    EXPECT_EQ(root.Tint, 255);
+    ReadComponentText("object A: TTestThing\n  Tint = TTSYSTEM\nend\n", root, fx.options);
+    EXPECT_EQ(root.Tint, -2147483643);
+    ReadComponentText("object A: TTestThing\n  Tint = 7\nend\n", root, fx.options);
+    EXPECT_EQ(root.Tint, 7);
+    // Written as the number it holds; an identifier on a plain integer is refused.
+    EXPECT_NE(WriteComponentText(root).find("  Tint = 7\n"), std::string::npos);
+    TTestThing other(nullptr);
+    EXPECT_THROW(ReadComponentText("object A: TTestThing\n  Count = ttRed\nend\n", other, fx.options), EParserError);
+}
+
 // Lists, collections and objects nest by recursion: a text nested deeper than any definition
 // is refused at the line where it goes too deep, before it can exhaust the stack.
 TEST(Definition, NestingTooDeepIsRefused)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace qel;
 
 namespace
@@ -59,7 +61,10 @@ TEST(DateTime, PicturesInTaiwanSettings)
         {"tt", "下午 2:05:09"},
         {"c", "2026/3/7 下午 2:05:09"},
         {"h am/pm", "2 pm"},
+        {"h Am/Pm", "2 Pm"},
+        {"h AM/pm", "2 pm"},
         {"h A/P", "2 P"},
+        {"h a/P", "2 P"},
         {"'Date:' yyyy", "Date: 2026"},
         {"zzz", "000"},
     };
@@ -69,6 +74,30 @@ TEST(DateTime, PicturesInTaiwanSettings)
     EXPECT_EQ(DateTimeToStr(EncodeDate(2026, 3, 7), Tw()), "2026/3/7");
     EXPECT_EQ(FormatDateTime("mmm d, yyyy", v, Us()), "Mar 7, 2026");
     EXPECT_EQ(FormatDateTime("c", v, Us()), "3/7/2026 2:05:09 PM");
+    // The am/pm marks copy the case of the picture's own letters.
+    TDateTime morning = EncodeDate(2026, 3, 7) + EncodeTime(9, 0, 0, 0);
+    EXPECT_EQ(FormatDateTime("h Am/Pm", morning, Us()), "9 Am");
+    EXPECT_EQ(FormatDateTime("h aM/pm", morning, Us()), "9 aM");
+    EXPECT_EQ(FormatDateTime("h A/p", morning, Us()), "9 A");
+}
+
+TEST(DateTime, ValuesOutsideTheCalendarAreConversionErrors)
+{
+    // Years 1 to 9999 are the calendar; anything else (a count of Unix seconds read as days, say)
+    // is no date, for every picture.
+    for (double v : {3.1e6, -3.1e6, 1.7e9, 1e300, -1e300, double(NAN), double(INFINITY), double(-INFINITY),
+                     EncodeDate(9999, 12, 31) + 1, EncodeDate(1, 1, 1) - 1})
+        for (const char *picture : {"mmm", "mmmm", "dddd", "ddd", "yyyy", "c", "ddddd", "hh:nn"}) {
+            try {
+                FormatDateTime(picture, v, Tw());
+                ADD_FAILURE() << picture << " " << v;
+            } catch (const EConvertError &e) {
+                EXPECT_NE(std::string(e.what()).find("is not a valid date and time"), std::string::npos) << e.what();
+            }
+        }
+    EXPECT_THROW(DateToStr(2958466, Us()), EConvertError);
+    EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:nn", EncodeDate(9999, 12, 31) + 0.5, Us()), "9999/12/31 12:00");
+    EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:nn", EncodeDate(1, 1, 1) - 0.5, Us()), "0001/01/01 12:00");
 }
 
 TEST(DateTime, TextToDateTime)

@@ -100,6 +100,19 @@ TEST(NumberFormat, PictureTable)
         {"'$'#,##0", 5000, "$5,000"},
         {"hh:mm", 0.5, "hh:mm"},
         {"", 2.5, "2.5"},
+        // An empty section: the positive one means the general format, the others the positive one.
+        {";(0)", 5, "5"},
+        {";(0)", 2.5, "2.5"},
+        {";(0)", -5, "(5)"},
+        {";(0)", 0, "0"},
+        {"0.00;;Zero", -1.5, "-1.50"},
+        {"0.00;;", 0, "0.00"},
+        // More than 18 integer digits: the general format, unless the picture is scientific.
+        {"0", 1.234e17, "123400000000000000"},
+        {"#,##0", 1.234e18, "1.234E18"},
+        {"0.00", -1e19, "-1E19"},
+        {"0;(0)", -1e19, "-1E19"},
+        {"0.00E+00", 1e19, "1.00E+19"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatFloat(c.picture, c.v, Us()), c.expected) << c.picture << " " << c.v;

@@ -217,6 +217,52 @@ TEST_F(Sources, FieldVariablesReadEveryType)
     page->DataSourceManager().CloseAll();
 }
 
+// Integers keep their 64 bits, BIGINT columns are integers, and a date the calendar cannot show
+// (seconds read as days) is a conversion error.
+TEST_F(Sources, FieldValuesKeepSixtyFourBitsAndConversionErrorsSaySo)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open((folder + "big.db").c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE big(n INTEGER, b BIGINT, d DATE);"
+                 "INSERT INTO big VALUES(5000000000, -5000000000, 1700000000);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    TADOTable *big = Table("big", "bigTable");
+    auto *bigSource = form.Create<TDataSource>();
+    bigSource->SetDataSet(big);
+    struct Case {
+        const char *field;
+        TVynDataType type;
+        const char *text; // nullptr: reading the value is a conversion error
+    } cases[] = {
+        {"n", dtInteger, "5000000000"},
+        {"b", dtInteger, "-5000000000"},
+        {"d", dtDateTime, nullptr},
+    };
+    for (const auto &c : cases) {
+        auto *v = form.Create<TVynDBVar>();
+        v->SetParent(page);
+        v->SetDataSource(bigSource);
+        v->SetDataField(c.field);
+        v->SetRunning(true);
+        v->Initialize();
+        EXPECT_EQ(v->DataType(), c.type) << c.field;
+        big->First();
+        v->UpdateState = 0;
+        if (c.text) {
+            EXPECT_EQ(v->GetAsString(), c.text) << c.field;
+            EXPECT_EQ(v->GetAsLargeInt(), std::stoll(c.text)) << c.field;
+            EXPECT_EQ(v->GetAsFloat(), std::stod(c.text)) << c.field;
+            EXPECT_THROW(v->GetAsInteger(), EConvertError) << c.field; // no 32-bit integer holds it
+        } else {
+            EXPECT_THROW(v->GetAsString(), EConvertError) << c.field;
+        }
+        page->DataSourceManager().CloseAll();
+        v->SetRunning(false);
+    }
+}
+
 TEST_F(Sources, MissingFieldGivesAClearedUnknownValue)
 {
     auto *v = form.Create<TVynDBVar>();

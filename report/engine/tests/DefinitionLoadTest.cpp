@@ -1,6 +1,8 @@
 // A stored report definition (data access, page, page setup, levels, variables, guide) loads
 // into live components that read their table, and writes back to the same text.
+#include "report/engine/VynCtrl.h"
 #include "report/engine/VynPage.h"
+#include "report/engine/VynRep.h"
 #include "report/engine/VynVars.h"
 
 #include "platform/classes/Definition.h"
@@ -167,4 +169,130 @@ TEST(DefinitionLoad, SampleLikeDefinitionRunsItsVariables)
     EXPECT_FALSE(table->Active()); // the pass opened it, so it closes it
 
     EXPECT_EQ(WriteComponentText(*form), text);
+}
+
+// Definitions written by other tools name colours by identifier and set properties this system
+// only keeps (a label's Align, a divider's colour, the page's colour and font flags).
+TEST(DefinitionLoad, ColourIdentifiersAndPublishedPropertiesOfOtherTools)
+{
+    test::InstallFakePrinters();
+    RegisterVynClasses();
+    RegisterClass(TFishForm::StaticClassInfo());
+    const AnsiString text = "object FishForm: TFishForm\n"
+                            "  object Report: TVynReport\n"
+                            "    object Page: TVynGrouppage\n"
+                            "      Color = clYellow\n"
+                            "      ParentColor = True\n"
+                            "      ParentFont = False\n"
+                            "      Font.Color = clNavy\n"
+                            "      object Band: TVynBand\n"
+                            "        Color = clWhite\n"
+                            "        ParentColor = False\n"
+                            "        object Text: TVynTextLabel\n"
+                            "          Align = alClient\n"
+                            "          Color = clBtnFace\n"
+                            "          Font.Color = clRed\n"
+                            "        end\n"
+                            "        object Code: TVynBarCodeLabel\n"
+                            "          Align = alTop\n"
+                            "          Color = CLWINDOW\n"
+                            "          BarCodeBrush.Color = clBlue\n"
+                            "          BarCodeBrush.Style = bsCross\n"
+                            "        end\n"
+                            "        object Rule: TVynVerticalDivider\n"
+                            "          Color = clSilver\n"
+                            "          ParentColor = False\n"
+                            "          DividerColor = clMaroon\n"
+                            "        end\n"
+                            "      end\n"
+                            "    end\n"
+                            "  end\n"
+                            "end\n";
+    std::unique_ptr<TComponent> form = CreateFromDefinition(text);
+    auto *page = dynamic_cast<TVynGrouppage *>(form->FindComponent("Page"));
+    auto *band = dynamic_cast<TVynBand *>(form->FindComponent("Band"));
+    auto *label = dynamic_cast<TVynTextLabel *>(form->FindComponent("Text"));
+    auto *code = dynamic_cast<TVynBarCodeLabel *>(form->FindComponent("Code"));
+    auto *rule = dynamic_cast<TVynVerticalDivider *>(form->FindComponent("Rule"));
+    ASSERT_TRUE(page && band && label && code && rule);
+    EXPECT_EQ(page->Color, clYellow);
+    EXPECT_TRUE(page->ParentColor);
+    EXPECT_FALSE(page->ParentFont);
+    EXPECT_EQ(page->Font().Color(), clNavy);
+    EXPECT_EQ(band->Color, clWhite);
+    EXPECT_EQ(label->Align, 5);
+    EXPECT_EQ(label->Color, clBtnFace);
+    EXPECT_EQ(label->LabelFont().Color(), clRed);
+    EXPECT_EQ(code->Align, 1);
+    EXPECT_EQ(code->Color, clWindow);
+    EXPECT_EQ(code->BarCodeBrush.Brush.Color(), clBlue);
+    EXPECT_EQ(code->BarCodeBrush.Brush.Style(), bsCross);
+    EXPECT_EQ(rule->Color, clSilver);
+    EXPECT_FALSE(rule->ParentColor);
+    EXPECT_EQ(rule->DividerColor, clMaroon);
+
+    // Written back (colours as numbers) and read again, every value stays.
+    std::unique_ptr<TComponent> again = CreateFromDefinition(WriteComponentText(*form));
+    EXPECT_EQ(WriteComponentText(*again), WriteComponentText(*form));
+    // An identifier that names no colour is refused with its line.
+    try {
+        CreateFromDefinition("object FishForm: TFishForm\n  object Report: TVynReport\n    object Page: TVynGrouppage\n"
+                             "      Color = clChartreuse\n    end\n  end\nend\n");
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "Line 4: 'clChartreuse' is not a value of TColor");
+    }
+}
+
+// A band or label that takes its parent's colour fills with it: a band on a yellow page is
+// yellow, a label on it too; on a white page neither fills.
+TEST(DefinitionLoad, ParentColorTakesTheParentsColour)
+{
+    test::InstallFakePrinters();
+    TComponent form;
+    auto *page = form.Create<TVynGrouppage>();
+    auto *band = form.Create<TVynBand>();
+    band->SetParent(page);
+    auto *label = form.Create<TVynTextLabel>();
+    label->SetParent(band);
+    auto *own = form.Create<TVynTextLabel>();
+    own->SetParent(band);
+    own->ParentColor = false;
+    own->Color = clRed;
+    EXPECT_EQ(band->EffectiveColor(), clWhite);
+    EXPECT_EQ(label->EffectiveColor(), clWhite);
+    page->Color = clYellow;
+    EXPECT_EQ(band->EffectiveColor(), clYellow);
+    EXPECT_EQ(label->EffectiveColor(), clYellow);
+    EXPECT_EQ(own->EffectiveColor(), clRed);
+    band->ParentColor = false;
+    band->Color = clAqua;
+    EXPECT_EQ(label->EffectiveColor(), clAqua);
+}
+
+// Stored integers beyond their property's type are refused with their line, published and
+// custom properties alike (Copies = 4294967297 used to read as 1).
+TEST(DefinitionLoad, IntegersBeyondTheirTypeAreRefusedWithTheLine)
+{
+    test::InstallFakePrinters();
+    RegisterVynClasses();
+    RegisterClass(TFishForm::StaticClassInfo());
+    const std::string range = "Value must be between -2147483648 and 2147483647";
+    struct Case {
+        std::string reportProps, pageProps, message;
+    } cases[] = {
+        {"", "      PageSetup.Copies = 4294967297\n", "Line 4: error reading Copies: " + range},
+        {"    PixelsPerInch = 4294967392\n", "", "Line 3: error reading PixelsPerInch: " + range},
+        {"", "      Order = -2147483649\n", "Line 4: error reading Order: " + range},
+        {"", "      Color = -$8000000000000000\n", "Line 4: error reading Color: " + range},
+    };
+    for (const Case &c : cases) {
+        try {
+            CreateFromDefinition("object FishForm: TFishForm\n  object Report: TVynReport\n" + c.reportProps +
+                                 "    object Page: TVynGrouppage\n" + c.pageProps + "    end\n  end\nend\n");
+            ADD_FAILURE() << c.message;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
 }

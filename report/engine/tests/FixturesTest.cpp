@@ -161,6 +161,12 @@ TEST_F(Fixture, AutoRunRunsOnceTheFormHasLoaded)
     EXPECT_FALSE(std::filesystem::exists(Folder + "auto.qel"));
     RunAutoReports(*Form);
     EXPECT_TRUE(std::filesystem::exists(Folder + "auto.qel"));
+
+    // A program loading the form runs it once the form has loaded.
+    std::filesystem::remove(Folder + "auto.qel");
+    TReportForm loaded;
+    ReadReportForm(text, loaded, options);
+    EXPECT_TRUE(std::filesystem::exists(Folder + "auto.qel"));
 }
 
 TEST_F(Fixture, MasterDetailWithSubDataBand)

@@ -143,3 +143,30 @@ TEST_F(Labels, LabelsOutOfRtfTakeNoPart)
     EXPECT_EQ(Count(s.str(), "kept"), 3) << s.str();
     EXPECT_EQ(s.str().find("dropped"), std::string::npos) << s.str();
 }
+
+// A total shows its figure on one line and as wrapped text alike, with every bit of a 64-bit
+// source: 5,000,000,000 + 2 is 5000000002, not the variable's name nor a wrapped 32-bit sum.
+TEST_F(Labels, TotalsShowTheirFigureOnOneLineAndWrapped)
+{
+    MakeDatabase(Folder, "big", "CREATE TABLE big(n INTEGER);INSERT INTO big VALUES(5000000000);"
+                                "INSERT INTO big VALUES(2);");
+    R = std::make_unique<TTestReport>(Folder, "big");
+    R->PageHead->Visible = false;
+    R->PageFoot->Visible = false;
+    TVynDBVar *n = R->NewField("N", "n", R->Detail->Updatelevel());
+    R->NewVarLabel(R->Detail, n, 10, 0);
+    auto *total = R->Form->Create<TVynTotalvar>();
+    total->SetName("Total");
+    total->SetVariable(n);
+    total->SetUpdateLevel(R->Detail->Updatelevel());
+    total->SetParent(R->Page);
+    R->Foot->Height = 60;
+    R->NewVarLabel(R->Foot, total, 10, 0);
+    auto *wrapped = R->NewVarLabel(R->Foot, total, 10, 20);
+    wrapped->Width = 200;
+    wrapped->SetWrapText(true);
+    const std::string dump = Run();
+    EXPECT_NE(dump.find("'5000000000'"), std::string::npos) << dump;
+    EXPECT_EQ(Count(dump, "'5000000002'"), 2) << dump;
+    EXPECT_EQ(dump.find("'Total'"), std::string::npos) << dump;
+}

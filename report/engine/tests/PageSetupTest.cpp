@@ -83,6 +83,63 @@ TEST_F(NoPrinter, UnitsConvertOnlyOnAPage)
     EXPECT_EQ(alone.Height(), 11);
 }
 
+TEST_F(NoPrinter, MillimetresAndCentimetresConvertDirectly)
+{
+    // Metric papers in centimetres are the millimetres over ten, with no detour through inches.
+    struct Paper {
+        TVynPaperSize size;
+        double width, height; // millimetres
+    } papers[] = {{zqA4, 210, 297}, {zqA3, 297, 420}, {zqA5, 148, 210}, {zqB4, 250, 354}, {zqB5, 182, 257},
+                  {zqQuarto, 215, 275}, {zqA4Small, 210, 297}};
+    for (const Paper &p : papers) {
+        TVynPageSetup cm;
+        cm.SetUnits(unitCentiMeters);
+        cm.SetSize(p.size);
+        EXPECT_EQ(cm.Width(), p.width / 10) << p.size;
+        EXPECT_EQ(cm.Height(), p.height / 10) << p.size;
+    }
+    TVynGrouppage page;
+    TVynPageSetup &s = page.PageSetup();
+    s.SetUnits(unitMiliMeters);
+    s.SetSize(zqA4);
+    s.SetLeftMargin(12.5);
+    s.SetUnits(unitCentiMeters);
+    EXPECT_EQ(s.Width(), 21.0);
+    EXPECT_EQ(s.Height(), 29.7);
+    EXPECT_EQ(s.LeftMargin(), 1.25);
+    s.SetUnits(unitMiliMeters);
+    EXPECT_EQ(s.Width(), 210.0);
+    EXPECT_EQ(s.Height(), 297.0);
+    EXPECT_EQ(s.LeftMargin(), 12.5);
+}
+
+TEST_F(NoPrinter, CopiesStayWithinOneToNineThousandNineHundredNinetyNine)
+{
+    struct Case {
+        int v, expected;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {9999, 9999}, {10000, 9999}, {70000, 9999}, {-1, 1}, {INT32_MIN, 1}};
+    for (const Case &c : cases) {
+        TVynPageSetup s;
+        s.SetCopies(c.v);
+        EXPECT_EQ(s.Copies(), c.expected) << c.v;
+    }
+    // Set from a definition, the bounded number is what the printer setup (and so the report
+    // file) gets; a printer setup holding more reads back bounded too.
+    RegisterVynClasses();
+    TVynGrouppage page;
+    ReadComponentText("object P: TVynGrouppage\n  PageSetup.Copies = 70000\nend\n", page);
+    TVynPageSetup &s = page.PageSetup();
+    EXPECT_EQ(s.Copies(), 9999);
+    s.WriteToSetup();
+    EXPECT_EQ(s.PrinterSetup().Copies(), 9999);
+    s.PrinterSetup().SetCopies(20000);
+    s.ReadFromSetup();
+    EXPECT_EQ(s.Copies(), 9999);
+    TVynPageSetup copy;
+    copy.Assign(s);
+    EXPECT_EQ(copy.Copies(), 9999);
+}
+
 TEST(PageSetupMaps, DeviceModeCodesBothWays)
 {
     using namespace VynDevMode;

@@ -241,3 +241,174 @@ TEST_F(RunControl, FormReleasedByItsAfterPrintHandlerIsFreedAfterRunReturns)
     SetQelMessagePump(oldPump);
     SetQelReleaseHold(oldHold);
 }
+
+TEST_F(RunControl, AFailingRecordEndsTheRunAsAFailure)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TTestReport &)> arrange;
+        std::string message;
+    } cases[] = {
+        {"graphic field on one line",
+         [](TTestReport &r) { r.NewVarLabel(r.Detail, r.NewField("Pic", "pic", r.Detail->Updatelevel())); },
+         "I am not allowing blob or graphic value AsString."},
+        {"divider beyond the page's right edge",
+         [](TTestReport &r) {
+             auto *d = r.Form->Create<TVynVerticalDivider>();
+             d->SetParent(r.Detail);
+             d->Left = 30000;
+             d->SetDividerWidth(5000);
+         },
+         "Report record: coordinate 35048 does not fit in 16 bits"},
+        {"date outside the calendar",
+         [](TTestReport &r) {
+             r.NewVarLabel(r.Detail, r.NewField("When", "d", r.Detail->Updatelevel()))->DataFormat().SetDisplayFormat("mmm");
+         },
+         "'1700000000' is not a valid date and time"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = FreshFolder("failing");
+        std::string sql = "CREATE TABLE items(amount FLOAT, pic GRAPHIC, d DATE);";
+        for (int i = 0; i < 5; ++i) // d holds Unix seconds, read as days
+            sql += "INSERT INTO items VALUES(" + std::to_string(i) + ", x'0001', 1700000000);";
+        MakeDatabase(folder, "items", sql);
+        std::string file = folder + "failing.qel";
+        std::ofstream(file) << "earlier";
+        TTestReport r(folder, "items");
+        c.arrange(r);
+        r.Page->QelFileName = file;
+        r.Page->PageSetup().SetUnits(unitMiliMeters);
+        const double height = r.Page->PageSetup().Height();
+        try {
+            r.Report->Run();
+            ADD_FAILURE() << "the run reported no failure";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(ReadAll(file), "earlier"); // nothing written over it, nothing half-written
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            EXPECT_TRUE(entry.path().filename() == "failing.qel" || entry.path().filename() == "items.db")
+                << entry.path();
+        EXPECT_FALSE(r.Report->Running);
+        EXPECT_EQ(r.Report->Output, nullptr);
+        EXPECT_FALSE(r.Table->Active());
+        EXPECT_EQ(r.Page->PageSetup().Units(), unitMiliMeters);
+        EXPECT_EQ(r.Page->PageSetup().Height(), height);
+        EXPECT_LE(r.Trace.size(), 2u) << ::testing::PrintToString(r.Trace); // the first record at most
+    }
+}
+
+// A skip handler that raises has not moved the walk: going on would print the same record for
+// ever, so the run fails with what it raised.
+TEST_F(RunControl, SkipHandlerThatFailsEndsTheWalkWithAnError)
+{
+    std::string folder = FreshFolder("skipfails");
+    MakeDatabase(folder, "items", Amounts(3));
+    TTestReport r(folder, "items");
+    int skips = 0;
+    r.Page->OnDataSkip = [&](TObject *) {
+        if (++skips > 50)
+            r.Page->DataEnd = true; // a bound for the test itself, should the walk go round
+        throw Exception("cannot move");
+    };
+    try {
+        r.RunToFile(folder + "skip.qel");
+        ADD_FAILURE() << "the run reported no failure";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "cannot move");
+    }
+    EXPECT_EQ(skips, 1);
+    EXPECT_EQ(std::count(r.Trace.begin(), r.Trace.end(), "1:Detail@68"), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder + "skip.qel"));
+    EXPECT_FALSE(r.Report->Running);
+    EXPECT_FALSE(r.Table->Active());
+}
+
+// Whatever a finishing handler throws, the run still ends: Running cleared, the data sets the
+// pass opened closed, the file it wrote kept.
+TEST_F(RunControl, EndReportSurvivesAnyThrow)
+{
+    std::string folder = FreshFolder("finishthrows");
+    MakeDatabase(folder, "items", Amounts(2));
+    for (bool standard : {true, false}) {
+        TTestReport r(folder, "items");
+        r.Page->OnDataFinish = [standard](TObject *) {
+            if (standard)
+                throw Exception("finish failed");
+            throw 42;
+        };
+        std::filesystem::remove(folder + "finish.qel");
+        Reports.clear();
+        auto doc = r.RunToFile(folder + "finish.qel");
+        EXPECT_EQ(doc->PageCount(), 1);
+        EXPECT_FALSE(r.Report->Running);
+        EXPECT_FALSE(r.Table->Active());
+        EXPECT_EQ(Reports, std::vector<std::string>{standard ? "finish failed" : "Unknown exception"});
+    }
+}
+
+// Lengths a report file cannot hold (its coordinates are 16-bit) are refused with the component
+// and property named before anything is laid out, instead of overflowing on the way.
+TEST_F(RunControl, GeometryBeyondAReportsCoordinatesIsRefused)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TTestReport &)> arrange;
+        std::string message; // a failed run; empty: the run does not start (reported)
+    } cases[] = {
+        {"band height", [](TTestReport &r) { r.Detail->Height = 2147483647; },
+         "Band 'Detail': Height 2147483647 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"label top", [](TTestReport &r) { r.NewText(r.Detail, "x", 0, 2147483600)->SetName("Far"); },
+         "Label 'Far': Top 2147483600 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"label border margin",
+         [](TTestReport &r) {
+             auto *l = r.NewText(r.Detail, "x");
+             l->SetName("Thin");
+             l->BorderMargin = INT32_MIN;
+         },
+         "Label 'Thin': BorderMargin -2147483648 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"overlay offset",
+         [](TTestReport &r) {
+             auto *o = r.NewAttached<TVynOverlayBand>("Mark", nullptr, 10);
+             o->TopOffset = INT32_MAX;
+             r.NewText(o, "mark", 0, 5);
+         },
+         "Band 'Mark': TopOffset 2147483647 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"reserved bands",
+         [](TTestReport &r) {
+             r.Detail->ReserveSpace().Band = r.PageFoot;
+             r.Detail->ReserveSpace().BandCount = INT32_MAX;
+         },
+         "Band 'Detail': ReserveSpace 42949672940 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"divider width",
+         [](TTestReport &r) {
+             auto *d = r.Form->Create<TVynVerticalDivider>();
+             d->SetName("Rule");
+             d->SetParent(r.Detail);
+             d->SetDividerWidth(INT32_MAX);
+         },
+         "Label 'Rule': DividerWidth 2147483647 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"page taller than a report holds", [](TTestReport &r) { r.Page->PageSetup().SetHeight(1e12); }, ""},
+        {"margin beyond a report", [](TTestReport &r) { r.Page->PageSetup().SetTopMargin(-1e12); }, ""},
+        {"resolution", [](TTestReport &r) { r.Report->PixelsPerInch = 2000000000; }, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = FreshFolder("geometry");
+        MakeDatabase(folder, "items", Amounts(2));
+        TTestReport r(folder, "items");
+        c.arrange(r);
+        Reports.clear();
+        try {
+            r.RunToFile(folder + "g.qel");
+            EXPECT_TRUE(c.message.empty()) << "no failure";
+            ASSERT_EQ(Reports.size(), 1u);
+            EXPECT_NE(Reports[0].find("beyond the coordinates a report holds"), std::string::npos) << Reports[0];
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder + "g.qel"));
+        EXPECT_FALSE(r.Report->Running);
+    }
+}

@@ -1,0 +1,121 @@
+// References between report components: a reference however it is set drops out when the
+// component it names is freed, and bands attached to each other in a ring are refused.
+#include "report/engine/tests/EngineFixture.h"
+
+#include "platform/classes/Definition.h"
+#include "platform/rtl/CodePage.h"
+#include "report/engine/VynApp.h"
+#include "report/format/tests/TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace
+{
+
+std::string Items(int n)
+{
+    std::string sql = "CREATE TABLE items(amount FLOAT);";
+    for (int i = 0; i < n; ++i)
+        sql += "INSERT INTO items VALUES(" + std::to_string(i + 1) + ");";
+    return sql;
+}
+
+class References : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetAnsiCodePage(950);
+        InstallFakePrinters();
+        RegisterVynClasses();
+    }
+};
+
+class TRefForm : public TComponent
+{
+    QEL_CLASS_INFO()
+public:
+    using TComponent::TComponent;
+};
+
+} // namespace
+
+const TClassInfo &TRefForm::StaticClassInfo()
+{
+    static const TClassInfo info = TClassBuilder<TRefForm>("TRefForm", &TComponent::StaticClassInfo()).Creatable().Build();
+    return info;
+}
+
+TEST_F(References, BandReferencesSetInCodeDropOutWhenTheBandIsFreed)
+{
+    std::string folder = FreshFolder("refs");
+    MakeDatabase(folder, "items", Items(3));
+    TTestReport r(folder, "items");
+    // Bands that are on no page: only the references themselves can hear of their end.
+    auto *spacer = r.Form->Create<TVynBand>();
+    spacer->Height = 30;
+    r.Detail->ReserveSpace().Band = spacer;
+    auto *other = r.Form->Create<TVynBand>();
+    other->Height = 10;
+    r.PageFoot->ReserveSpace().SetBand(other);
+    auto *lost = r.Form->Create<TVynBand>();
+    r.Page->Foot = lost;
+    EXPECT_EQ(r.Detail->ReserveSpace().Needed(), 30);
+    r.Form->Free(spacer);
+    r.Form->Free(other);
+    r.Form->Free(lost);
+    EXPECT_EQ(r.Detail->ReserveSpace().Band, nullptr);
+    EXPECT_EQ(r.PageFoot->ReserveSpace().Band, nullptr);
+    EXPECT_EQ(r.Page->Foot, nullptr);
+    EXPECT_EQ(r.Detail->ReserveSpace().Needed(), 0);
+    r.Page->Foot = r.Foot;
+    auto doc = r.RunToFile(folder + "refs.qel");
+    EXPECT_EQ(doc->PageCount(), 1);
+}
+
+TEST_F(References, AttachedBandsInARingAreRefusedWhenTheDefinitionLoads)
+{
+    RegisterClass(TRefForm::StaticClassInfo());
+    auto definition = [](const std::string &aBand, const std::string &bBand) {
+        return "object Form: TRefForm\n"
+               "  object Report: TVynReport\n"
+               "    object Page: TVynGrouppage\n"
+               "      Detail = Detail\n"
+               "      object Detail: TVynBand\n"
+               "      end\n"
+               "      object SubA: TVynSubBand\n"
+               "        Band = " + aBand + "\n"
+               "      end\n"
+               "      object SubB: TVynSubDataBand\n"
+               "        Band = " + bBand + "\n"
+               "      end\n"
+               "    end\n"
+               "  end\n"
+               "end\n";
+    };
+    struct Case {
+        std::string a, b, message;
+    } cases[] = {
+        {"SubB", "SubA", "Attached bands in a ring: SubA -> SubB -> SubA"},
+        {"SubA", "Detail", "Attached bands in a ring: SubA -> SubA"},
+    };
+    for (const Case &c : cases) {
+        try {
+            CreateFromDefinition(definition(c.a, c.b));
+            ADD_FAILURE() << c.a << " " << c.b;
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_NO_THROW(CreateFromDefinition(definition("Detail", "SubA")));
+
+    // Set in code, a ring is refused the same way and the band keeps what it had.
+    TTestReport r;
+    auto *a = r.NewAttached<TVynSubBand>("A", r.Detail, 10);
+    auto *b = r.NewAttached<TVynSubBand>("B", a, 10);
+    EXPECT_THROW(a->SetAttachedTo(b), EComponentError);
+    EXPECT_EQ(a->AttachedTo(), r.Detail);
+}

@@ -16,6 +16,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -499,7 +500,8 @@ TEST_F(TPdfPage, HatchedRectangle)
     EXPECT_NE(s.find("\r0.0000 792.0000 m 24.0000 792.0000 l\r0.0000 784.0000 m "),
               AnsiString::npos);
     EXPECT_NE(s.find("\rS\r"), AnsiString::npos);
-    EXPECT_NE(s.find("24.0000 -24.0000 re S\rQ"), AnsiString::npos);
+    // The outline on top, closed like every painted outline.
+    EXPECT_NE(s.find("24.0000 -24.0000 re s\rQ"), AnsiString::npos);
 }
 
 TEST_F(TPdfPage, ChordAndArcs)
@@ -550,6 +552,245 @@ TEST_F(TPdfPage, TextFitRotationAndDecorations)
     s = Drawn().substr(before);
     EXPECT_NE(s.find("0.0000 1.0000 -1.0000 0.0000 "), AnsiString::npos) << s;
     EXPECT_NE(s.find(" Tm (Up) Tj"), AnsiString::npos);
+}
+
+// What each drawing operation writes, by pen, brush and the order of its box's corners: the
+// operators and every coordinate. The page is Letter at 96 pixels per inch, so a pixel is 0.75
+// point and the pixel row y is the page height 792 points less 0.75 y.
+namespace shapes
+{
+
+const AnsiString Black = "0.0000 0.0000 0.0000";
+const AnsiString Red = "1.0000 0.0000 0.0000";
+const AnsiString Blue = "0.5020 0.7529 0.9412"; // 0xF0C080
+const AnsiString SolidPen = "[]0 d\r0.7500 w\r" + Black + " RG";
+const AnsiString ClearPen = "0.7500 w\r" + Black + " RG";
+AnsiString Fill(const AnsiString &color)
+{
+    return "\r0 w\r" + color + " rg";
+}
+AnsiString Element(const AnsiString &s)
+{
+    return "q\r" + s + "\rQ\r\n";
+}
+// The hatching of a path: clipped to it, the path stroked with the pen (or ended), the lines in
+// the brush colour, then, with a visible pen, the outline again on top, closed.
+AnsiString Hatched(const AnsiString &state, const AnsiString &path, bool pen,
+                   const AnsiString &lines)
+{
+    AnsiString s = state + "\r" + path + "\rW\r" + (pen ? "s" : "n") + " []0 d\r1 w " + Red +
+                   " RG " + lines + "\rS";
+    if (pen)
+        s += "\r" + state + "\r" + path + " s";
+    return Element(s);
+}
+
+// The box (0, 0)-(32, 32) pixels is x 0 to 24 and y 768 to 792 points; hatch lines 8 points
+// apart, diagonals past the box (the clip cuts them).
+const AnsiString Horizontal = "\r0.0000 792.0000 m 24.0000 792.0000 l"
+                              "\r0.0000 784.0000 m 24.0000 784.0000 l"
+                              "\r0.0000 776.0000 m 24.0000 776.0000 l";
+const AnsiString Vertical = "\r0.0000 792.0000 m 0.0000 768.0000 l"
+                            "\r8.0000 792.0000 m 8.0000 768.0000 l"
+                            "\r16.0000 792.0000 m 16.0000 768.0000 l";
+const AnsiString Forward = "\r24.0000 792.0000 m 24.0000 792.0000 l"
+                           "\r16.0000 792.0000 m 24.0000 784.0000 l"
+                           "\r8.0000 792.0000 m 24.0000 776.0000 l"
+                           "\r0.0000 792.0000 m 24.0000 768.0000 l"
+                           "\r-8.0000 792.0000 m 24.0000 760.0000 l"
+                           "\r-16.0000 792.0000 m 24.0000 752.0000 l";
+const AnsiString Backward = "\r0.0000 792.0000 m 0.0000 792.0000 l"
+                            "\r8.0000 792.0000 m 0.0000 784.0000 l"
+                            "\r16.0000 792.0000 m 0.0000 776.0000 l"
+                            "\r24.0000 792.0000 m 0.0000 768.0000 l"
+                            "\r32.0000 792.0000 m 0.0000 760.0000 l"
+                            "\r40.0000 792.0000 m 0.0000 752.0000 l";
+
+const AnsiString Box = "0.0000 792.0000 24.0000 -24.0000 re";
+const AnsiString ReversedBox = "24.0000 768.0000 -24.0000 24.0000 re";
+// Ellipse (0, 0)-(32, 24): centre (12, 783), control points k = 0.5523 of each half axis away.
+const AnsiString EllipsePath = "12.0000 792.0000 m"
+                               "\r18.6274 792.0000 24.0000 787.9706 24.0000 783.0000 c"
+                               "\r24.0000 778.0294 18.6274 774.0000 12.0000 774.0000 c"
+                               "\r5.3726 774.0000 0.0000 778.0294 0.0000 783.0000 c"
+                               "\r0.0000 787.9706 5.3726 792.0000 12.0000 792.0000 c";
+// Round rectangle (0, 0)-(40, 32) with corners 16 x 8: x 0 to 30, y 768 to 792.
+const AnsiString RoundRectPath = "6.0000 792.0000 m\r24.0000 792.0000 l"
+                                 "\r27.3137 792.0000 30.0000 790.6569 30.0000 789.0000 c"
+                                 "\r30.0000 771.0000 l"
+                                 "\r30.0000 769.3431 27.3137 768.0000 24.0000 768.0000 c"
+                                 "\r6.0000 768.0000 l"
+                                 "\r2.6863 768.0000 0.0000 769.3431 0.0000 771.0000 c"
+                                 "\r0.0000 789.0000 l"
+                                 "\r0.0000 790.6569 2.6863 792.0000 6.0000 792.0000 c";
+// Arcs in the box (0, 0)-(32, 32), counter-clockwise from the right (0 degrees) to the top (90)
+// and on to the left (180).
+const AnsiString QuarterArc = "24.0000 780.0000 m"
+                              "\r24.0000 786.6274 18.6274 792.0000 12.0000 792.0000 c";
+const AnsiString HalfArc = QuarterArc + "\r5.3726 792.0000 0.0000 786.6274 0.0000 780.0000 c";
+const AnsiString ToCentre = "\r12.0000 780.0000 l";
+const AnsiString PieState = SolidPen + "\r0.7500 w\r" + Black + " RG";
+
+} // namespace shapes
+
+TEST_F(TPdfPage, EachShapeByPenBrushAndCornerOrder)
+{
+    using namespace shapes;
+    struct TRow {
+        const char *Name;
+        TPenStyle Pen;
+        TBrushStyle Brush;
+        std::function<void(TZqQelExportPDF &)> Draw;
+        AnsiString Expected;
+    };
+    auto rect = [](int x1, int y1, int x2, int y2) {
+        return [=](TZqQelExportPDF &w) { w.Rectangle(x1, y1, x2, y2); };
+    };
+    const std::vector<TRow> rows = {
+        {"filled rectangle", psSolid, bsSolid, rect(0, 0, 32, 32),
+         Element(SolidPen + Fill(Blue) + "\r" + Box + "\rb*")},
+        {"horizontal hatch", psSolid, bsHorizontal, rect(0, 0, 32, 32),
+         Hatched(SolidPen + Fill(Red), Box, true, Horizontal)},
+        {"horizontal hatch, corners reversed", psSolid, bsHorizontal, rect(32, 32, 0, 0),
+         Hatched(SolidPen + Fill(Red), ReversedBox, true, Horizontal)},
+        {"vertical hatch", psSolid, bsVertical, rect(0, 0, 32, 32),
+         Hatched(SolidPen + Fill(Red), Box, true, Vertical)},
+        {"vertical hatch, corners reversed", psSolid, bsVertical, rect(32, 32, 0, 0),
+         Hatched(SolidPen + Fill(Red), ReversedBox, true, Vertical)},
+        {"forward diagonal hatch", psSolid, bsFDiagonal, rect(0, 0, 32, 32),
+         Hatched(SolidPen + Fill(Red), Box, true, Forward)},
+        {"backward diagonal hatch, corners reversed", psSolid, bsBDiagonal, rect(32, 32, 0, 0),
+         Hatched(SolidPen + Fill(Red), ReversedBox, true, Backward)},
+        {"cross hatch", psSolid, bsCross, rect(0, 0, 32, 32),
+         Hatched(SolidPen + Fill(Red), Box, true, Vertical + Horizontal)},
+        {"diagonal cross hatch", psSolid, bsDiagCross, rect(0, 0, 32, 32),
+         Hatched(SolidPen + Fill(Red), Box, true, Forward + Backward)},
+        {"hatch with a clear pen: no outline", psClear, bsHorizontal, rect(0, 0, 32, 32),
+         Hatched(ClearPen + Fill(Red), Box, false, Horizontal)},
+        {"ellipse", psSolid, bsSolid, [](TZqQelExportPDF &w) { w.Ellipse(0, 0, 32, 24); },
+         Element(SolidPen + Fill(Blue) + "\r" + EllipsePath + "\rb*")},
+        {"ellipse, clear brush", psSolid, bsClear,
+         [](TZqQelExportPDF &w) { w.Ellipse(32, 24, 0, 0); },
+         Element(SolidPen + "\r" + EllipsePath + "\rs")},
+        {"hatched ellipse, clear pen", psClear, bsHorizontal,
+         [](TZqQelExportPDF &w) { w.Ellipse(0, 0, 32, 24); },
+         Hatched(ClearPen + Fill(Red), EllipsePath, false, Horizontal)},
+        {"round rectangle", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.RoundRect(0, 0, 40, 32, 16, 8); },
+         Element(SolidPen + Fill(Blue) + "\r" + RoundRectPath + "\rb*")},
+        {"round rectangle, corners reversed", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.RoundRect(40, 32, 0, 0, 16, 8); },
+         Element(SolidPen + Fill(Blue) + "\r" + RoundRectPath + "\rb*")},
+        {"pie", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
+         Element(PieState + Fill(Blue) + "\r" + QuarterArc + ToCentre + "\rb*")},
+        {"hatched pie: the outline closes at the start", psSolid, bsHorizontal,
+         [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
+         Hatched(PieState + Fill(Red), QuarterArc + ToCentre, true, Horizontal)},
+        {"chord", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.Chord(0, 0, 32, 32, 32, 16, 0, 16); },
+         Element(SolidPen + Fill(Blue) + "\r" + HalfArc + "\rb*")},
+        {"hatched chord", psSolid, bsHorizontal,
+         [](TZqQelExportPDF &w) { w.Chord(0, 0, 32, 32, 32, 16, 0, 16); },
+         Hatched(SolidPen + Fill(Red), HalfArc, true, Horizontal)},
+        {"arc", psSolid, bsSolid, [](TZqQelExportPDF &w) { w.Arc(0, 0, 32, 32, 32, 16, 0, 16); },
+         Element(SolidPen + "\r" + HalfArc + "\rS")},
+        {"arc, dashed pen", psDash, bsSolid,
+         [](TZqQelExportPDF &w) { w.Arc(0, 0, 32, 32, 32, 16, 16, 0); },
+         Element("[16 8]0 d\r0.7500 w\r" + Black + " RG\r" + QuarterArc + "\rS")},
+        {"arc, clear pen: nothing stroked", psClear, bsSolid,
+         [](TZqQelExportPDF &w) { w.Arc(0, 0, 32, 32, 32, 16, 16, 0); },
+         Element(ClearPen + "\r" + QuarterArc + "\rn")},
+        {"hatched polygon: closed outline", psSolid, bsHorizontal,
+         [](TZqQelExportPDF &w) {
+             const TPoint points[] = {{0, 0}, {32, 0}, {0, 32}};
+             w.Polygon(points);
+         },
+         Hatched(SolidPen + Fill(Red),
+                 "0.0000 792.0000 m\r0.0000 792.0000 l\r24.0000 792.0000 l\r0.0000 768.0000 l",
+                 true, Horizontal)},
+    };
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPen pen;
+        pen.SetStyle(row.Pen);
+        W.SelectPen(&pen);
+        TBrush brush;
+        brush.SetColor(row.Brush == bsSolid ? TColor(0xF0C080) : clRed);
+        brush.SetStyle(row.Brush); // after the colour, which makes a clear brush solid
+        W.SelectBrush(&brush);
+        const size_t before = Drawn().size();
+        row.Draw(W);
+        EXPECT_EQ(Drawn().substr(before), row.Expected);
+    }
+}
+
+TEST_F(TPdfPage, LinesInEveryPenStyle)
+{
+    const std::pair<TPenStyle, AnsiString> styles[] = {
+        {psSolid, "[]0 d\r"},         {psDash, "[16 8]0 d\r"},
+        {psDot, "[3 4]0 d\r"},        {psDashDot, "[8 4 2 4]0 d\r"},
+        {psDashDotDot, "[8 4 2 4 2 8]0 d\r"}, {psInsideFrame, ""},
+    };
+    for (const auto &[style, dash] : styles) {
+        SCOPED_TRACE(dash);
+        TPen pen;
+        pen.SetStyle(style);
+        pen.SetWidth(2);
+        pen.SetColor(clRed);
+        W.SelectPen(&pen);
+        const size_t before = Drawn().size();
+        W.MoveTo(0, 0);
+        W.LineTo(32, 8);
+        EXPECT_EQ(Drawn().substr(before), "q\r" + dash + "1.5000 w\r1.0000 0.0000 0.0000 RG\r"
+                                                         "0.0000 792.0000 m\r24.0000 786.0000 l\r"
+                                                         "s\rQ\r\n");
+    }
+}
+
+// Rotated text turns about its reference point, as the device turns it: the point of the
+// alignment on the top, the baseline or the bottom of the run. The fake font is 16 pixels high
+// at 12 points (ascent 13, descent 3) and 8 pixels a character. Decorations are offset across
+// the turned baseline.
+TEST_F(TPdfPage, RotatedTextTurnsAboutItsReferencePoint)
+{
+    struct TRow {
+        int Angle;
+        uint16_t Align;
+        const char *Matrix; // the text matrix of "Up" drawn at (100, 100)
+        const char *Underline, *StrikeOut;
+    };
+    const TRow rows[] = {
+        // Baseline 13 pixels right of the point, running up from it.
+        {90, TA_LEFT | TA_TOP, "0.0000 1.0000 -1.0000 0.0000 84.7500 717.0000",
+         "85.7500 717.0000 m\r85.7500 729.0000 l", "81.7500 717.0000 m\r81.7500 729.0000 l"},
+        // Ends at the point, the bottom of the cell on it: the baseline 3 pixels left of it.
+        {90, TA_RIGHT | TA_BOTTOM, "0.0000 1.0000 -1.0000 0.0000 72.7500 705.0000",
+         "73.7500 705.0000 m\r73.7500 717.0000 l", "69.7500 705.0000 m\r69.7500 717.0000 l"},
+        // Upside down, centred: the baseline 13 pixels above the point, starting 8 right of it.
+        {180, TA_CENTER | TA_TOP, "-1.0000 0.0000 0.0000 -1.0000 81.0000 726.7500",
+         "81.0000 727.7500 m\r69.0000 727.7500 l", "81.0000 723.7500 m\r69.0000 723.7500 l"},
+        {270, TA_LEFT | TA_TOP, "0.0000 -1.0000 1.0000 0.0000 65.2500 717.0000",
+         "64.2500 717.0000 m\r64.2500 705.0000 l", "68.2500 717.0000 m\r68.2500 705.0000 l"},
+    };
+    TFont font = MakeFont("Arial", 12);
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(std::to_string(row.Angle) + " " + std::to_string(row.Align));
+        TQelFontRecord record{};
+        record.Underline = record.StrikeOut = 1;
+        record.Escapement = uint16_t(row.Angle * 10);
+        W.SelectFont(font, record);
+        W.SetTextAlign(row.Align);
+        const size_t before = Drawn().size();
+        W.TextOut(100, 100, "Up");
+        const AnsiString s = Drawn().substr(before);
+        EXPECT_NE(s.find(AnsiString(row.Matrix) + " Tm (Up) Tj\rET"), AnsiString::npos) << s;
+        const size_t under = s.find(row.Underline);
+        const size_t strike = s.find(row.StrikeOut);
+        EXPECT_NE(under, AnsiString::npos) << s;
+        EXPECT_NE(strike, AnsiString::npos) << s;
+        EXPECT_LT(under, strike);
+    }
 }
 
 TEST_F(TPdfPage, CharacterSpacingIsSetBackAfterARunThatNeededIt)

@@ -231,6 +231,34 @@ TEST_F(TPdfReaders, QpdfPdfinfoAndPdftotextOnEveryPaper)
     }
 }
 
+// Whichever font encoding the writer is set to, the words read back as they were written: the
+// printable ASCII characters, blanks and brackets included.
+TEST_F(TPdfReaders, EveryEncodingReadsBackTheSameText)
+{
+    const AnsiString line = "Hello World 123 (a+b)*[c]/{d} 'q' `g` ~^_|@#$%&!?;:,.<>=\"\\";
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+        doc.SelectFont(MakeFont("Arial", 12));
+        doc.WriteTextOut(40, 40, line);
+        doc.SelectFont(MakeFont("Times New Roman", 12));
+        doc.WriteTextOut(40, 80, "Hello World 123");
+    });
+    for (TPDFFontEncoding encoding : {feWinAnsiEncoding, feMacRomanEncoding, feMacExpertEncoding,
+                                      feStandardEncoding, fePDFDocEncoding}) {
+        SCOPED_TRACE(encoding);
+        TZqQelExportPDF w;
+        w.ShowSetupDialog = false;
+        w.ShowProgress = false;
+        w.Encoding = encoding;
+        report->SetPosition(0);
+        w.ExportToFile(*report, Dir / "encoded.pdf", 1);
+        ASSERT_FALSE(w.Cancelled());
+        TRun text = RunCommand("pdftotext -enc UTF-8 '" + (Dir / "encoded.pdf") + "' -", Scratch());
+        EXPECT_EQ(text.Status, 0);
+        EXPECT_EQ(text.Err, "");
+        EXPECT_EQ(text.Out.substr(0, text.Out.find('\f')), line + "\nHello World 123\n\n");
+    }
+}
+
 // Ink per 8 x 8 block of an ARGB image: the share of pixels that are not near white.
 std::vector<double> InkBlocks(const uint8_t *data, int stride, int width, int height)
 {

@@ -278,7 +278,8 @@ TEST(PdfFonts, KeysFlagsAndSharedEntries)
     table.WriteFontObjects(fePDFDocEncoding, allocate, [&](const AnsiString &body, int number) {
         written += std::to_string(number) + ":" + body + "\n";
     });
-    EXPECT_NE(written.find("/BaseFont /Arial,Bold\r\n/Encoding /PDFDocEncoding"), AnsiString::npos);
+    // The document encoding is no font encoding: WinAnsi reads its text alike.
+    EXPECT_NE(written.find("/BaseFont /Arial,Bold\r\n/Encoding /WinAnsiEncoding"), AnsiString::npos);
     EXPECT_NE(written.find("/Subtype /Type0\r\n/Name /F2\r\n/BaseFont /MingLiU\r\n"),
               AnsiString::npos);
     // The Chinese face name is written as escapes of every byte, ",Bold" included.
@@ -289,6 +290,39 @@ TEST(PdfFonts, KeysFlagsAndSharedEntries)
     EXPECT_NE(written.find("/DW 1000\r\n/W [\r\n1 95 500\r\n]"), AnsiString::npos);
     EXPECT_NE(written.find("/FontBBox [-250 "), AnsiString::npos);
     EXPECT_EQ(next, 15); // two descendants allocated at the end
+}
+
+// The descriptor of an italic face carries the face's italic angle (the fake font's slant is
+// 12 degrees), an upright face's is 0; both name the encoding of the setting.
+TEST(PdfFonts, DescriptorsCarryTheItalicAngleAndEncoding)
+{
+    auto report = MakeReport(1, [](TQelQelFile &doc, int) {
+        TFont italic = MakeFont("Arial", 10);
+        italic.SetStyle({fsItalic});
+        doc.SelectFont(italic);
+        doc.WriteTextOut(10, 10, "slanted");
+        doc.SelectFont(MakeFont("Arial", 10));
+        doc.WriteTextOut(10, 40, "upright");
+    });
+    const std::pair<TPDFFontEncoding, const char *> encodings[] = {
+        {feWinAnsiEncoding, "WinAnsiEncoding"},  {feMacRomanEncoding, "MacRomanEncoding"},
+        {feMacExpertEncoding, "MacRomanEncoding"}, {feStandardEncoding, "WinAnsiEncoding"},
+        {fePDFDocEncoding, "WinAnsiEncoding"},
+    };
+    for (const auto &[encoding, name] : encodings) {
+        TZqQelExportPDF w;
+        w.Encoding = encoding;
+        const AnsiString pdf = ExportToBytes(w, *report);
+        const size_t italic = pdf.find("/FontName /Arial,Italic\r\n");
+        const size_t upright = pdf.find("/FontName /Arial\r\n");
+        ASSERT_NE(italic, AnsiString::npos);
+        ASSERT_NE(upright, AnsiString::npos);
+        EXPECT_EQ(pdf.substr(pdf.find("/ItalicAngle ", italic), 18), "/ItalicAngle -12\r\n");
+        EXPECT_EQ(pdf.substr(pdf.find("/ItalicAngle ", upright), 16), "/ItalicAngle 0\r\n");
+        EXPECT_NE(pdf.find("/BaseFont /Arial,Italic\r\n/Encoding /" + AnsiString(name) + "\r\n"),
+                  AnsiString::npos)
+            << name;
+    }
 }
 
 TEST(PdfFonts, NaturalWidthsOfSimpleAndCompositeFonts)

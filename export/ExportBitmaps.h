@@ -41,7 +41,10 @@ std::unique_ptr<TBitmap> LineBitmap(const TPen &pen, int x1, int y1, int x2, int
 std::unique_ptr<TBitmap> PolyBitmap(const TPen &pen, const TBrush &brush, double &minX,
                                     double &minY, std::span<const TPoint> points, bool closed);
 std::unique_ptr<TBitmap> CheckMarkBitmap(const TRect &rect, int kind, TColor color, int penWidth);
-std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade);
+// The shade's 0 bits in textColor, its 1 bits in backColor, as the device paints them with its
+// text and background colours.
+std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade, TColor textColor = clBlack,
+                                     TColor backColor = clWhite);
 // Bar codes: barLength wide and barHeight high (0 takes the code's own width); bars in brush.
 std::unique_ptr<TBitmap> BarCode3of9Bitmap(const TBrush &brush, int barLength, int barHeight,
                                            int narrowWidth, int wideWidth, bool thousandths,
@@ -72,6 +75,11 @@ TBitmap *BitmapAsDrawn(TGraphic &graphic, int width, int height);
 // bitmap or JPEG of another size is stretched from its own pixels, anything else is drawn into a
 // new bitmap first; the pixels are the same either way.
 void StretchGraphicToBitmap(TGraphic &graphic, TBitmap &bitmap);
+
+// Keeps of bitmap's pixels what a bitmap of its pixel format holds, so that encoders see the
+// format's colours: fewer colours below 24 bits (black and white for monochrome), all of them
+// from 24 bits on.
+void ReduceToPixelFormat(TBitmap &bitmap);
 
 // JPEG data of a bitmap at quality (1..100); every format gives JPEG. The encoder reads the
 // bitmap's rows in place (no copy of its pixels).

@@ -655,7 +655,16 @@ void TZqQelExportPDF::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4
 
 void TZqQelExportPDF::PlaceBitmap(TBitmap &bitmap, int x, int y, int w, int h)
 {
-    const int index = WriteImageObject(bitmap);
+    // A picture has the colours of the pixel format it is made in.
+    TBitmap reduced;
+    TBitmap *pixels = &bitmap;
+    if (BitsOfPixelFormat(ImagePixelFormat) < 24) {
+        reduced.AssignShared(bitmap);
+        reduced.SetPixelFormat(ImagePixelFormat);
+        ReduceToPixelFormat(reduced);
+        pixels = &reduced;
+    }
+    const int index = WriteImageObject(*pixels);
     AnsiString s = "q\r";
     Num(s, Pt(w));
     s += " 0 0 ";
@@ -748,7 +757,9 @@ void TZqQelExportPDF::ShadeRect(const TRect &rect, uint8_t shade)
 {
     if (Skip(IncludeShapes))
         return;
-    std::unique_ptr<TBitmap> bitmap = ShadeBitmap(rect, shade);
+    // In the colours the device shades with: the font's for the pattern, the brush's behind it.
+    std::unique_ptr<TBitmap> bitmap =
+        ShadeBitmap(rect, shade, CurrentFont().Color(), CurrentBrush().Color());
     if (!bitmap || bitmap->Empty())
         return;
     WriteGraphic(*bitmap, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);

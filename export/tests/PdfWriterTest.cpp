@@ -921,6 +921,94 @@ TEST_F(TPdfPage, AJpegAtItsSizeIsStoredAsItDraws)
     EXPECT_TRUE(pdf.compare(at + head.size(), expected.size(), expected) == 0);
 }
 
+// The samples of the first raw image object of a document, 0xRRGGBB, row by row.
+std::vector<uint32_t> FirstImageSamples(const AnsiString &pdf, int &width, int &height)
+{
+    std::smatch m;
+    const std::regex head("/Width (\\d+)/Height (\\d+)/BitsPerComponent 8/ColorSpace/DeviceRGB"
+                          "/Length (\\d+) >>\r\nstream\r\n");
+    std::vector<uint32_t> samples;
+    if (!std::regex_search(pdf, m, head))
+        return samples;
+    width = std::stoi(m[1]);
+    height = std::stoi(m[2]);
+    const size_t at = size_t(m.position() + m.length());
+    for (size_t i = 0; i + 2 < std::stoul(m[3]); i += 3)
+        samples.push_back(uint32_t(uint8_t(pdf[at + i])) << 16 |
+                          uint32_t(uint8_t(pdf[at + i + 1])) << 8 | uint8_t(pdf[at + i + 2]));
+    return samples;
+}
+
+// A shade is the 8 x 8 pattern of its level in the colours the device gives it: the text colour
+// (the current font's) for the pattern's 0 bits, the background colour (the current brush's, or
+// the last background colour record's) for its 1 bits.
+TEST_F(TPdfPage, ShadesTakeTheTextAndBackgroundColours)
+{
+    TFont font = MakeFont("Arial", 10);
+    font.SetColor(clRed);
+    W.SelectFont(font, TQelFontRecord{});
+    TBrush brush;
+    brush.SetColor(TColor(0xF0C080));
+    W.SelectBrush(&brush);
+    W.ShadeRect(Rect(8, 16, 24, 24), 2);
+    W.EndPage();
+    W.EndDoc();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> samples =
+        FirstImageSamples(AnsiString(Out.Bytes().begin(), Out.Bytes().end()), w, h);
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 8);
+    ASSERT_EQ(samples.size(), 128u);
+    const uint8_t rows[8] = {0x55, 0xBB, 0x66, 0xDD, 0x55, 0xBB, 0x66, 0xDD}; // the dark shade
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool back = rows[y] >> (7 - x % 8) & 1;
+            EXPECT_EQ(samples[size_t(y * 16 + x)], back ? 0x80C0F0u : 0xFF0000u) << x << "," << y;
+        }
+}
+
+// Pictures take the colours a bitmap of the writer's pixel format holds: what a .bmp file of
+// that format keeps of them. 24 bits and more keep every colour.
+TEST(PdfWriter, PicturesTakeTheColoursOfThePixelFormat)
+{
+    TBitmap picture(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            picture.ScanLine(y)[x] = 0xFF000000u | uint32_t(x * 8 + 3) << 16 |
+                                     uint32_t(y * 8 + 5) << 8 | uint32_t((x + y) * 4 + 1);
+    TMemoryStream bmp;
+    picture.SaveToStream(bmp);
+    const AnsiString bmpBytes(bmp.Bytes().begin(), bmp.Bytes().end());
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) { doc.WriteDrawBitmap(10, 10, bmpBytes); });
+    for (TPixelFormat format :
+         {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfDevice, pfCustom}) {
+        SCOPED_TRACE(int(format));
+        // What a .bmp file of the format keeps.
+        TBitmap kept;
+        kept.Assign(picture);
+        kept.SetPixelFormat(format);
+        TMemoryStream file;
+        kept.SaveToStream(file);
+        file.SetPosition(0);
+        kept.LoadFromStream(file);
+        TZqQelExportPDF w;
+        w.UseCompression = false;
+        w.ImagePixelFormat = format;
+        int width = 0, height = 0;
+        const std::vector<uint32_t> samples = FirstImageSamples(ExportToBytes(w, *report), width, height);
+        ASSERT_EQ(samples.size(), 32u * 32u);
+        int differ = 0, changed = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uint32_t got = samples[size_t(y * 32 + x)];
+                differ += got != (kept.ScanLine(y)[x] & 0xFFFFFF);
+                changed += got != (picture.ScanLine(y)[x] & 0xFFFFFF);
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(changed > 0, BitsOfPixelFormat(format) < 24) << changed;
+    }
+}
+
 TEST(PdfWriter, BackgroundImageIsOnePatternOverEveryPage)
 {
     auto report = MakeReport(2, [](TQelQelFile &doc, int page) {

@@ -259,9 +259,20 @@ void TZqQelExportPDF::WriteBackgroundPattern(int patternObject)
     Num(body, w);
     body += "\r\n/YStep ";
     Num(body, h);
-    body += "\r\n/Length " + std::to_string(content.size());
+    AnsiString stream;
+    if (FDeflater) {
+        // Deflated, the data is followed by the line end before "endstream", which it does
+        // not count.
+        std::vector<char> packed;
+        FDeflater->Compress(content.data(), content.size(), packed);
+        body += "\r\n/Filter /FlateDecode\r\n/Length " + std::to_string(packed.size());
+        stream = "stream\r\n" + AnsiString(packed.data(), packed.size()) + "\r\n";
+    } else {
+        body += "\r\n/Length " + std::to_string(content.size());
+        stream = "stream\r\n" + content;
+    }
+    stream += "endstream\r\nendobj\r\n";
     WriteObject(body, patternObject, false);
-    const AnsiString stream = "stream\r\n" + content + "endstream\r\nendobj\r\n";
     WriteString(stream);
     FOutputSize += int64_t(stream.size());
     WriteObject("/ProcSet [/PDF /ImageC]\r\n/XObject\r\n<< /Img0 " +

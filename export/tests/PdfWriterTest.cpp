@@ -12,6 +12,7 @@
 #include "platform/rtl/Files.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -355,6 +356,8 @@ TEST(PdfWriter, SettingsAndRefusedImageFormat)
     EXPECT_EQ(w.FileExtension, "*.pdf");
     EXPECT_EQ(w.Encoding, feWinAnsiEncoding);
     EXPECT_EQ(w.BackgroundColor, clWhite);
+    EXPECT_TRUE(w.UseCompression);
+    EXPECT_EQ(w.CompressionMethod, cmMaxCompress);
     AnsiString error;
     w.OnError = [&](TQelExportFilter &, const AnsiString &message) { error = message; };
     w.SetExportImageFormat(ifJPG);
@@ -372,6 +375,7 @@ TEST(PdfWriter, GoldenSmallPage)
     w.Title = "Golden";
     w.Author = "Qel";
     w.CreationTime = 1767323045; // 2026-01-02 03:04:05 UTC
+    w.UseCompression = false;    // plain, byte for byte as it has always been written
     const AnsiString pdf = ExportToBytes(w, *report);
     const AnsiString goldenName =
         AnsiString(QEL_SOURCE_DIR) + "/export/tests/golden/pdf_small_page.pdf";
@@ -382,6 +386,135 @@ TEST(PdfWriter, GoldenSmallPage)
     }
     EXPECT_EQ(pdf, golden) << "actual bytes in " << QEL_BINARY_DIR << "/pdf_small_page.actual.pdf";
     CheckedXref(pdf);
+}
+
+// One object of a document: its text up to "stream" (or "endobj"), and its stream's bytes.
+struct TObject {
+    AnsiString Head;
+    AnsiString Stream;
+    bool HasStream = false;
+};
+
+std::map<int, TObject> ObjectsOf(const AnsiString &pdf)
+{
+    const std::map<int, size_t> offsets = CheckedXref(pdf);
+    std::map<int, TObject> objects;
+    for (const auto &[number, offset] : offsets) {
+        TObject &o = objects[number];
+        const size_t end = pdf.find("endobj", offset);
+        const size_t stream = pdf.find("stream\r\n", offset);
+        o.HasStream = stream < end;
+        o.Head = pdf.substr(offset, (o.HasStream ? stream : end) - offset);
+    }
+    for (auto &[number, o] : objects) {
+        if (!o.HasStream)
+            continue;
+        std::smatch m;
+        const std::regex length("/Length (\\d+)( 0 R)?");
+        EXPECT_TRUE(std::regex_search(o.Head, m, length)) << o.Head;
+        size_t size = std::stoul(m[1]);
+        if (m[2].matched) {
+            const AnsiString &body = objects[int(size)].Head;
+            size = std::stoul(body.substr(body.find("\r\n") + 2));
+        }
+        o.Stream = pdf.substr(offsets.at(number) + o.Head.size() + 8, size);
+    }
+    return objects;
+}
+
+// A zlib stream inflated by zlib itself, expected to hold size bytes.
+AnsiString Inflated(const AnsiString &deflated, size_t size)
+{
+    AnsiString out(size + 1, '\0');
+    uLongf got = uLongf(out.size());
+    const int status = uncompress(reinterpret_cast<Bytef *>(out.data()), &got,
+                                  reinterpret_cast<const Bytef *>(deflated.data()),
+                                  uLong(deflated.size()));
+    EXPECT_EQ(status, Z_OK);
+    out.resize(got);
+    return out;
+}
+
+// Compressed, every stream (page content, pictures, the background pattern) is a zlib stream of
+// exactly the bytes the plain document holds, at every level, and every other object is the
+// same; the cross-reference section stays a plain table.
+TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
+{
+    TZone zone("UTC");
+    auto report = MakeReport(2, [](TQelQelFile &doc, int page) {
+        doc.SelectFont(MakeFont("Arial", 12));
+        for (int row = 0; row < 40; ++row)
+            doc.WriteTextOut(40, 40 + 20 * row, "Row " + std::to_string(row) + " of page " +
+                                                    std::to_string(page));
+        doc.WriteDrawBitmap(300, 100, BmpBytes(40, 30, 0x00FF8000));
+    });
+    auto exportWith = [&](bool compress, TPDFCompressionMethod method) {
+        TZqQelExportPDF w;
+        w.CreationTime = 1767323045;
+        w.UseCompression = compress;
+        w.CompressionMethod = method;
+        auto picture = std::make_unique<TBitmap>(8, 8);
+        TPicture background;
+        background.SetGraphic(std::move(picture));
+        w.SetBackgroundImage(background);
+        return ExportToBytes(w, *report);
+    };
+    const AnsiString plain = exportWith(false, cmMaxCompress);
+    EXPECT_EQ(plain.find("/Filter /FlateDecode"), AnsiString::npos);
+    EXPECT_EQ(plain.find("/Filter/FlateDecode"), AnsiString::npos);
+    const std::map<int, TObject> plainObjects = ObjectsOf(plain);
+    for (TPDFCompressionMethod method : {cmFastest, cmNormal, cmMaxCompress}) {
+        SCOPED_TRACE(int(method));
+        const AnsiString packed = exportWith(true, method);
+        EXPECT_LT(packed.size() * 2, plain.size());
+        EXPECT_NE(packed.find("\r\nxref\r\n0 "), AnsiString::npos);
+        EXPECT_EQ(packed.find("/ObjStm"), AnsiString::npos);
+        EXPECT_EQ(packed.find("/XRef"), AnsiString::npos);
+        const std::map<int, TObject> objects = ObjectsOf(packed);
+        ASSERT_EQ(objects.size(), plainObjects.size());
+        int streams = 0;
+        for (const auto &[number, o] : objects) {
+            SCOPED_TRACE(number);
+            const TObject &p = plainObjects.at(number);
+            ASSERT_EQ(o.HasStream, p.HasStream);
+            if (!o.HasStream) {
+                // Only the length objects of the page contents differ.
+                if (o.Head != p.Head) {
+                    EXPECT_TRUE(std::regex_match(o.Head, std::regex("\\d+ 0 obj\r\n\\d+\r\n")))
+                        << o.Head;
+                }
+                continue;
+            }
+            ++streams;
+            EXPECT_EQ(Inflated(o.Stream, p.Stream.size()), p.Stream);
+            std::smatch filter;
+            EXPECT_TRUE(std::regex_search(o.Head, filter, std::regex("(\\r\\n| )?/Filter ?/FlateDecode")))
+                << o.Head;
+            AnsiString head = o.Head;
+            head.erase(size_t(filter.position()), size_t(filter.length()));
+            const std::regex length("/Length \\d+");
+            EXPECT_EQ(std::regex_replace(head, length, "/Length"),
+                      std::regex_replace(p.Head, length, "/Length"));
+        }
+        EXPECT_EQ(streams, 2 + 2 + 1 + 1); // two pages, two pictures, the background, its pattern
+    }
+}
+
+// A JPEG picture keeps its own compression: its data is not deflated again.
+TEST(PdfWriter, JpegPicturesAreNotDeflatedAgain)
+{
+    auto report = MakeReport(1, [](TQelQelFile &doc, int) {
+        doc.WriteDrawBitmap(10, 10, BmpBytes(16, 16, 0x00336699));
+    });
+    TZqQelExportPDF w;
+    w.SetExportImageFormat(ifJPG);
+    const AnsiString pdf = ExportToBytes(w, *report);
+    const size_t image = pdf.find("/Subtype/Image");
+    ASSERT_NE(image, AnsiString::npos);
+    const AnsiString head = pdf.substr(image, pdf.find(">>", image) - image);
+    EXPECT_NE(head.find("/Filter/DCTDecode/Length "), AnsiString::npos) << head;
+    EXPECT_EQ(head.find("Flate"), AnsiString::npos) << head;
+    EXPECT_EQ(pdf.compare(pdf.find("stream\r\n", image) + 8, 2, "\xFF\xD8"), 0);
 }
 
 TEST(PdfWriter, ObjectNumbersOfThreePagesInOneFont)
@@ -462,6 +595,7 @@ protected:
     void SetUp() override
     {
         Quiet(W);
+        W.UseCompression = false; // streams read plain
         TZqDocumentInfo info;
         info.PageWidth = 816;
         info.PageHeight = 1056;
@@ -1016,6 +1150,7 @@ TEST(PdfWriter, BackgroundImageIsOnePatternOverEveryPage)
         doc.WriteTextOut(10, 10, "page " + std::to_string(page));
     });
     TZqQelExportPDF w;
+    w.UseCompression = false; // the pattern's content read plain
     auto picture = std::make_unique<TBitmap>(96, 48);
     TPicture background;
     background.SetGraphic(std::move(picture));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
@@ -161,6 +162,40 @@ TEST(PdfFormat, NumbersHaveFourDecimalsWhateverTheLocale)
     AnsiString s = "old";
     w.NumberToText(s, 2.5);
     EXPECT_EQ(s, "2.5000");
+}
+
+// Every number is the correctly rounded decimal of the double (as std::to_chars gives it),
+// also next to a rounding tie and far from the page.
+TEST(PdfFormat, NumbersAreTheCorrectlyRoundedDecimal)
+{
+    auto reference = [](double v) {
+        char buf[400];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
+        EXPECT_EQ(ec, std::errc());
+        AnsiString s(buf, end);
+        return s == "-0.0000" ? AnsiString("0.0000") : s;
+    };
+    std::vector<double> values = {0,       -0.0,     0.00005,  -0.00005, 0.00015,  1.00005,
+                                  2.5,     123.45675, 1e11 + 0.00005, 1e12,  -1e12, 4.5e15,
+                                  1e-300,  -1e-300,  0.99995,  -0.99995, 792.0,    0.75};
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double r = double(next()) / double(1ull << 53);
+        values.push_back((r - 0.5) * 2e6);                      // anywhere on a page and past it
+        values.push_back(double(int64_t(next() % 4000000) - 2000000) / 20000); // decimal ties
+        values.push_back(double(next() % 100000) * 0.75 / 7);   // pixels to points, thirds
+    }
+    int wrong = 0;
+    for (double v : values) {
+        const AnsiString expected = reference(v);
+        if (PdfNumber(v) != expected && ++wrong < 10)
+            ADD_FAILURE() << std::hexfloat << v << ": " << PdfNumber(v) << " not " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(PdfFormat, ColoursDashesAndPaintOperators)

@@ -402,7 +402,12 @@ void TZqQelExportPDF::LineTo(int x, int y)
     s += "\r";
     Point(s, Pt(CurrentX), FlipY(CurrentY), "m\r");
     Point(s, Pt(x), FlipY(y), "l\r");
-    s += PaintOperator(&CurrentPen(), nullptr);
+    // Closing the path strokes the line back over itself: the same line when solid, but a
+    // dashed one would get dashes over its gaps.
+    const TPenStyle style = CurrentPen().Style();
+    const bool dashed = style == psDash || style == psDot || style == psDashDot ||
+                        style == psDashDotDot;
+    s += dashed ? "S" : PaintOperator(&CurrentPen(), nullptr);
     Element(s);
     CurrentX = x;
     CurrentY = y;

@@ -928,26 +928,34 @@ TEST_F(TPdfPage, EachShapeByPenBrushAndCornerOrder)
     }
 }
 
+// A line in each pen style: its dash array in points, stroked there and back ("s", the same
+// line) when solid, stroked open ("S") when dashed, as the way back would dash the gaps over.
 TEST_F(TPdfPage, LinesInEveryPenStyle)
 {
-    const std::pair<TPenStyle, AnsiString> styles[] = {
-        {psSolid, "[]0 d\r"},         {psDash, "[16 8]0 d\r"},
-        {psDot, "[3 4]0 d\r"},        {psDashDot, "[8 4 2 4]0 d\r"},
-        {psDashDotDot, "[8 4 2 4 2 8]0 d\r"}, {psInsideFrame, ""},
+    struct TRow {
+        TPenStyle Style;
+        const char *Dash, *Paint;
     };
-    for (const auto &[style, dash] : styles) {
-        SCOPED_TRACE(dash);
+    const TRow rows[] = {
+        {psSolid, "[]0 d\r", "s"},         {psDash, "[16 8]0 d\r", "S"},
+        {psDot, "[3 4]0 d\r", "S"},        {psDashDot, "[8 4 2 4]0 d\r", "S"},
+        {psDashDotDot, "[8 4 2 4 2 8]0 d\r", "S"}, {psInsideFrame, "", "s"},
+        {psClear, "", "n"},
+    };
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(row.Dash);
         TPen pen;
-        pen.SetStyle(style);
+        pen.SetStyle(row.Style);
         pen.SetWidth(2);
         pen.SetColor(clRed);
         W.SelectPen(&pen);
         const size_t before = Drawn().size();
         W.MoveTo(0, 0);
         W.LineTo(32, 8);
-        EXPECT_EQ(Drawn().substr(before), "q\r" + dash + "1.5000 w\r1.0000 0.0000 0.0000 RG\r"
-                                                         "0.0000 792.0000 m\r24.0000 786.0000 l\r"
-                                                         "s\rQ\r\n");
+        EXPECT_EQ(Drawn().substr(before), "q\r" + AnsiString(row.Dash) +
+                                              "1.5000 w\r1.0000 0.0000 0.0000 RG\r"
+                                              "0.0000 792.0000 m\r24.0000 786.0000 l\r" +
+                                              row.Paint + "\rQ\r\n");
     }
 }
 

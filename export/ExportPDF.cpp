@@ -20,7 +20,7 @@ TZqQelExportPDF::TZqQelExportPDF(TComponent *owner) : TZqQelExportDocument(owner
 {
     DisplayName = LoadStr(sZqPdfDisplayName);
     FileExtension = "*." + LoadStr(sZqPdfExtension);
-    ExportImageFormat = ifBMP;
+    FExportImageFormat = ifBMP;
     BackgroundColor = clWhite;
 }
 
@@ -32,7 +32,7 @@ void TZqQelExportPDF::SetExportImageFormat(TZqExportImageFormat format)
         DoError(LoadStr(sZqPdfImageFormats));
         return;
     }
-    ExportImageFormat = format;
+    FExportImageFormat = format;
 }
 
 int TZqQelExportPDF::ExecuteSetupDialog()
@@ -101,14 +101,14 @@ int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
 {
     // The object goes straight into the pending area. Plain samples go a row at a time, so they
     // are never held twice; deflated ones are compressed whole.
-    const bool jpeg = ExportImageFormat == ifJPG;
+    const bool jpeg = ExportImageFormat() == ifJPG;
     const bool deflated = !jpeg && FDeflater;
     std::unique_ptr<TMemoryStream> compressed;
     std::vector<char> packed;
     const int w = bitmap.Width(), h = bitmap.Height();
     const TPixelRows rows = bitmap.Rows(); // read in place, also when its pixels are shared
     if (jpeg) {
-        compressed = JPEGStreamFromBitmap(bitmap, ExportImageFormat, JPEGQuality);
+        compressed = JPEGStreamFromBitmap(bitmap, ExportImageFormat(), JPEGQuality);
     } else if (deflated) {
         std::vector<char> samples(size_t(w) * size_t(h) * 3);
         for (int y = 0; y < h; ++y)

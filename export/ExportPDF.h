@@ -42,7 +42,7 @@ public:
     TPDFFontEncoding Encoding = feWinAnsiEncoding;
     bool UseCompression = true; // streams deflated; read at BeginDoc
     // ifJPG and ifBMP are taken; ifGIF is refused through DoError and the format stays.
-    void SetExportImageFormat(TZqExportImageFormat format);
+    void SetExportImageFormat(TZqExportImageFormat format) override;
     // The creation date written; 0 takes the time of EndDoc.
     std::time_t CreationTime = 0;
 

@@ -387,7 +387,7 @@ TEST(PdfFonts, NaturalWidthsOfSimpleAndCompositeFonts)
 TEST(PdfWriter, SettingsAndRefusedImageFormat)
 {
     TZqQelExportPDF w;
-    EXPECT_EQ(w.ExportImageFormat, ifBMP);
+    EXPECT_EQ(w.ExportImageFormat(), ifBMP);
     EXPECT_EQ(w.FileExtension, "*.pdf");
     EXPECT_EQ(w.Encoding, feWinAnsiEncoding);
     EXPECT_EQ(w.BackgroundColor, clWhite);
@@ -396,9 +396,9 @@ TEST(PdfWriter, SettingsAndRefusedImageFormat)
     AnsiString error;
     w.OnError = [&](TQelExportFilter &, const AnsiString &message) { error = message; };
     w.SetExportImageFormat(ifJPG);
-    EXPECT_EQ(w.ExportImageFormat, ifJPG);
+    EXPECT_EQ(w.ExportImageFormat(), ifJPG);
     w.SetExportImageFormat(ifGIF);
-    EXPECT_EQ(w.ExportImageFormat, ifJPG);
+    EXPECT_EQ(w.ExportImageFormat(), ifJPG);
     EXPECT_EQ(AnsiToUtf8(error), "PDF 輸出只支援 JPEG 或 點陣圖兩種格式");
 }
 

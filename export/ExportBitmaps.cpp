@@ -337,7 +337,6 @@ std::vector<uint8_t> JpegBytes(const TBitmap &bitmap, int quality)
 
 void ReduceToPixelFormat(TBitmap &bitmap)
 {
-    // Formats of fewer colours than 24 bits go through their .bmp encoding and back.
     if (BitsOfPixelFormat(bitmap.PixelFormat()) >= 24 && !bitmap.Monochrome())
         return;
     TMemoryStream bytes;

@@ -983,6 +983,10 @@ TEST_F(TPdfPage, RotatedTextTurnsAboutItsReferencePoint)
          "81.0000 727.7500 m\r69.0000 727.7500 l", "81.0000 723.7500 m\r69.0000 723.7500 l"},
         {270, TA_LEFT | TA_TOP, "0.0000 -1.0000 1.0000 0.0000 65.2500 717.0000",
          "64.2500 717.0000 m\r64.2500 705.0000 l", "68.2500 717.0000 m\r68.2500 705.0000 l"},
+        // A baseline alignment puts the point on the middle of the run's box (the report's
+        // vertically centred labels): the baseline 5 pixels right of it.
+        {90, TA_LEFT | TA_BASELINE, "0.0000 1.0000 -1.0000 0.0000 78.7500 717.0000",
+         "79.7500 717.0000 m\r79.7500 729.0000 l", "75.7500 717.0000 m\r75.7500 729.0000 l"},
     };
     TFont font = MakeFont("Arial", 12);
     for (const TRow &row : rows) {

@@ -1,7 +1,11 @@
 // Exporting a text-heavy report to PDF: the PDF writer beside a minimal writer that writes the
 // same text runs as PDF text operators without measuring anything (the floor of what writing
-// such a file costs), both into a file, in pages per second; and the writer's peak memory for
-// 1,000, 10,000 and 100,000 pages, which must stay flat.
+// such a file costs), both into a file, in pages per second (CPU time); the writer plain and at
+// each compression level (the default is the maximum), with the bytes written; and its peak
+// memory for 1,000, 10,000 and 100,000 pages, which must stay flat.
+//
+// With QEL_PDF_SAMPLE naming a report file (bench/pdf_sample.sh makes the sample report of the
+// generation service), BM_PdfSample exports it plain and at each level.
 #include "BenchReport.h"
 
 #include "export/ExportPDF.h"
@@ -11,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <unistd.h>
 
@@ -103,22 +108,51 @@ private:
     AnsiString FContent;
 };
 
-template <class W> void ExportOnce(W &writer, int pages)
+template <class W> void ExportOnce(W &writer, const AnsiString &reportFile)
 {
     bench::Prepare(writer);
-    TFileStream report(ReportFile(pages), fmOpenRead);
+    TFileStream report(reportFile, fmOpenRead);
     writer.ExportToFile(report, TempName("out") + ".pdf", 1);
     if (writer.Cancelled())
         throw EWriteError("the benchmark's export was cancelled");
 }
 
+// Compression by the benchmark's argument: -1 none, else the method.
+void Compression(TZqQelExportPDF &writer, int64_t method)
+{
+    writer.UseCompression = method >= 0;
+    if (method >= 0)
+        writer.CompressionMethod = TPDFCompressionMethod(method);
+}
+
+// range(0) pages, range(1) the compression.
 void BM_PdfWriter(benchmark::State &state)
 {
     const int pages = int(state.range(0));
-    ReportFile(pages);
+    const AnsiString &report = ReportFile(pages);
     for (auto _ : state) {
         TZqQelExportPDF writer;
-        ExportOnce(writer, pages);
+        Compression(writer, state.range(1));
+        ExportOnce(writer, report);
+    }
+    state.counters["bytes"] = double(FileSize(TempName("out") + ".pdf"));
+    bench::PageCounters(state, pages);
+}
+
+// The report file QEL_PDF_SAMPLE names, range(0) the compression.
+void BM_PdfSample(benchmark::State &state)
+{
+    const char *sample = std::getenv("QEL_PDF_SAMPLE");
+    if (!sample || !FileExists(sample)) {
+        state.SkipWithError("QEL_PDF_SAMPLE names no report file (bench/pdf_sample.sh makes one)");
+        return;
+    }
+    int pages = 0;
+    for (auto _ : state) {
+        TZqQelExportPDF writer;
+        Compression(writer, state.range(0));
+        ExportOnce(writer, sample);
+        pages = writer.PagesExported();
     }
     state.counters["bytes"] = double(FileSize(TempName("out") + ".pdf"));
     bench::PageCounters(state, pages);
@@ -130,16 +164,37 @@ void BM_PdfFloor(benchmark::State &state)
     ReportFile(pages);
     for (auto _ : state) {
         TFloorWriter writer;
-        ExportOnce(writer, pages);
+        ExportOnce(writer, ReportFile(pages));
     }
     bench::PageCounters(state, pages);
 }
 
 // Run in this order: the peak memory counter only rises, so the larger reports come last.
 BENCHMARK(BM_PdfFloor)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfWriter)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfWriter)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PdfWriter)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfWriter)
+    ->ArgNames({"pages", "method"})
+    ->Args({1000, -1})
+    ->Args({1000, cmFastest})
+    ->Args({1000, cmNormal})
+    ->Args({1000, cmMaxCompress})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfSample)
+    ->ArgName("method")
+    ->Arg(-1)
+    ->Arg(cmFastest)
+    ->Arg(cmNormal)
+    ->Arg(cmMaxCompress)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfWriter)
+    ->ArgNames({"pages", "method"})
+    ->Args({10000, cmMaxCompress})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfWriter)
+    ->ArgNames({"pages", "method"})
+    ->Args({100000, cmMaxCompress})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qel

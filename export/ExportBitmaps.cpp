@@ -201,10 +201,13 @@ std::unique_ptr<TBitmap> CheckMarkBitmap(const TRect &rect, int kind, TColor col
     return bitmap;
 }
 
-std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade)
+std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade, TColor textColor,
+                                     TColor backColor)
 {
     auto bitmap = NewBitmap(rect.Width(), rect.Height(), false);
     TDeviceContext &dc = DeviceOf(*bitmap);
+    dc.SetTextColor(ColorToRGB(textColor));
+    dc.SetBkColor(ColorToRGB(backColor));
     PaintShade(dc, Rect(0, 0, bitmap->Width(), bitmap->Height()), shade);
     return bitmap;
 }
@@ -331,6 +334,18 @@ std::vector<uint8_t> JpegBytes(const TBitmap &bitmap, int quality)
 }
 
 } // namespace
+
+void ReduceToPixelFormat(TBitmap &bitmap)
+{
+    if (BitsOfPixelFormat(bitmap.PixelFormat()) >= 24 && !bitmap.Monochrome())
+        return;
+    TMemoryStream bytes;
+    bitmap.SaveToStream(bytes);
+    bytes.SetPosition(0);
+    const TPixelFormat format = bitmap.PixelFormat();
+    bitmap.LoadFromStream(bytes);
+    bitmap.SetPixelFormat(format);
+}
 
 std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(const TBitmap &bitmap,
                                                     TZqExportImageFormat format, int quality)

@@ -41,7 +41,10 @@ std::unique_ptr<TBitmap> LineBitmap(const TPen &pen, int x1, int y1, int x2, int
 std::unique_ptr<TBitmap> PolyBitmap(const TPen &pen, const TBrush &brush, double &minX,
                                     double &minY, std::span<const TPoint> points, bool closed);
 std::unique_ptr<TBitmap> CheckMarkBitmap(const TRect &rect, int kind, TColor color, int penWidth);
-std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade);
+// The shade's 0 bits in textColor, its 1 bits in backColor, as the device paints them with its
+// text and background colours.
+std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade, TColor textColor = clBlack,
+                                     TColor backColor = clWhite);
 // Bar codes: barLength wide and barHeight high (0 takes the code's own width); bars in brush.
 std::unique_ptr<TBitmap> BarCode3of9Bitmap(const TBrush &brush, int barLength, int barHeight,
                                            int narrowWidth, int wideWidth, bool thousandths,
@@ -73,6 +76,10 @@ TBitmap *BitmapAsDrawn(TGraphic &graphic, int width, int height);
 // new bitmap first; the pixels are the same either way.
 void StretchGraphicToBitmap(TGraphic &graphic, TBitmap &bitmap);
 
+// Gives the pixels of a bitmap the colours its pixel format holds (formats of fewer than 24 bits,
+// and black and white, go through their .bmp encoding and back), for encoders that read the
+// pixels themselves (JPEG, GIF) rather than the bitmap's .bmp file.
+void ReduceToPixelFormat(TBitmap &bitmap);
 // JPEG data of a bitmap at quality (1..100); every format gives JPEG. The encoder reads the
 // bitmap's rows in place (no copy of its pixels).
 std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(const TBitmap &bitmap,

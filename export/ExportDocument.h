@@ -74,7 +74,10 @@ public:
     //----- document properties
     AnsiString Author, Keywords, Subject, Title;
     AnsiString Creator; // string 65218 unless set
-    TZqExportImageFormat ExportImageFormat = ifJPG;
+    // The format pictures are written in. A writer that takes only some formats refuses the
+    // others in its setter (reported through DoError) and keeps the format it has.
+    TZqExportImageFormat ExportImageFormat() const { return FExportImageFormat; }
+    virtual void SetExportImageFormat(TZqExportImageFormat format) { FExportImageFormat = format; }
     int ImageDPI = -1;
     TPixelFormat ImagePixelFormat = pf24bit; // of the bitmaps pictures are rasterised into
     bool IncludeImages = true;
@@ -166,6 +169,9 @@ public:
     // The lines the characters startPos..endPos of a rich text stream take in a box width
     // pixels wide, laid out as the report laid them out, without their line ends.
     std::vector<AnsiString> RichTextLines(TStream &stream, int startPos, int endPos, int width);
+
+protected:
+    TZqExportImageFormat FExportImageFormat = ifJPG;
 
 private:
     void AddRun(TZqTextDetails run);

@@ -20,7 +20,7 @@ TZqQelExportPDF::TZqQelExportPDF(TComponent *owner) : TZqQelExportDocument(owner
 {
     DisplayName = LoadStr(sZqPdfDisplayName);
     FileExtension = "*." + LoadStr(sZqPdfExtension);
-    ExportImageFormat = ifBMP;
+    FExportImageFormat = ifBMP;
     BackgroundColor = clWhite;
 }
 
@@ -32,7 +32,7 @@ void TZqQelExportPDF::SetExportImageFormat(TZqExportImageFormat format)
         DoError(LoadStr(sZqPdfImageFormats));
         return;
     }
-    ExportImageFormat = format;
+    FExportImageFormat = format;
 }
 
 int TZqQelExportPDF::ExecuteSetupDialog()
@@ -81,15 +81,43 @@ void TZqQelExportPDF::WriteObject(const AnsiString &body, int number, bool withE
     FOutputSize += int64_t(text.size());
 }
 
+namespace
+{
+
+// Red, green and blue of w pixels, three bytes each.
+void RgbRow(const uint32_t *row, int w, char *out)
+{
+    for (int x = 0; x < w; ++x) {
+        const uint32_t p = row[x];
+        *out++ = char((p >> 16) & 0xFF);
+        *out++ = char((p >> 8) & 0xFF);
+        *out++ = char(p & 0xFF);
+    }
+}
+
+} // namespace
+
 int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
 {
-    // The object goes straight into the pending area: the stream's bytes are never held twice.
-    const bool jpeg = ExportImageFormat == ifJPG;
+    // The object goes straight into the pending area. Plain samples go a row at a time, so they
+    // are never held twice; deflated ones are compressed whole.
+    const bool jpeg = ExportImageFormat() == ifJPG;
+    const bool deflated = !jpeg && FDeflater;
     std::unique_ptr<TMemoryStream> compressed;
+    std::vector<char> packed;
     const int w = bitmap.Width(), h = bitmap.Height();
-    if (jpeg)
-        compressed = JPEGStreamFromBitmap(bitmap, ExportImageFormat, JPEGQuality);
-    const int64_t length = jpeg ? compressed->Size() : int64_t(w) * h * 3;
+    const TPixelRows rows = bitmap.Rows(); // read in place, also when its pixels are shared
+    if (jpeg) {
+        compressed = JPEGStreamFromBitmap(bitmap, ExportImageFormat(), JPEGQuality);
+    } else if (deflated) {
+        std::vector<char> samples(size_t(w) * size_t(h) * 3);
+        for (int y = 0; y < h; ++y)
+            RgbRow(rows.Row(y), w, samples.data() + size_t(y) * size_t(w) * 3);
+        FDeflater->Compress(samples.data(), samples.size(), packed);
+    }
+    const int64_t length = jpeg       ? compressed->Size()
+                           : deflated ? int64_t(packed.size())
+                                      : int64_t(w) * h * 3;
     const int number = NextObjectNumber();
     FImageList.push_back(number);
     const int index = int(FImageList.size()) - 1;
@@ -98,22 +126,16 @@ int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
                            " 0 obj\r\n<< /Type/XObject/Subtype/Image/Name/Img" +
                            std::to_string(index) + "/Width " + std::to_string(w) + "/Height " +
                            std::to_string(h) + "/BitsPerComponent 8/ColorSpace/DeviceRGB" +
-                           (jpeg ? "/Filter/DCTDecode" : "") + "/Length " +
-                           std::to_string(length) + " >>\r\nstream\r\n");
+                           (jpeg ? "/Filter/DCTDecode" : deflated ? "/Filter/FlateDecode" : "") +
+                           "/Length " + std::to_string(length) + " >>\r\nstream\r\n");
     if (jpeg) {
         FPendingObjects.Append(compressed->Memory(), size_t(compressed->Size()));
+    } else if (deflated) {
+        FPendingObjects.Append(packed.data(), packed.size());
     } else {
         std::vector<char> line(size_t(w) * 3);
-        const TPixelRows rows = bitmap.Rows(); // read in place, also when its pixels are shared
         for (int y = 0; y < h; ++y) {
-            const uint32_t *row = rows.Row(y);
-            char *out = line.data();
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = row[x];
-                *out++ = char((p >> 16) & 0xFF);
-                *out++ = char((p >> 8) & 0xFF);
-                *out++ = char(p & 0xFF);
-            }
+            RgbRow(rows.Row(y), w, line.data());
             FPendingObjects.Append(line.data(), line.size());
         }
     }
@@ -138,6 +160,7 @@ void TZqQelExportPDF::BeginDoc()
     FPageCount = 0;
     FObjectCount = 5;
     FBackgroundImageIndex = -1;
+    FDeflater = UseCompression ? std::make_unique<TZqPdfDeflater>(CompressionMethod) : nullptr;
     FPointsPerPixel = 72.0 / ScreenPixelsPerInch();
     const TZqDocumentInfo *info = DocumentInfo();
     FPageWidth = info ? Pt(info->PageWidth) : 0;
@@ -177,19 +200,25 @@ void TZqQelExportPDF::EndPage()
     WriteObject("/Type /Page\r\n/Parent 2 0 R\r\n/Contents " + std::to_string(FContentsObject) +
                     " 0 R",
                 FPageObject, true);
-    WriteObject("<< /Length " + std::to_string(FLengthObject) + " 0 R >>", FContentsObject, false);
+    ByteView content = FPageContent;
+    if (FDeflater) {
+        FDeflater->Compress(FPageContent.data(), FPageContent.size(), FPackedContent);
+        content = ByteView(FPackedContent.data(), FPackedContent.size());
+    }
+    WriteObject("<< /Length " + std::to_string(FLengthObject) + " 0 R" +
+                    (FDeflater ? " /Filter /FlateDecode" : "") + " >>",
+                FContentsObject, false);
     // The stream, its length object and the page's pictures, written piece by piece.
     AnsiString head = "stream\r\n";
     WriteString(head);
-    WriteString(FPageContent);
+    WriteString(content);
     AnsiString tail = "\r\nendstream\r\nendobj\r\n";
-    const int64_t lengthAt =
-        FOutputSize + int64_t(head.size() + FPageContent.size() + tail.size());
+    const int64_t lengthAt = FOutputSize + int64_t(head.size() + content.size() + tail.size());
     AddOffset(FLengthObject, lengthAt);
-    tail += std::to_string(FLengthObject) + " 0 obj\r\n" + std::to_string(FPageContent.size()) +
+    tail += std::to_string(FLengthObject) + " 0 obj\r\n" + std::to_string(content.size()) +
             "\r\nendobj\r\n";
     WriteString(tail);
-    FOutputSize += int64_t(head.size() + FPageContent.size() + tail.size());
+    FOutputSize += int64_t(head.size() + content.size() + tail.size());
     for (const auto &[offset, number] : FPageImageOffsets)
         AddOffset(number, FOutputSize + offset);
     FPendingObjects.CopyTo(*OutputStream);
@@ -277,6 +306,8 @@ void TZqQelExportPDF::EndDoc()
 
     FPageContent.clear();
     FPageContent.shrink_to_fit();
+    FPackedContent = std::vector<char>();
+    FDeflater.reset();
     FPendingObjects.Release();
     FImageList.clear();
     FXrefOffsets.clear();

@@ -1,7 +1,9 @@
-// TZqQelExportPDF: the PDF writer. One report file becomes one uncompressed PDF 1.3 document:
-// one page object per exported page with its content stream, pictures as image objects, text
-// in named (not embedded) fonts, one shared resource dictionary, the information dictionary,
-// the cross-reference table and the trailer.
+// TZqQelExportPDF: the PDF writer. One report file becomes one PDF 1.3 document: one page object
+// per exported page with its content stream, pictures as image objects, text in named (not
+// embedded) fonts, one shared resource dictionary, the information dictionary, the
+// cross-reference table and the trailer. With UseCompression (the default) the page contents,
+// the pictures that are not JPEG data and the background pattern are /FlateDecode streams at the
+// level of CompressionMethod; without it every stream is written plain.
 //
 // Order: as the document model's. BeginDoc writes the header and the catalog; each page's
 // content is built in memory and its pictures in a pending area (memory up to a limit, then a
@@ -18,6 +20,7 @@
 
 #include "export/ExportDocument.h"
 #include "export/ExportPDFSpool.h"
+#include "export/PdfDeflate.h"
 #include "export/PdfFonts.h"
 
 #include <ctime>
@@ -28,8 +31,6 @@ namespace qel
 
 class TBitmap;
 
-enum TPDFCompressionMethod { cmFastest, cmNormal, cmMaxCompress };
-
 class TZqQelExportPDF : public TZqQelExportDocument
 {
 public:
@@ -37,11 +38,11 @@ public:
     ~TZqQelExportPDF() override;
 
     //----- published settings (and those of the document model)
-    TPDFCompressionMethod CompressionMethod = cmMaxCompress; // kept for the dialog only
+    TPDFCompressionMethod CompressionMethod = cmMaxCompress; // the level of deflated streams
     TPDFFontEncoding Encoding = feWinAnsiEncoding;
-    bool UseCompression = true; // kept for the dialog only: streams are written plain
+    bool UseCompression = true; // streams deflated; read at BeginDoc
     // ifJPG and ifBMP are taken; ifGIF is refused through DoError and the format stays.
-    void SetExportImageFormat(TZqExportImageFormat format);
+    void SetExportImageFormat(TZqExportImageFormat format) override;
     // The creation date written; 0 takes the time of EndDoc.
     std::time_t CreationTime = 0;
 
@@ -117,6 +118,8 @@ private:
     TZqPDFFontTable FFontTable;
     AnsiString FPageContent;
     TZqPdfSpool FPendingObjects; // the page's image objects, written after its content
+    std::unique_ptr<TZqPdfDeflater> FDeflater; // while a document is written with compression
+    std::vector<char> FPackedContent;          // the page's content deflated
     std::vector<int> FImageList;                            // object numbers; index = "/Img" number
     std::vector<std::pair<int64_t, int>> FPageImageOffsets; // offset in pending objects, number
     std::vector<int64_t> FXrefOffsets;                      // by object number (0 unused)

@@ -87,7 +87,9 @@ void TZqQelExportPDF::Element(const AnsiString &s)
 }
 
 // state: the element's graphics-state operators; path: its path. Solid and clear brushes paint
-// the path; a hatched brush clips to it, strokes its lines and draws the outline on top.
+// the path; a hatched brush clips to it, strokes its lines over the box (whose corners may come
+// in any order, as the device takes them) and, with a visible pen, draws the outline on top,
+// closed as the painting operators close it.
 void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, double top,
                             double right, double bottom) const
 {
@@ -110,7 +112,9 @@ void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, 
         Point(s, xa, ya, "m ");
         Point(s, xb, yb, "l");
     };
-    const double L = left, T = top, R = right, B = bottom;
+    // Page y grows upwards: the top is the larger y.
+    const double L = std::min(left, right), R = std::max(left, right);
+    const double T = std::max(top, bottom), B = std::min(top, bottom);
     auto horizontal = [&] {
         for (double y = T; y > B; y -= 8)
             line(L, y, R, y);
@@ -151,11 +155,14 @@ void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, 
         backward();
         break;
     }
-    s += "\rS\r";
+    s += "\rS";
+    if (CurrentPen().Style() == psClear)
+        return;
+    s += "\r";
     s += state;
     s += "\r";
     s += path;
-    s += " S";
+    s += " s";
 }
 
 //----- page background
@@ -252,9 +259,20 @@ void TZqQelExportPDF::WriteBackgroundPattern(int patternObject)
     Num(body, w);
     body += "\r\n/YStep ";
     Num(body, h);
-    body += "\r\n/Length " + std::to_string(content.size());
+    AnsiString stream;
+    if (FDeflater) {
+        // Deflated, the data is followed by the line end before "endstream", which it does
+        // not count.
+        std::vector<char> packed;
+        FDeflater->Compress(content.data(), content.size(), packed);
+        body += "\r\n/Filter /FlateDecode\r\n/Length " + std::to_string(packed.size());
+        stream = "stream\r\n" + AnsiString(packed.data(), packed.size()) + "\r\n";
+    } else {
+        body += "\r\n/Length " + std::to_string(content.size());
+        stream = "stream\r\n" + content;
+    }
+    stream += "endstream\r\nendobj\r\n";
     WriteObject(body, patternObject, false);
-    const AnsiString stream = "stream\r\n" + content + "endstream\r\nendobj\r\n";
     WriteString(stream);
     FOutputSize += int64_t(stream.size());
     WriteObject("/ProcSet [/PDF /ImageC]\r\n/XObject\r\n<< /Img0 " +
@@ -322,16 +340,27 @@ void TZqQelExportPDF::WriteTextItem(const TZqTextDetails &run)
         s += " Tc\r";
         FLastCharSpacing = spacing;
     }
+    double upX = 0, upY = 1; // the text's upward direction on the page, for its decorations
     if (run.Font.Angle != 0) {
         const double a = Radians(run.Font.Angle);
         const double C = std::cos(a), S = std::sin(a);
+        // The device turns a run about its reference point: the point of its alignment on the
+        // top, the bottom or (the model's baseline alignment) the middle of its box.
         const double d = (run.Flags & tfRight)    ? run.Width
                          : (run.Flags & tfCenter) ? run.Width / 2
                                                   : 0;
-        y = FlipY(d * S + run.Y + run.Height - BaselineLift);
-        x = Pt((1 - C) * d + run.X);
+        const double e = (run.Flags & tfBottom)     ? run.Height
+                         : (run.Flags & tfBaseline) ? run.Height / 2
+                                                    : 0;
+        // The start of the baseline seen from that point before the turn, then turned
+        // counter-clockwise on the page (pixel rows grow downwards).
+        const double bx = -d, by = run.Height - BaselineLift - e;
+        x = Pt(run.X + d + bx * C + by * S);
+        y = FlipY(run.Y + e - bx * S + by * C);
         w = Pt(run.Width * C);
         v = Pt(run.Width * S);
+        upX = -S;
+        upY = C;
         Num(s, C);
         s += ' ';
         Num(s, S);
@@ -353,8 +382,8 @@ void TZqQelExportPDF::WriteTextItem(const TZqTextDetails &run)
         s += " RG\r";
         Num(s, size);
         s += " w\r";
-        Point(s, x, y + position, "m\r");
-        Point(s, x + w, y + position + v, "l\rS");
+        Point(s, x + upX * position, y + upY * position, "m\r");
+        Point(s, x + w + upX * position, y + upY * position + v, "l\rS");
     };
     if (run.Font.Style.Contains(fsUnderline))
         decoration(font.UnderlineSize, font.UnderlinePosition);
@@ -373,7 +402,12 @@ void TZqQelExportPDF::LineTo(int x, int y)
     s += "\r";
     Point(s, Pt(CurrentX), FlipY(CurrentY), "m\r");
     Point(s, Pt(x), FlipY(y), "l\r");
-    s += PaintOperator(&CurrentPen(), nullptr);
+    // Closing the path strokes the line back over itself: the same line when solid, but a
+    // dashed one would get dashes over its gaps.
+    const TPenStyle style = CurrentPen().Style();
+    const bool dashed = style == psDash || style == psDot || style == psDashDot ||
+                        style == psDashDotDot;
+    s += dashed ? "S" : PaintOperator(&CurrentPen(), nullptr);
     Element(s);
     CurrentX = x;
     CurrentY = y;
@@ -527,6 +561,11 @@ void TZqQelExportPDF::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
 {
     if (Skip(IncludeShapes))
         return;
+    // The corners are measured from the top left, whatever order the box comes in.
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
     const TEllipse e = EllipseBezierPoints(Pt(x1), FlipY(y1), Pt(x1 + x3), FlipY(y1 + y3));
     const double dx = Pt(double(x2) - x1 - x3), dy = Pt(double(y2) - y1 - y3);
     AnsiString path;
@@ -593,7 +632,8 @@ void TZqQelExportPDF::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4
     if (Skip(IncludeShapes))
         return;
     double cx, cy;
-    Element(PenSettings() + "\r" + ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy) + "\rS");
+    Element(PenSettings() + "\r" + ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy) +
+            (CurrentPen().Style() != psClear ? "\rS" : "\rn"));
 }
 
 void TZqQelExportPDF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
@@ -603,10 +643,9 @@ void TZqQelExportPDF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int 
     double cx, cy;
     AnsiString s = PenSettings() + "\r0 w\r";
     AppendPdfColor(s, CurrentBrush().Color());
-    s += " rg\r";
-    s += ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy);
-    s += "\r";
-    s += PaintOperator(&CurrentPen(), &CurrentBrush());
+    s += " rg";
+    Paint(s, ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy), Pt(x1), FlipY(y1), Pt(x2),
+          FlipY(y2));
     Element(s);
 }
 
@@ -632,7 +671,16 @@ void TZqQelExportPDF::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4
 
 void TZqQelExportPDF::PlaceBitmap(TBitmap &bitmap, int x, int y, int w, int h)
 {
-    const int index = WriteImageObject(bitmap);
+    // A picture has the colours of the pixel format it is made in.
+    TBitmap reduced;
+    TBitmap *pixels = &bitmap;
+    if (BitsOfPixelFormat(ImagePixelFormat) < 24) {
+        reduced.AssignShared(bitmap);
+        reduced.SetPixelFormat(ImagePixelFormat);
+        ReduceToPixelFormat(reduced);
+        pixels = &reduced;
+    }
+    const int index = WriteImageObject(*pixels);
     AnsiString s = "q\r";
     Num(s, Pt(w));
     s += " 0 0 ";
@@ -725,7 +773,9 @@ void TZqQelExportPDF::ShadeRect(const TRect &rect, uint8_t shade)
 {
     if (Skip(IncludeShapes))
         return;
-    std::unique_ptr<TBitmap> bitmap = ShadeBitmap(rect, shade);
+    // In the colours the device shades with: the font's for the pattern, the brush's behind it.
+    std::unique_ptr<TBitmap> bitmap =
+        ShadeBitmap(rect, shade, CurrentFont().Color(), CurrentBrush().Color());
     if (!bitmap || bitmap->Empty())
         return;
     WriteGraphic(*bitmap, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);

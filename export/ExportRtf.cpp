@@ -179,7 +179,7 @@ void TZqQelExportRTF::SetExportImageFormat(TZqExportImageFormat format)
         DoError(LoadStr(sZqRtfImageFormatRefused));
         return;
     }
-    ExportImageFormat = format;
+    FExportImageFormat = format;
 }
 
 int TZqQelExportRTF::ExecuteSetupDialog()

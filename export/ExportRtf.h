@@ -46,7 +46,7 @@ public:
     bool GraphicDataInBinary = false;
     TZqRTFOptimizationMode OptimizationMode = omPositionalAccuracy;
     // Takes ifJPG or ifBMP; any other value is refused (string 65190) and the format stays.
-    void SetExportImageFormat(TZqExportImageFormat format);
+    void SetExportImageFormat(TZqExportImageFormat format) override;
     // The body moves to the spill file when appending fails for want of memory, or once it
     // would pass this many bytes.
     size_t SpillThreshold = std::numeric_limits<size_t>::max();

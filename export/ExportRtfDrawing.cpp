@@ -349,7 +349,7 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
         StretchGraphicToBitmap(graphic, b);
     const int64_t scaleX = RoundHalfEven(double(w) / b.Width() * 100);
     const int64_t scaleY = RoundHalfEven(double(h) / b.Height() * 100);
-    const bool bmp = ExportImageFormat == ifBMP;
+    const bool bmp = ExportImageFormat() == ifBMP;
 
     AnsiString group;
     if (background) {

@@ -188,7 +188,7 @@ void TZqQelExportHTML::ChooseStreamName()
     // folder; a name whose side files are there already gives way to Dummy1.htm, Dummy2.htm...
     const AnsiString folder = IncludeTrailingPathDelimiter(SettingPath(SideFileFolder));
     const AnsiString ext =
-        LoadStr(ExportImageFormat == ifBMP ? sZqImageExtBmp : sZqImageExtJpg); // as saved
+        LoadStr(ExportImageFormat() == ifBMP ? sZqImageExtBmp : sZqImageExtJpg); // as saved
     for (int n = 0; n < MaxStreamNames; ++n) {
         OutputFileName =
             folder + StreamBaseName + (n == 0 ? AnsiString() : std::to_string(n)) + ".htm";
@@ -542,7 +542,7 @@ AnsiString TZqQelExportHTML::BuildBodyBackgroundStyle()
                 bitmap.SetTransparent(true);
                 bitmap.Canvas().Draw(0, 0, *graphic);
                 AnsiString saved;
-                qel::SaveImageFile(bitmap, ExportImageFormat, JPEGQuality,
+                qel::SaveImageFile(bitmap, ExportImageFormat(), JPEGQuality,
                                    FImageFileFolder +
                                        WithoutExtension(ExtractFileName(OutputFileName)) +
                                        "BgImage",

@@ -326,7 +326,7 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
     if (OnMakeImageFileName)
         OnMakeImageFileName(*this, fileName, altText, PagesExported());
     AnsiString saved;
-    qel::SaveImageFile(*bitmap, ExportImageFormat, JPEGQuality, WithoutExtension(fileName), saved);
+    qel::SaveImageFile(*bitmap, ExportImageFormat(), JPEGQuality, WithoutExtension(fileName), saved);
     FImageFiles.push_back(saved);
     fileName = saved;
     return true;

@@ -56,15 +56,13 @@ bool SameFontKey(const TZqFontAttrib &a, const TZqFontAttrib &b)
 
 const char *PdfEncodingName(TPDFFontEncoding encoding)
 {
+    // A simple font names one of the base encodings of text: the expert set holds no letters
+    // (MacRoman is its text encoding), and the standard and document encodings are no
+    // encoding a font may name (WinAnsi reads their text alike).
     switch (encoding) {
     case feMacRomanEncoding:
-        return "MacRomanEncoding";
     case feMacExpertEncoding:
-        return "MacExpertEncoding";
-    case feStandardEncoding:
-        return "StandardEncoding";
-    case fePDFDocEncoding:
-        return "PDFDocEncoding";
+        return "MacRomanEncoding";
     default:
         return "WinAnsiEncoding";
     }

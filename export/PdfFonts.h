@@ -34,6 +34,8 @@ enum TPDFFontEncoding {
     feStandardEncoding,
     fePDFDocEncoding,
 };
+// The /Encoding a single-byte font names for the setting: WinAnsiEncoding, or
+// MacRomanEncoding for the two Mac settings.
 const char *PdfEncodingName(TPDFFontEncoding encoding);
 
 // One font of the table; widths and metrics in thousandths of the font size, decoration values

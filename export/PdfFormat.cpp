@@ -9,10 +9,51 @@
 namespace qel
 {
 
+namespace
+{
+
+// Ten-thousandths of value rounded as its exact decimal rounds, when the scaled double lies far
+// enough from a tie: below 2^40 it is within 2^-13 of the exact product, so a fraction more than
+// 0.001 from a half rounds the same way. False leaves the rounding to the decimal conversion.
+bool RoundedTenThousandths(double value, int64_t &result)
+{
+    const double scaled = value * 10000.0;
+    if (!(std::abs(scaled) < 1e12))
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole; // exact
+    if (std::abs(fraction - 0.5) < 0.001)
+        return false;
+    result = int64_t(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+} // namespace
+
 void AppendPdfNumber(AnsiString &out, double value)
 {
     if (!std::isfinite(value))
         value = 0;
+    // Most numbers of a page take the integer path: the decimal conversion is the writer's
+    // largest cost.
+    int64_t q;
+    if (RoundedTenThousandths(value, q)) {
+        if (q < 0) {
+            out += '-';
+            q = -q;
+        }
+        char buf[32];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, q / 10000);
+        (void)ec;
+        const int decimals = int(q % 10000);
+        *end++ = '.';
+        *end++ = char('0' + decimals / 1000);
+        *end++ = char('0' + decimals / 100 % 10);
+        *end++ = char('0' + decimals / 10 % 10);
+        *end++ = char('0' + decimals % 10);
+        out.append(buf, size_t(end - buf));
+        return;
+    }
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
     if (ec != std::errc()) { // beyond any page: written as the largest integer a reader takes

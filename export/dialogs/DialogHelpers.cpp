@@ -58,4 +58,23 @@ double EditDouble(const TEdit *edit)
     return v;
 }
 
+void SetControlsEnabled(TWinControl *control, bool enabled)
+{
+    auto set = [enabled](TControl *child) {
+        auto *inner = dynamic_cast<TWinControl *>(child);
+        auto *pages = dynamic_cast<TPageControl *>(child);
+        if ((inner && inner->ControlCount() > 0) || (pages && pages->PageCount() > 0))
+            SetControlsEnabled(inner, enabled);
+        if (dynamic_cast<TEdit *>(child) || dynamic_cast<TComboBox *>(child))
+            child->SetColor(enabled ? clWindow : clInactiveBorder);
+        child->SetEnabled(enabled);
+    };
+    for (int i = 0; i < control->ControlCount(); ++i)
+        set(control->Controls(i));
+    // The pages of a page control are its children, though not its controls here.
+    if (auto *pages = dynamic_cast<TPageControl *>(control))
+        for (int i = 0; i < pages->PageCount(); ++i)
+            set(pages->Pages(i));
+}
+
 } // namespace qel::dialogs

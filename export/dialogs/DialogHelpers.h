@@ -1,5 +1,5 @@
 // Small helpers the export option dialogs share: texts of the string table, lists whose items
-// carry values, and numbers read from edits.
+// carry values, numbers read from edits, and the enabling of a group's controls.
 //
 // EditInteger and EditDouble raise EConvertError for an edit that holds anything but the number
 // (an empty edit included); the dialogs catch it and stay open.
@@ -23,5 +23,9 @@ int ValueAt(const TComboBox *box, const std::vector<int> &values, int fallback);
 void RemoveItem(TComboBox *box, std::vector<int> &values, int value);
 int EditInteger(const TEdit *edit);
 double EditDouble(const TEdit *edit);
+// Enables or disables every control inside control, depth first through the containers it
+// holds (pages of page controls included); edits and lists take the window colour when
+// enabled and the inactive border's when not. Every dialog enables its groups so.
+void SetControlsEnabled(TWinControl *control, bool enabled);
 
 } // namespace qel::dialogs

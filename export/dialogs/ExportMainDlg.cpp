@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qel
 {
@@ -26,6 +28,23 @@ const char *const kPictureFilter =
     "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
     "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+
+// The name of the user the process runs for, at most 256 characters: USER, or where that is
+// unset (CGI programs, services) the account database's name of the effective user.
+std::string LoggedOnUser()
+{
+    std::string name;
+    if (const char *user = std::getenv("USER"); user && *user) {
+        name = user;
+    } else {
+        passwd account{}, *found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::geteuid(), &account, buffer.data(), buffer.size(), &found) == 0 &&
+            found)
+            name = found->pw_name;
+    }
+    return name.substr(0, 256);
+}
 
 } // namespace
 
@@ -426,15 +445,13 @@ void TZqQelExportDocumentDlg::FormShow()
     chkIncludeShapes->SetChecked(d.IncludeShapes);
     chkIncludeRichText->SetChecked(d.IncludeRichText);
     cbRichTextEncodingType->SetItemIndex(IndexOf(EncodingValues, d.RichTextEncodingType));
-    cbExportImageFormat->SetItemIndex(IndexOf(ImageFormatValues, d.ExportImageFormat));
+    cbExportImageFormat->SetItemIndex(IndexOf(ImageFormatValues, d.ExportImageFormat()));
     cbImagePixelFormat->SetItemIndex(IndexOf(PixelFormatValues, d.ImagePixelFormat));
     edJPEGQuality->SetText(std::to_string(d.JPEGQuality));
     edImageDPI->SetText(std::to_string(d.ImageDPI));
     AnsiString author = d.Author;
-    if (author.empty()) {
-        const char *user = std::getenv("USER");
-        author = Utf8ToAnsi(user ? std::string(user).substr(0, 256) : std::string());
-    }
+    if (author.empty())
+        author = Utf8ToAnsi(LoggedOnUser());
     edAuthor->SetText(AnsiToUtf8(author));
     edTitle->SetText(AnsiToUtf8(d.Title));
     edSubject->SetText(AnsiToUtf8(d.Subject));
@@ -452,8 +469,9 @@ void TZqQelExportDocumentDlg::btnOKClick()
     d.IncludeRichText = chkIncludeRichText->Checked();
     d.RichTextEncodingType = TZqRichTextEncodingType(
         ValueAt(cbRichTextEncodingType, EncodingValues, d.RichTextEncodingType));
-    d.ExportImageFormat =
-        TZqExportImageFormat(ValueAt(cbExportImageFormat, ImageFormatValues, d.ExportImageFormat));
+    // Through the writer's setter, which refuses a format the writer can't write.
+    d.SetExportImageFormat(TZqExportImageFormat(
+        ValueAt(cbExportImageFormat, ImageFormatValues, d.ExportImageFormat())));
     d.ImagePixelFormat =
         TPixelFormat(ValueAt(cbImagePixelFormat, PixelFormatValues, d.ImagePixelFormat));
     d.JPEGQuality = EditInteger(edJPEGQuality);
@@ -467,9 +485,7 @@ void TZqQelExportDocumentDlg::btnOKClick()
 
 void TZqQelExportDocumentDlg::chkIncludeImagesClick()
 {
-    const bool on = chkIncludeImages->Checked();
-    for (int i = 0; i < gbIncludeImages->ControlCount(); ++i)
-        gbIncludeImages->Controls(i)->SetEnabled(on);
+    SetControlsEnabled(gbIncludeImages, chkIncludeImages->Checked());
     cbExportImageFormatChange();
 }
 

@@ -16,17 +16,6 @@ namespace
 
 using namespace dialogs;
 
-// Enables or disables every control inside a container, and inside the containers it holds.
-void SetControlsEnabled(TWinControl *parent, bool on)
-{
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-        TControl *c = parent->Controls(i);
-        c->SetEnabled(on);
-        if (auto *w = dynamic_cast<TWinControl *>(c))
-            SetControlsEnabled(w, on);
-    }
-}
-
 const char *const kPictureFilter =
     "All (*.jpg;*.jpeg;*.gif;*.bmp;*.png)|*.jpg;*.jpeg;*.gif;*.bmp;*.png|"
     "JPEG Image File (*.jpg)|*.jpg|GIF Image File (*.gif)|*.gif|Bitmaps (*.bmp)|*.bmp";
@@ -46,8 +35,10 @@ TZqQelExportPDFDlg::TZqQelExportPDFDlg(TComponent *owner) : TZqQelExportDocument
     chkCompressDocument->SetCaption("Compress Document");
     chkCompressDocument->SetBounds(15, 15, 123, 17);
     chkCompressDocument->SetChecked(true);
+    // The check box sits on the top of the compression group's frame, over it.
     gbUseCompression = Create<TGroupBox>(gbPDFOptions);
-    gbUseCompression->SetBounds(8, 36, 277, 49);
+    gbUseCompression->SetBounds(8, 16, 277, 49);
+    chkCompressDocument->BringToFront();
     lblCompressionLevel = Create<TLabel>(gbUseCompression);
     lblCompressionLevel->SetCaption("Compression Level");
     lblCompressionLevel->SetBounds(8, 20, 120, 18);
@@ -55,9 +46,9 @@ TZqQelExportPDFDlg::TZqQelExportPDFDlg(TComponent *owner) : TZqQelExportDocument
     cbCompressionLevel->SetBounds(136, 16, 133, 22);
     lblFontEncoding = Create<TLabel>(gbPDFOptions);
     lblFontEncoding->SetCaption("Font Encoding");
-    lblFontEncoding->SetBounds(8, 96, 120, 18);
+    lblFontEncoding->SetBounds(8, 76, 120, 18);
     cbEncoding = Create<TComboBox>(gbPDFOptions);
-    cbEncoding->SetBounds(144, 92, 133, 22);
+    cbEncoding->SetBounds(144, 72, 133, 22);
     chkCompressDocument->OnClick = [this](TObject *) { chkCompressDocumentClick(); };
 }
 

@@ -29,6 +29,9 @@ TZqQelExportProgressDlg::TZqQelExportProgressDlg(TZqQelExportFilter &filter) : F
     lblCurrentPage = Create<TLabel>(this);
     lblCurrentPage->SetAutoSize(false);
     lblCurrentPage->SetAlignment(taRightJustify);
+    TControlFont bold = lblCurrentPage->Font();
+    bold.Bold = true;
+    lblCurrentPage->SetFont(bold);
     lblCurrentPage->SetBounds(10, 10, 280, 20);
     ProgressBar = Create<TPanel>(this);
     ProgressBar->SetBounds(10, 36, 280, 18);

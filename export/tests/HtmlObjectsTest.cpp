@@ -206,7 +206,7 @@ TEST_F(THtmlPage, FiguresBecomePicturesNumberedInOrder)
 TEST_F(THtmlPage, PicturesAtTwiceTheScreenResolutionKeepTheirPlaceSize)
 {
     W.ImageDPI = 2 * int(ScreenPixelsPerInch());
-    W.ExportImageFormat = ifBMP;
+    W.SetExportImageFormat(ifBMP);
     Start();
     TBitmap picture(30, 20);
     W.StretchDraw(Rect(5, 5, 65, 45), picture);

@@ -178,8 +178,8 @@ std::unique_ptr<TMemoryStream> PicturesPage(int count, int side)
 }
 
 // Exported to PDF, such a page must peak under bound whatever count is: the page's pictures
-// are not held together.
-void ExportPicturesPage(int count, int64_t bound)
+// are not held together, plain or deflated.
+void ExportPicturesPage(int count, int64_t bound, bool compress = false)
 {
     constexpr int side = 1024;
     auto report = PicturesPage(count, side);
@@ -187,17 +187,23 @@ void ExportPicturesPage(int count, int64_t bound)
     TZqQelExportPDF writer;
     writer.ShowSetupDialog = false;
     writer.ShowProgress = false;
+    writer.UseCompression = compress;
     test::TPeakMemory peak;
     writer.ExportToFile(*report, dir / "pictures.pdf", 1);
     const int64_t growth = peak.Growth();
     EXPECT_LT(growth, bound) << growth / MB << " MB";
     ASSERT_FALSE(writer.Cancelled());
 
-    // Every picture is stored raw, three bytes a pixel, beside a few kilobytes of structure.
+    // Plain, every picture is stored raw, three bytes a pixel, beside a few kilobytes of
+    // structure; deflated, the pictures of one colour take a few kilobytes each.
     const std::string pdf = ReadAll(dir / "pictures.pdf");
     const int64_t pixels = int64_t(count) * side * side * 3;
-    EXPECT_GT(int64_t(pdf.size()), pixels);
-    EXPECT_LT(int64_t(pdf.size()), pixels + 8192 + count * 256);
+    if (compress) {
+        EXPECT_LT(int64_t(pdf.size()), 8192 + count * 8192);
+    } else {
+        EXPECT_GT(int64_t(pdf.size()), pixels);
+        EXPECT_LT(int64_t(pdf.size()), pixels + 8192 + count * 256);
+    }
     int images = 0;
     for (size_t at = pdf.find("/Subtype/Image/"); at != std::string::npos;
          at = pdf.find("/Subtype/Image/", at + 1))
@@ -218,6 +224,13 @@ TEST(PdfMemory, APageOfTwentyFourLargePicturesPeaksAsOnePicture)
     ExportPicturesPage(24, 64 * MB);
 }
 
+// Deflated, a picture's samples are compressed whole: beside the decoded picture, its samples
+// and their compressed form, one picture at a time.
+TEST(PdfMemory, APageOfTwentyFourLargeDeflatedPicturesPeaksAsOnePicture)
+{
+    ExportPicturesPage(24, 64 * MB, true);
+}
+
 TEST(PdfMemory, ATempFolderThatCantBeUsedFailsTheExportAndLeavesNoFile)
 {
     // Two pictures of 12 MB pass the pending area's memory.
@@ -227,6 +240,7 @@ TEST(PdfMemory, ATempFolderThatCantBeUsedFailsTheExportAndLeavesNoFile)
     TZqQelExportPDF writer;
     writer.ShowSetupDialog = false;
     writer.ShowProgress = false;
+    writer.UseCompression = false; // raw pictures, too large for the pending area's memory
     AnsiString reported;
     writer.OnError = [&reported](TQelExportFilter &, const AnsiString &message) {
         reported = message;

@@ -153,9 +153,12 @@ void SetPaper(TQelQelFile &doc, int orientation, int paper)
     doc.PrinterSetup().SetPaperSize(paper);
 }
 
-AnsiString ExportPdf(TStream &report, const AnsiString &file, bool background = false)
+AnsiString ExportPdf(TStream &report, const AnsiString &file, bool background = false,
+                     bool compress = true, TPDFCompressionMethod method = cmMaxCompress)
 {
     TZqQelExportPDF w;
+    w.UseCompression = compress;
+    w.CompressionMethod = method;
     if (background) { // a tiled picture under every page
         TPicture picture;
         auto bitmap = std::make_unique<TBitmap>(40, 30);
@@ -228,6 +231,93 @@ TEST_F(TPdfReaders, QpdfPdfinfoAndPdftotextOnEveryPaper)
         EXPECT_LT(title, chinese);
         EXPECT_LT(chinese, total);
         EXPECT_LT(total, page2);
+    }
+}
+
+// The pixels of a PNG file, or none when it can't be read.
+std::vector<uint32_t> PngPixels(const std::string &name, int &width, int &height)
+{
+    std::vector<uint32_t> pixels;
+    cairo_surface_t *png = cairo_image_surface_create_from_png(name.c_str());
+    if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(png);
+        width = cairo_image_surface_get_width(png);
+        height = cairo_image_surface_get_height(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        const uint8_t *data = cairo_image_surface_get_data(png);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(stride))[x]);
+    }
+    cairo_surface_destroy(png);
+    return pixels;
+}
+
+// Deflated at every level, a document passes qpdf, reads back the same words (Latin and Big5)
+// and renders pixel for pixel as the plain one, background pattern and pictures included.
+TEST_F(TPdfReaders, CompressedDocumentsReadAndRenderAsPlainOnes)
+{
+    auto report = MakeReport(2, DrawVariedPage);
+    auto render = [&](const AnsiString &file, std::string &text) {
+        TRun check = RunCommand("qpdf --check '" + file + "'", Scratch());
+        EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
+        EXPECT_EQ(check.Out.find("WARNING"), std::string::npos) << check.Out;
+        TRun words = RunCommand("pdftotext -enc UTF-8 '" + file + "' -", Scratch());
+        EXPECT_EQ(words.Err, "");
+        text = words.Out;
+        TRun png = RunCommand("pdftoppm -r 48 -png -f 1 -l 1 -singlefile '" + file + "' '" +
+                                  file + "'",
+                              Scratch());
+        EXPECT_EQ(png.Status, 0) << png.Err;
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels = PngPixels(file + ".png", w, h);
+        EXPECT_EQ(w, 408);
+        return pixels;
+    };
+    std::string plainText;
+    report->SetPosition(0);
+    const std::vector<uint32_t> plain =
+        render(ExportPdf(*report, Dir / "plain.pdf", true, false), plainText);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_NE(plainText.find("Quarterly report page 2"), std::string::npos);
+    EXPECT_NE(plainText.find("銷售報表"), std::string::npos);
+    for (TPDFCompressionMethod method : {cmFastest, cmNormal, cmMaxCompress}) {
+        SCOPED_TRACE(int(method));
+        std::string text;
+        report->SetPosition(0);
+        const AnsiString file = ExportPdf(*report, Dir / "packed.pdf", true, true, method);
+        EXPECT_LT(FileSize(file) * 4, FileSize(Dir / "plain.pdf"));
+        const std::vector<uint32_t> packed = render(file, text);
+        EXPECT_EQ(text, plainText);
+        EXPECT_TRUE(packed == plain) << "the deflated document renders differently";
+    }
+}
+
+// Whichever font encoding the writer is set to, the words read back as they were written: the
+// printable ASCII characters, blanks and brackets included.
+TEST_F(TPdfReaders, EveryEncodingReadsBackTheSameText)
+{
+    const AnsiString line = "Hello World 123 (a+b)*[c]/{d} 'q' `g` ~^_|@#$%&!?;:,.<>=\"\\";
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+        doc.SelectFont(MakeFont("Arial", 12));
+        doc.WriteTextOut(40, 40, line);
+        doc.SelectFont(MakeFont("Times New Roman", 12));
+        doc.WriteTextOut(40, 80, "Hello World 123");
+    });
+    for (TPDFFontEncoding encoding : {feWinAnsiEncoding, feMacRomanEncoding, feMacExpertEncoding,
+                                      feStandardEncoding, fePDFDocEncoding}) {
+        SCOPED_TRACE(encoding);
+        TZqQelExportPDF w;
+        w.ShowSetupDialog = false;
+        w.ShowProgress = false;
+        w.Encoding = encoding;
+        report->SetPosition(0);
+        w.ExportToFile(*report, Dir / "encoded.pdf", 1);
+        ASSERT_FALSE(w.Cancelled());
+        TRun text = RunCommand("pdftotext -enc UTF-8 '" + (Dir / "encoded.pdf") + "' -", Scratch());
+        EXPECT_EQ(text.Status, 0);
+        EXPECT_EQ(text.Err, "");
+        EXPECT_EQ(text.Out.substr(0, text.Out.find('\f')), line + "\nHello World 123\n\n");
     }
 }
 

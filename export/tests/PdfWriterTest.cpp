@@ -12,10 +12,13 @@
 #include "platform/rtl/Files.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -161,6 +164,40 @@ TEST(PdfFormat, NumbersHaveFourDecimalsWhateverTheLocale)
     EXPECT_EQ(s, "2.5000");
 }
 
+// Every number is the correctly rounded decimal of the double (as std::to_chars gives it),
+// also next to a rounding tie and far from the page.
+TEST(PdfFormat, NumbersAreTheCorrectlyRoundedDecimal)
+{
+    auto reference = [](double v) {
+        char buf[400];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
+        EXPECT_EQ(ec, std::errc());
+        AnsiString s(buf, end);
+        return s == "-0.0000" ? AnsiString("0.0000") : s;
+    };
+    std::vector<double> values = {0,       -0.0,     0.00005,  -0.00005, 0.00015,  1.00005,
+                                  2.5,     123.45675, 1e11 + 0.00005, 1e12,  -1e12, 4.5e15,
+                                  1e-300,  -1e-300,  0.99995,  -0.99995, 792.0,    0.75};
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double r = double(next()) / double(1ull << 53);
+        values.push_back((r - 0.5) * 2e6);                      // anywhere on a page and past it
+        values.push_back(double(int64_t(next() % 4000000) - 2000000) / 20000); // decimal ties
+        values.push_back(double(next() % 100000) * 0.75 / 7);   // pixels to points, thirds
+    }
+    int wrong = 0;
+    for (double v : values) {
+        const AnsiString expected = reference(v);
+        if (PdfNumber(v) != expected && ++wrong < 10)
+            ADD_FAILURE() << std::hexfloat << v << ": " << PdfNumber(v) << " not " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(PdfFormat, ColoursDashesAndPaintOperators)
 {
     EXPECT_EQ(PdfColor(TColor(0x000080FF)), "1.0000 0.5020 0.0000"); // orange
@@ -277,7 +314,8 @@ TEST(PdfFonts, KeysFlagsAndSharedEntries)
     table.WriteFontObjects(fePDFDocEncoding, allocate, [&](const AnsiString &body, int number) {
         written += std::to_string(number) + ":" + body + "\n";
     });
-    EXPECT_NE(written.find("/BaseFont /Arial,Bold\r\n/Encoding /PDFDocEncoding"), AnsiString::npos);
+    // The document encoding is no font encoding: WinAnsi reads its text alike.
+    EXPECT_NE(written.find("/BaseFont /Arial,Bold\r\n/Encoding /WinAnsiEncoding"), AnsiString::npos);
     EXPECT_NE(written.find("/Subtype /Type0\r\n/Name /F2\r\n/BaseFont /MingLiU\r\n"),
               AnsiString::npos);
     // The Chinese face name is written as escapes of every byte, ",Bold" included.
@@ -288,6 +326,39 @@ TEST(PdfFonts, KeysFlagsAndSharedEntries)
     EXPECT_NE(written.find("/DW 1000\r\n/W [\r\n1 95 500\r\n]"), AnsiString::npos);
     EXPECT_NE(written.find("/FontBBox [-250 "), AnsiString::npos);
     EXPECT_EQ(next, 15); // two descendants allocated at the end
+}
+
+// The descriptor of an italic face carries the face's italic angle (the fake font's slant is
+// 12 degrees), an upright face's is 0; both name the encoding of the setting.
+TEST(PdfFonts, DescriptorsCarryTheItalicAngleAndEncoding)
+{
+    auto report = MakeReport(1, [](TQelQelFile &doc, int) {
+        TFont italic = MakeFont("Arial", 10);
+        italic.SetStyle({fsItalic});
+        doc.SelectFont(italic);
+        doc.WriteTextOut(10, 10, "slanted");
+        doc.SelectFont(MakeFont("Arial", 10));
+        doc.WriteTextOut(10, 40, "upright");
+    });
+    const std::pair<TPDFFontEncoding, const char *> encodings[] = {
+        {feWinAnsiEncoding, "WinAnsiEncoding"},  {feMacRomanEncoding, "MacRomanEncoding"},
+        {feMacExpertEncoding, "MacRomanEncoding"}, {feStandardEncoding, "WinAnsiEncoding"},
+        {fePDFDocEncoding, "WinAnsiEncoding"},
+    };
+    for (const auto &[encoding, name] : encodings) {
+        TZqQelExportPDF w;
+        w.Encoding = encoding;
+        const AnsiString pdf = ExportToBytes(w, *report);
+        const size_t italic = pdf.find("/FontName /Arial,Italic\r\n");
+        const size_t upright = pdf.find("/FontName /Arial\r\n");
+        ASSERT_NE(italic, AnsiString::npos);
+        ASSERT_NE(upright, AnsiString::npos);
+        EXPECT_EQ(pdf.substr(pdf.find("/ItalicAngle ", italic), 18), "/ItalicAngle -12\r\n");
+        EXPECT_EQ(pdf.substr(pdf.find("/ItalicAngle ", upright), 16), "/ItalicAngle 0\r\n");
+        EXPECT_NE(pdf.find("/BaseFont /Arial,Italic\r\n/Encoding /" + AnsiString(name) + "\r\n"),
+                  AnsiString::npos)
+            << name;
+    }
 }
 
 TEST(PdfFonts, NaturalWidthsOfSimpleAndCompositeFonts)
@@ -316,16 +387,18 @@ TEST(PdfFonts, NaturalWidthsOfSimpleAndCompositeFonts)
 TEST(PdfWriter, SettingsAndRefusedImageFormat)
 {
     TZqQelExportPDF w;
-    EXPECT_EQ(w.ExportImageFormat, ifBMP);
+    EXPECT_EQ(w.ExportImageFormat(), ifBMP);
     EXPECT_EQ(w.FileExtension, "*.pdf");
     EXPECT_EQ(w.Encoding, feWinAnsiEncoding);
     EXPECT_EQ(w.BackgroundColor, clWhite);
+    EXPECT_TRUE(w.UseCompression);
+    EXPECT_EQ(w.CompressionMethod, cmMaxCompress);
     AnsiString error;
     w.OnError = [&](TQelExportFilter &, const AnsiString &message) { error = message; };
     w.SetExportImageFormat(ifJPG);
-    EXPECT_EQ(w.ExportImageFormat, ifJPG);
+    EXPECT_EQ(w.ExportImageFormat(), ifJPG);
     w.SetExportImageFormat(ifGIF);
-    EXPECT_EQ(w.ExportImageFormat, ifJPG);
+    EXPECT_EQ(w.ExportImageFormat(), ifJPG);
     EXPECT_EQ(AnsiToUtf8(error), "PDF 輸出只支援 JPEG 或 點陣圖兩種格式");
 }
 
@@ -337,6 +410,7 @@ TEST(PdfWriter, GoldenSmallPage)
     w.Title = "Golden";
     w.Author = "Qel";
     w.CreationTime = 1767323045; // 2026-01-02 03:04:05 UTC
+    w.UseCompression = false;    // plain, byte for byte as it has always been written
     const AnsiString pdf = ExportToBytes(w, *report);
     const AnsiString goldenName =
         AnsiString(QEL_SOURCE_DIR) + "/export/tests/golden/pdf_small_page.pdf";
@@ -347,6 +421,135 @@ TEST(PdfWriter, GoldenSmallPage)
     }
     EXPECT_EQ(pdf, golden) << "actual bytes in " << QEL_BINARY_DIR << "/pdf_small_page.actual.pdf";
     CheckedXref(pdf);
+}
+
+// One object of a document: its text up to "stream" (or "endobj"), and its stream's bytes.
+struct TObject {
+    AnsiString Head;
+    AnsiString Stream;
+    bool HasStream = false;
+};
+
+std::map<int, TObject> ObjectsOf(const AnsiString &pdf)
+{
+    const std::map<int, size_t> offsets = CheckedXref(pdf);
+    std::map<int, TObject> objects;
+    for (const auto &[number, offset] : offsets) {
+        TObject &o = objects[number];
+        const size_t end = pdf.find("endobj", offset);
+        const size_t stream = pdf.find("stream\r\n", offset);
+        o.HasStream = stream < end;
+        o.Head = pdf.substr(offset, (o.HasStream ? stream : end) - offset);
+    }
+    for (auto &[number, o] : objects) {
+        if (!o.HasStream)
+            continue;
+        std::smatch m;
+        const std::regex length("/Length (\\d+)( 0 R)?");
+        EXPECT_TRUE(std::regex_search(o.Head, m, length)) << o.Head;
+        size_t size = std::stoul(m[1]);
+        if (m[2].matched) {
+            const AnsiString &body = objects[int(size)].Head;
+            size = std::stoul(body.substr(body.find("\r\n") + 2));
+        }
+        o.Stream = pdf.substr(offsets.at(number) + o.Head.size() + 8, size);
+    }
+    return objects;
+}
+
+// A zlib stream inflated by zlib itself, expected to hold size bytes.
+AnsiString Inflated(const AnsiString &deflated, size_t size)
+{
+    AnsiString out(size + 1, '\0');
+    uLongf got = uLongf(out.size());
+    const int status = uncompress(reinterpret_cast<Bytef *>(out.data()), &got,
+                                  reinterpret_cast<const Bytef *>(deflated.data()),
+                                  uLong(deflated.size()));
+    EXPECT_EQ(status, Z_OK);
+    out.resize(got);
+    return out;
+}
+
+// Compressed, every stream (page content, pictures, the background pattern) is a zlib stream of
+// exactly the bytes the plain document holds, at every level, and every other object is the
+// same; the cross-reference section stays a plain table.
+TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
+{
+    TZone zone("UTC");
+    auto report = MakeReport(2, [](TQelQelFile &doc, int page) {
+        doc.SelectFont(MakeFont("Arial", 12));
+        for (int row = 0; row < 40; ++row)
+            doc.WriteTextOut(40, 40 + 20 * row, "Row " + std::to_string(row) + " of page " +
+                                                    std::to_string(page));
+        doc.WriteDrawBitmap(300, 100, BmpBytes(40, 30, 0x00FF8000));
+    });
+    auto exportWith = [&](bool compress, TPDFCompressionMethod method) {
+        TZqQelExportPDF w;
+        w.CreationTime = 1767323045;
+        w.UseCompression = compress;
+        w.CompressionMethod = method;
+        auto picture = std::make_unique<TBitmap>(8, 8);
+        TPicture background;
+        background.SetGraphic(std::move(picture));
+        w.SetBackgroundImage(background);
+        return ExportToBytes(w, *report);
+    };
+    const AnsiString plain = exportWith(false, cmMaxCompress);
+    EXPECT_EQ(plain.find("/Filter /FlateDecode"), AnsiString::npos);
+    EXPECT_EQ(plain.find("/Filter/FlateDecode"), AnsiString::npos);
+    const std::map<int, TObject> plainObjects = ObjectsOf(plain);
+    for (TPDFCompressionMethod method : {cmFastest, cmNormal, cmMaxCompress}) {
+        SCOPED_TRACE(int(method));
+        const AnsiString packed = exportWith(true, method);
+        EXPECT_LT(packed.size() * 2, plain.size());
+        EXPECT_NE(packed.find("\r\nxref\r\n0 "), AnsiString::npos);
+        EXPECT_EQ(packed.find("/ObjStm"), AnsiString::npos);
+        EXPECT_EQ(packed.find("/XRef"), AnsiString::npos);
+        const std::map<int, TObject> objects = ObjectsOf(packed);
+        ASSERT_EQ(objects.size(), plainObjects.size());
+        int streams = 0;
+        for (const auto &[number, o] : objects) {
+            SCOPED_TRACE(number);
+            const TObject &p = plainObjects.at(number);
+            ASSERT_EQ(o.HasStream, p.HasStream);
+            if (!o.HasStream) {
+                // Only the length objects of the page contents differ.
+                if (o.Head != p.Head) {
+                    EXPECT_TRUE(std::regex_match(o.Head, std::regex("\\d+ 0 obj\r\n\\d+\r\n")))
+                        << o.Head;
+                }
+                continue;
+            }
+            ++streams;
+            EXPECT_EQ(Inflated(o.Stream, p.Stream.size()), p.Stream);
+            std::smatch filter;
+            EXPECT_TRUE(std::regex_search(o.Head, filter, std::regex("(\\r\\n| )?/Filter ?/FlateDecode")))
+                << o.Head;
+            AnsiString head = o.Head;
+            head.erase(size_t(filter.position()), size_t(filter.length()));
+            const std::regex length("/Length \\d+");
+            EXPECT_EQ(std::regex_replace(head, length, "/Length"),
+                      std::regex_replace(p.Head, length, "/Length"));
+        }
+        EXPECT_EQ(streams, 2 + 2 + 1 + 1); // two pages, two pictures, the background, its pattern
+    }
+}
+
+// A JPEG picture keeps its own compression: its data is not deflated again.
+TEST(PdfWriter, JpegPicturesAreNotDeflatedAgain)
+{
+    auto report = MakeReport(1, [](TQelQelFile &doc, int) {
+        doc.WriteDrawBitmap(10, 10, BmpBytes(16, 16, 0x00336699));
+    });
+    TZqQelExportPDF w;
+    w.SetExportImageFormat(ifJPG);
+    const AnsiString pdf = ExportToBytes(w, *report);
+    const size_t image = pdf.find("/Subtype/Image");
+    ASSERT_NE(image, AnsiString::npos);
+    const AnsiString head = pdf.substr(image, pdf.find(">>", image) - image);
+    EXPECT_NE(head.find("/Filter/DCTDecode/Length "), AnsiString::npos) << head;
+    EXPECT_EQ(head.find("Flate"), AnsiString::npos) << head;
+    EXPECT_EQ(pdf.compare(pdf.find("stream\r\n", image) + 8, 2, "\xFF\xD8"), 0);
 }
 
 TEST(PdfWriter, ObjectNumbersOfThreePagesInOneFont)
@@ -427,6 +630,7 @@ protected:
     void SetUp() override
     {
         Quiet(W);
+        W.UseCompression = false; // streams read plain
         TZqDocumentInfo info;
         info.PageWidth = 816;
         info.PageHeight = 1056;
@@ -499,7 +703,8 @@ TEST_F(TPdfPage, HatchedRectangle)
     EXPECT_NE(s.find("\r0.0000 792.0000 m 24.0000 792.0000 l\r0.0000 784.0000 m "),
               AnsiString::npos);
     EXPECT_NE(s.find("\rS\r"), AnsiString::npos);
-    EXPECT_NE(s.find("24.0000 -24.0000 re S\rQ"), AnsiString::npos);
+    // The outline on top, closed like every painted outline.
+    EXPECT_NE(s.find("24.0000 -24.0000 re s\rQ"), AnsiString::npos);
 }
 
 TEST_F(TPdfPage, ChordAndArcs)
@@ -550,6 +755,257 @@ TEST_F(TPdfPage, TextFitRotationAndDecorations)
     s = Drawn().substr(before);
     EXPECT_NE(s.find("0.0000 1.0000 -1.0000 0.0000 "), AnsiString::npos) << s;
     EXPECT_NE(s.find(" Tm (Up) Tj"), AnsiString::npos);
+}
+
+// What each drawing operation writes, by pen, brush and the order of its box's corners: the
+// operators and every coordinate. The page is Letter at 96 pixels per inch, so a pixel is 0.75
+// point and the pixel row y is the page height 792 points less 0.75 y.
+namespace shapes
+{
+
+const AnsiString Black = "0.0000 0.0000 0.0000";
+const AnsiString Red = "1.0000 0.0000 0.0000";
+const AnsiString Blue = "0.5020 0.7529 0.9412"; // 0xF0C080
+const AnsiString SolidPen = "[]0 d\r0.7500 w\r" + Black + " RG";
+const AnsiString ClearPen = "0.7500 w\r" + Black + " RG";
+AnsiString Fill(const AnsiString &color)
+{
+    return "\r0 w\r" + color + " rg";
+}
+AnsiString Element(const AnsiString &s)
+{
+    return "q\r" + s + "\rQ\r\n";
+}
+// The hatching of a path: clipped to it, the path stroked with the pen (or ended), the lines in
+// the brush colour, then, with a visible pen, the outline again on top, closed.
+AnsiString Hatched(const AnsiString &state, const AnsiString &path, bool pen,
+                   const AnsiString &lines)
+{
+    AnsiString s = state + "\r" + path + "\rW\r" + (pen ? "s" : "n") + " []0 d\r1 w " + Red +
+                   " RG " + lines + "\rS";
+    if (pen)
+        s += "\r" + state + "\r" + path + " s";
+    return Element(s);
+}
+
+// The box (0, 0)-(32, 32) pixels is x 0 to 24 and y 768 to 792 points; hatch lines 8 points
+// apart, diagonals past the box (the clip cuts them).
+const AnsiString Horizontal = "\r0.0000 792.0000 m 24.0000 792.0000 l"
+                              "\r0.0000 784.0000 m 24.0000 784.0000 l"
+                              "\r0.0000 776.0000 m 24.0000 776.0000 l";
+const AnsiString Vertical = "\r0.0000 792.0000 m 0.0000 768.0000 l"
+                            "\r8.0000 792.0000 m 8.0000 768.0000 l"
+                            "\r16.0000 792.0000 m 16.0000 768.0000 l";
+const AnsiString Forward = "\r24.0000 792.0000 m 24.0000 792.0000 l"
+                           "\r16.0000 792.0000 m 24.0000 784.0000 l"
+                           "\r8.0000 792.0000 m 24.0000 776.0000 l"
+                           "\r0.0000 792.0000 m 24.0000 768.0000 l"
+                           "\r-8.0000 792.0000 m 24.0000 760.0000 l"
+                           "\r-16.0000 792.0000 m 24.0000 752.0000 l";
+const AnsiString Backward = "\r0.0000 792.0000 m 0.0000 792.0000 l"
+                            "\r8.0000 792.0000 m 0.0000 784.0000 l"
+                            "\r16.0000 792.0000 m 0.0000 776.0000 l"
+                            "\r24.0000 792.0000 m 0.0000 768.0000 l"
+                            "\r32.0000 792.0000 m 0.0000 760.0000 l"
+                            "\r40.0000 792.0000 m 0.0000 752.0000 l";
+
+const AnsiString Box = "0.0000 792.0000 24.0000 -24.0000 re";
+const AnsiString ReversedBox = "24.0000 768.0000 -24.0000 24.0000 re";
+// Ellipse (0, 0)-(32, 24): centre (12, 783), control points k = 0.5523 of each half axis away.
+const AnsiString EllipsePath = "12.0000 792.0000 m"
+                               "\r18.6274 792.0000 24.0000 787.9706 24.0000 783.0000 c"
+                               "\r24.0000 778.0294 18.6274 774.0000 12.0000 774.0000 c"
+                               "\r5.3726 774.0000 0.0000 778.0294 0.0000 783.0000 c"
+                               "\r0.0000 787.9706 5.3726 792.0000 12.0000 792.0000 c";
+// Round rectangle (0, 0)-(40, 32) with corners 16 x 8: x 0 to 30, y 768 to 792.
+const AnsiString RoundRectPath = "6.0000 792.0000 m\r24.0000 792.0000 l"
+                                 "\r27.3137 792.0000 30.0000 790.6569 30.0000 789.0000 c"
+                                 "\r30.0000 771.0000 l"
+                                 "\r30.0000 769.3431 27.3137 768.0000 24.0000 768.0000 c"
+                                 "\r6.0000 768.0000 l"
+                                 "\r2.6863 768.0000 0.0000 769.3431 0.0000 771.0000 c"
+                                 "\r0.0000 789.0000 l"
+                                 "\r0.0000 790.6569 2.6863 792.0000 6.0000 792.0000 c";
+// Arcs in the box (0, 0)-(32, 32), counter-clockwise from the right (0 degrees) to the top (90)
+// and on to the left (180).
+const AnsiString QuarterArc = "24.0000 780.0000 m"
+                              "\r24.0000 786.6274 18.6274 792.0000 12.0000 792.0000 c";
+const AnsiString HalfArc = QuarterArc + "\r5.3726 792.0000 0.0000 786.6274 0.0000 780.0000 c";
+const AnsiString ToCentre = "\r12.0000 780.0000 l";
+const AnsiString PieState = SolidPen + "\r0.7500 w\r" + Black + " RG";
+
+} // namespace shapes
+
+TEST_F(TPdfPage, EachShapeByPenBrushAndCornerOrder)
+{
+    using namespace shapes;
+    struct TRow {
+        const char *Name;
+        TPenStyle Pen;
+        TBrushStyle Brush;
+        std::function<void(TZqQelExportPDF &)> Draw;
+        AnsiString Expected;
+    };
+    auto rect = [](int x1, int y1, int x2, int y2) {
+        return [=](TZqQelExportPDF &w) { w.Rectangle(x1, y1, x2, y2); };
+    };
+    const std::vector<TRow> rows = {
+        {"filled rectangle", psSolid, bsSolid, rect(0, 0, 32, 32),
+         Element(SolidPen + Fill(Blue) + "\r" + Box + "\rb*")},
+        {"horizontal hatch", psSolid, bsHorizontal, rect(0, 0, 32, 32),
+         Hatched(SolidPen + Fill(Red), Box, true, Horizontal)},
+        {"horizontal hatch, corners reversed", psSolid, bsHorizontal, rect(32, 32, 0, 0),
+         Hatched(SolidPen + Fill(Red), ReversedBox, true, Horizontal)},
+        {"vertical hatch", psSolid, bsVertical, rect(0, 0, 32, 32),
+         Hatched(SolidPen + Fill(Red), Box, true, Vertical)},
+        {"vertical hatch, corners reversed", psSolid, bsVertical, rect(32, 32, 0, 0),
+         Hatched(SolidPen + Fill(Red), ReversedBox, true, Vertical)},
+        {"forward diagonal hatch", psSolid, bsFDiagonal, rect(0, 0, 32, 32),
+         Hatched(SolidPen + Fill(Red), Box, true, Forward)},
+        {"backward diagonal hatch, corners reversed", psSolid, bsBDiagonal, rect(32, 32, 0, 0),
+         Hatched(SolidPen + Fill(Red), ReversedBox, true, Backward)},
+        {"cross hatch", psSolid, bsCross, rect(0, 0, 32, 32),
+         Hatched(SolidPen + Fill(Red), Box, true, Vertical + Horizontal)},
+        {"diagonal cross hatch", psSolid, bsDiagCross, rect(0, 0, 32, 32),
+         Hatched(SolidPen + Fill(Red), Box, true, Forward + Backward)},
+        {"hatch with a clear pen: no outline", psClear, bsHorizontal, rect(0, 0, 32, 32),
+         Hatched(ClearPen + Fill(Red), Box, false, Horizontal)},
+        {"ellipse", psSolid, bsSolid, [](TZqQelExportPDF &w) { w.Ellipse(0, 0, 32, 24); },
+         Element(SolidPen + Fill(Blue) + "\r" + EllipsePath + "\rb*")},
+        {"ellipse, clear brush", psSolid, bsClear,
+         [](TZqQelExportPDF &w) { w.Ellipse(32, 24, 0, 0); },
+         Element(SolidPen + "\r" + EllipsePath + "\rs")},
+        {"hatched ellipse, clear pen", psClear, bsHorizontal,
+         [](TZqQelExportPDF &w) { w.Ellipse(0, 0, 32, 24); },
+         Hatched(ClearPen + Fill(Red), EllipsePath, false, Horizontal)},
+        {"round rectangle", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.RoundRect(0, 0, 40, 32, 16, 8); },
+         Element(SolidPen + Fill(Blue) + "\r" + RoundRectPath + "\rb*")},
+        {"round rectangle, corners reversed", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.RoundRect(40, 32, 0, 0, 16, 8); },
+         Element(SolidPen + Fill(Blue) + "\r" + RoundRectPath + "\rb*")},
+        {"pie", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
+         Element(PieState + Fill(Blue) + "\r" + QuarterArc + ToCentre + "\rb*")},
+        {"hatched pie: the outline closes at the start", psSolid, bsHorizontal,
+         [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
+         Hatched(PieState + Fill(Red), QuarterArc + ToCentre, true, Horizontal)},
+        {"chord", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.Chord(0, 0, 32, 32, 32, 16, 0, 16); },
+         Element(SolidPen + Fill(Blue) + "\r" + HalfArc + "\rb*")},
+        {"hatched chord", psSolid, bsHorizontal,
+         [](TZqQelExportPDF &w) { w.Chord(0, 0, 32, 32, 32, 16, 0, 16); },
+         Hatched(SolidPen + Fill(Red), HalfArc, true, Horizontal)},
+        {"arc", psSolid, bsSolid, [](TZqQelExportPDF &w) { w.Arc(0, 0, 32, 32, 32, 16, 0, 16); },
+         Element(SolidPen + "\r" + HalfArc + "\rS")},
+        {"arc, dashed pen", psDash, bsSolid,
+         [](TZqQelExportPDF &w) { w.Arc(0, 0, 32, 32, 32, 16, 16, 0); },
+         Element("[16 8]0 d\r0.7500 w\r" + Black + " RG\r" + QuarterArc + "\rS")},
+        {"arc, clear pen: nothing stroked", psClear, bsSolid,
+         [](TZqQelExportPDF &w) { w.Arc(0, 0, 32, 32, 32, 16, 16, 0); },
+         Element(ClearPen + "\r" + QuarterArc + "\rn")},
+        {"hatched polygon: closed outline", psSolid, bsHorizontal,
+         [](TZqQelExportPDF &w) {
+             const TPoint points[] = {{0, 0}, {32, 0}, {0, 32}};
+             w.Polygon(points);
+         },
+         Hatched(SolidPen + Fill(Red),
+                 "0.0000 792.0000 m\r0.0000 792.0000 l\r24.0000 792.0000 l\r0.0000 768.0000 l",
+                 true, Horizontal)},
+    };
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPen pen;
+        pen.SetStyle(row.Pen);
+        W.SelectPen(&pen);
+        TBrush brush;
+        brush.SetColor(row.Brush == bsSolid ? TColor(0xF0C080) : clRed);
+        brush.SetStyle(row.Brush); // after the colour, which makes a clear brush solid
+        W.SelectBrush(&brush);
+        const size_t before = Drawn().size();
+        row.Draw(W);
+        EXPECT_EQ(Drawn().substr(before), row.Expected);
+    }
+}
+
+// A line in each pen style: its dash array in points, stroked there and back ("s", the same
+// line) when solid, stroked open ("S") when dashed, as the way back would dash the gaps over.
+TEST_F(TPdfPage, LinesInEveryPenStyle)
+{
+    struct TRow {
+        TPenStyle Style;
+        const char *Dash, *Paint;
+    };
+    const TRow rows[] = {
+        {psSolid, "[]0 d\r", "s"},         {psDash, "[16 8]0 d\r", "S"},
+        {psDot, "[3 4]0 d\r", "S"},        {psDashDot, "[8 4 2 4]0 d\r", "S"},
+        {psDashDotDot, "[8 4 2 4 2 8]0 d\r", "S"}, {psInsideFrame, "", "s"},
+        {psClear, "", "n"},
+    };
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(row.Dash);
+        TPen pen;
+        pen.SetStyle(row.Style);
+        pen.SetWidth(2);
+        pen.SetColor(clRed);
+        W.SelectPen(&pen);
+        const size_t before = Drawn().size();
+        W.MoveTo(0, 0);
+        W.LineTo(32, 8);
+        EXPECT_EQ(Drawn().substr(before), "q\r" + AnsiString(row.Dash) +
+                                              "1.5000 w\r1.0000 0.0000 0.0000 RG\r"
+                                              "0.0000 792.0000 m\r24.0000 786.0000 l\r" +
+                                              row.Paint + "\rQ\r\n");
+    }
+}
+
+// Rotated text turns about its reference point, as the device turns it: the point of the
+// alignment on the top, the baseline or the bottom of the run. The fake font is 16 pixels high
+// at 12 points (ascent 13, descent 3) and 8 pixels a character. Decorations are offset across
+// the turned baseline.
+TEST_F(TPdfPage, RotatedTextTurnsAboutItsReferencePoint)
+{
+    struct TRow {
+        int Angle;
+        uint16_t Align;
+        const char *Matrix; // the text matrix of "Up" drawn at (100, 100)
+        const char *Underline, *StrikeOut;
+    };
+    const TRow rows[] = {
+        // Baseline 13 pixels right of the point, running up from it.
+        {90, TA_LEFT | TA_TOP, "0.0000 1.0000 -1.0000 0.0000 84.7500 717.0000",
+         "85.7500 717.0000 m\r85.7500 729.0000 l", "81.7500 717.0000 m\r81.7500 729.0000 l"},
+        // Ends at the point, the bottom of the cell on it: the baseline 3 pixels left of it.
+        {90, TA_RIGHT | TA_BOTTOM, "0.0000 1.0000 -1.0000 0.0000 72.7500 705.0000",
+         "73.7500 705.0000 m\r73.7500 717.0000 l", "69.7500 705.0000 m\r69.7500 717.0000 l"},
+        // Upside down, centred: the baseline 13 pixels above the point, starting 8 right of it.
+        {180, TA_CENTER | TA_TOP, "-1.0000 0.0000 0.0000 -1.0000 81.0000 726.7500",
+         "81.0000 727.7500 m\r69.0000 727.7500 l", "81.0000 723.7500 m\r69.0000 723.7500 l"},
+        {270, TA_LEFT | TA_TOP, "0.0000 -1.0000 1.0000 0.0000 65.2500 717.0000",
+         "64.2500 717.0000 m\r64.2500 705.0000 l", "68.2500 717.0000 m\r68.2500 705.0000 l"},
+        // A baseline alignment puts the point on the middle of the run's box (the report's
+        // vertically centred labels): the baseline 5 pixels right of it.
+        {90, TA_LEFT | TA_BASELINE, "0.0000 1.0000 -1.0000 0.0000 78.7500 717.0000",
+         "79.7500 717.0000 m\r79.7500 729.0000 l", "75.7500 717.0000 m\r75.7500 729.0000 l"},
+    };
+    TFont font = MakeFont("Arial", 12);
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(std::to_string(row.Angle) + " " + std::to_string(row.Align));
+        TQelFontRecord record{};
+        record.Underline = record.StrikeOut = 1;
+        record.Escapement = uint16_t(row.Angle * 10);
+        W.SelectFont(font, record);
+        W.SetTextAlign(row.Align);
+        const size_t before = Drawn().size();
+        W.TextOut(100, 100, "Up");
+        const AnsiString s = Drawn().substr(before);
+        EXPECT_NE(s.find(AnsiString(row.Matrix) + " Tm (Up) Tj\rET"), AnsiString::npos) << s;
+        const size_t under = s.find(row.Underline);
+        const size_t strike = s.find(row.StrikeOut);
+        EXPECT_NE(under, AnsiString::npos) << s;
+        EXPECT_NE(strike, AnsiString::npos) << s;
+        EXPECT_LT(under, strike);
+    }
 }
 
 TEST_F(TPdfPage, CharacterSpacingIsSetBackAfterARunThatNeededIt)
@@ -646,6 +1102,94 @@ TEST_F(TPdfPage, AJpegAtItsSizeIsStoredAsItDraws)
     EXPECT_TRUE(pdf.compare(at + head.size(), expected.size(), expected) == 0);
 }
 
+// The samples of the first raw image object of a document, 0xRRGGBB, row by row.
+std::vector<uint32_t> FirstImageSamples(const AnsiString &pdf, int &width, int &height)
+{
+    std::smatch m;
+    const std::regex head("/Width (\\d+)/Height (\\d+)/BitsPerComponent 8/ColorSpace/DeviceRGB"
+                          "/Length (\\d+) >>\r\nstream\r\n");
+    std::vector<uint32_t> samples;
+    if (!std::regex_search(pdf, m, head))
+        return samples;
+    width = std::stoi(m[1]);
+    height = std::stoi(m[2]);
+    const size_t at = size_t(m.position() + m.length());
+    for (size_t i = 0; i + 2 < std::stoul(m[3]); i += 3)
+        samples.push_back(uint32_t(uint8_t(pdf[at + i])) << 16 |
+                          uint32_t(uint8_t(pdf[at + i + 1])) << 8 | uint8_t(pdf[at + i + 2]));
+    return samples;
+}
+
+// A shade is the 8 x 8 pattern of its level in the colours the device gives it: the text colour
+// (the current font's) for the pattern's 0 bits, the background colour (the current brush's, or
+// the last background colour record's) for its 1 bits.
+TEST_F(TPdfPage, ShadesTakeTheTextAndBackgroundColours)
+{
+    TFont font = MakeFont("Arial", 10);
+    font.SetColor(clRed);
+    W.SelectFont(font, TQelFontRecord{});
+    TBrush brush;
+    brush.SetColor(TColor(0xF0C080));
+    W.SelectBrush(&brush);
+    W.ShadeRect(Rect(8, 16, 24, 24), 2);
+    W.EndPage();
+    W.EndDoc();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> samples =
+        FirstImageSamples(AnsiString(Out.Bytes().begin(), Out.Bytes().end()), w, h);
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 8);
+    ASSERT_EQ(samples.size(), 128u);
+    const uint8_t rows[8] = {0x55, 0xBB, 0x66, 0xDD, 0x55, 0xBB, 0x66, 0xDD}; // the dark shade
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool back = rows[y] >> (7 - x % 8) & 1;
+            EXPECT_EQ(samples[size_t(y * 16 + x)], back ? 0x80C0F0u : 0xFF0000u) << x << "," << y;
+        }
+}
+
+// Pictures take the colours a bitmap of the writer's pixel format holds: what a .bmp file of
+// that format keeps of them. 24 bits and more keep every colour.
+TEST(PdfWriter, PicturesTakeTheColoursOfThePixelFormat)
+{
+    TBitmap picture(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            picture.ScanLine(y)[x] = 0xFF000000u | uint32_t(x * 8 + 3) << 16 |
+                                     uint32_t(y * 8 + 5) << 8 | uint32_t((x + y) * 4 + 1);
+    TMemoryStream bmp;
+    picture.SaveToStream(bmp);
+    const AnsiString bmpBytes(bmp.Bytes().begin(), bmp.Bytes().end());
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) { doc.WriteDrawBitmap(10, 10, bmpBytes); });
+    for (TPixelFormat format :
+         {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfDevice, pfCustom}) {
+        SCOPED_TRACE(int(format));
+        // What a .bmp file of the format keeps.
+        TBitmap kept;
+        kept.Assign(picture);
+        kept.SetPixelFormat(format);
+        TMemoryStream file;
+        kept.SaveToStream(file);
+        file.SetPosition(0);
+        kept.LoadFromStream(file);
+        TZqQelExportPDF w;
+        w.UseCompression = false;
+        w.ImagePixelFormat = format;
+        int width = 0, height = 0;
+        const std::vector<uint32_t> samples = FirstImageSamples(ExportToBytes(w, *report), width, height);
+        ASSERT_EQ(samples.size(), 32u * 32u);
+        int differ = 0, changed = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uint32_t got = samples[size_t(y * 32 + x)];
+                differ += got != (kept.ScanLine(y)[x] & 0xFFFFFF);
+                changed += got != (picture.ScanLine(y)[x] & 0xFFFFFF);
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(changed > 0, BitsOfPixelFormat(format) < 24) << changed;
+    }
+}
+
 TEST(PdfWriter, BackgroundImageIsOnePatternOverEveryPage)
 {
     auto report = MakeReport(2, [](TQelQelFile &doc, int page) {
@@ -653,6 +1197,7 @@ TEST(PdfWriter, BackgroundImageIsOnePatternOverEveryPage)
         doc.WriteTextOut(10, 10, "page " + std::to_string(page));
     });
     TZqQelExportPDF w;
+    w.UseCompression = false; // the pattern's content read plain
     auto picture = std::make_unique<TBitmap>(96, 48);
     TPicture background;
     background.SetGraphic(std::move(picture));

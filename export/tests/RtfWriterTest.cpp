@@ -181,9 +181,9 @@ TEST(RtfWriter, DefaultsAndRefusedImageFormat)
     std::vector<AnsiString> errors;
     w.OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
     w.SetExportImageFormat(ifBMP);
-    EXPECT_EQ(w.ExportImageFormat, ifBMP);
+    EXPECT_EQ(w.ExportImageFormat(), ifBMP);
     w.SetExportImageFormat(ifGIF);
-    EXPECT_EQ(w.ExportImageFormat, ifBMP);
+    EXPECT_EQ(w.ExportImageFormat(), ifBMP);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], LoadStr(sZqRtfImageFormatRefused));
 }

@@ -282,6 +282,17 @@ TEST_F(ExportDialogsTest, ProgressWindowCancelStopsTheExport)
     EXPECT_EQ(labels[0], "0 / 5");
 }
 
+// "page / total" in bold.
+TEST_F(ExportDialogsTest, ProgressLabelIsBold)
+{
+    TZqQelExportExcel w;
+    TZqQelExportProgressDlg progress(w);
+    EXPECT_TRUE(progress.lblCurrentPage->Font().Bold);
+    progress.SetTotal(7);
+    progress.SetCurrentPage(3);
+    EXPECT_EQ(progress.lblCurrentPage->Caption(), "3 / 7");
+}
+
 // A page-image writer of its own kind: no dialog here, so it runs as set.
 struct TRawPages : TZqQelExportGraphic {
     void EncodePage(TMetafile &, TStream &) override {}

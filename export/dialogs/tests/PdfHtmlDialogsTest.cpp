@@ -4,9 +4,14 @@
 
 #include "export/tests/ReportFixtures.h"
 #include "platform/gdi/RasterDC.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace qel
 {
@@ -81,7 +86,7 @@ TEST_F(PdfHtmlDialogsTest, PdfDialogShowsAndWritesItsSettings)
     EXPECT_TRUE(w.UseCompression);
     EXPECT_EQ(w.CompressionMethod, cmFastest);
     EXPECT_EQ(w.Encoding, fePDFDocEncoding);
-    EXPECT_EQ(w.ExportImageFormat, ifBMP);
+    EXPECT_EQ(w.ExportImageFormat(), ifBMP);
     EXPECT_EQ(w.Keywords, "k");
 
     result = Run<TZqQelExportPDFDlg>(w, [](TZqQelExportPDFDlg &d) {
@@ -94,6 +99,133 @@ TEST_F(PdfHtmlDialogsTest, PdfDialogShowsAndWritesItsSettings)
     EXPECT_TRUE(w.UseCompression);
     EXPECT_EQ(w.Encoding, fePDFDocEncoding);
     EXPECT_EQ(w.Keywords, "k");
+}
+
+// The compression page as designed: the check box on the top of the compression group's frame,
+// the level inside the group, the encoding below it.
+TEST_F(PdfHtmlDialogsTest, PdfCompressionPageLayout)
+{
+    TZqQelExportPDF w;
+    Run<TZqQelExportPDFDlg>(w, [](TZqQelExportPDFDlg &d) {
+        const struct {
+            const char *Name;
+            TControl *Control;
+            int Left, Top, Width, Height; // 0: any
+        } placed[] = {
+            {"gbPDFOptions", d.gbPDFOptions, 8, 8, 313, 304},
+            {"chkCompressDocument", d.chkCompressDocument, 15, 15, 0, 17},
+            {"gbUseCompression", d.gbUseCompression, 8, 16, 277, 49},
+            {"lblCompressionLevel", d.lblCompressionLevel, 8, 20, 0, 0},
+            {"cbCompressionLevel", d.cbCompressionLevel, 136, 16, 133, 0},
+            {"lblFontEncoding", d.lblFontEncoding, 8, 76, 0, 0},
+            {"cbEncoding", d.cbEncoding, 144, 72, 133, 0},
+        };
+        for (const auto &p : placed) {
+            SCOPED_TRACE(p.Name);
+            EXPECT_EQ(p.Control->Left(), p.Left);
+            EXPECT_EQ(p.Control->Top(), p.Top);
+            if (p.Width) {
+                EXPECT_EQ(p.Control->Width(), p.Width);
+            }
+            if (p.Height) {
+                EXPECT_EQ(p.Control->Height(), p.Height);
+            }
+        }
+        EXPECT_EQ(d.chkCompressDocument->Parent(), d.gbPDFOptions);
+        EXPECT_EQ(d.cbCompressionLevel->Parent(), d.gbUseCompression);
+        EXPECT_EQ(d.cbEncoding->Parent(), d.gbPDFOptions);
+        d.btnCancel->Click();
+    });
+}
+
+// Enabling a group enables or disables everything inside it, also inside its inner groups and
+// pages, and gives its edits and lists the window colour, or the inactive border's when off.
+TEST_F(PdfHtmlDialogsTest, EnablingAGroupSetsTheColoursOfItsEdits)
+{
+    TZqQelExportPDF w;
+    w.UseCompression = false;
+    Run<TZqQelExportPDFDlg>(w, [](TZqQelExportPDFDlg &d) {
+        EXPECT_FALSE(d.cbCompressionLevel->Enabled());
+        EXPECT_EQ(d.cbCompressionLevel->Color(), clInactiveBorder);
+        d.chkCompressDocument->Click();
+        EXPECT_TRUE(d.lblCompressionLevel->Enabled());
+        EXPECT_EQ(d.cbCompressionLevel->Color(), clWindow);
+        d.chkIncludeImages->Click(); // off
+        const std::pair<const char *, TControl *> images[] = {
+            {"cbExportImageFormat", d.cbExportImageFormat},
+            {"edJPEGQuality", d.edJPEGQuality},
+            {"edImageDPI", d.edImageDPI},
+            {"cbImagePixelFormat", d.cbImagePixelFormat}};
+        for (const auto &[name, c] : images) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(c->Enabled());
+            EXPECT_EQ(c->Color(), clInactiveBorder);
+        }
+        EXPECT_FALSE(d.lblImageDPI->Enabled());
+        d.chkIncludeImages->Click(); // on again
+        EXPECT_TRUE(d.edImageDPI->Enabled());
+        EXPECT_EQ(d.edImageDPI->Color(), clWindow);
+        EXPECT_EQ(d.cbImagePixelFormat->Color(), clWindow);
+        EXPECT_EQ(d.cbExportImageFormat->Color(), clWindow);
+        d.btnCancel->Click();
+    });
+    TZqQelExportHTML html;
+    html.ShowNavigator = false;
+    html.OutputStylesToCSSFile = false;
+    Run<TZqQelExportHTMLDlg>(html, [](TZqQelExportHTMLDlg &d) {
+        EXPECT_EQ(d.edCSSFile->Color(), clInactiveBorder);
+        // Inside the navigator group's page control, on its pages.
+        EXPECT_FALSE(d.edFirst->Enabled());
+        EXPECT_EQ(d.edFirst->Color(), clInactiveBorder);
+        EXPECT_EQ(d.edUseGraphicLinksFirst->Color(), clInactiveBorder);
+        EXPECT_EQ(d.cbNavigatorType->Color(), clInactiveBorder);
+        d.chkShowNavigator->Click();
+        EXPECT_TRUE(d.edFirst->Enabled());
+        EXPECT_EQ(d.edFirst->Color(), clWindow);
+        d.btnCancel->Click();
+    });
+}
+
+// The dialog hands the image format to the writer's setter: a format the writer refuses is
+// reported and not taken, whatever a list offers.
+TEST_F(PdfHtmlDialogsTest, TheImageFormatGoesThroughTheWritersSetter)
+{
+    TZqQelExportPDF w;
+    AnsiString error;
+    w.OnError = [&](TQelExportFilter &, const AnsiString &message) { error = message; };
+    const int result = Run<TZqQelExportPDFDlg>(w, [](TZqQelExportPDFDlg &d) {
+        d.cbExportImageFormat->SetItems({"GIF", "JPEG", "BMP"});
+        d.ImageFormatValues = {ifGIF, ifJPG, ifBMP};
+        d.cbExportImageFormat->Select(0);
+        d.btnOK->Click();
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(w.ExportImageFormat(), ifBMP);
+    EXPECT_EQ(AnsiToUtf8(error), "PDF 輸出只支援 JPEG 或 點陣圖兩種格式");
+}
+
+// Without an author the dialog offers the user's name: USER, or where it is unset (CGI
+// programs, services) the name the account database gives the process's user.
+TEST_F(PdfHtmlDialogsTest, TheAuthorDefaultsToTheUsersName)
+{
+    const char *old = std::getenv("USER");
+    const std::string saved = old ? old : "";
+    const passwd *account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    const std::string name = account->pw_name;
+    for (const char *user : {"someone", static_cast<const char *>(nullptr)}) {
+        if (user)
+            setenv("USER", user, 1);
+        else
+            unsetenv("USER");
+        TZqQelExportPDF w;
+        Run<TZqQelExportPDFDlg>(w, [&](TZqQelExportPDFDlg &d) {
+            EXPECT_EQ(d.edAuthor->Text(), user ? std::string(user) : name);
+            d.btnCancel->Click();
+        });
+    }
+    if (old)
+        setenv("USER", saved.c_str(), 1);
 }
 
 TEST_F(PdfHtmlDialogsTest, CancellingThePdfDialogCancelsTheExport)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,19 @@ namespace
 {
 
 const AnsiString Report = "0123456789ABCDEF0123456789ABCDEF.qel";
+
+// The words poppler reads from a PDF file (its page contents are deflated).
+std::string PdfWords(const std::string &file)
+{
+    std::string words;
+    if (FILE *p = ::popen(("pdftotext '" + file + "' - 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            words.append(buf, n);
+        ::pclose(p);
+    }
+    return words;
+}
 
 class WebMainTest : public ::testing::Test
 {
@@ -134,7 +148,7 @@ TEST_F(WebMainTest, PdfHoldsEveryPage)
     std::ifstream in(FRoot + a.Header("Location"), std::ios::binary);
     std::string pdf((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(pdf.find("/Count 3"), std::string::npos);
-    EXPECT_NE(pdf.find("(page 3)"), std::string::npos);
+    EXPECT_NE(PdfWords(FRoot + a.Header("Location")).find("page 3"), std::string::npos);
     EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
 }
 

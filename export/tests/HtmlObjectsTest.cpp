@@ -126,9 +126,8 @@ TEST_F(THtmlPage, TwoParagraphsInOneFlushKeepBothTexts)
     const std::string body = Body();
     EXPECT_NE(body.find("top: 0px; left: 0px; width: 100px; text-align: justify\"> one<BR>"),
               std::string::npos);
-    // (the model puts the gap to the line before as blank lines in front of it)
-    EXPECT_NE(body.find("top: 50px; left: 0px; width: 100px; text-align: justify\"> <BR><BR>two"
-                        "<BR></DIV>"),
+    // Placed at its own position only: no blank lines for the gap to the paragraph before.
+    EXPECT_NE(body.find("top: 50px; left: 0px; width: 100px; text-align: justify\"> two<BR></DIV>"),
               std::string::npos);
 }
 

@@ -268,6 +268,22 @@ TEST(RtfWriter, OneRunFrameHasNoWidthParagraphLinesJoin)
     EXPECT_EQ(Count(rtf, "\\absw"), 1);
 }
 
+TEST(RtfWriter, AParagraphAfterOtherTextInOneFlushIsPlacedByItsPositionOnly)
+{
+    // A title, then a two-line paragraph far below it, flushed together: the paragraph's frame
+    // starts at its own \posy with its own text, not with the gap as blank lines as well.
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        Text(w, 96, 48, "title");
+        const TRect clip{96, 480, 296, 512};
+        w.TextRectAligned(TRect{96, 480, 296, 496}, 96, 480, "one ", false, clip);
+        w.TextRectAligned(TRect{96, 496, 296, 512}, 96, 496, "two", true, clip);
+    });
+    EXPECT_TRUE(Has(rtf, "\\posy7230\\posx1440\\absw3001\\f0\\cf1\\fs20\\qj one two "))
+        << rtf;
+    EXPECT_EQ(Count(rtf, "\\par "), 0) << rtf;
+}
+
 TEST(RtfWriter, RunsAtDifferentPlacesKeepTheirOwnFrames)
 {
     TZqQelExportRTF w;

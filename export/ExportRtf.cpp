@@ -302,8 +302,10 @@ void TZqQelExportRTF::EncodeText(ByteView text, AnsiString &result)
 void TZqQelExportRTF::BeginDoc()
 {
     TZqQelExportDocument::BeginDoc();
-    if (Cancelled())
-        return;
+}
+
+void TZqQelExportRTF::ResetExportState()
+{
     ReleaseRun();
     FLineY = FPrevLineEnd = FLineHeight = 0;
 }

@@ -150,8 +150,10 @@ void TZqQelExportText::BeginDoc()
             throw Exception(LoadStr(sZqPaperTooLarge));
     }
     TZqQelExportDocument::BeginDoc();
-    if (Cancelled())
-        return;
+}
+
+void TZqQelExportText::ResetExportState()
+{
     FSortedRuns.clear();
     FLines.clear();
     FUnmadePageFile = NoUnmadePageFile;

@@ -59,6 +59,7 @@ public:
                          const TRect &clipRect) override;
     int ExecuteSetupDialog() override;
     void CancelDoc() override;
+    void ResetExportState() override;
 
     //----- the grid (for the writer and its tests)
     int CellWidth() const { return FCellWidth; }

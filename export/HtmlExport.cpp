@@ -141,29 +141,29 @@ bool TZqQelExportHTML::HeadAfterLastPage() const
 
 void TZqQelExportHTML::ResolveCSSFileName()
 {
-    FCSSHref.clear();
-    FCSSPath.clear();
+    FRun.CSSHref.clear();
+    FRun.CSSPath.clear();
     if (!OptimizeForIE || !OutputStylesToCSSFile)
         return;
     AnsiString name = SettingPath(CSSFileName);
     if (name.empty())
         name = ExtractFileName(OutputFileName);
-    FCSSHref = ChangeFileExt(name, ".css");
-    FCSSPath = ResolveFolder(FCSSHref, ExtractFilePath(OutputFileName)) + ExtractFileName(FCSSHref);
+    FRun.CSSHref = ChangeFileExt(name, ".css");
+    FRun.CSSPath = ResolveFolder(FRun.CSSHref, ExtractFilePath(OutputFileName)) + ExtractFileName(FRun.CSSHref);
 }
 
 void TZqQelExportHTML::ResolveJavaScriptFileName()
 {
-    FScriptSrc.clear();
-    FScriptPath.clear();
+    FRun.ScriptSrc.clear();
+    FRun.ScriptPath.clear();
     if (!OutputScriptsToJavaScriptFile)
         return;
     AnsiString name = SettingPath(JavaScriptFileName);
     if (name.empty())
         name = ExtractFileName(OutputFileName);
-    FScriptSrc = ChangeFileExt(name, ".js");
-    FScriptPath =
-        ResolveFolder(FScriptSrc, ExtractFilePath(OutputFileName)) + ExtractFileName(FScriptSrc);
+    FRun.ScriptSrc = ChangeFileExt(name, ".js");
+    FRun.ScriptPath =
+        ResolveFolder(FRun.ScriptSrc, ExtractFilePath(OutputFileName)) + ExtractFileName(FRun.ScriptSrc);
 }
 
 void TZqQelExportHTML::ResolveImageFolder()
@@ -171,8 +171,8 @@ void TZqQelExportHTML::ResolveImageFolder()
     AnsiString folder = SettingPath(ImageFolder);
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    FImageFileFolder = ResolveFolder(folder, ExtractFilePath(OutputFileName));
-    FImageURLFolder = HtmlUrlPath(folder);
+    FRun.ImageFileFolder = ResolveFolder(folder, ExtractFilePath(OutputFileName));
+    FRun.ImageURLFolder = HtmlUrlPath(folder);
 }
 
 void TZqQelExportHTML::ResolveFileNames()
@@ -194,9 +194,9 @@ void TZqQelExportHTML::ChooseStreamName()
             folder + StreamBaseName + (n == 0 ? AnsiString() : std::to_string(n)) + ".htm";
         ResolveFileNames();
         const bool taken =
-            FileExists(FImageFileFolder + MakeImageFileName(OutputFileName, ext, 1)) ||
-            (UsesCssFile() && FileExists(FCSSPath)) ||
-            (UsesScriptFile() && FileExists(FScriptPath));
+            FileExists(FRun.ImageFileFolder + MakeImageFileName(OutputFileName, ext, 1)) ||
+            (UsesCssFile() && FileExists(FRun.CSSPath)) ||
+            (UsesScriptFile() && FileExists(FRun.ScriptPath));
         if (!taken)
             return;
     }
@@ -207,6 +207,7 @@ void TZqQelExportHTML::MakePageFileNames()
 {
     if (!PerPageFiles() || PagesToExport() == 1)
         return;
+    FRun.FirstUnmadePage = GeneratedFiles().size();
     const AnsiString ext = ExtractFileExt(OutputFileName);
     for (int k = 2; k <= PagesToExport(); ++k)
         MakeReportFileName(
@@ -233,37 +234,30 @@ void TZqQelExportHTML::MeasureNavigator()
         h = 1.5 * picture.Height();
     }
     if (FNavigator.NavigatorOrientation == noHorizontal) {
-        FNavigatorWidth = 4 * w;
-        FNavigatorHeight = h;
+        FRun.NavigatorWidth = 4 * w;
+        FRun.NavigatorHeight = h;
     } else {
-        FNavigatorWidth = w;
-        FNavigatorHeight = 4 * h;
+        FRun.NavigatorWidth = w;
+        FRun.NavigatorHeight = 4 * h;
     }
 }
 
 //----- the export
+
+void TZqQelExportHTML::ResetExportState()
+{
+    FRun = TRun{};
+}
 
 void TZqQelExportHTML::BeginDoc()
 {
     TZqQelExportDocument::BeginDoc();
     if (Cancelled())
         return;
-    FImageFiles.clear();
-    FStyleList.clear();
-    FStyleIndex.clear();
-    FPageBuffer.clear();
-    FSpool.reset();
-    FBackgroundUrl.reset();
-    FLastFontValid = false;
-    FPositionPrefix = OptimizeForIE ? AnsiString() : AnsiString("position:absolute; ");
-    FCssWritten = FScriptWritten = false;
-    FPicturesLeftOutTold = false;
-    FSideFiles = !CallerOwnsStream() || !Trim(SideFileFolder).empty();
-    FPageFilesMade = GeneratedFiles().size();
+    FRun.PositionPrefix = OptimizeForIE ? AnsiString() : AnsiString("position:absolute; ");
+    FRun.SideFiles = !CallerOwnsStream() || !Trim(SideFileFolder).empty();
     if (CallerOwnsStream()) {
-        FCSSHref = FCSSPath = FScriptSrc = FScriptPath = AnsiString();
-        FImageFileFolder = FImageURLFolder = AnsiString();
-        if (FSideFiles)
+        if (FRun.SideFiles)
             ChooseStreamName();
     } else {
         ResolveFileNames();
@@ -277,7 +271,7 @@ void TZqQelExportHTML::BeginPage()
     if (Cancelled())
         return;
     TZqQelExportDocument::BeginPage();
-    FPageBuffer.clear();
+    FRun.PageBuffer.clear();
 }
 
 double TZqQelExportHTML::PageTopOffset() const
@@ -296,13 +290,13 @@ AnsiString TZqQelExportHTML::PageEnd()
     const int k = PagesExported(), n = PagesToExport();
     AnsiString s;
     if (!PerPageFiles() && PageEndLines)
-        s += "<DIV STYLE=\"" + FPositionPrefix +
+        s += "<DIV STYLE=\"" + FRun.PositionPrefix +
              "top: " + HtmlNumber(PageTopOffset() + pageHeight) +
              "px\"><HR SIZE= 2 WIDTH= " + HtmlNumber(pageWidth - 10) + " NOSHADE></DIV>" + CRLF;
     if (UsesNavigator() && n > 1)
         s += BuildNavigatorElement(
-            FNavigator, BuildNavigatorLinks(FNavigator, GeneratedFiles(), k, n), FPositionPrefix,
-            pageWidth, pageHeight, FNavigatorWidth, FNavigatorHeight);
+            FNavigator, BuildNavigatorLinks(FNavigator, GeneratedFiles(), k, n), FRun.PositionPrefix,
+            pageWidth, pageHeight, FRun.NavigatorWidth, FRun.NavigatorHeight);
     if (PerPageFiles() || k >= n)
         s += AnsiString("</BODY>") + CRLF + "</HTML>" + CRLF;
     return s;
@@ -312,9 +306,9 @@ void TZqQelExportHTML::WritePageFile(const AnsiString &head)
 {
     const int k = PagesExported();
     AnsiString page;
-    page.reserve(head.size() + FPageBuffer.size() + 512);
+    page.reserve(head.size() + FRun.PageBuffer.size() + 512);
     page += head;
-    page += FPageBuffer;
+    page += FRun.PageBuffer;
     page += PageEnd();
     if (k <= 1) {
         WriteString(page);
@@ -332,31 +326,31 @@ void TZqQelExportHTML::WritePageFile(const AnsiString &head)
         DoError(LoadStr(sZqCannotCreateFile));
         return;
     }
-    FPageFilesMade = size_t(k); // made: a cancel from here on deletes it
+    FRun.FirstUnmadePage = size_t(k); // made: a cancel from here on deletes it
     file->WriteBuffer(page.data(), int64_t(page.size()));
 }
 
 void TZqQelExportHTML::WriteSpooled(const AnsiString &text)
 {
-    if (!FSpool)
-        FSpool = std::make_unique<TQelStream>();
-    FSpool->WriteBuffer(text.data(), int64_t(text.size()));
+    if (!FRun.Spool)
+        FRun.Spool = std::make_unique<TQelStream>();
+    FRun.Spool->WriteBuffer(text.data(), int64_t(text.size()));
 }
 
 void TZqQelExportHTML::FinishSpool()
 {
     WriteString(HTMLHeader());
-    if (!FSpool)
+    if (!FRun.Spool)
         return;
-    FSpool->SetPosition(0);
+    FRun.Spool->SetPosition(0);
     AnsiString chunk(size_t(1) << 16, '\0');
     for (;;) {
-        const int64_t got = FSpool->Read(chunk.data(), int64_t(chunk.size()));
+        const int64_t got = FRun.Spool->Read(chunk.data(), int64_t(chunk.size()));
         if (got <= 0)
             break;
         WriteString(ByteView(chunk.data(), size_t(got)));
     }
-    FSpool.reset();
+    FRun.Spool.reset();
 }
 
 void TZqQelExportHTML::EndPage()
@@ -374,17 +368,17 @@ void TZqQelExportHTML::EndPage()
         if (Cancelled())
             return;
     } else if (HeadAfterLastPage()) {
-        FPageBuffer += PageEnd();
-        WriteSpooled(FPageBuffer);
+        FRun.PageBuffer += PageEnd();
+        WriteSpooled(FRun.PageBuffer);
         if (last)
             FinishSpool();
     } else {
         if (k == 1)
             WriteString(HTMLHeader());
-        FPageBuffer += PageEnd();
-        WriteString(FPageBuffer);
+        FRun.PageBuffer += PageEnd();
+        WriteString(FRun.PageBuffer);
     }
-    FPageBuffer.clear();
+    FRun.PageBuffer.clear();
     TZqQelExportDocument::EndPage();
     if (last && !PerPageFiles())
         CloseOutputFile();
@@ -417,7 +411,7 @@ AnsiString TZqQelExportHTML::HTMLHeader()
          "Reporter\">";
     s += CRLF;
     if (UsesCssFile()) {
-        s += "<LINK rel=\"stylesheet\" href=\"" + HtmlUrlPath(FCSSHref) + "\" type=\"text/css\">" +
+        s += "<LINK rel=\"stylesheet\" href=\"" + HtmlUrlPath(FRun.CSSHref) + "\" type=\"text/css\">" +
              CRLF;
     } else {
         s += "<STYLE>";
@@ -441,10 +435,10 @@ AnsiString TZqQelExportHTML::HTMLHeader()
     if (floating) {
         s += "<SCRIPT LANGUAGE=\"JavaScript\"";
         if (UsesScriptFile())
-            s += " src=\"" + HtmlUrlPath(FScriptSrc) + "\">";
+            s += " src=\"" + HtmlUrlPath(FRun.ScriptSrc) + "\">";
         else
             s += AnsiString(">") + CRLF + "<!--" + CRLF +
-                 BuildNavigatorScript(FNavigator, FNavigatorWidth, FNavigatorHeight) + CRLF + "-->";
+                 BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight) + CRLF + "-->";
         s += CRLF;
         s += "</SCRIPT>";
         s += CRLF;
@@ -486,12 +480,12 @@ AnsiString TZqQelExportHTML::BuildFontStyle(const TZqFontAttrib &font)
 
 int TZqQelExportHTML::StyleIndex(const AnsiString &style)
 {
-    auto found = FStyleIndex.find(style);
-    if (found != FStyleIndex.end())
+    auto found = FRun.StyleIndex.find(style);
+    if (found != FRun.StyleIndex.end())
         return found->second;
-    const int index = int(FStyleList.size());
-    FStyleList.push_back(style);
-    FStyleIndex.emplace(style, index);
+    const int index = int(FRun.StyleList.size());
+    FRun.StyleList.push_back(style);
+    FRun.StyleIndex.emplace(style, index);
     return index;
 }
 
@@ -504,12 +498,12 @@ AnsiString TZqQelExportHTML::FontStyleClass(const TZqFontAttrib &font)
     };
     if (same(font, FDefaultFontAttrib))
         return AnsiString();
-    if (!FLastFontValid || !same(font, FLastFont)) {
-        FLastFontClass = "\" CLASS=\"S" + HtmlNumber(StyleIndex("font: " + BuildFontStyle(font)));
-        FLastFont = font;
-        FLastFontValid = true;
+    if (!FRun.LastFontValid || !same(font, FRun.LastFont)) {
+        FRun.LastFontClass = "\" CLASS=\"S" + HtmlNumber(StyleIndex("font: " + BuildFontStyle(font)));
+        FRun.LastFont = font;
+        FRun.LastFontValid = true;
     }
-    return FLastFontClass;
+    return FRun.LastFontClass;
 }
 
 AnsiString TZqQelExportHTML::BorderStyleClass(int width, TColor color)
@@ -523,19 +517,19 @@ AnsiString TZqQelExportHTML::BorderStyleClass(int width, TColor color)
 AnsiString TZqQelExportHTML::BuildStyleClasses() const
 {
     AnsiString s;
-    for (size_t n = 0; n < FStyleList.size(); ++n)
-        s += CRLF + (".S" + HtmlNumber(double(n)) + " {" + FStyleList[n] + "}");
+    for (size_t n = 0; n < FRun.StyleList.size(); ++n)
+        s += CRLF + (".S" + HtmlNumber(double(n)) + " {" + FRun.StyleList[n] + "}");
     return s;
 }
 
 AnsiString TZqQelExportHTML::BuildBodyBackgroundStyle()
 {
-    if (!FBackgroundUrl) {
+    if (!FRun.BackgroundUrl) {
         // The background picture is saved once per export, whatever number of heads name it.
-        FBackgroundUrl = std::make_unique<AnsiString>();
+        FRun.BackgroundUrl = std::make_unique<AnsiString>();
         TGraphic *graphic = BackgroundImage().Graphic();
         if (graphic && !graphic->Empty()) {
-            if (!FSideFiles) {
+            if (!FRun.SideFiles) {
                 TellPicturesLeftOut();
             } else {
                 TBitmap bitmap(std::max(1, graphic->Width()), std::max(1, graphic->Height()));
@@ -543,25 +537,25 @@ AnsiString TZqQelExportHTML::BuildBodyBackgroundStyle()
                 bitmap.Canvas().Draw(0, 0, *graphic);
                 AnsiString saved;
                 qel::SaveImageFile(bitmap, ExportImageFormat, JPEGQuality,
-                                   FImageFileFolder +
+                                   FRun.ImageFileFolder +
                                        WithoutExtension(ExtractFileName(OutputFileName)) +
                                        "BgImage",
                                    saved);
-                *FBackgroundUrl =
-                    "url(" + FImageURLFolder + HtmlUrlPath(ExtractFileName(saved)) + ") ";
+                *FRun.BackgroundUrl =
+                    "url(" + FRun.ImageURLFolder + HtmlUrlPath(ExtractFileName(saved)) + ") ";
             }
         }
     }
     const char *repeat = BackgroundImageDisplayType == dtTile ? "repeat" : "no-repeat";
-    return "BODY {background: " + *FBackgroundUrl + "#" + ColorToHtmlHex(BackgroundColor) + " " +
+    return "BODY {background: " + *FRun.BackgroundUrl + "#" + ColorToHtmlHex(BackgroundColor) + " " +
            repeat + " " + BackgroundPosition(BackgroundImageDisplayType) + " fixed}";
 }
 
 void TZqQelExportHTML::TellPicturesLeftOut()
 {
-    if (FPicturesLeftOutTold)
+    if (FRun.PicturesLeftOutTold)
         return;
-    FPicturesLeftOutTold = true;
+    FRun.PicturesLeftOutTold = true;
     DoError(sZqPicturesLeftOut);
 }
 
@@ -596,17 +590,14 @@ void TZqQelExportHTML::EndDoc()
             css += BuildStyleClasses();
             css += CRLF;
             css += SpanRule;
-            WriteSideFile(FCSSPath, css, sZqCannotCreateCss, FCssWritten);
+            WriteSideFile(FRun.CSSPath, css, sZqCannotCreateCss, FRun.CssWritten);
         }
-        FStyleList.clear();
-        FStyleIndex.clear();
-        FLastFontValid = false;
         if (UsesScriptFile())
-            WriteSideFile(FScriptPath,
-                          BuildNavigatorScript(FNavigator, FNavigatorWidth, FNavigatorHeight),
-                          sZqCannotCreateScript, FScriptWritten);
+            WriteSideFile(FRun.ScriptPath,
+                          BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight),
+                          sZqCannotCreateScript, FRun.ScriptWritten);
     }
-    FSpool.reset();
+    FRun.Spool.reset();
     TZqQelExportDocument::EndDoc();
 }
 
@@ -616,12 +607,12 @@ void TZqQelExportHTML::PrepareEMail()
     TZqEMailInfo *info = EMailInfoForUpdate();
     if (!info)
         return;
-    for (const AnsiString &name : FImageFiles)
+    for (const AnsiString &name : FRun.ImageFiles)
         info->Attachments.push_back(name);
     if (UsesCssFile())
-        info->Attachments.push_back(FCSSPath);
+        info->Attachments.push_back(FRun.CSSPath);
     if (UsesScriptFile())
-        info->Attachments.push_back(FScriptPath);
+        info->Attachments.push_back(FRun.ScriptPath);
 }
 
 void TZqQelExportHTML::CancelDoc()
@@ -629,17 +620,16 @@ void TZqQelExportHTML::CancelDoc()
     if (Finished())
         return;
     // Page files named at the start but not made yet were never ours to delete.
-    for (size_t i = FPageFilesMade; i < GeneratedFiles().size(); ++i)
+    for (size_t i = FRun.FirstUnmadePage; i < GeneratedFiles().size(); ++i)
         ForgetGeneratedFile(i);
     TZqQelExportDocument::CancelDoc();
-    for (const AnsiString &name : FImageFiles)
+    for (const AnsiString &name : FRun.ImageFiles)
         DeleteFileQuiet(name);
-    if (FCssWritten)
-        DeleteFileQuiet(FCSSPath);
-    if (FScriptWritten)
-        DeleteFileQuiet(FScriptPath);
-    FCssWritten = FScriptWritten = false;
-    FSpool.reset();
+    if (FRun.CssWritten)
+        DeleteFileQuiet(FRun.CSSPath);
+    if (FRun.ScriptWritten)
+        DeleteFileQuiet(FRun.ScriptPath);
+    FRun.Spool.reset();
 }
 
 } // namespace qel

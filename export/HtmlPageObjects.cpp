@@ -75,7 +75,7 @@ void TZqQelExportHTML::AppendNumber(double value)
     char buf[32];
     const auto result =
         std::to_chars(buf, buf + sizeof buf, static_cast<long long>(RoundHalfEven(value)));
-    FPageBuffer.append(buf, size_t(result.ptr - buf));
+    FRun.PageBuffer.append(buf, size_t(result.ptr - buf));
 }
 
 //----- text
@@ -121,7 +121,7 @@ void TZqQelExportHTML::FlushText()
 void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
 {
     if (run.Font.Angle != 0) {
-        if (!FSideFiles) {
+        if (!FRun.SideFiles) {
             TellPicturesLeftOut();
             return;
         }
@@ -130,7 +130,7 @@ void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
             run.Text, run.Font.Angle, x, y, run.Width, run.Height, run.Flags, run.Font);
         AnsiString alt, file;
         if (SaveImageFile(*bitmap, alt, bitmap->Width(), bitmap->Height(), file))
-            WriteImageDiv(FImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, x, y,
+            WriteImageDiv(FRun.ImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, x, y,
                           bitmap->Width(), bitmap->Height());
         return;
     }
@@ -148,21 +148,21 @@ void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
             align = "; text-align: right";
         EncodeText(run.Text, text);
     }
-    FPageBuffer += "<DIV STYLE=\"";
-    FPageBuffer += FPositionPrefix;
-    FPageBuffer += "top: ";
+    FRun.PageBuffer += "<DIV STYLE=\"";
+    FRun.PageBuffer += FRun.PositionPrefix;
+    FRun.PageBuffer += "top: ";
     AppendNumber(PageTopOffset() + run.Y);
-    FPageBuffer += "px; left: ";
+    FRun.PageBuffer += "px; left: ";
     AppendNumber(run.X);
-    FPageBuffer += "px; width: ";
+    FRun.PageBuffer += "px; width: ";
     AppendNumber(width);
-    FPageBuffer += "px";
-    FPageBuffer += align;
-    FPageBuffer += FontStyleClass(run.Font);
-    FPageBuffer += "\">";
-    FPageBuffer += text;
-    FPageBuffer += "</DIV>";
-    FPageBuffer += CRLF;
+    FRun.PageBuffer += "px";
+    FRun.PageBuffer += align;
+    FRun.PageBuffer += FontStyleClass(run.Font);
+    FRun.PageBuffer += "\">";
+    FRun.PageBuffer += text;
+    FRun.PageBuffer += "</DIV>";
+    FRun.PageBuffer += CRLF;
 }
 
 //----- rectangles and lines
@@ -178,28 +178,28 @@ void TZqQelExportHTML::WriteRectDiv(double left, double top, double width, doubl
         height = -height;
         top -= height;
     }
-    FPageBuffer += "<DIV STYLE=\"";
-    FPageBuffer += FPositionPrefix;
-    FPageBuffer += "font: 0pt; top: ";
+    FRun.PageBuffer += "<DIV STYLE=\"";
+    FRun.PageBuffer += FRun.PositionPrefix;
+    FRun.PageBuffer += "font: 0pt; top: ";
     AppendNumber(PageTopOffset() + top);
-    FPageBuffer += "px; left: ";
+    FRun.PageBuffer += "px; left: ";
     AppendNumber(left);
-    FPageBuffer += "px; width: ";
+    FRun.PageBuffer += "px; width: ";
     AppendNumber(width);
-    FPageBuffer += "px; height: ";
+    FRun.PageBuffer += "px; height: ";
     AppendNumber(height);
-    FPageBuffer += "px; ";
+    FRun.PageBuffer += "px; ";
     const TBrush &brush = CurrentBrush();
     if (brush.Style() != bsClear) {
-        FPageBuffer += "background-color: #";
-        FPageBuffer += ColorToHtmlHex(brush.Color());
+        FRun.PageBuffer += "background-color: #";
+        FRun.PageBuffer += ColorToHtmlHex(brush.Color());
     }
     const TPen &pen = CurrentPen();
     if (pen.Style() != psClear)
         // A rectangle one pixel wide or high draws its outline one pixel thinner.
-        FPageBuffer += BorderStyleClass(thin ? pen.Width() - 1 : pen.Width(), pen.Color());
-    FPageBuffer += "\"></DIV>";
-    FPageBuffer += CRLF;
+        FRun.PageBuffer += BorderStyleClass(thin ? pen.Width() - 1 : pen.Width(), pen.Color());
+    FRun.PageBuffer += "\"></DIV>";
+    FRun.PageBuffer += CRLF;
 }
 
 void TZqQelExportHTML::LineTo(int x, int y)
@@ -223,25 +223,25 @@ void TZqQelExportHTML::LineTo(int x, int y)
                 width = pen.Width();
                 border = "; border-left: ";
             }
-            FPageBuffer += "<DIV STYLE=\"font: 0pt; ";
-            FPageBuffer += FPositionPrefix;
-            FPageBuffer += "top: ";
+            FRun.PageBuffer += "<DIV STYLE=\"font: 0pt; ";
+            FRun.PageBuffer += FRun.PositionPrefix;
+            FRun.PageBuffer += "top: ";
             AppendNumber(PageTopOffset() + top - 1);
-            FPageBuffer += "px; left: ";
+            FRun.PageBuffer += "px; left: ";
             AppendNumber(left);
-            FPageBuffer += "px; width: ";
+            FRun.PageBuffer += "px; width: ";
             AppendNumber(width);
-            FPageBuffer += "px; height: ";
+            FRun.PageBuffer += "px; height: ";
             AppendNumber(height);
-            FPageBuffer += "px";
-            FPageBuffer += border;
+            FRun.PageBuffer += "px";
+            FRun.PageBuffer += border;
             AppendNumber(pen.Width());
-            FPageBuffer += "px ";
-            FPageBuffer += PenStyleWord(pen.Style());
-            FPageBuffer += " #";
-            FPageBuffer += ColorToHtmlHex(pen.Color());
-            FPageBuffer += "\"></DIV>";
-            FPageBuffer += CRLF;
+            FRun.PageBuffer += "px ";
+            FRun.PageBuffer += PenStyleWord(pen.Style());
+            FRun.PageBuffer += " #";
+            FRun.PageBuffer += ColorToHtmlHex(pen.Color());
+            FRun.PageBuffer += "\"></DIV>";
+            FRun.PageBuffer += CRLF;
         } else if (PictureAllowed(true)) {
             auto bitmap = LineBitmap(pen, x0, y0, x, y);
             WritePicture(*bitmap, left, top, bitmap->Width(), bitmap->Height());
@@ -276,7 +276,7 @@ bool TZqQelExportHTML::PictureAllowed(bool option)
         FlushText();
     if (!option || Cancelled())
         return false;
-    if (!FSideFiles) {
+    if (!FRun.SideFiles) {
         TellPicturesLeftOut();
         return false;
     }
@@ -321,13 +321,13 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
         CancelDoc();
         return false;
     }
-    fileName = FImageFileFolder + MakeImageFileName(OutputFileName, LoadStr(sZqImageExtBmp),
-                                                    int(FImageFiles.size()) + 1);
+    fileName = FRun.ImageFileFolder + MakeImageFileName(OutputFileName, LoadStr(sZqImageExtBmp),
+                                                    int(FRun.ImageFiles.size()) + 1);
     if (OnMakeImageFileName)
         OnMakeImageFileName(*this, fileName, altText, PagesExported());
     AnsiString saved;
     qel::SaveImageFile(*bitmap, ExportImageFormat, JPEGQuality, WithoutExtension(fileName), saved);
-    FImageFiles.push_back(saved);
+    FRun.ImageFiles.push_back(saved);
     fileName = saved;
     return true;
 }
@@ -335,26 +335,26 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
 void TZqQelExportHTML::WriteImageDiv(const AnsiString &src, const AnsiString &altText, double left,
                                      double top, double width, double height)
 {
-    FPageBuffer += "<DIV STYLE=\"";
-    FPageBuffer += FPositionPrefix;
-    FPageBuffer += "top: ";
+    FRun.PageBuffer += "<DIV STYLE=\"";
+    FRun.PageBuffer += FRun.PositionPrefix;
+    FRun.PageBuffer += "top: ";
     AppendNumber(PageTopOffset() + top);
-    FPageBuffer += "px; left: ";
+    FRun.PageBuffer += "px; left: ";
     AppendNumber(left);
-    FPageBuffer += "px; width: ";
+    FRun.PageBuffer += "px; width: ";
     AppendNumber(width);
-    FPageBuffer += "px; height: ";
+    FRun.PageBuffer += "px; height: ";
     AppendNumber(height);
-    FPageBuffer += "px;\"><IMG SRC=\"";
-    FPageBuffer += src;
-    FPageBuffer += "\" ALT=\"";
-    AppendHtmlEscaped(FPageBuffer, altText);
-    FPageBuffer += "\" Width=";
+    FRun.PageBuffer += "px;\"><IMG SRC=\"";
+    FRun.PageBuffer += src;
+    FRun.PageBuffer += "\" ALT=\"";
+    AppendHtmlEscaped(FRun.PageBuffer, altText);
+    FRun.PageBuffer += "\" Width=";
     AppendNumber(width);
-    FPageBuffer += " Height=";
+    FRun.PageBuffer += " Height=";
     AppendNumber(height);
-    FPageBuffer += "></DIV>";
-    FPageBuffer += CRLF;
+    FRun.PageBuffer += "></DIV>";
+    FRun.PageBuffer += CRLF;
 }
 
 void TZqQelExportHTML::WritePicture(TGraphic &graphic, double left, double top, double width,
@@ -363,7 +363,7 @@ void TZqQelExportHTML::WritePicture(TGraphic &graphic, double left, double top, 
     AnsiString alt, file;
     if (!SaveImageFile(graphic, alt, width, height, file))
         return;
-    WriteImageDiv(FImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, left, top, width,
+    WriteImageDiv(FRun.ImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, left, top, width,
                   height);
 }
 

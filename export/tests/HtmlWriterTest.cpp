@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace qel
 {
@@ -345,6 +346,53 @@ TEST(HtmlWriter, EveryExportNumbersItsPicturesAndClassesAfresh)
     w.ExportToFile(*report, dir / "second.htm", 1);
     EXPECT_EQ(w.ImageFiles().front(), dir / "second_I0001.jpg");
     EXPECT_EQ(ReadWholeFile(dir / "first.css"), ReadWholeFile(dir / "second.css"));
+}
+
+TEST(HtmlWriter, AFailingExportLeavesEveryFileOfTheExportBeforeAlone)
+{
+    // A good export, then one that fails before it writes anything (a range without pages, a
+    // damaged report, an output that can't be made): the first export's files all stay.
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TMemoryStream damaged;
+    damaged.WriteBuffer("QEL but not a report", 20);
+    struct TCase {
+        const char *Name;
+        std::function<void(TQuietHtml &w)> Fail;
+    } cases[] = {
+        {"empty range", [&](TQuietHtml &w) {
+             w.SetPages("9");
+             w.ExportToFile(*report, dir / "second.htm", 1);
+         }},
+        {"damaged report", [&](TQuietHtml &w) {
+             try {
+                 w.ExportToFile(damaged, dir / "second.htm", 1);
+             } catch (const Exception &) {
+             }
+         }},
+        {"output that can't be made", [&](TQuietHtml &w) {
+             w.ExportToFile(*report, dir / "no/such/folder/second.htm", 1);
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQuietHtml w;
+        w.ExportToFile(*report, dir / "first.htm", 1);
+        ASSERT_FALSE(w.Cancelled());
+        auto names = [&] {
+            std::vector<std::string> list;
+            for (const auto &[name, text] : FolderContents(dir.Dir.Path()))
+                list.push_back(name);
+            return list;
+        };
+        const std::vector<std::string> before = names();
+        ASSERT_EQ(before, (std::vector<std::string>{"first.css", "first.htm", "first.js",
+                                                    "first0002.htm", "first0003.htm",
+                                                    "first_I0001.jpg", "first_I0002.jpg"}));
+        c.Fail(w);
+        EXPECT_TRUE(w.Cancelled());
+        EXPECT_EQ(names(), before);
+    }
 }
 
 } // namespace

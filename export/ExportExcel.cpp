@@ -31,20 +31,6 @@ void PutRecord(AnsiString &out, uint16_t type, const AnsiString &data)
     out += data;
 }
 
-AnsiString WithoutLineBreaks(const AnsiString &text)
-{
-    AnsiString out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 AnsiString Double(double v)
 {
     AnsiString out(8, '\0');
@@ -223,7 +209,8 @@ TZqExcelCellType TZqQelExportExcel::NumberType(const AnsiString &text) const
 void TZqQelExportExcel::MakeCell(const TZqTextDetails &run)
 {
     TZqExcelTextDetails cell;
-    cell.Text = WithoutLineBreaks(run.Text);
+    cell.Text = run.Text;
+    StripLineBreaks(cell.Text);
     cell.Font = run.Font;
     AddFont(run.Font.Name, run.Font.Size, run.Font.Style);
     cell.Flags = run.Flags;

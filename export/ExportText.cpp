@@ -21,23 +21,6 @@ constexpr int CellFontPoints = 10;
 constexpr const char *CellSample = "W";
 constexpr char FormFeed = '\f';
 
-// Removes the CR LF pairs of text in place; text without a CR is left untouched.
-void StripLineBreaks(AnsiString &text)
-{
-    size_t from = text.find('\r');
-    if (from == AnsiString::npos)
-        return;
-    size_t to = from;
-    for (size_t i = from; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        text[to++] = text[i];
-    }
-    text.resize(to);
-}
-
 } // namespace
 
 int BlankLines(TTextLineSpacing spacing)

@@ -7,6 +7,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
 #include "report/format/QelStream.h"
 
@@ -25,7 +26,6 @@ constexpr int sZqHtmlExtension2 = 65231;
 constexpr int sZqImageExtBmp = 65212;
 constexpr int sZqImageExtJpg = 65209;
 
-constexpr const char *CRLF = "\r\n";
 constexpr const char *SpanRule = "SPAN {position: absolute; visibility: hidden}";
 constexpr const char *StreamBaseName = "Dummy";
 constexpr int MaxStreamNames = 100000;
@@ -34,28 +34,11 @@ constexpr int MaxStreamNames = 100000;
 constexpr const char *sZqPicturesLeftOut =
     "Pictures are left out of this HTML: stream output was given no folder for its side files.";
 
-AnsiString Trim(const AnsiString &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
-// A path from a setting, where "\" separates folders as "/" does.
+// A path from a setting, where "\\" separates folders as "/" does: only a "\\" that is a
+// character of its own, not the trail byte of a double-byte character.
 AnsiString SettingPath(const AnsiString &s)
 {
-    AnsiString out = Trim(s);
-    std::replace(out.begin(), out.end(), '\\', '/');
-    return out;
-}
-
-AnsiString WithoutExtension(const AnsiString &path)
-{
-    const AnsiString ext = ExtractFileExt(path);
-    return path.substr(0, path.size() - ext.size());
+    return ReplaceText(Trim(s), "\\", "/");
 }
 
 // Where the BODY rule puts the background picture.
@@ -189,14 +172,17 @@ void TZqQelExportHTML::ChooseStreamName()
     const AnsiString folder = IncludeTrailingPathDelimiter(SettingPath(SideFileFolder));
     const AnsiString ext =
         LoadStr(ExportImageFormat == ifBMP ? sZqImageExtBmp : sZqImageExtJpg); // as saved
+    // A style sheet or script that the settings name is the same file for every output name:
+    // it is written again, and no reason to take another name.
+    const bool ownCss = Trim(CSSFileName).empty(), ownScript = Trim(JavaScriptFileName).empty();
     for (int n = 0; n < MaxStreamNames; ++n) {
         OutputFileName =
             folder + StreamBaseName + (n == 0 ? AnsiString() : std::to_string(n)) + ".htm";
         ResolveFileNames();
         const bool taken =
             FileExists(FRun.ImageFileFolder + MakeImageFileName(OutputFileName, ext, 1)) ||
-            (UsesCssFile() && FileExists(FRun.CSSPath)) ||
-            (UsesScriptFile() && FileExists(FRun.ScriptPath));
+            (ownCss && UsesCssFile() && FileExists(FRun.CSSPath)) ||
+            (ownScript && UsesScriptFile() && FileExists(FRun.ScriptPath));
         if (!taken)
             return;
     }
@@ -208,7 +194,8 @@ void TZqQelExportHTML::MakePageFileNames()
     if (!PerPageFiles() || PagesToExport() == 1)
         return;
     FRun.FirstUnmadePage = GeneratedFiles().size();
-    const AnsiString ext = ExtractFileExt(OutputFileName);
+    // The output name's extension when the writer lists it, else the writer's first one.
+    const AnsiString ext = ListedExtension(OutputFileName);
     for (int k = 2; k <= PagesToExport(); ++k)
         MakeReportFileName(
             ExtractFilePath(OutputFileName) + MakePageFileName(OutputFileName, ext, k), k);
@@ -292,13 +279,13 @@ AnsiString TZqQelExportHTML::PageEnd()
     if (!PerPageFiles() && PageEndLines)
         s += "<DIV STYLE=\"" + FRun.PositionPrefix +
              "top: " + HtmlNumber(PageTopOffset() + pageHeight) +
-             "px\"><HR SIZE= 2 WIDTH= " + HtmlNumber(pageWidth - 10) + " NOSHADE></DIV>" + CRLF;
+             "px\"><HR SIZE= 2 WIDTH= " + HtmlNumber(pageWidth - 10) + " NOSHADE></DIV>" + ZqLineBreak;
     if (UsesNavigator() && n > 1)
         s += BuildNavigatorElement(
             FNavigator, BuildNavigatorLinks(FNavigator, GeneratedFiles(), k, n), FRun.PositionPrefix,
             pageWidth, pageHeight, FRun.NavigatorWidth, FRun.NavigatorHeight);
     if (PerPageFiles() || k >= n)
-        s += AnsiString("</BODY>") + CRLF + "</HTML>" + CRLF;
+        s += AnsiString("</BODY>") + ZqLineBreak + "</HTML>" + ZqLineBreak;
     return s;
 }
 
@@ -328,6 +315,7 @@ void TZqQelExportHTML::WritePageFile(const AnsiString &head)
     }
     FRun.FirstUnmadePage = size_t(k); // made: a cancel from here on deletes it
     file->WriteBuffer(page.data(), int64_t(page.size()));
+    file->Flush(); // on disk now, as the first page's file, so a late write error fails the export
 }
 
 void TZqQelExportHTML::WriteSpooled(const AnsiString &text)
@@ -392,64 +380,65 @@ AnsiString TZqQelExportHTML::HTMLHeader()
     const bool floating = FloatingNavigator();
     AnsiString s;
     s += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 transitional//EN\">";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "<HTML> <HEAD>";
-    s += CRLF;
+    s += ZqLineBreak;
     // First in the head, so that browsers find it in their first look at the bytes.
     const AnsiString encoding = HtmlEncodingForCodePage(codePage);
     if (!encoding.empty())
         s += "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=" + encoding + "\">" +
-             CRLF;
-    s += "<TITLE>" + HtmlEscape(Title) + "</TITLE>" + CRLF;
+             ZqLineBreak;
+    s += "<TITLE>" + HtmlEscape(Title) + "</TITLE>" + ZqLineBreak;
     s += "<META HTTP-EQUIV=\"Content-Style-Type\" CONTENT=\"text/css\" CHARSET=\"" +
-         CharsetNameForCodePage(codePage) + "\">" + CRLF;
-    s += "<META NAME=\"Subject\" CONTENT=\"" + HtmlEscape(Subject) + "\">" + CRLF;
-    s += "<META NAME=\"Keywords\" CONTENT=\"" + HtmlEscape(Keywords) + "\">" + CRLF;
-    s += "<META NAME=\"Author\" CONTENT=\"" + HtmlEscape(Author) + "\">" + CRLF;
-    s += "<META NAME=\"Creator\" CONTENT=\"" + HtmlEscape(Creator) + "\">" + CRLF;
+         CharsetNameForCodePage(codePage) + "\">" + ZqLineBreak;
+    s += "<META NAME=\"Subject\" CONTENT=\"" + HtmlEscape(Subject) + "\">" + ZqLineBreak;
+    s += "<META NAME=\"Keywords\" CONTENT=\"" + HtmlEscape(Keywords) + "\">" + ZqLineBreak;
+    s += "<META NAME=\"Author\" CONTENT=\"" + HtmlEscape(Author) + "\">" + ZqLineBreak;
+    s += "<META NAME=\"Creator\" CONTENT=\"" + HtmlEscape(Creator) + "\">" + ZqLineBreak;
     s += "<META NAME=\"Producer\" CONTENT=\"Torvanik QelReporter Export Filters V1.0 for Qel "
          "Reporter\">";
-    s += CRLF;
+    s += ZqLineBreak;
     if (UsesCssFile()) {
         s += "<LINK rel=\"stylesheet\" href=\"" + HtmlUrlPath(FRun.CSSHref) + "\" type=\"text/css\">" +
-             CRLF;
+             ZqLineBreak;
     } else {
         s += "<STYLE>";
-        s += CRLF;
+        s += ZqLineBreak;
         s += "<!--";
-        s += CRLF;
+        s += ZqLineBreak;
         if (UsesNavigator())
-            s += BuildNavigatorLinkStyles(FNavigator) + CRLF;
+            s += BuildNavigatorLinkStyles(FNavigator) + ZqLineBreak;
         s += BuildBodyBackgroundStyle();
         if (OptimizeForIE)
-            s += CRLF +
-                 ("DIV {position:absolute; font:" + BuildFontStyle(FDefaultFontAttrib) + "}") +
+            s += ZqLineBreak +
+                 ("DIV {position:absolute; font:" + BuildFontStyle(FDefaultFontAttrib) +
+                  "; white-space: nowrap}") +
                  BuildStyleClasses();
         s += SpanRule;
-        s += CRLF;
+        s += ZqLineBreak;
         s += "-->";
-        s += CRLF;
+        s += ZqLineBreak;
         s += "</STYLE>";
-        s += CRLF;
+        s += ZqLineBreak;
     }
     if (floating) {
         s += "<SCRIPT LANGUAGE=\"JavaScript\"";
         if (UsesScriptFile())
             s += " src=\"" + HtmlUrlPath(FRun.ScriptSrc) + "\">";
         else
-            s += AnsiString(">") + CRLF + "<!--" + CRLF +
-                 BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight) + CRLF + "-->";
-        s += CRLF;
+            s += AnsiString(">") + ZqLineBreak + "<!--" + ZqLineBreak +
+                 BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight) + ZqLineBreak + "-->";
+        s += ZqLineBreak;
         s += "</SCRIPT>";
-        s += CRLF;
+        s += ZqLineBreak;
     }
     s += "</HEAD>";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "<BODY BGCOLOR = \"#FFFFFF\"";
     if (floating)
         s += " onLoad=\"initNavigator()\"";
     s += ">";
-    s += CRLF;
+    s += ZqLineBreak;
     return s;
 }
 
@@ -464,7 +453,7 @@ AnsiString TZqQelExportHTML::BuildFontStyle(const TZqFontAttrib &font)
         s += ' ';
     auto cached = FCssFontNames.find(font.Name);
     if (cached == FCssFontNames.end())
-        cached = FCssFontNames.emplace(font.Name, CssFontName(font.Name)).first;
+        cached = FCssFontNames.emplace(font.Name, CssFontFamily(font.Name)).first;
     s += HtmlNumber(std::abs(font.Size)) + "pt " + cached->second;
     const bool underline = font.Style.Contains(fsUnderline);
     const bool strikeOut = font.Style.Contains(fsStrikeOut);
@@ -518,7 +507,7 @@ AnsiString TZqQelExportHTML::BuildStyleClasses() const
 {
     AnsiString s;
     for (size_t n = 0; n < FRun.StyleList.size(); ++n)
-        s += CRLF + (".S" + HtmlNumber(double(n)) + " {" + FRun.StyleList[n] + "}");
+        s += ZqLineBreak + (".S" + HtmlNumber(double(n)) + " {" + FRun.StyleList[n] + "}");
     return s;
 }
 
@@ -538,7 +527,7 @@ AnsiString TZqQelExportHTML::BuildBodyBackgroundStyle()
                 AnsiString saved;
                 qel::SaveImageFile(bitmap, ExportImageFormat, JPEGQuality,
                                    FRun.ImageFileFolder +
-                                       WithoutExtension(ExtractFileName(OutputFileName)) +
+                                       ChangeFileExt(ExtractFileName(OutputFileName), "") +
                                        "BgImage",
                                    saved);
                 *FRun.BackgroundUrl =
@@ -584,11 +573,11 @@ void TZqQelExportHTML::EndDoc()
             AnsiString css;
             if (UsesNavigator())
                 css += BuildNavigatorLinkStyles(FNavigator);
-            css += CRLF + BuildBodyBackgroundStyle();
-            css += CRLF + ("DIV {position:absolute; font: " + BuildFontStyle(FDefaultFontAttrib) +
-                           "; text-align: left}");
+            css += ZqLineBreak + BuildBodyBackgroundStyle();
+            css += ZqLineBreak + ("DIV {position:absolute; font: " + BuildFontStyle(FDefaultFontAttrib) +
+                           "; text-align: left; white-space: nowrap}");
             css += BuildStyleClasses();
-            css += CRLF;
+            css += ZqLineBreak;
             css += SpanRule;
             WriteSideFile(FRun.CSSPath, css, sZqCannotCreateCss, FRun.CssWritten);
         }

@@ -2,8 +2,10 @@
 
 #include "export/ExportUtils.h"
 #include "export/HtmlText.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
 
 #include <cstdio>
@@ -28,7 +30,38 @@ constexpr const char *CRLF = "\r\n";
 // "Spt Name" of the link font.
 AnsiString LinkFontText(const TZqHTMLNavigator &nav)
 {
-    return HtmlNumber(nav.LinkFont().Size()) + "pt " + CssFontName(nav.LinkFont().Name());
+    return HtmlNumber(nav.LinkFont().Size()) + "pt " + CssFontFamily(nav.LinkFont().Name());
+}
+
+// A link's text as the page shows it. Webdings draws its arrows at the codes of digits, so a
+// browser without the font (every one but on Windows) would show the digits: the four arrows
+// the navigator uses go out as the Unicode characters they are, which common fonts draw, and
+// browsers with Webdings show them all the same. Every other text is escaped as it is.
+AnsiString LinkText(const TZqHTMLNavigator &nav, const AnsiString &text)
+{
+    if (!SameText(nav.LinkFont().Name(), "Webdings"))
+        return HtmlEscape(text);
+    AnsiString out;
+    for (size_t i = 0, n = 0; i < text.size(); i += n) {
+        n = CharLength(text, i);
+        switch (n == 1 ? text[i] : '\0') {
+        case '7': // first: a bar and a pointer to the left
+            out += "|&#x25C4;";
+            break;
+        case '3': // previous
+            out += "&#x25C4;";
+            break;
+        case '4': // next
+            out += "&#x25BA;";
+            break;
+        case '8': // last
+            out += "&#x25BA;|";
+            break;
+        default:
+            out += HtmlEscape(ByteView(text).substr(i, n));
+        }
+    }
+    return out;
 }
 
 // Column 0..2 and row 0..2 of a position.
@@ -111,7 +144,7 @@ AnsiString BuildNavigatorLinks(const TZqHTMLNavigator &nav, const std::vector<An
         const AnsiString title = HtmlEscape(LoadStr(titleId));
         if (nav.UseTextLinks)
             return "<A " + (href.empty() ? AnsiString("disabled ") : href) + "TITLE=\"" + title +
-                   "\">" + HtmlEscape(text) + "</A>";
+                   "\">" + LinkText(nav, text) + "</A>";
         return "<A " + href + "TITLE=\"" + title + "\"><IMG SRC=\"" + HtmlEscape(picture) +
                "\" ALT=\"" + title + "\"></A>";
     };

@@ -20,36 +20,10 @@ namespace qel
 namespace
 {
 
-constexpr const char *CRLF = "\r\n";
 constexpr int sZqImageExtBmp = 65212;
 
 // Three characters of code 1 in front of a text: the rest goes out with its spaces as they are.
 constexpr ByteView RawTextMarker("\x01\x01\x01", 3);
-
-AnsiString WithoutExtension(const AnsiString &path)
-{
-    const AnsiString ext = ExtractFileExt(path);
-    return path.substr(0, path.size() - ext.size());
-}
-
-// The text of a justified paragraph: escaped, its line ends written as "<BR>".
-AnsiString ParagraphHtml(const AnsiString &text)
-{
-    AnsiString escaped;
-    escaped.reserve(text.size() + 16);
-    AppendHtmlEscaped(escaped, text);
-    AnsiString out;
-    out.reserve(escaped.size() + 16);
-    for (size_t i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] == '\r' && i + 1 < escaped.size() && escaped[i + 1] == '\n') {
-            out += "<BR>";
-            ++i;
-        } else {
-            out += escaped[i];
-        }
-    }
-    return out;
-}
 
 const char *PenStyleWord(TPenStyle style)
 {
@@ -93,27 +67,13 @@ void TZqQelExportHTML::FlushText()
 {
     if (Cancelled())
         return;
-    TZqTextRuns &runs = TextRuns();
-    size_t i = 0;
-    while (i < runs.size() && !Cancelled()) {
-        if (!(runs[i].Flags & tfJustify)) {
-            WriteTextDiv(runs[i]);
-            ++i;
-            continue;
-        }
-        // The lines of one justified paragraph (one clip rectangle) become one DIV at its
-        // first line, which the browser fills and justifies.
-        size_t j = i;
-        AnsiString collected;
-        while (j < runs.size() && (runs[j].Flags & tfJustify) &&
-               runs[j].ClipRect == runs[i].ClipRect) {
-            collected += ' ';
-            collected += runs[j].Text;
-            ++j;
-        }
-        runs[i].Text = std::move(collected);
-        WriteTextDiv(runs[i]);
-        i = j;
+    // Every run is a DIV at its own place, the lines of a justified paragraph too: positioned
+    // text never wraps, so each line keeps the report's line and place whatever font a browser
+    // draws it in.
+    for (TZqTextDetails &run : TextRuns()) {
+        if (Cancelled())
+            break;
+        WriteTextDiv(run);
     }
     ClearTextRuns();
 }
@@ -138,8 +98,11 @@ void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
     double width = run.Width;
     AnsiString text;
     if (run.Flags & tfJustify) {
+        // The line breaks around a justified line tell where its paragraph ends and where
+        // blank lines lie; its place says that already.
         align = "; text-align: justify";
-        text = ParagraphHtml(run.Text);
+        StripLineBreaks(run.Text);
+        AppendHtmlEscaped(text, run.Text);
         width = run.ClipRect.Right - run.ClipRect.Left;
     } else {
         if (run.Flags & tfCenter)
@@ -158,11 +121,13 @@ void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
     AppendNumber(width);
     FRun.PageBuffer += "px";
     FRun.PageBuffer += align;
+    if (!OptimizeForIE) // with classes the DIV rule says it
+        FRun.PageBuffer += "; white-space: nowrap";
     FRun.PageBuffer += FontStyleClass(run.Font);
     FRun.PageBuffer += "\">";
     FRun.PageBuffer += text;
     FRun.PageBuffer += "</DIV>";
-    FRun.PageBuffer += CRLF;
+    FRun.PageBuffer += ZqLineBreak;
 }
 
 //----- rectangles and lines
@@ -199,7 +164,7 @@ void TZqQelExportHTML::WriteRectDiv(double left, double top, double width, doubl
         // A rectangle one pixel wide or high draws its outline one pixel thinner.
         FRun.PageBuffer += BorderStyleClass(thin ? pen.Width() - 1 : pen.Width(), pen.Color());
     FRun.PageBuffer += "\"></DIV>";
-    FRun.PageBuffer += CRLF;
+    FRun.PageBuffer += ZqLineBreak;
 }
 
 void TZqQelExportHTML::LineTo(int x, int y)
@@ -241,7 +206,7 @@ void TZqQelExportHTML::LineTo(int x, int y)
             FRun.PageBuffer += " #";
             FRun.PageBuffer += ColorToHtmlHex(pen.Color());
             FRun.PageBuffer += "\"></DIV>";
-            FRun.PageBuffer += CRLF;
+            FRun.PageBuffer += ZqLineBreak;
         } else if (PictureAllowed(true)) {
             auto bitmap = LineBitmap(pen, x0, y0, x, y);
             WritePicture(*bitmap, left, top, bitmap->Width(), bitmap->Height());
@@ -326,7 +291,7 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
     if (OnMakeImageFileName)
         OnMakeImageFileName(*this, fileName, altText, PagesExported());
     AnsiString saved;
-    qel::SaveImageFile(*bitmap, ExportImageFormat, JPEGQuality, WithoutExtension(fileName), saved);
+    qel::SaveImageFile(*bitmap, ExportImageFormat, JPEGQuality, ChangeFileExt(fileName, ""), saved);
     FRun.ImageFiles.push_back(saved);
     fileName = saved;
     return true;
@@ -354,7 +319,7 @@ void TZqQelExportHTML::WriteImageDiv(const AnsiString &src, const AnsiString &al
     FRun.PageBuffer += " Height=";
     AppendNumber(height);
     FRun.PageBuffer += "></DIV>";
-    FRun.PageBuffer += CRLF;
+    FRun.PageBuffer += ZqLineBreak;
 }
 
 void TZqQelExportHTML::WritePicture(TGraphic &graphic, double left, double top, double width,

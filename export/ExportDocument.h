@@ -16,6 +16,7 @@
 #pragma once
 
 #include "export/ExportFilter.h"
+#include "export/ExportUtils.h"
 #include "platform/gdi/Graphics.h"
 #include "platform/graphics/PixelFormat.h"
 
@@ -64,8 +65,6 @@ using TZqTextRuns = std::vector<TZqTextDetails>;
 
 enum TZqExportImageFormat { ifGIF, ifJPG, ifBMP };
 enum TZqRichTextEncodingType { rtImage, rtPlainText };
-
-inline constexpr const char *ZqLineBreak = "\r\n";
 
 class TZqQelExportDocument : public TZqQelExportFilter
 {

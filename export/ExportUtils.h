@@ -17,6 +17,10 @@
 namespace qel
 {
 
+// The line break of every text file the writers make (and of the breaks the document model puts
+// around justified lines): CR LF.
+inline constexpr const char *ZqLineBreak = "\r\n";
+
 //----- units
 // ScreenPixelsPerInch() comes from platform/gdi/DeviceContext.h.
 double PixelsToPoints(double x); // x / ScreenPixelsPerInch * 72

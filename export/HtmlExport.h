@@ -160,7 +160,6 @@ private:
     bool PictureAllowed(bool option);
     void TellPicturesLeftOut();
     int StyleIndex(const AnsiString &style);
-    void AppendNumber(double value);
 
     TFont FDefaultFont;
     TZqFontAttrib FDefaultFontAttrib;

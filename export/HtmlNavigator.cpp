@@ -4,11 +4,9 @@
 #include "export/HtmlText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
-#include "platform/rtl/MathUtil.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
 
-#include <cstdio>
 
 namespace qel
 {
@@ -24,8 +22,6 @@ constexpr int sZqLinkTitleFirst = 65223;
 constexpr int sZqLinkTitlePrev = 65224;
 constexpr int sZqLinkTitleNext = 65225;
 constexpr int sZqLinkTitleLast = 65226;
-
-constexpr const char *CRLF = "\r\n";
 
 // "Spt Name" of the link font.
 AnsiString LinkFontText(const TZqHTMLNavigator &nav)
@@ -76,13 +72,6 @@ int RowOf(TZqHTMLNavigatorPosition p)
 }
 
 } // namespace
-
-AnsiString HtmlNumber(double value)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(RoundHalfEven(value)));
-    return buf;
-}
 
 TZqHTMLNavigator::TZqHTMLNavigator()
     : LinkTextFirst(LoadStr(sZqLinkTextFirst)), LinkTextNext(LoadStr(sZqLinkTextNext)),
@@ -160,7 +149,7 @@ AnsiString BuildNavigatorLinkStyles(const TZqHTMLNavigator &nav)
     const AnsiString rest = font + "; text-decoration: none; color: #" +
                             ColorToHtmlHex(nav.LinkFont().Color()) +
                             "; background-color: transparent}";
-    return "A:link {font: " + rest + CRLF + "A:visited {font: " + rest + CRLF +
+    return "A:link {font: " + rest + ZqLineBreak + "A:visited {font: " + rest + ZqLineBreak +
            "A:hover {font: " + font + "; text-decoration: none; color: #" +
            ColorToHtmlHex(nav.LinkHoverForeColor) + "; background-color: #" +
            ColorToHtmlHex(nav.LinkHoverBackColor) + "}";
@@ -197,36 +186,36 @@ AnsiString BuildNavigatorScript(const TZqHTMLNavigator &nav, double width, doubl
                          "window.pageXOffset + 'px';}";
     AnsiString s;
     s += "function floatNavigator(){";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "\tif (document.all){" + place + ";}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "\telse if(document.getElementById){document.getElementById(";
     s += follow;
-    s += CRLF;
+    s += ZqLineBreak;
     s += "}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "if (document.all){window.onresize = SetResizeLeft;window.onscroll = floatNavigator;}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "else setInterval ('floatNavigator()', 100);";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "function initNavigator(){";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "if (document.all){" + place + ";document.all.ZqNavigator.style.visibility = 'visible';}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "\telse if (document.getElementById){document.getElementById('ZqNavigator').style.top = "
          "window.pageYOffset + 'px';document.getElementById('ZqNavigator').style.left = "
          "window.pageXOffset + 'px';document.getElementById('ZqNavigator').style.visibility = "
          "'visible';}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "function SetResizeLeft(){";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "\tif (document.all){" + place + ";}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "\telse if (document.getElementById){document.getElementById(";
     s += follow;
-    s += CRLF;
+    s += ZqLineBreak;
     s += "}";
     return s;
 }
@@ -239,14 +228,14 @@ AnsiString BuildNavigatorElement(const TZqHTMLNavigator &nav, const AnsiString &
         "font: " + LinkFontText(nav) + "; color: #" + ColorToHtmlHex(nav.LinkFont().Color());
     if (nav.NavigatorType == ntFixedToScreen)
         return "<SPAN ID=\"ZqNavigator\"><DIV STYLE=\"" + positionPrefix + font + "\">" + links +
-               "</DIV>" + CRLF + "</SPAN>";
+               "</DIV>" + ZqLineBreak + "</SPAN>";
     const double lefts[3] = {0, (pageWidth - width) / 2, pageWidth - width};
     const double tops[3] = {0, (pageHeight - height) / 2, pageHeight - height};
     return "<DIV STYLE=\"" + positionPrefix +
            "top: " + HtmlNumber(tops[RowOf(nav.NavigatorPosition)]) +
            "px; left: " + HtmlNumber(lefts[ColumnOf(nav.NavigatorPosition)]) + "px; " +
            (nav.NavigatorOrientation == noVertical ? "width: 1px; " : "") + font + "\">" + links +
-           "</DIV>" + CRLF;
+           "</DIV>" + ZqLineBreak;
 }
 
 } // namespace qel

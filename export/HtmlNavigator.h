@@ -74,7 +74,4 @@ AnsiString BuildNavigatorElement(const TZqHTMLNavigator &nav, const AnsiString &
                                  const AnsiString &positionPrefix, double pageWidth,
                                  double pageHeight, double width, double height);
 
-// Whole numbers as the writer writes them: rounded to the nearest, halves to even.
-AnsiString HtmlNumber(double value);
-
 } // namespace qel

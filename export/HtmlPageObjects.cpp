@@ -10,7 +10,6 @@
 #include "platform/rtl/StringTable.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,14 +42,6 @@ bool HatchedBrush(const TBrush &brush)
 }
 
 } // namespace
-
-void TZqQelExportHTML::AppendNumber(double value)
-{
-    char buf[32];
-    const auto result =
-        std::to_chars(buf, buf + sizeof buf, static_cast<long long>(RoundHalfEven(value)));
-    FRun.PageBuffer.append(buf, size_t(result.ptr - buf));
-}
 
 //----- text
 
@@ -114,11 +105,11 @@ void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
     FRun.PageBuffer += "<DIV STYLE=\"";
     FRun.PageBuffer += FRun.PositionPrefix;
     FRun.PageBuffer += "top: ";
-    AppendNumber(PageTopOffset() + run.Y);
+    AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + run.Y);
     FRun.PageBuffer += "px; left: ";
-    AppendNumber(run.X);
+    AppendHtmlNumber(FRun.PageBuffer, run.X);
     FRun.PageBuffer += "px; width: ";
-    AppendNumber(width);
+    AppendHtmlNumber(FRun.PageBuffer, width);
     FRun.PageBuffer += "px";
     FRun.PageBuffer += align;
     if (!OptimizeForIE) // with classes the DIV rule says it
@@ -146,13 +137,13 @@ void TZqQelExportHTML::WriteRectDiv(double left, double top, double width, doubl
     FRun.PageBuffer += "<DIV STYLE=\"";
     FRun.PageBuffer += FRun.PositionPrefix;
     FRun.PageBuffer += "font: 0pt; top: ";
-    AppendNumber(PageTopOffset() + top);
+    AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + top);
     FRun.PageBuffer += "px; left: ";
-    AppendNumber(left);
+    AppendHtmlNumber(FRun.PageBuffer, left);
     FRun.PageBuffer += "px; width: ";
-    AppendNumber(width);
+    AppendHtmlNumber(FRun.PageBuffer, width);
     FRun.PageBuffer += "px; height: ";
-    AppendNumber(height);
+    AppendHtmlNumber(FRun.PageBuffer, height);
     FRun.PageBuffer += "px; ";
     const TBrush &brush = CurrentBrush();
     if (brush.Style() != bsClear) {
@@ -191,16 +182,16 @@ void TZqQelExportHTML::LineTo(int x, int y)
             FRun.PageBuffer += "<DIV STYLE=\"font: 0pt; ";
             FRun.PageBuffer += FRun.PositionPrefix;
             FRun.PageBuffer += "top: ";
-            AppendNumber(PageTopOffset() + top - 1);
+            AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + top - 1);
             FRun.PageBuffer += "px; left: ";
-            AppendNumber(left);
+            AppendHtmlNumber(FRun.PageBuffer, left);
             FRun.PageBuffer += "px; width: ";
-            AppendNumber(width);
+            AppendHtmlNumber(FRun.PageBuffer, width);
             FRun.PageBuffer += "px; height: ";
-            AppendNumber(height);
+            AppendHtmlNumber(FRun.PageBuffer, height);
             FRun.PageBuffer += "px";
             FRun.PageBuffer += border;
-            AppendNumber(pen.Width());
+            AppendHtmlNumber(FRun.PageBuffer, pen.Width());
             FRun.PageBuffer += "px ";
             FRun.PageBuffer += PenStyleWord(pen.Style());
             FRun.PageBuffer += " #";
@@ -303,21 +294,21 @@ void TZqQelExportHTML::WriteImageDiv(const AnsiString &src, const AnsiString &al
     FRun.PageBuffer += "<DIV STYLE=\"";
     FRun.PageBuffer += FRun.PositionPrefix;
     FRun.PageBuffer += "top: ";
-    AppendNumber(PageTopOffset() + top);
+    AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + top);
     FRun.PageBuffer += "px; left: ";
-    AppendNumber(left);
+    AppendHtmlNumber(FRun.PageBuffer, left);
     FRun.PageBuffer += "px; width: ";
-    AppendNumber(width);
+    AppendHtmlNumber(FRun.PageBuffer, width);
     FRun.PageBuffer += "px; height: ";
-    AppendNumber(height);
+    AppendHtmlNumber(FRun.PageBuffer, height);
     FRun.PageBuffer += "px;\"><IMG SRC=\"";
     FRun.PageBuffer += src;
     FRun.PageBuffer += "\" ALT=\"";
     AppendHtmlEscaped(FRun.PageBuffer, altText);
     FRun.PageBuffer += "\" Width=";
-    AppendNumber(width);
+    AppendHtmlNumber(FRun.PageBuffer, width);
     FRun.PageBuffer += " Height=";
-    AppendNumber(height);
+    AppendHtmlNumber(FRun.PageBuffer, height);
     FRun.PageBuffer += "></DIV>";
     FRun.PageBuffer += ZqLineBreak;
 }

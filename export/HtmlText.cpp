@@ -1,6 +1,9 @@
 #include "export/HtmlText.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/MathUtil.h"
+
+#include <charconv>
 
 namespace qel
 {
@@ -140,6 +143,21 @@ AnsiString CssFontFamily(ByteView name)
         }
     }
     return "'" + Utf8ToAnsi(Utf32ToUtf8(kept)) + "'";
+}
+
+void AppendHtmlNumber(AnsiString &out, double value)
+{
+    char buf[32];
+    const auto result =
+        std::to_chars(buf, buf + sizeof buf, static_cast<long long>(RoundHalfEven(value)));
+    out.append(buf, size_t(result.ptr - buf));
+}
+
+AnsiString HtmlNumber(double value)
+{
+    AnsiString out;
+    AppendHtmlNumber(out, value);
+    return out;
 }
 
 AnsiString CharsetNameForCodePage(int codePage)

@@ -32,6 +32,11 @@ AnsiString HtmlUrlPath(ByteView path);
 // ({ } ; : " ' < > \ & and control characters) is dropped.
 AnsiString CssFontFamily(ByteView name);
 
+// Whole numbers as the writer writes them: rounded to the nearest, halves to even. The second
+// form appends to out (the hot path of the page writer).
+AnsiString HtmlNumber(double value);
+void AppendHtmlNumber(AnsiString &out, double value);
+
 // The name the CHARSET attribute of the head gives a code page (empty for one not listed).
 AnsiString CharsetNameForCodePage(int codePage);
 // The encoding label browsers read from a content-type declaration: "big5" for 950,

@@ -332,6 +332,18 @@ std::vector<uint8_t> JpegBytes(const TBitmap &bitmap, int quality)
 
 } // namespace
 
+void ReduceToPixelFormat(TBitmap &bitmap)
+{
+    if (BitsOfPixelFormat(bitmap.PixelFormat()) >= 24 && !bitmap.Monochrome())
+        return;
+    TMemoryStream bytes;
+    bitmap.SaveToStream(bytes);
+    bytes.SetPosition(0);
+    const TPixelFormat format = bitmap.PixelFormat();
+    bitmap.LoadFromStream(bytes);
+    bitmap.SetPixelFormat(format);
+}
+
 std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(const TBitmap &bitmap,
                                                     TZqExportImageFormat format, int quality)
 {

@@ -73,6 +73,10 @@ TBitmap *BitmapAsDrawn(TGraphic &graphic, int width, int height);
 // new bitmap first; the pixels are the same either way.
 void StretchGraphicToBitmap(TGraphic &graphic, TBitmap &bitmap);
 
+// Gives the pixels of a bitmap the colours its pixel format holds (formats of fewer than 24 bits,
+// and black and white, go through their .bmp encoding and back), for encoders that read the
+// pixels themselves (JPEG, GIF) rather than the bitmap's .bmp file.
+void ReduceToPixelFormat(TBitmap &bitmap);
 // JPEG data of a bitmap at quality (1..100); every format gives JPEG. The encoder reads the
 // bitmap's rows in place (no copy of its pixels).
 std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(const TBitmap &bitmap,

@@ -1,5 +1,6 @@
 #include "export/ExportImages.h"
 
+#include "export/ExportBitmaps.h"
 #include "export/ExportHost.h"
 #include "export/ExportMessages.h"
 #include "platform/graphics/GifEncoder.h"
@@ -13,20 +14,6 @@ namespace qel
 
 namespace
 {
-
-// Pixels as a bitmap of the format holds them: formats of fewer colours than 24 bits go through
-// their .bmp encoding and back, so the encoders see the reduced colours.
-void ReduceToPixelFormat(TBitmap &bitmap)
-{
-    if (BitsOfPixelFormat(bitmap.PixelFormat()) >= 24 && !bitmap.Monochrome())
-        return;
-    TMemoryStream bytes;
-    bitmap.SaveToStream(bytes);
-    bytes.SetPosition(0);
-    const TPixelFormat format = bitmap.PixelFormat();
-    bitmap.LoadFromStream(bytes);
-    bitmap.SetPixelFormat(format);
-}
 
 int ShowDialog(TZqQelExportFilter &filter)
 {

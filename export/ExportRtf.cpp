@@ -475,13 +475,16 @@ void TZqQelExportRTF::WritePageLines()
         AnsiString segment = "{\\cgrid0\\plain \\tab}{" + FontWords(run, true) + " " + text +
                              "}{\\cgrid0" + StyleWords(run.Font.Style, false) + " " + "}";
         const double xRel = run.X - leftMargin;
+        // A text left of the left margin is reached by a tab at the margin: readers take a
+        // negative tab stop for none.
+        auto tabAt = [](double pixels) { return IntToStr(std::max(0, Twips(pixels))); };
         AnsiString tab;
         if (run.Flags & tfRight)
-            tab = "\\tqr\\tx" + IntToStr(Twips(xRel + run.Width));
+            tab = "\\tqr\\tx" + tabAt(xRel + run.Width);
         else if (run.Flags & tfCenter)
-            tab = "\\tqc\\tx" + IntToStr(Twips(xRel + run.Width / 2));
+            tab = "\\tqc\\tx" + tabAt(xRel + run.Width / 2);
         else
-            tab = "\\tx" + IntToStr(Twips(xRel));
+            tab = "\\tx" + tabAt(xRel);
         AddLineSegment(std::move(segment), std::move(tab), int(RoundHalfEven(xRel)));
     }
     WriteTextLine(false);
@@ -495,10 +498,12 @@ void TZqQelExportRTF::WriteTextLine(bool moreToCome)
         return;
     const TZqDocumentInfo *info = DocumentInfo();
     AnsiString line;
-    if (FPrevLineEnd == 0)
-        line = "\\pard\\sl-" + IntToStr(Twips(FLineY - (info ? info->TopMargin : 0))) + "\\par ";
-    else if (std::abs(FLineY - FPrevLineEnd) != 0)
-        line = "\\pard\\sl-" + IntToStr(Twips(std::abs(FLineY - FPrevLineEnd))) + "\\par ";
+    // The spacer paragraph is the gap as an exact line height; a line above the top margin
+    // starts at the margin (a negative height would be no spacing but text to readers).
+    const int gap = FPrevLineEnd == 0 ? Twips(FLineY - (info ? info->TopMargin : 0))
+                                      : Twips(std::abs(FLineY - FPrevLineEnd));
+    if (gap > 0)
+        line = "\\pard\\sl-" + IntToStr(gap) + "\\par ";
     FPrevLineEnd = FLineY + FLineHeight;
     line += "\\pard\\sl-" + IntToStr(Twips(FLineHeight));
     for (const TLineSegment &s : FLine)

@@ -313,6 +313,17 @@ void TZqQelExportRTF::DrawGraphic(int x, int y, TGraphic &graphic)
 
 //----- pictures
 
+namespace
+{
+
+// Page pixels in hundredths of a millimetre, halves to even.
+int64_t Hundredths(int pixels)
+{
+    return RoundHalfEven(double(pixels) / ScreenPixelsPerInch() * 2540.0);
+}
+
+} // namespace
+
 void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, int y, int w, int h)
 {
     if (w <= 0 || h <= 0)
@@ -345,16 +356,23 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
     const int64_t scaleY = RoundHalfEven(double(h) / b.Height() * 100);
     const bool bmp = ExportImageFormat == ifBMP;
 
+    // A metafile says nothing of its size to readers: the group gives it (the extent in
+    // hundredths of a millimetre, the size shown in twips), or the picture is drawn at no size.
+    const AnsiString goal =
+        "\\picwgoal" + IntToStr(Twips(b.Width())) + "\\pichgoal" + IntToStr(Twips(b.Height()));
+    const AnsiString extent = bmp ? "\\picw" + IntToStr(Hundredths(b.Width())) + "\\pich" +
+                                        IntToStr(Hundredths(b.Height())) + goal
+                                  : AnsiString();
     AnsiString group;
     if (background) {
-        group = AnsiString("{\\pict") + (bmp ? "\\wmetafile8" : "\\jpegblip") + "\\picwgoal" +
-                IntToStr(Twips(b.Width())) + "\\pichgoal" + IntToStr(Twips(b.Height())) +
+        group = AnsiString("{\\pict") + (bmp ? "\\wmetafile8" + extent : "\\jpegblip" + goal) +
                 "\\picbmp\\picbpp4 ";
     } else {
         if (OptimizationMode == omPositionalAccuracy)
             group = "\\par\\pard\\pvpg\\phpg\\posx" + IntToStr(posX) + "\\posy" + IntToStr(posY);
-        group += AnsiString("{\\pict") + (bmp ? "\\wmetafile8" : "\\jpegblip") + "\\picscalex" +
-                 IntToStr(scaleX) + "\\picscaley" + IntToStr(scaleY) + "\\picbmp\\picbpp4 ";
+        group += AnsiString("{\\pict") + (bmp ? "\\wmetafile8" : "\\jpegblip") + extent +
+                 "\\picscalex" + IntToStr(scaleX) + "\\picscaley" + IntToStr(scaleY) +
+                 "\\picbmp\\picbpp4 ";
     }
     if (bmp) {
         TMemoryStream file;
@@ -377,6 +395,7 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
             group += BytesToHex(std::span<const uint8_t>(bytes + 14, size - 14));
         group += "030000000000}";
     } else {
+        ReduceToPixelFormat(b); // the JPEG shows the colours of ImagePixelFormat
         std::unique_ptr<TMemoryStream> jpeg = JPEGStreamFromBitmap(b, ifJPG, JPEGQuality);
         std::span<const uint8_t> data(jpeg->Memory(), size_t(jpeg->Size()));
         if (GraphicDataInBinary) {

@@ -23,39 +23,6 @@ namespace qel
 namespace
 {
 
-// The RTF charset of a code page's double-byte or single-byte text.
-int CharsetOfCodePage(int codePage)
-{
-    switch (codePage) {
-    case 932:
-        return 128;
-    case 936:
-        return 134;
-    case 949:
-        return 129;
-    case 950:
-        return 136;
-    case 1250:
-        return 238;
-    case 1251:
-        return 204;
-    case 1253:
-        return 161;
-    case 1254:
-        return 162;
-    case 1255:
-        return 177;
-    case 1256:
-        return 178;
-    case 1257:
-        return 186;
-    case 874:
-        return 222;
-    default:
-        return 0;
-    }
-}
-
 constexpr uint8_t DefaultCharset = 1;
 constexpr uint8_t AnsiCharset = 0;
 
@@ -198,7 +165,7 @@ AnsiString TZqQelExportRTF::FontKey(const TZqFontAttrib &font, ByteView text) co
     // The default charset means the ANSI code page's; so does an ANSI font showing double-byte
     // text. Readers decode the \'hh bytes of a font by its charset.
     if (charset == DefaultCharset || (charset == AnsiCharset && HasDoubleByteCharacters(text)))
-        charset = CharsetOfCodePage(AnsiCodePage());
+        charset = CodePageToCharset(AnsiCodePage());
     return IntToStr(charset) + " " + font.Name;
 }
 

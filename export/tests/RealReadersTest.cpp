@@ -6,6 +6,7 @@
 #include "ReportFixtures.h"
 
 #include "export/ExportExcel.h"
+#include "export/ExportImages.h"
 #include "export/ExportRtf.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/graphics/Bitmap.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -340,6 +342,31 @@ TEST(RealReaders, BitmapModeRtfShowsItsPicturesAndPlacesItsParagraphs)
     // The paragraph within a line of its place (600 pixels, 450 points, from the page top).
     const double top = WordTop(dir, dir / "bitmaps.pdf", "Paragraph");
     EXPECT_NEAR(top, 450, 14) << ReadText(dir / "boxes.html");
+}
+
+TEST(RealReaders, WindowsMetafilePagesShowBig5TextAsChinese)
+{
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftotext"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the metafile is not checked";
+    TScratchFolder dir;
+    auto report = MakeReport(1, [](TQelQelFile &doc, int) {
+        doc.SelectFont(MakeFont("Arial", 16)); // the default charset
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        doc.WriteTextOut(40, 40, Big5("銷售報表"));
+        doc.WriteTextOut(40, 80, "Latin");
+    });
+    TZqQelExportWMF w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ExportToFile(*report, dir / "page.wmf", 1);
+    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "page.wmf"));
+    ASSERT_EQ(std::system(("pdftotext '" + dir / "page.pdf" + "' '" + dir / "page.txt" + "'").c_str()),
+              0);
+    std::string text = ReadText(dir / "page.txt");
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end()); // letters drawn apart
+    EXPECT_NE(text.find("銷售報表"), std::string::npos) << text;
+    EXPECT_NE(text.find("Latin"), std::string::npos) << text;
 }
 
 } // namespace

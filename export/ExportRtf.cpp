@@ -419,8 +419,11 @@ void TZqQelExportRTF::EndPage()
 
 void TZqQelExportRTF::AddLineSegment(AnsiString segment, AnsiString tabStop, int key)
 {
-    auto at = std::find_if(FLine.begin(), FLine.end(),
-                           [&](const TLineSegment &s) { return s.Key > key; });
+    // Before the first segment further right, found by halving (the line is in key order):
+    // runs come in reading order, so this is mostly the end, and a crowded line is not walked
+    // once per segment.
+    auto at = std::upper_bound(FLine.begin(), FLine.end(), key,
+                               [](int k, const TLineSegment &s) { return k < s.Key; });
     FLine.insert(at, TLineSegment{std::move(segment), std::move(tabStop), key});
 }
 

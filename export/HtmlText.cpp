@@ -142,7 +142,10 @@ AnsiString CssFontFamily(ByteView name)
             kept += c;
         }
     }
-    return "'" + Utf8ToAnsi(Utf32ToUtf8(kept)) + "'";
+    AnsiString family = "'";
+    family += Utf8ToAnsi(Utf32ToUtf8(kept));
+    family += '\'';
+    return family;
 }
 
 void AppendHtmlNumber(AnsiString &out, double value)

@@ -4,10 +4,10 @@
 // Every text operation becomes a text run (TZqTextDetails): the text, its font, its box in
 // screen pixels and its top-left corner with the alignment already applied. A blank line between
 // two lines of one justified paragraph (one clip rectangle) reaches the writers as a line break in
-// front of the later line; the blank lines of a page together cover at most the page's height. Runs of a page
-// gather in TextRuns until the writer's FlushText writes and clears them; this class flushes
-// before the pen, brush or current point changes and before a polygon, the writers also before
-// their own shapes and at every page end. Selecting a font and setting the alignment do not
+// front of the later line; the blank lines of a page together cover at most the page's height. Runs
+// of a page gather in TextRuns until the writer's FlushText writes and clears them; this class
+// flushes before the pen, brush or current point changes and before a polygon, the writers also
+// before their own shapes and at every page end. Selecting a font and setting the alignment do not
 // flush. Rich text becomes one plain run per laid-out line in the current font.
 //
 // Order: as the driver's (BeginDoc creates the page state, EndDoc frees it); while the export
@@ -183,8 +183,8 @@ private:
     uint8_t FTextAlignment = 0;
     int FFontAngle = 0;
     TZqTextRuns FTextRuns;
-    int FBlankPage = -1;      // the page FBlankHeight counts for
-    double FBlankHeight = 0;  // pixels of blank lines put before justified lines on that page
+    int FBlankPage = -1;     // the page FBlankHeight counts for
+    double FBlankHeight = 0; // pixels of blank lines put before justified lines on that page
     std::unique_ptr<TDeviceContext> FMeasureDC; // when no driver device context is set
 };
 

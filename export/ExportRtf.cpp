@@ -524,7 +524,8 @@ AnsiString TZqQelExportRTF::HeaderText()
                 return 0;
             }
         };
-        h += "\\red" + IntToStr(pair(0)) + "\\green" + IntToStr(pair(2)) + "\\blue" + IntToStr(pair(4)) + ";";
+        h += "\\red" + IntToStr(pair(0)) + "\\green" + IntToStr(pair(2)) + "\\blue" +
+             IntToStr(pair(4)) + ";";
     }
     h += "}";
     h += "{\\info";
@@ -538,11 +539,13 @@ AnsiString TZqQelExportRTF::HeaderText()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    h += "{\\creatim\\yr" + IntToStr(local.tm_year + 1900) + "\\mo" + IntToStr(local.tm_mon + 1) + "\\dy" +
-         IntToStr(local.tm_mday) + "\\hr" + IntToStr(local.tm_hour) + "\\min" + IntToStr(local.tm_min) + "}}";
-    h += "\\viewkind1\\paperw" + IntToStr(Twips(d.PageWidth)) + "\\paperh" + IntToStr(Twips(d.PageHeight)) +
-         "\\margl" + IntToStr(Twips(d.LeftMargin)) + "\\margr" + IntToStr(Twips(d.RightMargin)) + "\\margt" +
-         IntToStr(Twips(d.TopMargin)) + "\\margb" + IntToStr(Twips(d.BottomMargin));
+    h += "{\\creatim\\yr" + IntToStr(local.tm_year + 1900) + "\\mo" + IntToStr(local.tm_mon + 1) +
+         "\\dy" + IntToStr(local.tm_mday) + "\\hr" + IntToStr(local.tm_hour) + "\\min" +
+         IntToStr(local.tm_min) + "}}";
+    h += "\\viewkind1\\paperw" + IntToStr(Twips(d.PageWidth)) + "\\paperh" +
+         IntToStr(Twips(d.PageHeight)) + "\\margl" + IntToStr(Twips(d.LeftMargin)) + "\\margr" +
+         IntToStr(Twips(d.RightMargin)) + "\\margt" + IntToStr(Twips(d.TopMargin)) + "\\margb" +
+         IntToStr(Twips(d.BottomMargin));
     if (d.Orientation == 2)
         h += "\\landscape";
     h += "\\headery0\\footery0\r\n";

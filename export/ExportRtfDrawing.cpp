@@ -61,7 +61,8 @@ int FillPattern(TBrushStyle style)
 AnsiString Rgb(TColor color, const char *r, const char *g, const char *b)
 {
     const TColorRef c = ColorToRGB(color);
-    return AnsiString(r) + IntToStr(GetRValue(c)) + g + IntToStr(GetGValue(c)) + b + IntToStr(GetBValue(c));
+    return AnsiString(r) + IntToStr(GetRValue(c)) + g + IntToStr(GetGValue(c)) + b +
+           IntToStr(GetBValue(c));
 }
 
 // 1-based position of sub in s from position from (1-based), as PosFrom; 0 when absent.
@@ -119,9 +120,9 @@ AnsiString TZqQelExportRTF::BrushControls(const TBrush &brush) const
 void TZqQelExportRTF::WriteShape(const char *kind, int x, int y, int w, int h)
 {
     WriteBody("{\\lang1024 {\\*\\do\\dobxpage\\dobypage" + AnsiString(kind) + "\\dpx" +
-              IntToStr(Twips(x)) + "\\dpy" + IntToStr(Twips(y)) + "\\dpxsize" + IntToStr(Twips(w)) + "\\dpysize" +
-              IntToStr(Twips(h)) + LineStyleWord(CurrentPen().Style()) + BrushControls(CurrentBrush()) +
-              PenControls(CurrentPen()) + ZqLineBreak + "}}");
+              IntToStr(Twips(x)) + "\\dpy" + IntToStr(Twips(y)) + "\\dpxsize" + IntToStr(Twips(w)) +
+              "\\dpysize" + IntToStr(Twips(h)) + LineStyleWord(CurrentPen().Style()) +
+              BrushControls(CurrentBrush()) + PenControls(CurrentPen()) + ZqLineBreak + "}}");
 }
 
 void TZqQelExportRTF::LineTo(int x2, int y2)
@@ -138,7 +139,8 @@ void TZqQelExportRTF::LineTo(int x2, int y2)
     const int width = std::abs(Twips(x2) - Twips(x1));
     const int height = Twips(std::max(y1, y2)) - top;
     auto point = [&](int x, int y) {
-        return "\\dpptx" + IntToStr(int64_t(Twips(x)) - left) + "\\dppty" + IntToStr(int64_t(Twips(y)) - top);
+        return "\\dpptx" + IntToStr(int64_t(Twips(x)) - left) + "\\dppty" +
+               IntToStr(int64_t(Twips(y)) - top);
     };
     const AnsiString points =
         y2 < y1 ? point(x2, y2) + point(x1, y1) : point(x1, y1) + point(x2, y2);
@@ -178,9 +180,10 @@ void TZqQelExportRTF::WritePolygon(std::span<const TPoint> points, bool filled)
         list += "\\dpptx" + IntToStr(Twips(p.x)) + "\\dppty" + IntToStr(Twips(p.y));
     }
     WriteBody("{\\lang1024 {\\*\\do\\dobxpage\\dobypage\\dppolygon\\dppolycount" +
-              IntToStr(int64_t(points.size())) + list + "\\dpx0\\dpy0\\dpxsize" + IntToStr(Twips(maxX)) +
-              "\\dpysize" + IntToStr(Twips(maxY)) + PenControls(CurrentPen()) +
-              (filled ? BrushControls(CurrentBrush()) : AnsiString()) + "}}");
+              IntToStr(int64_t(points.size())) + list + "\\dpx0\\dpy0\\dpxsize" +
+              IntToStr(Twips(maxX)) + "\\dpysize" + IntToStr(Twips(maxY)) +
+              PenControls(CurrentPen()) + (filled ? BrushControls(CurrentBrush()) : AnsiString()) +
+              "}}");
 }
 
 void TZqQelExportRTF::Polygon(std::span<const TPoint> points)
@@ -408,8 +411,9 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
     }
     if (background || OptimizationMode == omEaseOfEditing) {
         AnsiString box = "{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" + IntToStr(posX) +
-                         "\\dpy" + IntToStr(posY) + "\\dpxsize" + IntToStr(Twips(b.Width())) + "\\dpysize" +
-                         IntToStr(Twips(b.Height())) + "\\dplinehollow{\\lang1024 " + group + "}}}";
+                         "\\dpy" + IntToStr(posY) + "\\dpxsize" + IntToStr(Twips(b.Width())) +
+                         "\\dpysize" + IntToStr(Twips(b.Height())) + "\\dplinehollow{\\lang1024 " +
+                         group + "}}}";
         WriteBody(background ? "{\\header" + box + "}" : box);
     } else {
         WriteBody(group + ZqLineBreak);
@@ -532,9 +536,9 @@ void TZqQelExportRTF::MergeRichText(AnsiString s, int x, int y, int w, int h)
     s = ReplaceText(s, "\\lang1049\\", "\\");
     s = ReplaceText(s, "\\viewkind4", "\\viewkind1");
     s = ReplaceText(s, "\\fs", "\\expnd-1\\expndtw-6\\fs");
-    WriteBody("{\\lang1024{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" + IntToStr(Twips(x)) +
-              "\\dpy" + IntToStr(Twips(y)) + "\\dpxsize" + IntToStr(Twips(w)) + "\\dpysize" + IntToStr(Twips(h)) +
-              "\\dplinehollow{" + s + "}}}}" + ZqLineBreak);
+    WriteBody("{\\lang1024{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" +
+              IntToStr(Twips(x)) + "\\dpy" + IntToStr(Twips(y)) + "\\dpxsize" + IntToStr(Twips(w)) +
+              "\\dpysize" + IntToStr(Twips(h)) + "\\dplinehollow{" + s + "}}}}" + ZqLineBreak);
 }
 
 } // namespace qel

@@ -2,11 +2,11 @@
 //
 // Every text run of a page goes onto a grid of fixed-width character cells (the cell of "W" in
 // Courier New 10 points); lines, shapes and pictures are left out. A run never overwrites another
-// run's characters: one that would land on them moves right past them, with a blank between. At the end of each page the
-// grid is written as lines ending in CR LF, followed by a blank line (by the line spacing), a
-// line of dashes as wide as the page and a form-feed line, into one output file or into one
-// file per page (report.txt, report0002.txt, ...). Text stays bytes in the ANSI code page; a
-// double-byte character takes two columns.
+// run's characters: one that would land on them moves right past them, with a blank between. At the
+// end of each page the grid is written as lines ending in CR LF, followed by a blank line (by the
+// line spacing), a line of dashes as wide as the page and a form-feed line, into one output file or
+// into one file per page (report.txt, report0002.txt, ...). Text stays bytes in the ANSI code page;
+// a double-byte character takes two columns.
 //
 // Order: as the document model's. The writer owns its page runs and lines; the output file
 // belongs to the driver. The cell is measured once per writer, with the charset and pitch of

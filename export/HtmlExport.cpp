@@ -132,7 +132,8 @@ void TZqQelExportHTML::ResolveCSSFileName()
     if (name.empty())
         name = ExtractFileName(OutputFileName);
     FRun.CSSHref = ChangeFileExt(name, ".css");
-    FRun.CSSPath = ResolveFolder(FRun.CSSHref, ExtractFilePath(OutputFileName)) + ExtractFileName(FRun.CSSHref);
+    FRun.CSSPath = ResolveFolder(FRun.CSSHref, ExtractFilePath(OutputFileName)) +
+                   ExtractFileName(FRun.CSSHref);
 }
 
 void TZqQelExportHTML::ResolveJavaScriptFileName()
@@ -145,8 +146,8 @@ void TZqQelExportHTML::ResolveJavaScriptFileName()
     if (name.empty())
         name = ExtractFileName(OutputFileName);
     FRun.ScriptSrc = ChangeFileExt(name, ".js");
-    FRun.ScriptPath =
-        ResolveFolder(FRun.ScriptSrc, ExtractFilePath(OutputFileName)) + ExtractFileName(FRun.ScriptSrc);
+    FRun.ScriptPath = ResolveFolder(FRun.ScriptSrc, ExtractFilePath(OutputFileName)) +
+                      ExtractFileName(FRun.ScriptSrc);
 }
 
 void TZqQelExportHTML::ResolveImageFolder()
@@ -279,11 +280,12 @@ AnsiString TZqQelExportHTML::PageEnd()
     if (!PerPageFiles() && PageEndLines)
         s += "<DIV STYLE=\"" + FRun.PositionPrefix +
              "top: " + HtmlNumber(PageTopOffset() + pageHeight) +
-             "px\"><HR SIZE= 2 WIDTH= " + HtmlNumber(pageWidth - 10) + " NOSHADE></DIV>" + ZqLineBreak;
+             "px\"><HR SIZE= 2 WIDTH= " + HtmlNumber(pageWidth - 10) + " NOSHADE></DIV>" +
+             ZqLineBreak;
     if (UsesNavigator() && n > 1)
         s += BuildNavigatorElement(
-            FNavigator, BuildNavigatorLinks(FNavigator, GeneratedFiles(), k, n), FRun.PositionPrefix,
-            pageWidth, pageHeight, FRun.NavigatorWidth, FRun.NavigatorHeight);
+            FNavigator, BuildNavigatorLinks(FNavigator, GeneratedFiles(), k, n),
+            FRun.PositionPrefix, pageWidth, pageHeight, FRun.NavigatorWidth, FRun.NavigatorHeight);
     if (PerPageFiles() || k >= n)
         s += AnsiString("</BODY>") + ZqLineBreak + "</HTML>" + ZqLineBreak;
     return s;
@@ -399,8 +401,8 @@ AnsiString TZqQelExportHTML::HTMLHeader()
          "Reporter\">";
     s += ZqLineBreak;
     if (UsesCssFile()) {
-        s += "<LINK rel=\"stylesheet\" href=\"" + HtmlUrlPath(FRun.CSSHref) + "\" type=\"text/css\">" +
-             ZqLineBreak;
+        s += "<LINK rel=\"stylesheet\" href=\"" + HtmlUrlPath(FRun.CSSHref) +
+             "\" type=\"text/css\">" + ZqLineBreak;
     } else {
         s += "<STYLE>";
         s += ZqLineBreak;
@@ -427,7 +429,8 @@ AnsiString TZqQelExportHTML::HTMLHeader()
             s += " src=\"" + HtmlUrlPath(FRun.ScriptSrc) + "\">";
         else
             s += AnsiString(">") + ZqLineBreak + "<!--" + ZqLineBreak +
-                 BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight) + ZqLineBreak + "-->";
+                 BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight) +
+                 ZqLineBreak + "-->";
         s += ZqLineBreak;
         s += "</SCRIPT>";
         s += ZqLineBreak;
@@ -488,7 +491,8 @@ AnsiString TZqQelExportHTML::FontStyleClass(const TZqFontAttrib &font)
     if (same(font, FDefaultFontAttrib))
         return AnsiString();
     if (!FRun.LastFontValid || !same(font, FRun.LastFont)) {
-        FRun.LastFontClass = "\" CLASS=\"S" + HtmlNumber(StyleIndex("font: " + BuildFontStyle(font)));
+        FRun.LastFontClass =
+            "\" CLASS=\"S" + HtmlNumber(StyleIndex("font: " + BuildFontStyle(font)));
         FRun.LastFont = font;
         FRun.LastFontValid = true;
     }
@@ -536,8 +540,8 @@ AnsiString TZqQelExportHTML::BuildBodyBackgroundStyle()
         }
     }
     const char *repeat = BackgroundImageDisplayType == dtTile ? "repeat" : "no-repeat";
-    return "BODY {background: " + *FRun.BackgroundUrl + "#" + ColorToHtmlHex(BackgroundColor) + " " +
-           repeat + " " + BackgroundPosition(BackgroundImageDisplayType) + " fixed}";
+    return "BODY {background: " + *FRun.BackgroundUrl + "#" + ColorToHtmlHex(BackgroundColor) +
+           " " + repeat + " " + BackgroundPosition(BackgroundImageDisplayType) + " fixed}";
 }
 
 void TZqQelExportHTML::TellPicturesLeftOut()
@@ -574,17 +578,19 @@ void TZqQelExportHTML::EndDoc()
             if (UsesNavigator())
                 css += BuildNavigatorLinkStyles(FNavigator);
             css += ZqLineBreak + BuildBodyBackgroundStyle();
-            css += ZqLineBreak + ("DIV {position:absolute; font: " + BuildFontStyle(FDefaultFontAttrib) +
-                           "; text-align: left; white-space: nowrap}");
+            css += ZqLineBreak +
+                   ("DIV {position:absolute; font: " + BuildFontStyle(FDefaultFontAttrib) +
+                    "; text-align: left; white-space: nowrap}");
             css += BuildStyleClasses();
             css += ZqLineBreak;
             css += SpanRule;
             WriteSideFile(FRun.CSSPath, css, sZqCannotCreateCss, FRun.CssWritten);
         }
         if (UsesScriptFile())
-            WriteSideFile(FRun.ScriptPath,
-                          BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight),
-                          sZqCannotCreateScript, FRun.ScriptWritten);
+            WriteSideFile(
+                FRun.ScriptPath,
+                BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight),
+                sZqCannotCreateScript, FRun.ScriptWritten);
     }
     FRun.Spool.reset();
     TZqQelExportDocument::EndDoc();

@@ -7,7 +7,6 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
 
-
 namespace qel
 {
 

@@ -278,7 +278,7 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
         return false;
     }
     fileName = FRun.ImageFileFolder + MakeImageFileName(OutputFileName, LoadStr(sZqImageExtBmp),
-                                                    int(FRun.ImageFiles.size()) + 1);
+                                                        int(FRun.ImageFiles.size()) + 1);
     if (OnMakeImageFileName)
         OnMakeImageFileName(*this, fileName, altText, PagesExported());
     AnsiString saved;

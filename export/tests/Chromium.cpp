@@ -21,8 +21,7 @@ std::string ReadAll(const std::string &name)
 
 } // namespace
 
-TChromiumRun RunChromium(const std::string &folder, const std::string &tag,
-                         const std::string &args)
+TChromiumRun RunChromium(const std::string &folder, const std::string &tag, const std::string &args)
 {
     const std::string profile = folder + "/profile";
     std::filesystem::remove_all(profile);

@@ -159,7 +159,8 @@ function pageOf(d) {
 
 TEST(HtmlInBrowser, ChromiumShowsTheExportAndFollowsItsNavigator)
 {
-    ASSERT_TRUE(FileExists(testing::ChromiumPath)) << "Debian's package chromium is needed (scripts/deps.txt)";
+    ASSERT_TRUE(FileExists(testing::ChromiumPath))
+        << "Debian's package chromium is needed (scripts/deps.txt)";
     const std::string folder = std::string(QEL_BINARY_DIR) + "/demo/html";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

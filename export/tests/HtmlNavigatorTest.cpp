@@ -29,8 +29,9 @@ TEST(HtmlNavigator, LinksOfTheFirstMiddleAndLastPage)
                   "&nbsp;<A HREF=\"r0002.htm\" TITLE=\"次頁\"" + next +
                   "&nbsp;<A HREF=\"r0003.htm\" TITLE=\"末頁\"" + last);
     EXPECT_EQ(Utf8(BuildNavigatorLinks(nav, Files, 2, 3)),
-              "<A HREF=\"r.htm\" TITLE=\"首頁\"" + first + "&nbsp;<A HREF=\"r.htm\" TITLE=\"上頁\"" +
-                  prev + "&nbsp;<A HREF=\"r0003.htm\" TITLE=\"次頁\"" + next +
+              "<A HREF=\"r.htm\" TITLE=\"首頁\"" + first +
+                  "&nbsp;<A HREF=\"r.htm\" TITLE=\"上頁\"" + prev +
+                  "&nbsp;<A HREF=\"r0003.htm\" TITLE=\"次頁\"" + next +
                   "&nbsp;<A HREF=\"r0003.htm\" TITLE=\"末頁\"" + last);
     EXPECT_EQ(Utf8(BuildNavigatorLinks(nav, Files, 3, 3)),
               "<A HREF=\"r.htm\" TITLE=\"首頁\"" + first +

@@ -89,8 +89,7 @@ TEST_F(THtmlPage, FontStyleTexts)
     f.Size = 12;
     f.Color = clRed;
     f.Style = TFontStyles{fsBold, fsUnderline};
-    EXPECT_EQ(W.BuildFontStyle(f),
-              "bold 12pt 'Arial'; text-decoration: underline; color: #FF0000");
+    EXPECT_EQ(W.BuildFontStyle(f), "bold 12pt 'Arial'; text-decoration: underline; color: #FF0000");
     f.Style = TFontStyles{fsItalic, fsBold, fsStrikeOut};
     EXPECT_EQ(W.BuildFontStyle(f),
               "italic bold 12pt 'Arial'; text-decoration: line-through; color: #FF0000");

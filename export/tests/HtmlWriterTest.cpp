@@ -452,19 +452,20 @@ TEST(HtmlWriter, AFailingExportLeavesEveryFileOfTheExportBeforeAlone)
         const char *Name;
         std::function<void(TQuietHtml &w)> Fail;
     } cases[] = {
-        {"empty range", [&](TQuietHtml &w) {
+        {"empty range",
+         [&](TQuietHtml &w) {
              w.SetPages("9");
              w.ExportToFile(*report, dir / "second.htm", 1);
          }},
-        {"damaged report", [&](TQuietHtml &w) {
+        {"damaged report",
+         [&](TQuietHtml &w) {
              try {
                  w.ExportToFile(damaged, dir / "second.htm", 1);
              } catch (const Exception &) {
              }
          }},
-        {"output that can't be made", [&](TQuietHtml &w) {
-             w.ExportToFile(*report, dir / "no/such/folder/second.htm", 1);
-         }},
+        {"output that can't be made",
+         [&](TQuietHtml &w) { w.ExportToFile(*report, dir / "no/such/folder/second.htm", 1); }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -361,8 +361,9 @@ TEST(RealReaders, WindowsMetafilePagesShowBig5TextAsChinese)
     w.ExportToFile(*report, dir / "page.wmf", 1);
     ASSERT_FALSE(w.Cancelled());
     ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "page.wmf"));
-    ASSERT_EQ(std::system(("pdftotext '" + dir / "page.pdf" + "' '" + dir / "page.txt" + "'").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("pdftotext '" + dir / "page.pdf" + "' '" + dir / "page.txt" + "'").c_str()),
+        0);
     std::string text = ReadText(dir / "page.txt");
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end()); // letters drawn apart
     EXPECT_NE(text.find("銷售報表"), std::string::npos) << text;

@@ -280,8 +280,7 @@ TEST(RtfWriter, AParagraphAfterOtherTextInOneFlushIsPlacedByItsPositionOnly)
         w.TextRectAligned(TRect{96, 480, 296, 496}, 96, 480, "one ", false, clip);
         w.TextRectAligned(TRect{96, 496, 296, 512}, 96, 496, "two", true, clip);
     });
-    EXPECT_TRUE(Has(rtf, "\\posy7230\\posx1440\\absw3001\\f0\\cf1\\fs20\\qj one two "))
-        << rtf;
+    EXPECT_TRUE(Has(rtf, "\\posy7230\\posx1440\\absw3001\\f0\\cf1\\fs20\\qj one two ")) << rtf;
     EXPECT_EQ(Count(rtf, "\\par "), 0) << rtf;
 }
 

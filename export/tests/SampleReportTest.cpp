@@ -202,10 +202,10 @@ TEST_F(SampleReport, ChromiumShowsTheNavigatorsArrowsAndNoLineOverAnother)
     harness.replace(harness.find("PAGES"), 5, list);
     const std::string folder = FFolder + "out";
     std::ofstream(folder + "/harness.html", std::ios::binary) << harness;
-    const TChromiumRun run =
-        RunChromium(folder, "sample",
-                    "--allow-file-access-from-files --virtual-time-budget=30000 --dump-dom file://" +
-                        folder + "/harness.html");
+    const TChromiumRun run = RunChromium(
+        folder, "sample",
+        "--allow-file-access-from-files --virtual-time-budget=30000 --dump-dom file://" + folder +
+            "/harness.html");
     ASSERT_EQ(run.Status, 0) << run.Err;
     const std::string dom = testing::HarnessOutput(run);
     ASSERT_FALSE(dom.empty()) << run.Out;

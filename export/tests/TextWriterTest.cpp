@@ -411,8 +411,8 @@ TEST_F(TGridFixture, RunsNeverOverwriteEachOther)
         W.TextOut(0, 13, wide);
         W.TextOut(6, 13, "x");  // on the trail byte of the first character
         W.TextOut(24, 13, "y"); // on the lead byte of the third
-        W.TextOut(60, 26, "right"); // arrives first, at column 10
-        W.TextOut(0, 26, "a long left text"); // reaches column 16
+        W.TextOut(60, 26, "right");                  // arrives first, at column 10
+        W.TextOut(0, 26, "a long left text");        // reaches column 16
         W.TextOut(0, 39, "ABCDEFGHIJKLMNOPQRSTUVW"); // past the line's end
         W.TextOut(30, 39, "z");
         W.TextOut(0, 52, "AB");

@@ -1,8 +1,9 @@
 // Fuzz target: a report file from arbitrary bytes exported in memory by the document writers
 // (RTF in both layouts, the spreadsheet, HTML as one streamed document, plain text; the PDF
-// writer has targets of its own). Bad input must end in a refused export, never in a crash or a hang, and what a
-// writer makes and the memory it takes follow what the pages hold, not the coordinates a file
-// gives (the seeds: runs at the ends of the coordinate range, 70,000 runs on one line).
+// writer has targets of its own). Bad input must end in a refused export, never in a crash or a
+// hang, and what a writer makes and the memory it takes follow what the pages hold, not the
+// coordinates a file gives (the seeds: runs at the ends of the coordinate range, 70,000 runs on one
+// line).
 #include "export/ExportExcel.h"
 #include "export/ExportRtf.h"
 #include "export/ExportText.h"

@@ -52,9 +52,9 @@ protected:
         app.CreateModule(std::make_unique<Twebmain>(
             FRoot, "QelHtml.exe", [](const AnsiString &, std::vector<AnsiString>) {}));
         const AnsiString query = "qel=" + Report + "&type=" + type;
-        return RunCgi(app, {{"REQUEST_METHOD", "GET"},
-                            {"SCRIPT_NAME", "/QelHtml.exe"},
-                            {"QUERY_STRING", query}});
+        return RunCgi(
+            app,
+            {{"REQUEST_METHOD", "GET"}, {"SCRIPT_NAME", "/QelHtml.exe"}, {"QUERY_STRING", query}});
     }
 
     std::string FRoot;

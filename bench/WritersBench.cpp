@@ -1,6 +1,7 @@
 // The RTF, spreadsheet and JPEG page writers on the shared 1,000-page report, one core: pages per
 // second and peak memory. The spreadsheet's cell placement at 1,000 to 100,000 cells shows that
-// placing stays linear in the number of cells (time per cell flat, complexity O(N)).
+// placing stays linear in the number of cells (time per cell flat, complexity O(N)), also when
+// every cell meets the same place of one row; so does the RTF writer's line of many runs.
 #include "BenchReport.h"
 
 #include "export/ExportExcel.h"
@@ -109,12 +110,68 @@ void BM_ExcelCells(benchmark::State &state)
         benchmark::Counter(double(state.iterations()) * cells, benchmark::Counter::kIsRate);
 }
 
+// N one-letter runs at one place of one line, driven straight into the writer: the spreadsheet
+// moves each right past the cells before it (the row fills at 65,536), the RTF writer's editing
+// layout puts each in order on its line. Both stay linear (complexity O(N)).
+template <class TWriter> void CrowdedLine(benchmark::State &state, TWriter &writer)
+{
+    const int runs = int(state.range(0));
+    TZqDocumentInfo info;
+    info.PageWidth = 816;
+    info.PageHeight = 1056;
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(9);
+    TMemoryStream out;
+    writer.OnError = [](TQelExportFilter &, const AnsiString &) {};
+    writer.StartManualExport(out, info, 1);
+    writer.BeginDoc();
+    writer.BeginPage();
+    writer.SetFont(font);
+    for (int i = 0; i < runs; ++i)
+        writer.TextOut(10 + i % 2, 100, "c");
+    writer.EndPage();
+    writer.EndDoc();
+    benchmark::DoNotOptimize(out.Size());
+}
+
+void BM_ExcelCrowdedRow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TZqQelExportExcel writer;
+        CrowdedLine(state, writer);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_RtfCrowdedLine(benchmark::State &state)
+{
+    for (auto _ : state) {
+        TZqQelExportRTF writer;
+        writer.OptimizationMode = omEaseOfEditing;
+        CrowdedLine(state, writer);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 BENCHMARK(BM_RtfToMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExcelToMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExcelCells)
     ->RangeMultiplier(10)
     ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ExcelCrowdedRow)
+    ->Arg(4096)
+    ->Arg(16384)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_RtfCrowdedLine)
+    ->Arg(4096)
+    ->Arg(16384)
+    ->Arg(70000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

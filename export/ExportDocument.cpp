@@ -65,6 +65,8 @@ void TZqQelExportDocument::BeginDoc()
     FTextAlignment = 0;
     FFontAngle = 0;
     CurrentX = CurrentY = 0;
+    FBlankPage = -1;
+    FBlankHeight = 0;
 }
 
 void TZqQelExportDocument::EndDoc()
@@ -278,8 +280,14 @@ void TZqQelExportDocument::TextRectAligned(const TRect &rect, int x, int y, Byte
     if (!FTextRuns.empty()) {
         const TZqTextDetails &last = FTextRuns.back();
         // A blank line between two lines of a paragraph reaches the writer as an empty line.
-        if (y != last.Y && last.Height > 0) {
+        // Only between lines of one paragraph (one clip rectangle): a line that starts a
+        // paragraph is placed at its own position, and a gap to whatever came before it is no
+        // blank line of the paragraph.
+        const bool sameParagraph = last.ClipRect == clipRect && clipRect.Right > clipRect.Left;
+        if (sameParagraph && y != last.Y && last.Height > 0) {
             int64_t n = RoundHalfEven((y - last.Y) / last.Height);
+            if (n > 1)
+                n = 1 + BlankLinesLeft(n - 1, last.Height);
             if (n > 1) { // built once: inserting pair by pair is quadratic in the gap
                 AnsiString breaks;
                 breaks.reserve(size_t(n - 1) * 2);
@@ -306,6 +314,24 @@ void TZqQelExportDocument::TextRectAligned(const TRect &rect, int x, int y, Byte
     if (!(FTextAlignment & (tfRight | tfCenter)))
         run.Flags |= tfJustify;
     AddRun(std::move(run));
+}
+
+int64_t TZqQelExportDocument::BlankLinesLeft(int64_t wanted, double lineHeight)
+{
+    // The blank lines of a page together cover no more than the page's height: honest pages
+    // never come near it, and a file that places lines at the ends of the coordinate range
+    // cannot make a page of blank lines that no page holds.
+    const TZqDocumentInfo *info = DocumentInfo();
+    if (!info)
+        return wanted;
+    if (FBlankPage != PagesExported()) {
+        FBlankPage = PagesExported();
+        FBlankHeight = 0;
+    }
+    const double room = std::max(0.0, info->PageHeight - FBlankHeight);
+    const int64_t lines = std::min<int64_t>(wanted, int64_t(room / lineHeight));
+    FBlankHeight += double(lines) * lineHeight;
+    return lines;
 }
 
 //----- rich text

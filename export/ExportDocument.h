@@ -2,10 +2,12 @@
 // RTF, spreadsheet, plain text).
 //
 // Every text operation becomes a text run (TZqTextDetails): the text, its font, its box in
-// screen pixels and its top-left corner with the alignment already applied. Runs of a page
-// gather in TextRuns until the writer's FlushText writes and clears them; this class flushes
-// before the pen, brush or current point changes and before a polygon, the writers also before
-// their own shapes and at every page end. Selecting a font and setting the alignment do not
+// screen pixels and its top-left corner with the alignment already applied. A blank line between
+// two lines of one justified paragraph (one clip rectangle) reaches the writers as a line break in
+// front of the later line; the blank lines of a page together cover at most the page's height. Runs
+// of a page gather in TextRuns until the writer's FlushText writes and clears them; this class
+// flushes before the pen, brush or current point changes and before a polygon, the writers also
+// before their own shapes and at every page end. Selecting a font and setting the alignment do not
 // flush. Rich text becomes one plain run per laid-out line in the current font.
 //
 // Order: as the driver's (BeginDoc creates the page state, EndDoc frees it); while the export
@@ -14,6 +16,7 @@
 #pragma once
 
 #include "export/ExportFilter.h"
+#include "export/ExportUtils.h"
 #include "platform/gdi/Graphics.h"
 #include "platform/graphics/PixelFormat.h"
 
@@ -62,8 +65,6 @@ using TZqTextRuns = std::vector<TZqTextDetails>;
 
 enum TZqExportImageFormat { ifGIF, ifJPG, ifBMP };
 enum TZqRichTextEncodingType { rtImage, rtPlainText };
-
-inline constexpr const char *ZqLineBreak = "\r\n";
 
 class TZqQelExportDocument : public TZqQelExportFilter
 {
@@ -176,6 +177,9 @@ protected:
 private:
     void AddRun(TZqTextDetails run);
     void Align(TZqTextDetails &run) const;
+    // How many of wanted blank lines of lineHeight pixels the current page still has room for
+    // (taken from that room); all of them outside an export.
+    int64_t BlankLinesLeft(int64_t wanted, double lineHeight);
     TDeviceContext &MeasureDC();
     void RunPages(int currentPage);
 
@@ -185,6 +189,8 @@ private:
     uint8_t FTextAlignment = 0;
     int FFontAngle = 0;
     TZqTextRuns FTextRuns;
+    int FBlankPage = -1;     // the page FBlankHeight counts for
+    double FBlankHeight = 0; // pixels of blank lines put before justified lines on that page
     std::unique_ptr<TDeviceContext> FMeasureDC; // when no driver device context is set
 };
 

@@ -4,6 +4,7 @@
 #include "export/ExportUtils.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/MathUtil.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
 
 #include <algorithm>
@@ -28,101 +29,6 @@ void PutRecord(AnsiString &out, uint16_t type, const AnsiString &data)
     PutU16(out, type);
     PutU16(out, unsigned(data.size()));
     out += data;
-}
-
-bool IsBlankOrControl(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-AnsiString TrimBlanks(const AnsiString &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlankOrControl(s[b]))
-        ++b;
-    while (e > b && IsBlankOrControl(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
-AnsiString WithoutLineBreaks(const AnsiString &text)
-{
-    AnsiString out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-// A floating-point number of the locale: optional sign, digits with at most one decimal
-// separator (one digit at least), an optional exponent; blanks around it allowed.
-bool ParseNumber(const AnsiString &text, char decimal, double &value)
-{
-    const AnsiString s = TrimBlanks(text);
-    size_t i = 0;
-    AnsiString c; // the number in the C locale's form
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        c += s[i++];
-    int digits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-        c += s[i++];
-        ++digits;
-    }
-    if (i < s.size() && s[i] == decimal) {
-        c += '.';
-        ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            c += s[i++];
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        c += 'e';
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            c += s[i++];
-        int expDigits = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            c += s[i++];
-            ++expDigits;
-        }
-        if (expDigits == 0)
-            return false;
-    }
-    if (i != s.size())
-        return false;
-    char *end = nullptr;
-    value = std::strtod(c.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(value);
-}
-
-// A whole number written with digits only (and a sign).
-bool ParseInteger(const AnsiString &text, int64_t &value)
-{
-    const AnsiString s = TrimBlanks(text);
-    size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-    if (i == s.size())
-        return false;
-    int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-        v = v * 10 + (s[i] - '0');
-        if (v > (int64_t(1) << 40))
-            return false;
-    }
-    value = negative ? -v : v;
-    return true;
 }
 
 AnsiString Double(double v)
@@ -214,7 +120,8 @@ void TZqQelExportExcel::BeginDoc()
     FPageCells.clear();
     FFonts.clear();
     FFontNumbers.clear();
-    FUsedCells.clear();
+    FTakenCells.clear();
+    FRowFullTold = false;
     AnsiString head;
     AnsiString bof;
     PutU16(bof, 0);
@@ -283,11 +190,18 @@ AnsiString TZqQelExportExcel::WithoutThousands(const AnsiString &text) const
     return out;
 }
 
+bool TZqQelExportExcel::ReadNumber(const AnsiString &text, double &value) const
+{
+    TFormatSettings settings;
+    settings.DecimalSeparator = DecimalSeparator;
+    return TryStrToFloat(text, value, settings);
+}
+
 TZqExcelCellType TZqQelExportExcel::NumberType(const AnsiString &text) const
 {
     const AnsiString s = WithoutThousands(text);
     double value = 0;
-    if (!ParseNumber(s, DecimalSeparator, value) || value > 2147483647.0)
+    if (!ReadNumber(s, value) || value > 2147483647.0)
         return ctText;
     return s.find(DecimalSeparator) != AnsiString::npos ? ctNumber : ctInteger;
 }
@@ -295,7 +209,8 @@ TZqExcelCellType TZqQelExportExcel::NumberType(const AnsiString &text) const
 void TZqQelExportExcel::MakeCell(const TZqTextDetails &run)
 {
     TZqExcelTextDetails cell;
-    cell.Text = WithoutLineBreaks(run.Text);
+    cell.Text = run.Text;
+    StripLineBreaks(cell.Text);
     cell.Font = run.Font;
     AddFont(run.Font.Name, run.Font.Size, run.Font.Style);
     cell.Flags = run.Flags;
@@ -307,18 +222,19 @@ void TZqQelExportExcel::MakeCell(const TZqTextDetails &run)
     cell.CellType = NumberType(cell.Text);
     if (OnEncodeText)
         OnEncodeText(*this, cell.Text, cell.CellType);
-    InsertCell(std::move(cell));
+    // Placed in order once the page is complete: inserting each in place is quadratic.
+    FPageCells.push_back(std::move(cell));
 }
 
-void TZqQelExportExcel::InsertCell(TZqExcelTextDetails cell)
+void TZqQelExportExcel::SortPageCells()
 {
-    auto after = std::upper_bound(FPageCells.begin(), FPageCells.end(), cell,
-                                  [](const TZqExcelTextDetails &a, const TZqExcelTextDetails &b) {
-                                      if (a.Row != b.Row)
-                                          return a.Row < b.Row;
-                                      return a.Column < b.Column;
-                                  });
-    FPageCells.insert(after, std::move(cell));
+    // By row, then column; equal positions keep their order of arrival.
+    std::stable_sort(FPageCells.begin(), FPageCells.end(),
+                     [](const TZqExcelTextDetails &a, const TZqExcelTextDetails &b) {
+                         if (a.Row != b.Row)
+                             return a.Row < b.Row;
+                         return a.Column < b.Column;
+                     });
 }
 
 void TZqQelExportExcel::EndPage()
@@ -327,6 +243,7 @@ void TZqQelExportExcel::EndPage()
         return;
     if (PendingText)
         FlushText();
+    SortPageCells();
     const int blanks = BlankLines(LineSpacing);
     int64_t prevRow = -1;
     for (const TZqExcelTextDetails &cell : FPageCells) {
@@ -357,32 +274,52 @@ void TZqQelExportExcel::EndPage()
 
 int TZqQelExportExcel::ReserveCell(int row, int column)
 {
-    // Positions are those of the file (16 bits each), so no two records share one.
-    const uint64_t r = uint16_t(row);
-    for (;;) {
-        const uint64_t key = (r << 32) | uint16_t(column);
-        if (FUsedCells.insert(key).second)
-            return column;
-        ++column;
+    // Positions are those of the file (16 bits each), so no two records share one. Every taken
+    // position keeps a column to its right that was free when it was last looked at; the first
+    // free column at or after any column is found by following those, and every position
+    // passed then keeps the one found, so a crowded row is walked once, not once per cell.
+    const uint64_t r = uint64_t(uint16_t(row)) << 32;
+    const uint32_t from = uint16_t(column);
+    uint32_t free = from;
+    for (auto taken = FTakenCells.find(r | free); taken != FTakenCells.end();
+         taken = FTakenCells.find(r | free))
+        free = taken->second;
+    for (uint32_t at = from; at != free;) {
+        auto taken = FTakenCells.find(r | at);
+        at = taken->second;
+        taken->second = free;
     }
+    if (free > MaxColumn)
+        return -1;
+    FTakenCells.emplace(r | free, free + 1);
+    return int(free);
 }
 
 void TZqQelExportExcel::WriteCell(int row, int column, const uint8_t attributes[3],
                                   TZqExcelCellType type, const AnsiString &text)
 {
     column = ReserveCell(row, column);
-    const AnsiString numeric = TrimBlanks(WithoutThousands(text));
+    if (column < 0) {
+        // The row is full: the cell is left out, told once an export, and the export goes on.
+        if (!FRowFullTold) {
+            FRowFullTold = true;
+            DoError(LoadStr(sZqRowFull));
+        }
+        return;
+    }
+    const AnsiString numeric = Trim(WithoutThousands(text));
     AnsiString data;
     PutU16(data, uint16_t(row));
     PutU16(data, uint16_t(column));
     data.append(reinterpret_cast<const char *>(attributes), 3);
     uint16_t record = biff::Label;
-    int64_t integer = 0;
     double number = 0;
-    if (type == ctInteger && ParseInteger(numeric, integer) && integer >= 0 && integer <= 0xFFFF) {
+    const bool isNumber = type != ctText && ReadNumber(numeric, number);
+    if (type == ctInteger && isNumber && number >= 0 && number <= 0xFFFF &&
+        number == std::floor(number)) {
         record = biff::Integer;
-        PutU16(data, unsigned(integer));
-    } else if (type != ctText && ParseNumber(numeric, DecimalSeparator, number)) {
+        PutU16(data, unsigned(number));
+    } else if (isNumber) {
         // Integers outside what INTEGER holds, and exponent forms, are written as NUMBER.
         record = biff::Number;
         data += Double(number);
@@ -411,7 +348,7 @@ void TZqQelExportExcel::EndDoc()
         FPageCells.clear();
         FFonts.clear();
         FFontNumbers.clear();
-        FUsedCells.clear();
+        FTakenCells.clear();
     }
     TZqQelExportDocument::EndDoc();
 }

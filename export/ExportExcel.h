@@ -6,8 +6,10 @@
 // is placed on a grid of columns five "W"s wide and rows one "W" high in DefaultFont; the pages
 // stack downwards in the one sheet. Lines, shapes and pictures are dropped.
 //
-// Cells that meet an occupied position move right along their row (found through a hash set,
-// so placing stays linear in the number of cells). Text stays bytes of the ANSI code page; the
+// Cells that meet an occupied position move right along their row to its first free column
+// (found in amortised constant time, so placing stays linear in the number of cells); a cell
+// that finds no free column left of the sheet's 65,536 is left out, which DoError tells once an
+// export (string 65242) before the export goes on. Text stays bytes of the ANSI code page; the
 // CODEPAGE record names that code page so readers decode double-byte labels, and a label cut at
 // 255 bytes ends between characters. INTEGER holds 0..65535; other integers become NUMBER.
 //
@@ -22,7 +24,6 @@
 
 #include <functional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace qel
@@ -111,8 +112,10 @@ public:
 private:
     int AddFont(const AnsiString &name, int size, TFontStyles style);
     void MakeCell(const TZqTextDetails &run);
-    void InsertCell(TZqExcelTextDetails cell);
+    void SortPageCells();
+    // The first free column at or after column in row, now taken; -1 when the row is full.
     int ReserveCell(int row, int column);
+    bool ReadNumber(const AnsiString &text, double &value) const;
     void WriteCell(int row, int column, const uint8_t attributes[3], TZqExcelCellType type,
                    const AnsiString &text);
     void WriteFontRecord(AnsiString &out, const TZqExcelFontAttrib &font);
@@ -124,7 +127,10 @@ private:
     std::vector<TZqExcelTextDetails> FPageCells;
     std::vector<TZqExcelFontAttrib> FFonts;
     std::unordered_map<AnsiString, int> FFontNumbers; // by key in lower case
-    std::unordered_set<uint64_t> FUsedCells;          // (row << 32) | column of written cells
+    static constexpr uint32_t MaxColumn = 0xFFFF;
+    // (row << 32) | column of every written cell -> a column right of it, free when last seen
+    std::unordered_map<uint64_t, uint32_t> FTakenCells;
+    bool FRowFullTold = false;
     int FCurrentRow = -1;
     double FColumnWidth = 0;
     double FRowHeight = 0;

@@ -46,6 +46,7 @@ void TZqQelExportFilter::PrepareRun()
     FFinished = false;
     FPagesExported = 0;
     FPagesToExport = 0;
+    ResetExportState();
 }
 
 void TZqQelExportFilter::ExportToFile(TStream &reportStream, const AnsiString &fileName,

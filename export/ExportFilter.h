@@ -168,6 +168,13 @@ public:
     // result is appended to GeneratedFiles and returned.
     AnsiString MakeReportFileName(const AnsiString &name, int pageNo);
 
+protected:
+    // Called as every export starts (ExportToFile, ExportToStream, StartManualExport), before
+    // anything is opened or loaded: a writer drops what it kept of the export before (the files
+    // it wrote, names, counters), so that a cancel of this export, however early, deletes only
+    // what this export wrote. This class keeps nothing of its own there.
+    virtual void ResetExportState() {}
+
 private:
     void PrepareRun();
     bool OpenOutputFile(const AnsiString &fileName);

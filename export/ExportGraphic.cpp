@@ -71,7 +71,6 @@ void TZqQelExportGraphic::RunPages(int currentPage)
     reader.ZoomX = int32_t(std::clamp<int64_t>(RoundHalfEven(reader.ZoomX * ScaleX), 1, 100000));
     reader.ZoomY = int32_t(std::clamp<int64_t>(RoundHalfEven(reader.ZoomY * ScaleY), 1, 100000));
     DrawDirect = true;
-    FUnmadePageFile = NoUnmadePageFile;
     ExportPages(currentPage);
     ReleasePage();
 }
@@ -171,9 +170,14 @@ bool TZqQelExportGraphic::OpenPageFile()
     CheckFileExtension(ext);
     AnsiString name =
         ExtractFilePath(OutputFileName) + MakePageFileName(OutputFileName, ext, k);
-    name = MakeReportFileName(name, k);
-    if (CallerOwnsStream())
+    if (CallerOwnsStream()) {
+        // The page goes to the caller's stream: its name is announced, but no file is made
+        // under it, so it is not recorded (a cancel would delete a file of that name).
+        if (OnMakeReportFileName)
+            OnMakeReportFileName(*this, name, k);
         return true;
+    }
+    name = MakeReportFileName(name, k);
     FUnmadePageFile = GeneratedFiles().size() - 1;
     try {
         FPageFile = std::make_unique<TFileStream>(name, fmCreate);
@@ -234,6 +238,12 @@ void TZqQelExportGraphic::ReleasePage()
             OutputStream = nullptr;
         FPageFile.reset();
     }
+}
+
+void TZqQelExportGraphic::ResetExportState()
+{
+    ReleasePage();
+    FUnmadePageFile = NoUnmadePageFile;
 }
 
 void TZqQelExportGraphic::CancelDoc()

@@ -6,7 +6,8 @@
 // context (DrawDirect), so the writers receive no drawing operation. EndPage hands the finished
 // metafile to the writer's EncodePage, which writes the page's file: the first page goes to the
 // export's output file, every later page to a file named after it (report.jpg, report0002.jpg,
-// ...). With a caller's stream every page is appended to that stream.
+// ...). With a caller's stream every page is appended to that stream; the later pages' names
+// are still announced to OnMakeReportFileName, but not recorded, as no file has them.
 //
 // Order: as the driver's. A later page's file that cannot be created is reported (string 65185)
 // and cancels the export, which deletes every page file already written; a cancelled page
@@ -42,6 +43,7 @@ public:
     void BeginPage() override;
     void EndPage() override;
     void CancelDoc() override;
+    void ResetExportState() override;
 
     //----- the page size in screen pixels, scaled (W' by H')
     int ScaledPageWidth() const;

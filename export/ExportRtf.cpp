@@ -9,6 +9,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
 
 #include <algorithm>
@@ -21,53 +22,6 @@ namespace qel
 
 namespace
 {
-
-AnsiString Num(int64_t v)
-{
-    return std::to_string(v);
-}
-
-bool SameText(const AnsiString &a, const AnsiString &b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-// The RTF charset of a code page's double-byte or single-byte text.
-int CharsetOfCodePage(int codePage)
-{
-    switch (codePage) {
-    case 932:
-        return 128;
-    case 936:
-        return 134;
-    case 949:
-        return 129;
-    case 950:
-        return 136;
-    case 1250:
-        return 238;
-    case 1251:
-        return 204;
-    case 1253:
-        return 161;
-    case 1254:
-        return 162;
-    case 1255:
-        return 177;
-    case 1256:
-        return 178;
-    case 1257:
-        return 186;
-    case 874:
-        return 222;
-    default:
-        return 0;
-    }
-}
 
 constexpr uint8_t DefaultCharset = 1;
 constexpr uint8_t AnsiCharset = 0;
@@ -91,18 +45,6 @@ AnsiString StyleWords(TFontStyles style, bool on)
         if (style.Contains(StyleOrder[i]))
             out += on ? StyleOn[i] : StyleOff[i];
     return out;
-}
-
-// A blank-free text of the run for a line segment: blanks and control characters cut from both
-// ends.
-AnsiString TrimRunText(const AnsiString &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
 }
 
 // Text for an information group or the font table: escaped as run text is, without line breaks.
@@ -223,8 +165,8 @@ AnsiString TZqQelExportRTF::FontKey(const TZqFontAttrib &font, ByteView text) co
     // The default charset means the ANSI code page's; so does an ANSI font showing double-byte
     // text. Readers decode the \'hh bytes of a font by its charset.
     if (charset == DefaultCharset || (charset == AnsiCharset && HasDoubleByteCharacters(text)))
-        charset = CharsetOfCodePage(AnsiCodePage());
-    return Num(charset) + " " + font.Name;
+        charset = CodePageToCharset(AnsiCodePage());
+    return IntToStr(charset) + " " + font.Name;
 }
 
 //----- body and spill
@@ -302,8 +244,10 @@ void TZqQelExportRTF::EncodeText(ByteView text, AnsiString &result)
 void TZqQelExportRTF::BeginDoc()
 {
     TZqQelExportDocument::BeginDoc();
-    if (Cancelled())
-        return;
+}
+
+void TZqQelExportRTF::ResetExportState()
+{
     ReleaseRun();
     FLineY = FPrevLineEnd = FLineHeight = 0;
 }
@@ -413,11 +357,11 @@ void TZqQelExportRTF::WriteRotatedRun(const TZqTextDetails &run)
 
 AnsiString TZqQelExportRTF::FontWords(const TZqTextDetails &run, bool plainGrid)
 {
-    AnsiString out = "\\f" + Num(FontIndex(FontKey(run.Font, run.Text))) + "\\cf" +
-                     Num(ColorIndex(run.Font.Color));
+    AnsiString out = "\\f" + IntToStr(FontIndex(FontKey(run.Font, run.Text))) + "\\cf" +
+                     IntToStr(ColorIndex(run.Font.Color));
     if (plainGrid)
         out += "\\cgrid0";
-    out += "\\fs" + Num(int64_t(run.Font.Size) * 2) + StyleWords(run.Font.Style, true);
+    out += "\\fs" + IntToStr(int64_t(run.Font.Size) * 2) + StyleWords(run.Font.Style, true);
     return out;
 }
 
@@ -440,16 +384,16 @@ void TZqQelExportRTF::WriteTextFrame(TZqTextDetails run, bool withWidth)
     AnsiString width;
     if (withWidth) {
         if (run.Width > 0)
-            width = "\\absw" + Num(int64_t(Twips(run.Width)) + 1);
+            width = "\\absw" + IntToStr(int64_t(Twips(run.Width)) + 1);
         else
-            width = "\\absw" + Num(Twips(MeasureText(AnsiString("\xA1\x40", 2)).cx));
+            width = "\\absw" + IntToStr(Twips(MeasureText(AnsiString("\xA1\x40", 2)).cx));
     }
     if (run.Text.empty())
         return;
     AnsiString text;
     EncodeText(run.Text, text);
-    WriteBody("\\par\\pard\\pvpg\\phpg\\posy" + Num(Twips(run.Y + 2)) + "\\posx" +
-              Num(Twips(run.X)) + width + font + " " + text + " " + off);
+    WriteBody("\\par\\pard\\pvpg\\phpg\\posy" + IntToStr(Twips(run.Y + 2)) + "\\posx" +
+              IntToStr(Twips(run.X)) + width + font + " " + text + " " + off);
 }
 
 void TZqQelExportRTF::EndPage()
@@ -475,8 +419,11 @@ void TZqQelExportRTF::EndPage()
 
 void TZqQelExportRTF::AddLineSegment(AnsiString segment, AnsiString tabStop, int key)
 {
-    auto at = std::find_if(FLine.begin(), FLine.end(),
-                           [&](const TLineSegment &s) { return s.Key > key; });
+    // Before the first segment further right, found by halving (the line is in key order):
+    // runs come in reading order, so this is mostly the end, and a crowded line is not walked
+    // once per segment.
+    auto at = std::upper_bound(FLine.begin(), FLine.end(), key,
+                               [](int k, const TLineSegment &s) { return k < s.Key; });
     FLine.insert(at, TLineSegment{std::move(segment), std::move(tabStop), key});
 }
 
@@ -494,17 +441,20 @@ void TZqQelExportRTF::WritePageLines()
             FLineY = run.Y;
         }
         AnsiString text;
-        EncodeText(TrimRunText(run.Text), text);
+        EncodeText(Trim(run.Text), text);
         AnsiString segment = "{\\cgrid0\\plain \\tab}{" + FontWords(run, true) + " " + text +
                              "}{\\cgrid0" + StyleWords(run.Font.Style, false) + " " + "}";
         const double xRel = run.X - leftMargin;
+        // A text left of the left margin is reached by a tab at the margin: readers take a
+        // negative tab stop for none.
+        auto tabAt = [](double pixels) { return IntToStr(std::max(0, Twips(pixels))); };
         AnsiString tab;
         if (run.Flags & tfRight)
-            tab = "\\tqr\\tx" + Num(Twips(xRel + run.Width));
+            tab = "\\tqr\\tx" + tabAt(xRel + run.Width);
         else if (run.Flags & tfCenter)
-            tab = "\\tqc\\tx" + Num(Twips(xRel + run.Width / 2));
+            tab = "\\tqc\\tx" + tabAt(xRel + run.Width / 2);
         else
-            tab = "\\tx" + Num(Twips(xRel));
+            tab = "\\tx" + tabAt(xRel);
         AddLineSegment(std::move(segment), std::move(tab), int(RoundHalfEven(xRel)));
     }
     WriteTextLine(false);
@@ -518,12 +468,14 @@ void TZqQelExportRTF::WriteTextLine(bool moreToCome)
         return;
     const TZqDocumentInfo *info = DocumentInfo();
     AnsiString line;
-    if (FPrevLineEnd == 0)
-        line = "\\pard\\sl-" + Num(Twips(FLineY - (info ? info->TopMargin : 0))) + "\\par ";
-    else if (std::abs(FLineY - FPrevLineEnd) != 0)
-        line = "\\pard\\sl-" + Num(Twips(std::abs(FLineY - FPrevLineEnd))) + "\\par ";
+    // The spacer paragraph is the gap as an exact line height; a line above the top margin
+    // starts at the margin (a negative height would be no spacing but text to readers).
+    const int gap = FPrevLineEnd == 0 ? Twips(FLineY - (info ? info->TopMargin : 0))
+                                      : Twips(std::abs(FLineY - FPrevLineEnd));
+    if (gap > 0)
+        line = "\\pard\\sl-" + IntToStr(gap) + "\\par ";
     FPrevLineEnd = FLineY + FLineHeight;
-    line += "\\pard\\sl-" + Num(Twips(FLineHeight));
+    line += "\\pard\\sl-" + IntToStr(Twips(FLineHeight));
     for (const TLineSegment &s : FLine)
         line += s.TabStop + " ";
     for (const TLineSegment &s : FLine)
@@ -542,7 +494,7 @@ AnsiString TZqQelExportRTF::HeaderText()
     const TZqDocumentInfo *info = DocumentInfo();
     TZqDocumentInfo none;
     const TZqDocumentInfo &d = info ? *info : none;
-    AnsiString h = "{\\rtf1\\ansi\\ansicpg" + Num(AnsiCodePage()) + "\\deff0\\deftab720";
+    AnsiString h = "{\\rtf1\\ansi\\ansicpg" + IntToStr(AnsiCodePage()) + "\\deff0\\deftab720";
     h += "{\\fonttbl";
     for (size_t i = 0; i < FFontList.size(); ++i) {
         const AnsiString &key = FFontList[i];
@@ -552,7 +504,7 @@ AnsiString TZqQelExportRTF::HeaderText()
         const size_t blank = key.find(' ');
         const AnsiString charset = key.substr(0, blank);
         const AnsiString face = blank == AnsiString::npos ? AnsiString() : key.substr(blank + 1);
-        h += "{\\f" + Num(int64_t(i)) + "\\fcharset" + charset + " " + EscapeRtf(face) + ";}";
+        h += "{\\f" + IntToStr(int64_t(i)) + "\\fcharset" + charset + " " + EscapeRtf(face) + ";}";
     }
     h += FMergedFontTable + "}";
     h += "{\\colortbl;";
@@ -572,7 +524,8 @@ AnsiString TZqQelExportRTF::HeaderText()
                 return 0;
             }
         };
-        h += "\\red" + Num(pair(0)) + "\\green" + Num(pair(2)) + "\\blue" + Num(pair(4)) + ";";
+        h += "\\red" + IntToStr(pair(0)) + "\\green" + IntToStr(pair(2)) + "\\blue" +
+             IntToStr(pair(4)) + ";";
     }
     h += "}";
     h += "{\\info";
@@ -586,11 +539,13 @@ AnsiString TZqQelExportRTF::HeaderText()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    h += "{\\creatim\\yr" + Num(local.tm_year + 1900) + "\\mo" + Num(local.tm_mon + 1) + "\\dy" +
-         Num(local.tm_mday) + "\\hr" + Num(local.tm_hour) + "\\min" + Num(local.tm_min) + "}}";
-    h += "\\viewkind1\\paperw" + Num(Twips(d.PageWidth)) + "\\paperh" + Num(Twips(d.PageHeight)) +
-         "\\margl" + Num(Twips(d.LeftMargin)) + "\\margr" + Num(Twips(d.RightMargin)) + "\\margt" +
-         Num(Twips(d.TopMargin)) + "\\margb" + Num(Twips(d.BottomMargin));
+    h += "{\\creatim\\yr" + IntToStr(local.tm_year + 1900) + "\\mo" + IntToStr(local.tm_mon + 1) +
+         "\\dy" + IntToStr(local.tm_mday) + "\\hr" + IntToStr(local.tm_hour) + "\\min" +
+         IntToStr(local.tm_min) + "}}";
+    h += "\\viewkind1\\paperw" + IntToStr(Twips(d.PageWidth)) + "\\paperh" +
+         IntToStr(Twips(d.PageHeight)) + "\\margl" + IntToStr(Twips(d.LeftMargin)) + "\\margr" +
+         IntToStr(Twips(d.RightMargin)) + "\\margt" + IntToStr(Twips(d.TopMargin)) + "\\margb" +
+         IntToStr(Twips(d.BottomMargin));
     if (d.Orientation == 2)
         h += "\\landscape";
     h += "\\headery0\\footery0\r\n";

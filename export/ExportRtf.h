@@ -57,6 +57,7 @@ public:
     void BeginPage() override;
     void EndPage() override;
     void CancelDoc() override;
+    void ResetExportState() override;
     void FlushText() override;
     void EncodeText(ByteView text, AnsiString &result) override;
     int ExecuteSetupDialog() override;

@@ -4,6 +4,7 @@
 #include "export/ExportUtils.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rtl/MathUtil.h"
+#include "platform/rtl/NumberFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,11 +14,6 @@ namespace qel
 
 namespace
 {
-
-AnsiString Num(int64_t v)
-{
-    return std::to_string(v);
-}
 
 const char *LineStyleWord(TPenStyle style)
 {
@@ -65,10 +61,9 @@ int FillPattern(TBrushStyle style)
 AnsiString Rgb(TColor color, const char *r, const char *g, const char *b)
 {
     const TColorRef c = ColorToRGB(color);
-    return AnsiString(r) + Num(GetRValue(c)) + g + Num(GetGValue(c)) + b + Num(GetBValue(c));
+    return AnsiString(r) + IntToStr(GetRValue(c)) + g + IntToStr(GetGValue(c)) + b +
+           IntToStr(GetBValue(c));
 }
-
-constexpr const char *CrLf = "\r\n";
 
 // 1-based position of sub in s from position from (1-based), as PosFrom; 0 when absent.
 size_t Find(const AnsiString &s, const AnsiString &sub, size_t from = 0)
@@ -107,7 +102,7 @@ AnsiString TZqQelExportRTF::PenControls(const TPen &pen) const
 {
     if (!IncludeLines)
         return {};
-    return "\\dplinew" + Num(Twips(pen.Width())) +
+    return "\\dplinew" + IntToStr(Twips(pen.Width())) +
            Rgb(pen.Color(), "\\dplinecor", "\\dplinecog", "\\dplinecob");
 }
 
@@ -118,16 +113,16 @@ AnsiString TZqQelExportRTF::BrushControls(const TBrush &brush) const
         out += Rgb(brush.Color(), "\\dpfillbgcr", "\\dpfillbgcg", "\\dpfillbgcb") + "\\dpfillpat1";
     else
         out += "\\dpfillbgcr255\\dpfillbgcg255\\dpfillbgcb255\\dpfillpat" +
-               Num(FillPattern(brush.Style()));
+               IntToStr(FillPattern(brush.Style()));
     return out;
 }
 
 void TZqQelExportRTF::WriteShape(const char *kind, int x, int y, int w, int h)
 {
     WriteBody("{\\lang1024 {\\*\\do\\dobxpage\\dobypage" + AnsiString(kind) + "\\dpx" +
-              Num(Twips(x)) + "\\dpy" + Num(Twips(y)) + "\\dpxsize" + Num(Twips(w)) + "\\dpysize" +
-              Num(Twips(h)) + LineStyleWord(CurrentPen().Style()) + BrushControls(CurrentBrush()) +
-              PenControls(CurrentPen()) + CrLf + "}}");
+              IntToStr(Twips(x)) + "\\dpy" + IntToStr(Twips(y)) + "\\dpxsize" + IntToStr(Twips(w)) +
+              "\\dpysize" + IntToStr(Twips(h)) + LineStyleWord(CurrentPen().Style()) +
+              BrushControls(CurrentBrush()) + PenControls(CurrentPen()) + ZqLineBreak + "}}");
 }
 
 void TZqQelExportRTF::LineTo(int x2, int y2)
@@ -144,13 +139,14 @@ void TZqQelExportRTF::LineTo(int x2, int y2)
     const int width = std::abs(Twips(x2) - Twips(x1));
     const int height = Twips(std::max(y1, y2)) - top;
     auto point = [&](int x, int y) {
-        return "\\dpptx" + Num(int64_t(Twips(x)) - left) + "\\dppty" + Num(int64_t(Twips(y)) - top);
+        return "\\dpptx" + IntToStr(int64_t(Twips(x)) - left) + "\\dppty" +
+               IntToStr(int64_t(Twips(y)) - top);
     };
     const AnsiString points =
         y2 < y1 ? point(x2, y2) + point(x1, y1) : point(x1, y1) + point(x2, y2);
-    WriteBody("{\\*\\do\\dobxpage\\dobypage\\dpline" + points + "\\dpx" + Num(left) + "\\dpy" +
-              Num(top) + "\\dpxsize" + Num(width) + "\\dpysize" + Num(height) +
-              PenControls(CurrentPen()) + "}" + CrLf);
+    WriteBody("{\\*\\do\\dobxpage\\dobypage\\dpline" + points + "\\dpx" + IntToStr(left) + "\\dpy" +
+              IntToStr(top) + "\\dpxsize" + IntToStr(width) + "\\dpysize" + IntToStr(height) +
+              PenControls(CurrentPen()) + "}" + ZqLineBreak);
 }
 
 void TZqQelExportRTF::Rectangle(int x1, int y1, int x2, int y2)
@@ -181,12 +177,13 @@ void TZqQelExportRTF::WritePolygon(std::span<const TPoint> points, bool filled)
     for (const TPoint &p : points) {
         maxX = std::max(maxX, p.x);
         maxY = std::max(maxY, p.y);
-        list += "\\dpptx" + Num(Twips(p.x)) + "\\dppty" + Num(Twips(p.y));
+        list += "\\dpptx" + IntToStr(Twips(p.x)) + "\\dppty" + IntToStr(Twips(p.y));
     }
     WriteBody("{\\lang1024 {\\*\\do\\dobxpage\\dobypage\\dppolygon\\dppolycount" +
-              Num(int64_t(points.size())) + list + "\\dpx0\\dpy0\\dpxsize" + Num(Twips(maxX)) +
-              "\\dpysize" + Num(Twips(maxY)) + PenControls(CurrentPen()) +
-              (filled ? BrushControls(CurrentBrush()) : AnsiString()) + "}}");
+              IntToStr(int64_t(points.size())) + list + "\\dpx0\\dpy0\\dpxsize" +
+              IntToStr(Twips(maxX)) + "\\dpysize" + IntToStr(Twips(maxY)) +
+              PenControls(CurrentPen()) + (filled ? BrushControls(CurrentBrush()) : AnsiString()) +
+              "}}");
 }
 
 void TZqQelExportRTF::Polygon(std::span<const TPoint> points)
@@ -319,6 +316,17 @@ void TZqQelExportRTF::DrawGraphic(int x, int y, TGraphic &graphic)
 
 //----- pictures
 
+namespace
+{
+
+// Page pixels in hundredths of a millimetre, halves to even.
+int64_t Hundredths(int pixels)
+{
+    return RoundHalfEven(double(pixels) / ScreenPixelsPerInch() * 2540.0);
+}
+
+} // namespace
+
 void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, int y, int w, int h)
 {
     if (w <= 0 || h <= 0)
@@ -351,16 +359,23 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
     const int64_t scaleY = RoundHalfEven(double(h) / b.Height() * 100);
     const bool bmp = ExportImageFormat() == ifBMP;
 
+    // A metafile says nothing of its size to readers: the group gives it (the extent in
+    // hundredths of a millimetre, the size shown in twips), or the picture is drawn at no size.
+    const AnsiString goal =
+        "\\picwgoal" + IntToStr(Twips(b.Width())) + "\\pichgoal" + IntToStr(Twips(b.Height()));
+    const AnsiString extent = bmp ? "\\picw" + IntToStr(Hundredths(b.Width())) + "\\pich" +
+                                        IntToStr(Hundredths(b.Height())) + goal
+                                  : AnsiString();
     AnsiString group;
     if (background) {
-        group = AnsiString("{\\pict") + (bmp ? "\\wmetafile8" : "\\jpegblip") + "\\picwgoal" +
-                Num(Twips(b.Width())) + "\\pichgoal" + Num(Twips(b.Height())) +
+        group = AnsiString("{\\pict") + (bmp ? "\\wmetafile8" + extent : "\\jpegblip" + goal) +
                 "\\picbmp\\picbpp4 ";
     } else {
         if (OptimizationMode == omPositionalAccuracy)
-            group = "\\par\\pard\\pvpg\\phpg\\posx" + Num(posX) + "\\posy" + Num(posY);
-        group += AnsiString("{\\pict") + (bmp ? "\\wmetafile8" : "\\jpegblip") + "\\picscalex" +
-                 Num(scaleX) + "\\picscaley" + Num(scaleY) + "\\picbmp\\picbpp4 ";
+            group = "\\par\\pard\\pvpg\\phpg\\posx" + IntToStr(posX) + "\\posy" + IntToStr(posY);
+        group += AnsiString("{\\pict") + (bmp ? "\\wmetafile8" : "\\jpegblip") + extent +
+                 "\\picscalex" + IntToStr(scaleX) + "\\picscaley" + IntToStr(scaleY) +
+                 "\\picbmp\\picbpp4 ";
     }
     if (bmp) {
         TMemoryStream file;
@@ -378,15 +393,16 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
                  "05000000090200000000050000000102ffffff000400000007010300" +
                  ReverseHexBytes(n, 4) + "430f2000cc000000" + ReverseHexBytes(bh, 2) +
                  ReverseHexBytes(bw, 2) + "00000000" + ReverseHexBytes(bh, 2) +
-                 ReverseHexBytes(bw, 2) + "00000000" + CrLf;
+                 ReverseHexBytes(bw, 2) + "00000000" + ZqLineBreak;
         if (size > 14)
             group += BytesToHex(std::span<const uint8_t>(bytes + 14, size - 14));
         group += "030000000000}";
     } else {
+        ReduceToPixelFormat(b); // the JPEG shows the colours of ImagePixelFormat
         std::unique_ptr<TMemoryStream> jpeg = JPEGStreamFromBitmap(b, ifJPG, JPEGQuality);
         std::span<const uint8_t> data(jpeg->Memory(), size_t(jpeg->Size()));
         if (GraphicDataInBinary) {
-            group += "\\bin" + Num(int64_t(data.size())) + " ";
+            group += "\\bin" + IntToStr(int64_t(data.size())) + " ";
             group.append(reinterpret_cast<const char *>(data.data()), data.size());
             group += "}";
         } else {
@@ -394,12 +410,13 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
         }
     }
     if (background || OptimizationMode == omEaseOfEditing) {
-        AnsiString box = "{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" + Num(posX) +
-                         "\\dpy" + Num(posY) + "\\dpxsize" + Num(Twips(b.Width())) + "\\dpysize" +
-                         Num(Twips(b.Height())) + "\\dplinehollow{\\lang1024 " + group + "}}}";
+        AnsiString box = "{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" + IntToStr(posX) +
+                         "\\dpy" + IntToStr(posY) + "\\dpxsize" + IntToStr(Twips(b.Width())) +
+                         "\\dpysize" + IntToStr(Twips(b.Height())) + "\\dplinehollow{\\lang1024 " +
+                         group + "}}}";
         WriteBody(background ? "{\\header" + box + "}" : box);
     } else {
-        WriteBody(group + CrLf);
+        WriteBody(group + ZqLineBreak);
     }
 }
 
@@ -484,7 +501,7 @@ void TZqQelExportRTF::MergeRichText(AnsiString s, int x, int y, int w, int h)
             }
             const AnsiString number = f.substr(hit + 3, d - hit - 3);
             FFontList.push_back("RTFDummyFont");
-            const AnsiString k = Num(int64_t(FFontList.size() - 1));
+            const AnsiString k = IntToStr(int64_t(FFontList.size() - 1));
             f = ReplaceNumberedWord(f, "\\f", number, "\\Zqf" + k);
             s = ReplaceNumberedWord(s, "\\f", number, "\\Zqf" + k);
             at = hit + 1;
@@ -511,7 +528,7 @@ void TZqQelExportRTF::MergeRichText(AnsiString s, int x, int y, int w, int h)
             ++count;
             FColorList.push_back(entry);
             const int number = int(FColorList.size()); // the entry's colour number
-            s = ReplaceNumberedWord(s, "\\cf", Num(count), "\\Zqcf" + Num(number));
+            s = ReplaceNumberedWord(s, "\\cf", IntToStr(count), "\\Zqcf" + IntToStr(number));
             at = red + 4;
         }
     }
@@ -519,9 +536,9 @@ void TZqQelExportRTF::MergeRichText(AnsiString s, int x, int y, int w, int h)
     s = ReplaceText(s, "\\lang1049\\", "\\");
     s = ReplaceText(s, "\\viewkind4", "\\viewkind1");
     s = ReplaceText(s, "\\fs", "\\expnd-1\\expndtw-6\\fs");
-    WriteBody("{\\lang1024{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" + Num(Twips(x)) +
-              "\\dpy" + Num(Twips(y)) + "\\dpxsize" + Num(Twips(w)) + "\\dpysize" + Num(Twips(h)) +
-              "\\dplinehollow{" + s + "}}}}" + CrLf);
+    WriteBody("{\\lang1024{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" +
+              IntToStr(Twips(x)) + "\\dpy" + IntToStr(Twips(y)) + "\\dpxsize" + IntToStr(Twips(w)) +
+              "\\dpysize" + IntToStr(Twips(h)) + "\\dplinehollow{" + s + "}}}}" + ZqLineBreak);
 }
 
 } // namespace qel

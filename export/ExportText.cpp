@@ -3,7 +3,6 @@
 #include "export/ExportMessages.h"
 #include "export/ExportUtils.h"
 #include "export/PaperGeometry.h"
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
 #include "platform/rtl/StringTable.h"
@@ -21,23 +20,6 @@ constexpr const char *CellFontFace = "Courier New";
 constexpr int CellFontPoints = 10;
 constexpr const char *CellSample = "W";
 constexpr char FormFeed = '\f';
-
-// Removes the CR LF pairs of text in place; text without a CR is left untouched.
-void StripLineBreaks(AnsiString &text)
-{
-    size_t from = text.find('\r');
-    if (from == AnsiString::npos)
-        return;
-    size_t to = from;
-    for (size_t i = from; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        text[to++] = text[i];
-    }
-    text.resize(to);
-}
 
 } // namespace
 
@@ -100,8 +82,10 @@ int TZqQelExportText::FullLineLength() const
 
 void TZqQelExportText::AddBlankLines(int count)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         FLines.emplace_back(size_t(FullLineLength()), ' ');
+        FLineEnds.push_back(0);
+    }
 }
 
 void TZqQelExportText::PutText(int n, int position, const AnsiString &text)
@@ -111,31 +95,29 @@ void TZqQelExportText::PutText(int n, int position, const AnsiString &text)
     while (int(FLines.size()) < n)
         AddBlankLines(1);
     AnsiString &line = FLines[size_t(n - 1)];
-    if (position < 1) {
+    size_t &end = FLineEnds[size_t(n - 1)];
+    if (position < 1 && end == 0) {
+        // Before the first character: in front of the line, which moves right.
         line.insert(0, text);
+        end = text.size();
         return;
     }
-    size_t at = size_t(position - 1);
+    // A run never overwrites another's characters: one that would land on them moves right
+    // past them, with a blank between. Past the line's end the text follows the line.
+    size_t at = position < 1 ? 0 : size_t(position - 1);
+    if (at < end) {
+        at = end + 1;
+        if (line.size() < at)
+            line.resize(at, ' ');
+    }
     if (at >= line.size()) {
+        at = line.size();
         line += text;
-        return;
+    } else {
+        // Only blanks lie from the last run's end on, so no character is cut here.
+        line.replace(at, std::min(text.size(), line.size() - at), text);
     }
-    // Overwrite from the position on; a double-byte character cut in two at either end
-    // becomes a blank, so no stray half of a character is left in the line. Lines of single
-    // bytes only (the common case) need no walk.
-    const bool wide = std::any_of(line.begin(), line.end(),
-                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    const size_t end = at + text.size();
-    if (wide) {
-        // Both ends are judged on the line as it was, before either is blanked.
-        const size_t whole = CharBoundary(line, at);
-        const bool cutAtEnd = end < line.size() && CharBoundary(line, end) < end;
-        if (whole < at)
-            line[whole] = ' ';
-        if (cutAtEnd)
-            line[end] = ' ';
-    }
-    line.replace(at, std::min(text.size(), line.size() - at), text);
+    end = at + text.size();
 }
 
 //----- document and pages
@@ -150,10 +132,13 @@ void TZqQelExportText::BeginDoc()
             throw Exception(LoadStr(sZqPaperTooLarge));
     }
     TZqQelExportDocument::BeginDoc();
-    if (Cancelled())
-        return;
+}
+
+void TZqQelExportText::ResetExportState()
+{
     FSortedRuns.clear();
     FLines.clear();
+    FLineEnds.clear();
     FUnmadePageFile = NoUnmadePageFile;
 }
 
@@ -162,6 +147,7 @@ void TZqQelExportText::EndDoc()
     if (!Cancelled()) {
         FSortedRuns.clear();
         FLines.clear();
+        FLineEnds.clear();
         if (!SeparateFilePerPage)
             CloseOutputFile();
     }
@@ -174,6 +160,7 @@ void TZqQelExportText::BeginPage()
         return;
     TZqQelExportDocument::BeginPage();
     FLines.clear();
+    FLineEnds.clear();
     const int k = PagesExported();
     if (SeparateFilePerPage && !CallerOwnsStream() && k > 1) {
         // The output name's extension when the writer lists it, else the writer's first one.
@@ -222,7 +209,13 @@ void TZqQelExportText::LayOutPage()
 {
     if (FCellWidth == 0)
         MeasureCell(DEFAULT_CHARSET, fpDefault);
-    SortRuns(FSortedRuns);
+    // By row, then by column, so that every line is filled from the left (equal positions as
+    // they came).
+    std::stable_sort(FSortedRuns.begin(), FSortedRuns.end(),
+                     [this](const TZqTextDetails &a, const TZqTextDetails &b) {
+                         const int ra = RowOf(a.Y), rb = RowOf(b.Y);
+                         return ra != rb ? ra < rb : a.X < b.X;
+                     });
     const int blanks = BlankLines(LineSpacing);
     const TZqDocumentInfo *info = DocumentInfo();
     const int rows = info && info->PageHeight > 0 ? RowOf(info->PageHeight) : 0;

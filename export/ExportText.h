@@ -1,11 +1,12 @@
 // TZqQelExportText: the plain-text writer.
 //
 // Every text run of a page goes onto a grid of fixed-width character cells (the cell of "W" in
-// Courier New 10 points); lines, shapes and pictures are left out. At the end of each page the
-// grid is written as lines ending in CR LF, followed by a blank line (by the line spacing), a
-// line of dashes as wide as the page and a form-feed line, into one output file or into one
-// file per page (report.txt, report0002.txt, ...). Text stays bytes in the ANSI code page; a
-// double-byte character takes two columns.
+// Courier New 10 points); lines, shapes and pictures are left out. A run never overwrites another
+// run's characters: one that would land on them moves right past them, with a blank between. At the
+// end of each page the grid is written as lines ending in CR LF, followed by a blank line (by the
+// line spacing), a line of dashes as wide as the page and a form-feed line, into one output file or
+// into one file per page (report.txt, report0002.txt, ...). Text stays bytes in the ANSI code page;
+// a double-byte character takes two columns.
 //
 // Order: as the document model's. The writer owns its page runs and lines; the output file
 // belongs to the driver. The cell is measured once per writer, with the charset and pitch of
@@ -59,6 +60,7 @@ public:
                          const TRect &clipRect) override;
     int ExecuteSetupDialog() override;
     void CancelDoc() override;
+    void ResetExportState() override;
 
     //----- the grid (for the writer and its tests)
     int CellWidth() const { return FCellWidth; }
@@ -66,7 +68,7 @@ public:
     int ColumnOf(double v) const; // Round(v / cell width)
     int RowOf(double v) const;    // Round(v / cell height)
     const std::vector<AnsiString> &Lines() const { return FLines; }
-    // The page's flushed runs, their X the starting column; in reading order (by Y, then by
+    // The page's flushed runs, their X the starting column; in reading order (by row, then by
     // column, equal ones as they came) once the page is laid out.
     const TZqTextRuns &SortedRuns() const { return FSortedRuns; }
 
@@ -86,6 +88,7 @@ private:
     size_t FUnmadePageFile = NoUnmadePageFile;
     TZqTextRuns FSortedRuns;
     std::vector<AnsiString> FLines;
+    std::vector<size_t> FLineEnds; // per line: the column after the last run put on it
 };
 
 // Blank lines a line spacing puts before each line (0 for lsActual and lsNoBlank).

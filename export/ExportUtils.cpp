@@ -167,6 +167,22 @@ int PosFrom(const AnsiString &sub, const AnsiString &s, int from)
     return at == AnsiString::npos ? 0 : int(at) + 1;
 }
 
+void StripLineBreaks(AnsiString &text)
+{
+    size_t from = text.find('\r');
+    if (from == AnsiString::npos)
+        return;
+    size_t to = from;
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        text[to++] = text[i];
+    }
+    text.resize(to);
+}
+
 AnsiString FitText(const AnsiString &text, int available, int textWidth)
 {
     if (textWidth <= 0 || available >= textWidth)

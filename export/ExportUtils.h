@@ -17,6 +17,10 @@
 namespace qel
 {
 
+// The line break of every text file the writers make (and of the breaks the document model puts
+// around justified lines): CR LF.
+inline constexpr const char *ZqLineBreak = "\r\n";
+
 //----- units
 // ScreenPixelsPerInch() comes from platform/gdi/DeviceContext.h.
 double PixelsToPoints(double x); // x / ScreenPixelsPerInch * 72
@@ -54,6 +58,9 @@ AnsiString FitText(const AnsiString &text, int available, int textWidth);
 // Every occurrence of oldText in s replaced by newText, found without regard to (ASCII) case;
 // the rest of s keeps its case. Matches start on character boundaries only.
 AnsiString ReplaceText(const AnsiString &s, const AnsiString &oldText, const AnsiString &newText);
+// Removes every CR LF pair of text (the line breaks the document model puts around justified
+// lines), in place.
+void StripLineBreaks(AnsiString &text);
 // Extent (width, height) of text in font, measured on dc (the screen's device context).
 TSize GetTextSize(TDeviceContext &dc, const TFont &font, ByteView text);
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
 #include "report/format/QelStream.h"
 
@@ -25,7 +26,6 @@ constexpr int sZqHtmlExtension2 = 65231;
 constexpr int sZqImageExtBmp = 65212;
 constexpr int sZqImageExtJpg = 65209;
 
-constexpr const char *CRLF = "\r\n";
 constexpr const char *SpanRule = "SPAN {position: absolute; visibility: hidden}";
 constexpr const char *StreamBaseName = "Dummy";
 constexpr int MaxStreamNames = 100000;
@@ -34,28 +34,11 @@ constexpr int MaxStreamNames = 100000;
 constexpr const char *sZqPicturesLeftOut =
     "Pictures are left out of this HTML: stream output was given no folder for its side files.";
 
-AnsiString Trim(const AnsiString &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
-// A path from a setting, where "\" separates folders as "/" does.
+// A path from a setting, where "\\" separates folders as "/" does: only a "\\" that is a
+// character of its own, not the trail byte of a double-byte character.
 AnsiString SettingPath(const AnsiString &s)
 {
-    AnsiString out = Trim(s);
-    std::replace(out.begin(), out.end(), '\\', '/');
-    return out;
-}
-
-AnsiString WithoutExtension(const AnsiString &path)
-{
-    const AnsiString ext = ExtractFileExt(path);
-    return path.substr(0, path.size() - ext.size());
+    return ReplaceText(Trim(s), "\\", "/");
 }
 
 // Where the BODY rule puts the background picture.
@@ -141,29 +124,30 @@ bool TZqQelExportHTML::HeadAfterLastPage() const
 
 void TZqQelExportHTML::ResolveCSSFileName()
 {
-    FCSSHref.clear();
-    FCSSPath.clear();
+    FRun.CSSHref.clear();
+    FRun.CSSPath.clear();
     if (!OptimizeForIE || !OutputStylesToCSSFile)
         return;
     AnsiString name = SettingPath(CSSFileName);
     if (name.empty())
         name = ExtractFileName(OutputFileName);
-    FCSSHref = ChangeFileExt(name, ".css");
-    FCSSPath = ResolveFolder(FCSSHref, ExtractFilePath(OutputFileName)) + ExtractFileName(FCSSHref);
+    FRun.CSSHref = ChangeFileExt(name, ".css");
+    FRun.CSSPath = ResolveFolder(FRun.CSSHref, ExtractFilePath(OutputFileName)) +
+                   ExtractFileName(FRun.CSSHref);
 }
 
 void TZqQelExportHTML::ResolveJavaScriptFileName()
 {
-    FScriptSrc.clear();
-    FScriptPath.clear();
+    FRun.ScriptSrc.clear();
+    FRun.ScriptPath.clear();
     if (!OutputScriptsToJavaScriptFile)
         return;
     AnsiString name = SettingPath(JavaScriptFileName);
     if (name.empty())
         name = ExtractFileName(OutputFileName);
-    FScriptSrc = ChangeFileExt(name, ".js");
-    FScriptPath =
-        ResolveFolder(FScriptSrc, ExtractFilePath(OutputFileName)) + ExtractFileName(FScriptSrc);
+    FRun.ScriptSrc = ChangeFileExt(name, ".js");
+    FRun.ScriptPath = ResolveFolder(FRun.ScriptSrc, ExtractFilePath(OutputFileName)) +
+                      ExtractFileName(FRun.ScriptSrc);
 }
 
 void TZqQelExportHTML::ResolveImageFolder()
@@ -171,8 +155,8 @@ void TZqQelExportHTML::ResolveImageFolder()
     AnsiString folder = SettingPath(ImageFolder);
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    FImageFileFolder = ResolveFolder(folder, ExtractFilePath(OutputFileName));
-    FImageURLFolder = HtmlUrlPath(folder);
+    FRun.ImageFileFolder = ResolveFolder(folder, ExtractFilePath(OutputFileName));
+    FRun.ImageURLFolder = HtmlUrlPath(folder);
 }
 
 void TZqQelExportHTML::ResolveFileNames()
@@ -189,14 +173,17 @@ void TZqQelExportHTML::ChooseStreamName()
     const AnsiString folder = IncludeTrailingPathDelimiter(SettingPath(SideFileFolder));
     const AnsiString ext =
         LoadStr(ExportImageFormat() == ifBMP ? sZqImageExtBmp : sZqImageExtJpg); // as saved
+    // A style sheet or script that the settings name is the same file for every output name:
+    // it is written again, and no reason to take another name.
+    const bool ownCss = Trim(CSSFileName).empty(), ownScript = Trim(JavaScriptFileName).empty();
     for (int n = 0; n < MaxStreamNames; ++n) {
         OutputFileName =
             folder + StreamBaseName + (n == 0 ? AnsiString() : std::to_string(n)) + ".htm";
         ResolveFileNames();
         const bool taken =
-            FileExists(FImageFileFolder + MakeImageFileName(OutputFileName, ext, 1)) ||
-            (UsesCssFile() && FileExists(FCSSPath)) ||
-            (UsesScriptFile() && FileExists(FScriptPath));
+            FileExists(FRun.ImageFileFolder + MakeImageFileName(OutputFileName, ext, 1)) ||
+            (ownCss && UsesCssFile() && FileExists(FRun.CSSPath)) ||
+            (ownScript && UsesScriptFile() && FileExists(FRun.ScriptPath));
         if (!taken)
             return;
     }
@@ -207,7 +194,9 @@ void TZqQelExportHTML::MakePageFileNames()
 {
     if (!PerPageFiles() || PagesToExport() == 1)
         return;
-    const AnsiString ext = ExtractFileExt(OutputFileName);
+    FRun.FirstUnmadePage = GeneratedFiles().size();
+    // The output name's extension when the writer lists it, else the writer's first one.
+    const AnsiString ext = ListedExtension(OutputFileName);
     for (int k = 2; k <= PagesToExport(); ++k)
         MakeReportFileName(
             ExtractFilePath(OutputFileName) + MakePageFileName(OutputFileName, ext, k), k);
@@ -233,37 +222,30 @@ void TZqQelExportHTML::MeasureNavigator()
         h = 1.5 * picture.Height();
     }
     if (FNavigator.NavigatorOrientation == noHorizontal) {
-        FNavigatorWidth = 4 * w;
-        FNavigatorHeight = h;
+        FRun.NavigatorWidth = 4 * w;
+        FRun.NavigatorHeight = h;
     } else {
-        FNavigatorWidth = w;
-        FNavigatorHeight = 4 * h;
+        FRun.NavigatorWidth = w;
+        FRun.NavigatorHeight = 4 * h;
     }
 }
 
 //----- the export
+
+void TZqQelExportHTML::ResetExportState()
+{
+    FRun = TRun{};
+}
 
 void TZqQelExportHTML::BeginDoc()
 {
     TZqQelExportDocument::BeginDoc();
     if (Cancelled())
         return;
-    FImageFiles.clear();
-    FStyleList.clear();
-    FStyleIndex.clear();
-    FPageBuffer.clear();
-    FSpool.reset();
-    FBackgroundUrl.reset();
-    FLastFontValid = false;
-    FPositionPrefix = OptimizeForIE ? AnsiString() : AnsiString("position:absolute; ");
-    FCssWritten = FScriptWritten = false;
-    FPicturesLeftOutTold = false;
-    FSideFiles = !CallerOwnsStream() || !Trim(SideFileFolder).empty();
-    FPageFilesMade = GeneratedFiles().size();
+    FRun.PositionPrefix = OptimizeForIE ? AnsiString() : AnsiString("position:absolute; ");
+    FRun.SideFiles = !CallerOwnsStream() || !Trim(SideFileFolder).empty();
     if (CallerOwnsStream()) {
-        FCSSHref = FCSSPath = FScriptSrc = FScriptPath = AnsiString();
-        FImageFileFolder = FImageURLFolder = AnsiString();
-        if (FSideFiles)
+        if (FRun.SideFiles)
             ChooseStreamName();
     } else {
         ResolveFileNames();
@@ -277,7 +259,7 @@ void TZqQelExportHTML::BeginPage()
     if (Cancelled())
         return;
     TZqQelExportDocument::BeginPage();
-    FPageBuffer.clear();
+    FRun.PageBuffer.clear();
 }
 
 double TZqQelExportHTML::PageTopOffset() const
@@ -296,15 +278,16 @@ AnsiString TZqQelExportHTML::PageEnd()
     const int k = PagesExported(), n = PagesToExport();
     AnsiString s;
     if (!PerPageFiles() && PageEndLines)
-        s += "<DIV STYLE=\"" + FPositionPrefix +
+        s += "<DIV STYLE=\"" + FRun.PositionPrefix +
              "top: " + HtmlNumber(PageTopOffset() + pageHeight) +
-             "px\"><HR SIZE= 2 WIDTH= " + HtmlNumber(pageWidth - 10) + " NOSHADE></DIV>" + CRLF;
+             "px\"><HR SIZE= 2 WIDTH= " + HtmlNumber(pageWidth - 10) + " NOSHADE></DIV>" +
+             ZqLineBreak;
     if (UsesNavigator() && n > 1)
         s += BuildNavigatorElement(
-            FNavigator, BuildNavigatorLinks(FNavigator, GeneratedFiles(), k, n), FPositionPrefix,
-            pageWidth, pageHeight, FNavigatorWidth, FNavigatorHeight);
+            FNavigator, BuildNavigatorLinks(FNavigator, GeneratedFiles(), k, n),
+            FRun.PositionPrefix, pageWidth, pageHeight, FRun.NavigatorWidth, FRun.NavigatorHeight);
     if (PerPageFiles() || k >= n)
-        s += AnsiString("</BODY>") + CRLF + "</HTML>" + CRLF;
+        s += AnsiString("</BODY>") + ZqLineBreak + "</HTML>" + ZqLineBreak;
     return s;
 }
 
@@ -312,9 +295,9 @@ void TZqQelExportHTML::WritePageFile(const AnsiString &head)
 {
     const int k = PagesExported();
     AnsiString page;
-    page.reserve(head.size() + FPageBuffer.size() + 512);
+    page.reserve(head.size() + FRun.PageBuffer.size() + 512);
     page += head;
-    page += FPageBuffer;
+    page += FRun.PageBuffer;
     page += PageEnd();
     if (k <= 1) {
         WriteString(page);
@@ -332,31 +315,32 @@ void TZqQelExportHTML::WritePageFile(const AnsiString &head)
         DoError(LoadStr(sZqCannotCreateFile));
         return;
     }
-    FPageFilesMade = size_t(k); // made: a cancel from here on deletes it
+    FRun.FirstUnmadePage = size_t(k); // made: a cancel from here on deletes it
     file->WriteBuffer(page.data(), int64_t(page.size()));
+    file->Flush(); // on disk now, as the first page's file, so a late write error fails the export
 }
 
 void TZqQelExportHTML::WriteSpooled(const AnsiString &text)
 {
-    if (!FSpool)
-        FSpool = std::make_unique<TQelStream>();
-    FSpool->WriteBuffer(text.data(), int64_t(text.size()));
+    if (!FRun.Spool)
+        FRun.Spool = std::make_unique<TQelStream>();
+    FRun.Spool->WriteBuffer(text.data(), int64_t(text.size()));
 }
 
 void TZqQelExportHTML::FinishSpool()
 {
     WriteString(HTMLHeader());
-    if (!FSpool)
+    if (!FRun.Spool)
         return;
-    FSpool->SetPosition(0);
+    FRun.Spool->SetPosition(0);
     AnsiString chunk(size_t(1) << 16, '\0');
     for (;;) {
-        const int64_t got = FSpool->Read(chunk.data(), int64_t(chunk.size()));
+        const int64_t got = FRun.Spool->Read(chunk.data(), int64_t(chunk.size()));
         if (got <= 0)
             break;
         WriteString(ByteView(chunk.data(), size_t(got)));
     }
-    FSpool.reset();
+    FRun.Spool.reset();
 }
 
 void TZqQelExportHTML::EndPage()
@@ -374,17 +358,17 @@ void TZqQelExportHTML::EndPage()
         if (Cancelled())
             return;
     } else if (HeadAfterLastPage()) {
-        FPageBuffer += PageEnd();
-        WriteSpooled(FPageBuffer);
+        FRun.PageBuffer += PageEnd();
+        WriteSpooled(FRun.PageBuffer);
         if (last)
             FinishSpool();
     } else {
         if (k == 1)
             WriteString(HTMLHeader());
-        FPageBuffer += PageEnd();
-        WriteString(FPageBuffer);
+        FRun.PageBuffer += PageEnd();
+        WriteString(FRun.PageBuffer);
     }
-    FPageBuffer.clear();
+    FRun.PageBuffer.clear();
     TZqQelExportDocument::EndPage();
     if (last && !PerPageFiles())
         CloseOutputFile();
@@ -398,64 +382,66 @@ AnsiString TZqQelExportHTML::HTMLHeader()
     const bool floating = FloatingNavigator();
     AnsiString s;
     s += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 transitional//EN\">";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "<HTML> <HEAD>";
-    s += CRLF;
+    s += ZqLineBreak;
     // First in the head, so that browsers find it in their first look at the bytes.
     const AnsiString encoding = HtmlEncodingForCodePage(codePage);
     if (!encoding.empty())
         s += "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=" + encoding + "\">" +
-             CRLF;
-    s += "<TITLE>" + HtmlEscape(Title) + "</TITLE>" + CRLF;
+             ZqLineBreak;
+    s += "<TITLE>" + HtmlEscape(Title) + "</TITLE>" + ZqLineBreak;
     s += "<META HTTP-EQUIV=\"Content-Style-Type\" CONTENT=\"text/css\" CHARSET=\"" +
-         CharsetNameForCodePage(codePage) + "\">" + CRLF;
-    s += "<META NAME=\"Subject\" CONTENT=\"" + HtmlEscape(Subject) + "\">" + CRLF;
-    s += "<META NAME=\"Keywords\" CONTENT=\"" + HtmlEscape(Keywords) + "\">" + CRLF;
-    s += "<META NAME=\"Author\" CONTENT=\"" + HtmlEscape(Author) + "\">" + CRLF;
-    s += "<META NAME=\"Creator\" CONTENT=\"" + HtmlEscape(Creator) + "\">" + CRLF;
+         CharsetNameForCodePage(codePage) + "\">" + ZqLineBreak;
+    s += "<META NAME=\"Subject\" CONTENT=\"" + HtmlEscape(Subject) + "\">" + ZqLineBreak;
+    s += "<META NAME=\"Keywords\" CONTENT=\"" + HtmlEscape(Keywords) + "\">" + ZqLineBreak;
+    s += "<META NAME=\"Author\" CONTENT=\"" + HtmlEscape(Author) + "\">" + ZqLineBreak;
+    s += "<META NAME=\"Creator\" CONTENT=\"" + HtmlEscape(Creator) + "\">" + ZqLineBreak;
     s += "<META NAME=\"Producer\" CONTENT=\"Torvanik QelReporter Export Filters V1.0 for Qel "
          "Reporter\">";
-    s += CRLF;
+    s += ZqLineBreak;
     if (UsesCssFile()) {
-        s += "<LINK rel=\"stylesheet\" href=\"" + HtmlUrlPath(FCSSHref) + "\" type=\"text/css\">" +
-             CRLF;
+        s += "<LINK rel=\"stylesheet\" href=\"" + HtmlUrlPath(FRun.CSSHref) +
+             "\" type=\"text/css\">" + ZqLineBreak;
     } else {
         s += "<STYLE>";
-        s += CRLF;
+        s += ZqLineBreak;
         s += "<!--";
-        s += CRLF;
+        s += ZqLineBreak;
         if (UsesNavigator())
-            s += BuildNavigatorLinkStyles(FNavigator) + CRLF;
+            s += BuildNavigatorLinkStyles(FNavigator) + ZqLineBreak;
         s += BuildBodyBackgroundStyle();
         if (OptimizeForIE)
-            s += CRLF +
-                 ("DIV {position:absolute; font:" + BuildFontStyle(FDefaultFontAttrib) + "}") +
+            s += ZqLineBreak +
+                 ("DIV {position:absolute; font:" + BuildFontStyle(FDefaultFontAttrib) +
+                  "; white-space: nowrap}") +
                  BuildStyleClasses();
         s += SpanRule;
-        s += CRLF;
+        s += ZqLineBreak;
         s += "-->";
-        s += CRLF;
+        s += ZqLineBreak;
         s += "</STYLE>";
-        s += CRLF;
+        s += ZqLineBreak;
     }
     if (floating) {
         s += "<SCRIPT LANGUAGE=\"JavaScript\"";
         if (UsesScriptFile())
-            s += " src=\"" + HtmlUrlPath(FScriptSrc) + "\">";
+            s += " src=\"" + HtmlUrlPath(FRun.ScriptSrc) + "\">";
         else
-            s += AnsiString(">") + CRLF + "<!--" + CRLF +
-                 BuildNavigatorScript(FNavigator, FNavigatorWidth, FNavigatorHeight) + CRLF + "-->";
-        s += CRLF;
+            s += AnsiString(">") + ZqLineBreak + "<!--" + ZqLineBreak +
+                 BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight) +
+                 ZqLineBreak + "-->";
+        s += ZqLineBreak;
         s += "</SCRIPT>";
-        s += CRLF;
+        s += ZqLineBreak;
     }
     s += "</HEAD>";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "<BODY BGCOLOR = \"#FFFFFF\"";
     if (floating)
         s += " onLoad=\"initNavigator()\"";
     s += ">";
-    s += CRLF;
+    s += ZqLineBreak;
     return s;
 }
 
@@ -470,7 +456,7 @@ AnsiString TZqQelExportHTML::BuildFontStyle(const TZqFontAttrib &font)
         s += ' ';
     auto cached = FCssFontNames.find(font.Name);
     if (cached == FCssFontNames.end())
-        cached = FCssFontNames.emplace(font.Name, CssFontName(font.Name)).first;
+        cached = FCssFontNames.emplace(font.Name, CssFontFamily(font.Name)).first;
     s += HtmlNumber(std::abs(font.Size)) + "pt " + cached->second;
     const bool underline = font.Style.Contains(fsUnderline);
     const bool strikeOut = font.Style.Contains(fsStrikeOut);
@@ -486,12 +472,12 @@ AnsiString TZqQelExportHTML::BuildFontStyle(const TZqFontAttrib &font)
 
 int TZqQelExportHTML::StyleIndex(const AnsiString &style)
 {
-    auto found = FStyleIndex.find(style);
-    if (found != FStyleIndex.end())
+    auto found = FRun.StyleIndex.find(style);
+    if (found != FRun.StyleIndex.end())
         return found->second;
-    const int index = int(FStyleList.size());
-    FStyleList.push_back(style);
-    FStyleIndex.emplace(style, index);
+    const int index = int(FRun.StyleList.size());
+    FRun.StyleList.push_back(style);
+    FRun.StyleIndex.emplace(style, index);
     return index;
 }
 
@@ -504,12 +490,13 @@ AnsiString TZqQelExportHTML::FontStyleClass(const TZqFontAttrib &font)
     };
     if (same(font, FDefaultFontAttrib))
         return AnsiString();
-    if (!FLastFontValid || !same(font, FLastFont)) {
-        FLastFontClass = "\" CLASS=\"S" + HtmlNumber(StyleIndex("font: " + BuildFontStyle(font)));
-        FLastFont = font;
-        FLastFontValid = true;
+    if (!FRun.LastFontValid || !same(font, FRun.LastFont)) {
+        FRun.LastFontClass =
+            "\" CLASS=\"S" + HtmlNumber(StyleIndex("font: " + BuildFontStyle(font)));
+        FRun.LastFont = font;
+        FRun.LastFontValid = true;
     }
-    return FLastFontClass;
+    return FRun.LastFontClass;
 }
 
 AnsiString TZqQelExportHTML::BorderStyleClass(int width, TColor color)
@@ -523,19 +510,19 @@ AnsiString TZqQelExportHTML::BorderStyleClass(int width, TColor color)
 AnsiString TZqQelExportHTML::BuildStyleClasses() const
 {
     AnsiString s;
-    for (size_t n = 0; n < FStyleList.size(); ++n)
-        s += CRLF + (".S" + HtmlNumber(double(n)) + " {" + FStyleList[n] + "}");
+    for (size_t n = 0; n < FRun.StyleList.size(); ++n)
+        s += ZqLineBreak + (".S" + HtmlNumber(double(n)) + " {" + FRun.StyleList[n] + "}");
     return s;
 }
 
 AnsiString TZqQelExportHTML::BuildBodyBackgroundStyle()
 {
-    if (!FBackgroundUrl) {
+    if (!FRun.BackgroundUrl) {
         // The background picture is saved once per export, whatever number of heads name it.
-        FBackgroundUrl = std::make_unique<AnsiString>();
+        FRun.BackgroundUrl = std::make_unique<AnsiString>();
         TGraphic *graphic = BackgroundImage().Graphic();
         if (graphic && !graphic->Empty()) {
-            if (!FSideFiles) {
+            if (!FRun.SideFiles) {
                 TellPicturesLeftOut();
             } else {
                 TBitmap bitmap(std::max(1, graphic->Width()), std::max(1, graphic->Height()));
@@ -543,25 +530,25 @@ AnsiString TZqQelExportHTML::BuildBodyBackgroundStyle()
                 bitmap.Canvas().Draw(0, 0, *graphic);
                 AnsiString saved;
                 qel::SaveImageFile(bitmap, ExportImageFormat(), JPEGQuality,
-                                   FImageFileFolder +
-                                       WithoutExtension(ExtractFileName(OutputFileName)) +
+                                   FRun.ImageFileFolder +
+                                       ChangeFileExt(ExtractFileName(OutputFileName), "") +
                                        "BgImage",
                                    saved);
-                *FBackgroundUrl =
-                    "url(" + FImageURLFolder + HtmlUrlPath(ExtractFileName(saved)) + ") ";
+                *FRun.BackgroundUrl =
+                    "url(" + FRun.ImageURLFolder + HtmlUrlPath(ExtractFileName(saved)) + ") ";
             }
         }
     }
     const char *repeat = BackgroundImageDisplayType == dtTile ? "repeat" : "no-repeat";
-    return "BODY {background: " + *FBackgroundUrl + "#" + ColorToHtmlHex(BackgroundColor) + " " +
-           repeat + " " + BackgroundPosition(BackgroundImageDisplayType) + " fixed}";
+    return "BODY {background: " + *FRun.BackgroundUrl + "#" + ColorToHtmlHex(BackgroundColor) +
+           " " + repeat + " " + BackgroundPosition(BackgroundImageDisplayType) + " fixed}";
 }
 
 void TZqQelExportHTML::TellPicturesLeftOut()
 {
-    if (FPicturesLeftOutTold)
+    if (FRun.PicturesLeftOutTold)
         return;
-    FPicturesLeftOutTold = true;
+    FRun.PicturesLeftOutTold = true;
     DoError(sZqPicturesLeftOut);
 }
 
@@ -590,23 +577,22 @@ void TZqQelExportHTML::EndDoc()
             AnsiString css;
             if (UsesNavigator())
                 css += BuildNavigatorLinkStyles(FNavigator);
-            css += CRLF + BuildBodyBackgroundStyle();
-            css += CRLF + ("DIV {position:absolute; font: " + BuildFontStyle(FDefaultFontAttrib) +
-                           "; text-align: left}");
+            css += ZqLineBreak + BuildBodyBackgroundStyle();
+            css += ZqLineBreak +
+                   ("DIV {position:absolute; font: " + BuildFontStyle(FDefaultFontAttrib) +
+                    "; text-align: left; white-space: nowrap}");
             css += BuildStyleClasses();
-            css += CRLF;
+            css += ZqLineBreak;
             css += SpanRule;
-            WriteSideFile(FCSSPath, css, sZqCannotCreateCss, FCssWritten);
+            WriteSideFile(FRun.CSSPath, css, sZqCannotCreateCss, FRun.CssWritten);
         }
-        FStyleList.clear();
-        FStyleIndex.clear();
-        FLastFontValid = false;
         if (UsesScriptFile())
-            WriteSideFile(FScriptPath,
-                          BuildNavigatorScript(FNavigator, FNavigatorWidth, FNavigatorHeight),
-                          sZqCannotCreateScript, FScriptWritten);
+            WriteSideFile(
+                FRun.ScriptPath,
+                BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight),
+                sZqCannotCreateScript, FRun.ScriptWritten);
     }
-    FSpool.reset();
+    FRun.Spool.reset();
     TZqQelExportDocument::EndDoc();
 }
 
@@ -616,12 +602,12 @@ void TZqQelExportHTML::PrepareEMail()
     TZqEMailInfo *info = EMailInfoForUpdate();
     if (!info)
         return;
-    for (const AnsiString &name : FImageFiles)
+    for (const AnsiString &name : FRun.ImageFiles)
         info->Attachments.push_back(name);
     if (UsesCssFile())
-        info->Attachments.push_back(FCSSPath);
+        info->Attachments.push_back(FRun.CSSPath);
     if (UsesScriptFile())
-        info->Attachments.push_back(FScriptPath);
+        info->Attachments.push_back(FRun.ScriptPath);
 }
 
 void TZqQelExportHTML::CancelDoc()
@@ -629,17 +615,16 @@ void TZqQelExportHTML::CancelDoc()
     if (Finished())
         return;
     // Page files named at the start but not made yet were never ours to delete.
-    for (size_t i = FPageFilesMade; i < GeneratedFiles().size(); ++i)
+    for (size_t i = FRun.FirstUnmadePage; i < GeneratedFiles().size(); ++i)
         ForgetGeneratedFile(i);
     TZqQelExportDocument::CancelDoc();
-    for (const AnsiString &name : FImageFiles)
+    for (const AnsiString &name : FRun.ImageFiles)
         DeleteFileQuiet(name);
-    if (FCssWritten)
-        DeleteFileQuiet(FCSSPath);
-    if (FScriptWritten)
-        DeleteFileQuiet(FScriptPath);
-    FCssWritten = FScriptWritten = false;
-    FSpool.reset();
+    if (FRun.CssWritten)
+        DeleteFileQuiet(FRun.CSSPath);
+    if (FRun.ScriptWritten)
+        DeleteFileQuiet(FRun.ScriptPath);
+    FRun.Spool.reset();
 }
 
 } // namespace qel

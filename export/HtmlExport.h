@@ -91,6 +91,7 @@ public:
     void PrepareEMail() override;
     void CancelDoc() override;
     void EncodeText(ByteView text, AnsiString &result) override;
+    void ResetExportState() override;
     void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
     void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
     void FlushText() override;
@@ -99,16 +100,16 @@ public:
     void Polyline(std::span<const TPoint> points) override;
 
     //----- the export's files (for hosts and tests)
-    const std::vector<AnsiString> &ImageFiles() const { return FImageFiles; }
-    const AnsiString &CSSHref() const { return FCSSHref; }
-    const AnsiString &CSSPath() const { return FCSSPath; }
-    const AnsiString &ScriptSrc() const { return FScriptSrc; }
-    const AnsiString &ScriptPath() const { return FScriptPath; }
-    const AnsiString &ImageURLFolder() const { return FImageURLFolder; }
-    const AnsiString &ImageFileFolder() const { return FImageFileFolder; }
-    double NavigatorWidth() const { return FNavigatorWidth; }
-    double NavigatorHeight() const { return FNavigatorHeight; }
-    const std::vector<AnsiString> &StyleList() const { return FStyleList; }
+    const std::vector<AnsiString> &ImageFiles() const { return FRun.ImageFiles; }
+    const AnsiString &CSSHref() const { return FRun.CSSHref; }
+    const AnsiString &CSSPath() const { return FRun.CSSPath; }
+    const AnsiString &ScriptSrc() const { return FRun.ScriptSrc; }
+    const AnsiString &ScriptPath() const { return FRun.ScriptPath; }
+    const AnsiString &ImageURLFolder() const { return FRun.ImageURLFolder; }
+    const AnsiString &ImageFileFolder() const { return FRun.ImageFileFolder; }
+    double NavigatorWidth() const { return FRun.NavigatorWidth; }
+    double NavigatorHeight() const { return FRun.NavigatorHeight; }
+    const std::vector<AnsiString> &StyleList() const { return FRun.StyleList; }
 
     //----- pieces of the page (public for the tests)
     AnsiString BuildFontStyle(const TZqFontAttrib &font);
@@ -122,12 +123,12 @@ public:
 private:
     //----- files
     bool PerPageFiles() const { return SeparateFilePerPage && !CallerOwnsStream(); }
-    bool UsesCssFile() const { return OptimizeForIE && OutputStylesToCSSFile && FSideFiles; }
+    bool UsesCssFile() const { return OptimizeForIE && OutputStylesToCSSFile && FRun.SideFiles; }
     bool UsesNavigator() const { return PerPageFiles() && ShowNavigator; }
     bool FloatingNavigator() const;
     bool UsesScriptFile() const
     {
-        return FloatingNavigator() && OutputScriptsToJavaScriptFile && FSideFiles;
+        return FloatingNavigator() && OutputScriptsToJavaScriptFile && FRun.SideFiles;
     }
     bool HeadAfterLastPage() const;
     void ResolveCSSFileName();
@@ -142,7 +143,7 @@ private:
     //----- pages
     AnsiString HTMLHeader();
     AnsiString PageEnd();
-    void WriteToPage(ByteView text) { FPageBuffer += text; }
+    void WriteToPage(ByteView text) { FRun.PageBuffer += text; }
     void WritePageFile(const AnsiString &head);
     void WriteSpooled(const AnsiString &text);
     void FinishSpool();
@@ -159,30 +160,39 @@ private:
     bool PictureAllowed(bool option);
     void TellPicturesLeftOut();
     int StyleIndex(const AnsiString &style);
-    void AppendNumber(double value);
 
     TFont FDefaultFont;
     TZqFontAttrib FDefaultFontAttrib;
     TZqHTMLNavigator FNavigator;
-    std::vector<AnsiString> FImageFiles;
-    std::vector<AnsiString> FStyleList;
-    std::unordered_map<std::string, int> FStyleIndex;
-    AnsiString FPageBuffer;
-    AnsiString FPositionPrefix;
-    AnsiString FCSSHref, FCSSPath, FImageURLFolder, FImageFileFolder, FScriptSrc, FScriptPath;
-    double FNavigatorWidth = 0, FNavigatorHeight = 0;
-    bool FSideFiles = true; // side files may be written (not so for stream output
-                            // without SideFileFolder)
-    bool FPicturesLeftOutTold = false;
-    bool FCssWritten = false, FScriptWritten = false;
-    size_t FPageFilesMade = 0;          // entries of GeneratedFiles whose files exist
-    std::unique_ptr<TQelStream> FSpool; // bodies of one-file output whose head comes last
-    std::unordered_map<std::string, AnsiString> FCssFontNames;
-    std::unique_ptr<AnsiString> FBackgroundUrl; // "url(...) " once made in an export
-    // The font of the run before and its class text: runs mostly come in one font after another.
-    TZqFontAttrib FLastFont;
-    AnsiString FLastFontClass;
-    bool FLastFontValid = false;
+    std::unordered_map<std::string, AnsiString> FCssFontNames; // font name -> its CSS text
+
+    // What one export keeps: made afresh as every export starts (ResetExportState), whatever
+    // became of the export before, and filled in by BeginDoc; kept after the export ends, so
+    // that its files can be listed, until the next one starts.
+    struct TRun {
+        std::vector<AnsiString> ImageFiles; // pictures written, in order
+        std::vector<AnsiString> StyleList;
+        std::unordered_map<std::string, int> StyleIndex;
+        AnsiString PageBuffer;
+        AnsiString PositionPrefix;
+        AnsiString CSSHref, CSSPath, ImageURLFolder, ImageFileFolder, ScriptSrc, ScriptPath;
+        double NavigatorWidth = 0, NavigatorHeight = 0;
+        bool SideFiles = true; // side files may be written (not so for stream output without
+                               // SideFileFolder)
+        bool PicturesLeftOutTold = false;
+        bool CssWritten = false, ScriptWritten = false;
+        // The first entry of GeneratedFiles named for a page file that is not made yet: a
+        // cancel must not delete a file of that name (or a later one) that was there before.
+        size_t FirstUnmadePage = size_t(-1);
+        std::unique_ptr<TQelStream> Spool;         // bodies of one-file output, head last
+        std::unique_ptr<AnsiString> BackgroundUrl; // "url(...) " once made in an export
+        // The font of the run before and its class text: runs mostly come in one font after
+        // another.
+        TZqFontAttrib LastFont;
+        AnsiString LastFontClass;
+        bool LastFontValid = false;
+    };
+    TRun FRun;
 };
 
 } // namespace qel

@@ -2,11 +2,10 @@
 
 #include "export/ExportUtils.h"
 #include "export/HtmlText.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
-#include "platform/rtl/MathUtil.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
-
-#include <cstdio>
 
 namespace qel
 {
@@ -23,12 +22,41 @@ constexpr int sZqLinkTitlePrev = 65224;
 constexpr int sZqLinkTitleNext = 65225;
 constexpr int sZqLinkTitleLast = 65226;
 
-constexpr const char *CRLF = "\r\n";
-
 // "Spt Name" of the link font.
 AnsiString LinkFontText(const TZqHTMLNavigator &nav)
 {
-    return HtmlNumber(nav.LinkFont().Size()) + "pt " + CssFontName(nav.LinkFont().Name());
+    return HtmlNumber(nav.LinkFont().Size()) + "pt " + CssFontFamily(nav.LinkFont().Name());
+}
+
+// A link's text as the page shows it. Webdings draws its arrows at the codes of digits, so a
+// browser without the font (every one but on Windows) would show the digits: the four arrows
+// the navigator uses go out as the Unicode characters they are, which common fonts draw, and
+// browsers with Webdings show them all the same. Every other text is escaped as it is.
+AnsiString LinkText(const TZqHTMLNavigator &nav, const AnsiString &text)
+{
+    if (!SameText(nav.LinkFont().Name(), "Webdings"))
+        return HtmlEscape(text);
+    AnsiString out;
+    for (size_t i = 0, n = 0; i < text.size(); i += n) {
+        n = CharLength(text, i);
+        switch (n == 1 ? text[i] : '\0') {
+        case '7': // first: a bar and a pointer to the left
+            out += "|&#x25C4;";
+            break;
+        case '3': // previous
+            out += "&#x25C4;";
+            break;
+        case '4': // next
+            out += "&#x25BA;";
+            break;
+        case '8': // last
+            out += "&#x25BA;|";
+            break;
+        default:
+            out += HtmlEscape(ByteView(text).substr(i, n));
+        }
+    }
+    return out;
 }
 
 // Column 0..2 and row 0..2 of a position.
@@ -43,13 +71,6 @@ int RowOf(TZqHTMLNavigatorPosition p)
 }
 
 } // namespace
-
-AnsiString HtmlNumber(double value)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(RoundHalfEven(value)));
-    return buf;
-}
 
 TZqHTMLNavigator::TZqHTMLNavigator()
     : LinkTextFirst(LoadStr(sZqLinkTextFirst)), LinkTextNext(LoadStr(sZqLinkTextNext)),
@@ -111,7 +132,7 @@ AnsiString BuildNavigatorLinks(const TZqHTMLNavigator &nav, const std::vector<An
         const AnsiString title = HtmlEscape(LoadStr(titleId));
         if (nav.UseTextLinks)
             return "<A " + (href.empty() ? AnsiString("disabled ") : href) + "TITLE=\"" + title +
-                   "\">" + HtmlEscape(text) + "</A>";
+                   "\">" + LinkText(nav, text) + "</A>";
         return "<A " + href + "TITLE=\"" + title + "\"><IMG SRC=\"" + HtmlEscape(picture) +
                "\" ALT=\"" + title + "\"></A>";
     };
@@ -127,7 +148,7 @@ AnsiString BuildNavigatorLinkStyles(const TZqHTMLNavigator &nav)
     const AnsiString rest = font + "; text-decoration: none; color: #" +
                             ColorToHtmlHex(nav.LinkFont().Color()) +
                             "; background-color: transparent}";
-    return "A:link {font: " + rest + CRLF + "A:visited {font: " + rest + CRLF +
+    return "A:link {font: " + rest + ZqLineBreak + "A:visited {font: " + rest + ZqLineBreak +
            "A:hover {font: " + font + "; text-decoration: none; color: #" +
            ColorToHtmlHex(nav.LinkHoverForeColor) + "; background-color: #" +
            ColorToHtmlHex(nav.LinkHoverBackColor) + "}";
@@ -164,36 +185,36 @@ AnsiString BuildNavigatorScript(const TZqHTMLNavigator &nav, double width, doubl
                          "window.pageXOffset + 'px';}";
     AnsiString s;
     s += "function floatNavigator(){";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "\tif (document.all){" + place + ";}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "\telse if(document.getElementById){document.getElementById(";
     s += follow;
-    s += CRLF;
+    s += ZqLineBreak;
     s += "}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "if (document.all){window.onresize = SetResizeLeft;window.onscroll = floatNavigator;}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "else setInterval ('floatNavigator()', 100);";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "function initNavigator(){";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "if (document.all){" + place + ";document.all.ZqNavigator.style.visibility = 'visible';}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "\telse if (document.getElementById){document.getElementById('ZqNavigator').style.top = "
          "window.pageYOffset + 'px';document.getElementById('ZqNavigator').style.left = "
          "window.pageXOffset + 'px';document.getElementById('ZqNavigator').style.visibility = "
          "'visible';}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "function SetResizeLeft(){";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "\tif (document.all){" + place + ";}";
-    s += CRLF;
+    s += ZqLineBreak;
     s += "\telse if (document.getElementById){document.getElementById(";
     s += follow;
-    s += CRLF;
+    s += ZqLineBreak;
     s += "}";
     return s;
 }
@@ -206,14 +227,14 @@ AnsiString BuildNavigatorElement(const TZqHTMLNavigator &nav, const AnsiString &
         "font: " + LinkFontText(nav) + "; color: #" + ColorToHtmlHex(nav.LinkFont().Color());
     if (nav.NavigatorType == ntFixedToScreen)
         return "<SPAN ID=\"ZqNavigator\"><DIV STYLE=\"" + positionPrefix + font + "\">" + links +
-               "</DIV>" + CRLF + "</SPAN>";
+               "</DIV>" + ZqLineBreak + "</SPAN>";
     const double lefts[3] = {0, (pageWidth - width) / 2, pageWidth - width};
     const double tops[3] = {0, (pageHeight - height) / 2, pageHeight - height};
     return "<DIV STYLE=\"" + positionPrefix +
            "top: " + HtmlNumber(tops[RowOf(nav.NavigatorPosition)]) +
            "px; left: " + HtmlNumber(lefts[ColumnOf(nav.NavigatorPosition)]) + "px; " +
            (nav.NavigatorOrientation == noVertical ? "width: 1px; " : "") + font + "\">" + links +
-           "</DIV>" + CRLF;
+           "</DIV>" + ZqLineBreak;
 }
 
 } // namespace qel

@@ -59,7 +59,9 @@ private:
 };
 
 // The four links of the page at position k (1-based) of n, each target being the file name
-// (without folder) of a page of the export in page order; separated by "&nbsp;" or "<BR>".
+// (without folder) of a page of the export in page order; separated by "&nbsp;" or "<BR>". Text
+// links in Webdings show their arrows as the Unicode arrows, so browsers without the font show
+// arrows too.
 AnsiString BuildNavigatorLinks(const TZqHTMLNavigator &nav, const std::vector<AnsiString> &targets,
                                int k, int n);
 // The A:link, A:visited and A:hover rules, joined by CR LF.
@@ -71,8 +73,5 @@ AnsiString BuildNavigatorScript(const TZqHTMLNavigator &nav, double width, doubl
 AnsiString BuildNavigatorElement(const TZqHTMLNavigator &nav, const AnsiString &links,
                                  const AnsiString &positionPrefix, double pageWidth,
                                  double pageHeight, double width, double height);
-
-// Whole numbers as the writer writes them: rounded to the nearest, halves to even.
-AnsiString HtmlNumber(double value);
 
 } // namespace qel

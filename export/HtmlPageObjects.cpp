@@ -10,7 +10,6 @@
 #include "platform/rtl/StringTable.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,36 +19,10 @@ namespace qel
 namespace
 {
 
-constexpr const char *CRLF = "\r\n";
 constexpr int sZqImageExtBmp = 65212;
 
 // Three characters of code 1 in front of a text: the rest goes out with its spaces as they are.
 constexpr ByteView RawTextMarker("\x01\x01\x01", 3);
-
-AnsiString WithoutExtension(const AnsiString &path)
-{
-    const AnsiString ext = ExtractFileExt(path);
-    return path.substr(0, path.size() - ext.size());
-}
-
-// The text of a justified paragraph: escaped, its line ends written as "<BR>".
-AnsiString ParagraphHtml(const AnsiString &text)
-{
-    AnsiString escaped;
-    escaped.reserve(text.size() + 16);
-    AppendHtmlEscaped(escaped, text);
-    AnsiString out;
-    out.reserve(escaped.size() + 16);
-    for (size_t i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] == '\r' && i + 1 < escaped.size() && escaped[i + 1] == '\n') {
-            out += "<BR>";
-            ++i;
-        } else {
-            out += escaped[i];
-        }
-    }
-    return out;
-}
 
 const char *PenStyleWord(TPenStyle style)
 {
@@ -70,14 +43,6 @@ bool HatchedBrush(const TBrush &brush)
 
 } // namespace
 
-void TZqQelExportHTML::AppendNumber(double value)
-{
-    char buf[32];
-    const auto result =
-        std::to_chars(buf, buf + sizeof buf, static_cast<long long>(RoundHalfEven(value)));
-    FPageBuffer.append(buf, size_t(result.ptr - buf));
-}
-
 //----- text
 
 void TZqQelExportHTML::EncodeText(ByteView text, AnsiString &result)
@@ -93,27 +58,13 @@ void TZqQelExportHTML::FlushText()
 {
     if (Cancelled())
         return;
-    TZqTextRuns &runs = TextRuns();
-    size_t i = 0;
-    while (i < runs.size() && !Cancelled()) {
-        if (!(runs[i].Flags & tfJustify)) {
-            WriteTextDiv(runs[i]);
-            ++i;
-            continue;
-        }
-        // The lines of one justified paragraph (one clip rectangle) become one DIV at its
-        // first line, which the browser fills and justifies.
-        size_t j = i;
-        AnsiString collected;
-        while (j < runs.size() && (runs[j].Flags & tfJustify) &&
-               runs[j].ClipRect == runs[i].ClipRect) {
-            collected += ' ';
-            collected += runs[j].Text;
-            ++j;
-        }
-        runs[i].Text = std::move(collected);
-        WriteTextDiv(runs[i]);
-        i = j;
+    // Every run is a DIV at its own place, the lines of a justified paragraph too: positioned
+    // text never wraps, so each line keeps the report's line and place whatever font a browser
+    // draws it in.
+    for (TZqTextDetails &run : TextRuns()) {
+        if (Cancelled())
+            break;
+        WriteTextDiv(run);
     }
     ClearTextRuns();
 }
@@ -121,7 +72,7 @@ void TZqQelExportHTML::FlushText()
 void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
 {
     if (run.Font.Angle != 0) {
-        if (!FSideFiles) {
+        if (!FRun.SideFiles) {
             TellPicturesLeftOut();
             return;
         }
@@ -130,7 +81,7 @@ void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
             run.Text, run.Font.Angle, x, y, run.Width, run.Height, run.Flags, run.Font);
         AnsiString alt, file;
         if (SaveImageFile(*bitmap, alt, bitmap->Width(), bitmap->Height(), file))
-            WriteImageDiv(FImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, x, y,
+            WriteImageDiv(FRun.ImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, x, y,
                           bitmap->Width(), bitmap->Height());
         return;
     }
@@ -138,8 +89,11 @@ void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
     double width = run.Width;
     AnsiString text;
     if (run.Flags & tfJustify) {
+        // The line breaks around a justified line tell where its paragraph ends and where
+        // blank lines lie; its place says that already.
         align = "; text-align: justify";
-        text = ParagraphHtml(run.Text);
+        StripLineBreaks(run.Text);
+        AppendHtmlEscaped(text, run.Text);
         width = run.ClipRect.Right - run.ClipRect.Left;
     } else {
         if (run.Flags & tfCenter)
@@ -148,21 +102,23 @@ void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
             align = "; text-align: right";
         EncodeText(run.Text, text);
     }
-    FPageBuffer += "<DIV STYLE=\"";
-    FPageBuffer += FPositionPrefix;
-    FPageBuffer += "top: ";
-    AppendNumber(PageTopOffset() + run.Y);
-    FPageBuffer += "px; left: ";
-    AppendNumber(run.X);
-    FPageBuffer += "px; width: ";
-    AppendNumber(width);
-    FPageBuffer += "px";
-    FPageBuffer += align;
-    FPageBuffer += FontStyleClass(run.Font);
-    FPageBuffer += "\">";
-    FPageBuffer += text;
-    FPageBuffer += "</DIV>";
-    FPageBuffer += CRLF;
+    FRun.PageBuffer += "<DIV STYLE=\"";
+    FRun.PageBuffer += FRun.PositionPrefix;
+    FRun.PageBuffer += "top: ";
+    AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + run.Y);
+    FRun.PageBuffer += "px; left: ";
+    AppendHtmlNumber(FRun.PageBuffer, run.X);
+    FRun.PageBuffer += "px; width: ";
+    AppendHtmlNumber(FRun.PageBuffer, width);
+    FRun.PageBuffer += "px";
+    FRun.PageBuffer += align;
+    if (!OptimizeForIE) // with classes the DIV rule says it
+        FRun.PageBuffer += "; white-space: nowrap";
+    FRun.PageBuffer += FontStyleClass(run.Font);
+    FRun.PageBuffer += "\">";
+    FRun.PageBuffer += text;
+    FRun.PageBuffer += "</DIV>";
+    FRun.PageBuffer += ZqLineBreak;
 }
 
 //----- rectangles and lines
@@ -178,28 +134,28 @@ void TZqQelExportHTML::WriteRectDiv(double left, double top, double width, doubl
         height = -height;
         top -= height;
     }
-    FPageBuffer += "<DIV STYLE=\"";
-    FPageBuffer += FPositionPrefix;
-    FPageBuffer += "font: 0pt; top: ";
-    AppendNumber(PageTopOffset() + top);
-    FPageBuffer += "px; left: ";
-    AppendNumber(left);
-    FPageBuffer += "px; width: ";
-    AppendNumber(width);
-    FPageBuffer += "px; height: ";
-    AppendNumber(height);
-    FPageBuffer += "px; ";
+    FRun.PageBuffer += "<DIV STYLE=\"";
+    FRun.PageBuffer += FRun.PositionPrefix;
+    FRun.PageBuffer += "font: 0pt; top: ";
+    AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + top);
+    FRun.PageBuffer += "px; left: ";
+    AppendHtmlNumber(FRun.PageBuffer, left);
+    FRun.PageBuffer += "px; width: ";
+    AppendHtmlNumber(FRun.PageBuffer, width);
+    FRun.PageBuffer += "px; height: ";
+    AppendHtmlNumber(FRun.PageBuffer, height);
+    FRun.PageBuffer += "px; ";
     const TBrush &brush = CurrentBrush();
     if (brush.Style() != bsClear) {
-        FPageBuffer += "background-color: #";
-        FPageBuffer += ColorToHtmlHex(brush.Color());
+        FRun.PageBuffer += "background-color: #";
+        FRun.PageBuffer += ColorToHtmlHex(brush.Color());
     }
     const TPen &pen = CurrentPen();
     if (pen.Style() != psClear)
         // A rectangle one pixel wide or high draws its outline one pixel thinner.
-        FPageBuffer += BorderStyleClass(thin ? pen.Width() - 1 : pen.Width(), pen.Color());
-    FPageBuffer += "\"></DIV>";
-    FPageBuffer += CRLF;
+        FRun.PageBuffer += BorderStyleClass(thin ? pen.Width() - 1 : pen.Width(), pen.Color());
+    FRun.PageBuffer += "\"></DIV>";
+    FRun.PageBuffer += ZqLineBreak;
 }
 
 void TZqQelExportHTML::LineTo(int x, int y)
@@ -223,25 +179,25 @@ void TZqQelExportHTML::LineTo(int x, int y)
                 width = pen.Width();
                 border = "; border-left: ";
             }
-            FPageBuffer += "<DIV STYLE=\"font: 0pt; ";
-            FPageBuffer += FPositionPrefix;
-            FPageBuffer += "top: ";
-            AppendNumber(PageTopOffset() + top - 1);
-            FPageBuffer += "px; left: ";
-            AppendNumber(left);
-            FPageBuffer += "px; width: ";
-            AppendNumber(width);
-            FPageBuffer += "px; height: ";
-            AppendNumber(height);
-            FPageBuffer += "px";
-            FPageBuffer += border;
-            AppendNumber(pen.Width());
-            FPageBuffer += "px ";
-            FPageBuffer += PenStyleWord(pen.Style());
-            FPageBuffer += " #";
-            FPageBuffer += ColorToHtmlHex(pen.Color());
-            FPageBuffer += "\"></DIV>";
-            FPageBuffer += CRLF;
+            FRun.PageBuffer += "<DIV STYLE=\"font: 0pt; ";
+            FRun.PageBuffer += FRun.PositionPrefix;
+            FRun.PageBuffer += "top: ";
+            AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + top - 1);
+            FRun.PageBuffer += "px; left: ";
+            AppendHtmlNumber(FRun.PageBuffer, left);
+            FRun.PageBuffer += "px; width: ";
+            AppendHtmlNumber(FRun.PageBuffer, width);
+            FRun.PageBuffer += "px; height: ";
+            AppendHtmlNumber(FRun.PageBuffer, height);
+            FRun.PageBuffer += "px";
+            FRun.PageBuffer += border;
+            AppendHtmlNumber(FRun.PageBuffer, pen.Width());
+            FRun.PageBuffer += "px ";
+            FRun.PageBuffer += PenStyleWord(pen.Style());
+            FRun.PageBuffer += " #";
+            FRun.PageBuffer += ColorToHtmlHex(pen.Color());
+            FRun.PageBuffer += "\"></DIV>";
+            FRun.PageBuffer += ZqLineBreak;
         } else if (PictureAllowed(true)) {
             auto bitmap = LineBitmap(pen, x0, y0, x, y);
             WritePicture(*bitmap, left, top, bitmap->Width(), bitmap->Height());
@@ -276,7 +232,7 @@ bool TZqQelExportHTML::PictureAllowed(bool option)
         FlushText();
     if (!option || Cancelled())
         return false;
-    if (!FSideFiles) {
+    if (!FRun.SideFiles) {
         TellPicturesLeftOut();
         return false;
     }
@@ -321,13 +277,13 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
         CancelDoc();
         return false;
     }
-    fileName = FImageFileFolder + MakeImageFileName(OutputFileName, LoadStr(sZqImageExtBmp),
-                                                    int(FImageFiles.size()) + 1);
+    fileName = FRun.ImageFileFolder + MakeImageFileName(OutputFileName, LoadStr(sZqImageExtBmp),
+                                                        int(FRun.ImageFiles.size()) + 1);
     if (OnMakeImageFileName)
         OnMakeImageFileName(*this, fileName, altText, PagesExported());
     AnsiString saved;
-    qel::SaveImageFile(*bitmap, ExportImageFormat(), JPEGQuality, WithoutExtension(fileName), saved);
-    FImageFiles.push_back(saved);
+    qel::SaveImageFile(*bitmap, ExportImageFormat(), JPEGQuality, ChangeFileExt(fileName, ""), saved);
+    FRun.ImageFiles.push_back(saved);
     fileName = saved;
     return true;
 }
@@ -335,26 +291,26 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
 void TZqQelExportHTML::WriteImageDiv(const AnsiString &src, const AnsiString &altText, double left,
                                      double top, double width, double height)
 {
-    FPageBuffer += "<DIV STYLE=\"";
-    FPageBuffer += FPositionPrefix;
-    FPageBuffer += "top: ";
-    AppendNumber(PageTopOffset() + top);
-    FPageBuffer += "px; left: ";
-    AppendNumber(left);
-    FPageBuffer += "px; width: ";
-    AppendNumber(width);
-    FPageBuffer += "px; height: ";
-    AppendNumber(height);
-    FPageBuffer += "px;\"><IMG SRC=\"";
-    FPageBuffer += src;
-    FPageBuffer += "\" ALT=\"";
-    AppendHtmlEscaped(FPageBuffer, altText);
-    FPageBuffer += "\" Width=";
-    AppendNumber(width);
-    FPageBuffer += " Height=";
-    AppendNumber(height);
-    FPageBuffer += "></DIV>";
-    FPageBuffer += CRLF;
+    FRun.PageBuffer += "<DIV STYLE=\"";
+    FRun.PageBuffer += FRun.PositionPrefix;
+    FRun.PageBuffer += "top: ";
+    AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + top);
+    FRun.PageBuffer += "px; left: ";
+    AppendHtmlNumber(FRun.PageBuffer, left);
+    FRun.PageBuffer += "px; width: ";
+    AppendHtmlNumber(FRun.PageBuffer, width);
+    FRun.PageBuffer += "px; height: ";
+    AppendHtmlNumber(FRun.PageBuffer, height);
+    FRun.PageBuffer += "px;\"><IMG SRC=\"";
+    FRun.PageBuffer += src;
+    FRun.PageBuffer += "\" ALT=\"";
+    AppendHtmlEscaped(FRun.PageBuffer, altText);
+    FRun.PageBuffer += "\" Width=";
+    AppendHtmlNumber(FRun.PageBuffer, width);
+    FRun.PageBuffer += " Height=";
+    AppendHtmlNumber(FRun.PageBuffer, height);
+    FRun.PageBuffer += "></DIV>";
+    FRun.PageBuffer += ZqLineBreak;
 }
 
 void TZqQelExportHTML::WritePicture(TGraphic &graphic, double left, double top, double width,
@@ -363,7 +319,7 @@ void TZqQelExportHTML::WritePicture(TGraphic &graphic, double left, double top, 
     AnsiString alt, file;
     if (!SaveImageFile(graphic, alt, width, height, file))
         return;
-    WriteImageDiv(FImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, left, top, width,
+    WriteImageDiv(FRun.ImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, left, top, width,
                   height);
 }
 

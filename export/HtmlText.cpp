@@ -1,6 +1,9 @@
 #include "export/HtmlText.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/MathUtil.h"
+
+#include <charconv>
 
 namespace qel
 {
@@ -29,7 +32,12 @@ void AppendEscaped(AnsiString &out, ByteView text, bool keepSpaces)
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            i += CharBytes(text, i); // a double-byte character is copied whole
+            const size_t bytes = CharBytes(text, i);
+            if (bytes == 1 && IsLeadByte(c)) { // a lead byte alone: no character
+                out.append(text.data() + plain, i - plain);
+                plain = i + 1;
+            }
+            i += bytes; // a double-byte character is copied whole
             continue;
         }
         const char *entity = nullptr;
@@ -108,7 +116,7 @@ AnsiString HtmlUrlPath(ByteView path)
     return out;
 }
 
-AnsiString CssFontName(ByteView name)
+AnsiString CssFontFamily(ByteView name)
 {
     // Filtered as the browser decodes it: a byte pair that is no character of the code page
     // gives its second byte back as ASCII, which could be a brace or a backslash.
@@ -134,7 +142,25 @@ AnsiString CssFontName(ByteView name)
             kept += c;
         }
     }
-    return Utf8ToAnsi(Utf32ToUtf8(kept));
+    AnsiString family = "'";
+    family += Utf8ToAnsi(Utf32ToUtf8(kept));
+    family += '\'';
+    return family;
+}
+
+void AppendHtmlNumber(AnsiString &out, double value)
+{
+    char buf[32];
+    const auto result =
+        std::to_chars(buf, buf + sizeof buf, static_cast<long long>(RoundHalfEven(value)));
+    out.append(buf, size_t(result.ptr - buf));
+}
+
+AnsiString HtmlNumber(double value)
+{
+    AnsiString out;
+    AppendHtmlNumber(out, value);
+    return out;
 }
 
 AnsiString CharsetNameForCodePage(int codePage)

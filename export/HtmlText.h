@@ -11,7 +11,9 @@ namespace qel
 {
 
 // The text with & < > " escaped as character references, for element content and attribute
-// values alike.
+// values alike. A lead byte of the code page that starts no character (at the end of the text,
+// or before a byte that cannot follow it) is dropped: it would take the next byte of the file
+// into a character that is none.
 AnsiString HtmlEscape(ByteView text);
 // Appends the escaped text to out (the hot path of the page writer).
 void AppendHtmlEscaped(AnsiString &out, ByteView text);
@@ -24,9 +26,16 @@ void AppendHtmlEscapedKeepSpaces(AnsiString &out, ByteView text);
 // reference. The result is safe inside a quoted attribute.
 AnsiString HtmlUrlPath(ByteView path);
 
-// A font name as a CSS font family word list: characters that could end a declaration, a rule,
-// a quoted attribute or a STYLE block ({ } ; : " ' < > \ & and control characters) are dropped.
-AnsiString CssFontName(ByteView name);
+// A font name as a CSS font family: a string in single quotes (so that names such as
+// "Wingdings 2" or "@PMingLiU", which are no identifiers, stay one family), from which every
+// character that could end the string, a declaration, a rule, a quoted attribute or a STYLE block
+// ({ } ; : " ' < > \ & and control characters) is dropped.
+AnsiString CssFontFamily(ByteView name);
+
+// Whole numbers as the writer writes them: rounded to the nearest, halves to even. The second
+// form appends to out (the hot path of the page writer).
+AnsiString HtmlNumber(double value);
+void AppendHtmlNumber(AnsiString &out, double value);
 
 // The name the CHARSET attribute of the head gives a code page (empty for one not listed).
 AnsiString CharsetNameForCodePage(int codePage);

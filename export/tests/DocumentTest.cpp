@@ -108,6 +108,49 @@ TEST_F(PositionedText, JustifiedLines)
     EXPECT_EQ(LastRun().Text, "next");
 }
 
+TEST_F(PositionedText, BlankLinesOnlyBetweenLinesOfOneParagraph)
+{
+    // A line that starts a paragraph is placed at its own position: the gap to a run before it
+    // (a plain text, or a line of another paragraph) is no blank line of the paragraph.
+    W.SetTextAlign(TA_LEFT | TA_TOP);
+    W.TextOut(10, 20, "title");
+    W.TextRectAligned(Rect(10, 100, 210, 116), 10, 100, "first", true, Rect(10, 100, 210, 116));
+    EXPECT_EQ(LastRun().Text, "first\r\n");
+    W.TextRectAligned(Rect(10, 300, 210, 316), 10, 300, "other", false, Rect(10, 300, 210, 400));
+    EXPECT_EQ(LastRun().Text, "other");
+    W.TextRectAligned(Rect(10, 348, 210, 364), 10, 348, "same", false, Rect(10, 300, 210, 400));
+    EXPECT_EQ(LastRun().Text, "\r\n\r\nsame") << "two blank lines within the paragraph";
+}
+
+TEST(PositionedTextPages, BlankLinesOfAPageReachNoFurtherThanThePage)
+{
+    // The lines of one paragraph alternating between the far top and the far bottom of the
+    // coordinate range: every gap would be 65,534 blank lines; a page's blank lines together
+    // cover at most the page's height, on every page anew.
+    TFakeWriter w;
+    TMemoryStream out;
+    TZqDocumentInfo info;
+    info.PageWidth = 816;
+    info.PageHeight = 1056;
+    w.StartManualExport(out, info, 2);
+    w.BeginDoc();
+    const TRect clip = Rect(0, -32768, 100, 32767);
+    for (int page = 1; page <= 2; ++page) {
+        w.BeginPage();
+        w.SetTextAlign(TA_LEFT | TA_TOP);
+        size_t breaks = 0;
+        for (int i = 0; i < 200; ++i) {
+            const int y = i % 2 ? 32766 : -32768;
+            w.TextRectAligned(Rect(0, y, 100, y + 1), 0, y, "x", false, clip);
+            const AnsiString &text = w.TextRuns().back().Text;
+            breaks += size_t(std::count(text.begin(), text.end(), '\n'));
+        }
+        EXPECT_EQ(breaks, 1056u) << "page " << page;
+        w.EndPage();
+    }
+    w.EndDoc();
+}
+
 TEST_F(PositionedText, TextRectFitsWholeCharacters)
 {
     TFont font;

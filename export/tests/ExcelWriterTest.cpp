@@ -4,11 +4,14 @@
 #include "ReportFixtures.h"
 
 #include "export/ExportExcel.h"
+#include "export/ExportMessages.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/StringTable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qel
@@ -46,14 +49,19 @@ AnsiString Export(TZqQelExportExcel &w, const std::vector<std::vector<TRun>> &pa
     TMemoryStream out;
     w.StartManualExport(out, LetterInfo(), int(pages.size()));
     w.BeginDoc();
+    const TRun *last = nullptr;
     for (const auto &page : pages) {
         w.BeginPage();
         for (const TRun &run : page) {
-            TFont font = MakeFont(run.Face, run.Points);
-            font.SetStyle(run.Style);
-            w.SetFont(font);
+            if (!last || std::strcmp(last->Face, run.Face) != 0 || last->Points != run.Points ||
+                last->Style != run.Style) {
+                TFont font = MakeFont(run.Face, run.Points);
+                font.SetStyle(run.Style);
+                w.SetFont(font);
+            }
             w.SetTextAlign(run.Align);
             w.TextOut(run.X, run.Y, run.Text);
+            last = &run;
         }
         w.EndPage();
     }
@@ -283,6 +291,65 @@ TEST(ExcelWriter, ManyCellsInOneRowPlaceEachOnce)
     ASSERT_EQ(cells.size(), 300u);
     for (size_t i = 0; i < cells.size(); ++i)
         EXPECT_EQ(cells[i].Column, cells[0].Column + int(i));
+}
+
+TEST(ExcelWriter, ARowWithoutAFreeColumnDropsTheRestWithOneNotice)
+{
+    // 70,000 runs at one grid position: the row holds 65,536 cells; the others are dropped with
+    // one notice, and the export goes on to the next page.
+    TZqQelExportExcel w;
+    std::vector<AnsiString> notices;
+    w.OnError = [&](TQelExportFilter &, const AnsiString &m) { notices.push_back(m); };
+    std::vector<TRun> crowded(70000, TRun{10, 100, "c"});
+    crowded.push_back({10, 300, "next row"});
+    const auto cells = CellsOf(Export(w, {crowded, {{10, 100, "page 2"}}}));
+    ASSERT_EQ(cells.size(), 65536u + 2);
+    EXPECT_EQ(notices, std::vector<AnsiString>{LoadStr(sZqRowFull)});
+    EXPECT_EQ(cells[65535].Column, 65535);
+    EXPECT_EQ(cells[65536].Text, "next row");
+    EXPECT_EQ(cells[65537].Text, "page 2");
+    EXPECT_FALSE(w.Cancelled());
+}
+
+TEST(ExcelWriter, FreeColumnsFoundPastRunsOfTakenOnes)
+{
+    // Cells meeting taken columns from several starts, interleaved: each lands on the first
+    // free column at or after its own, and no two share one.
+    TZqQelExportExcel w;
+    const double cw = [] {
+        TZqQelExportExcel probe;
+        CellsOf(Export(probe, {{{0, 100, "x"}}}));
+        return probe.ColumnWidth();
+    }();
+    std::vector<TRun> page;
+    const int starts[] = {0, 2, 0, 5, 2, 1, 9, 0};
+    for (int s : starts)
+        page.push_back({int(s * cw), 100, std::to_string(s)});
+    const auto cells = CellsOf(Export(w, {page}));
+    ASSERT_EQ(cells.size(), 8u);
+    std::vector<int> columns;
+    for (const auto &c : cells)
+        columns.push_back(c.Column);
+    std::sort(columns.begin(), columns.end());
+    EXPECT_EQ(columns, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 9}));
+}
+
+TEST(ExcelWriter, ReportOfSeventyThousandRunsOnOneLineEnds)
+{
+    TMemoryStream report;
+    report.LoadFromFile(AnsiString(QEL_SOURCE_DIR) +
+                        "/export/tests/corpus/writers/one-row-70000-runs.qel");
+    TZqQelExportExcel w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    std::vector<AnsiString> notices;
+    w.OnError = [&](TQelExportFilter &, const AnsiString &m) { notices.push_back(m); };
+    TMemoryStream out;
+    w.ExportToStream(report, out, 1);
+    EXPECT_FALSE(w.Cancelled());
+    EXPECT_EQ(notices, std::vector<AnsiString>{LoadStr(sZqRowFull)});
+    const AnsiString file(reinterpret_cast<const char *>(out.Memory()), size_t(out.Size()));
+    EXPECT_EQ(CellsOf(file).size(), 65536u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // pictures, style sheet, navigator and where each navigator link leads. A screenshot of page 1
 // and the raster playback of the same page are written to <build>/demo/html/ for a person to
 // compare. Real fonts are used, so that text boxes measure as the browser draws them.
+#include "Chromium.h"
 #include "ReportFixtures.h"
 
 #include "export/HtmlExport.h"
@@ -27,21 +28,14 @@ namespace
 
 using testing::MakeFont;
 using testing::MakeReport;
+using testing::RunChromium;
+using testing::TChromiumRun;
 
-const AnsiString Chromium = "/usr/bin/chromium";
 const std::string MarkupText = "<script>alert(1)</script> & \"quoted\"";
 
 AnsiString Big5(const char *utf8)
 {
     return Utf8ToAnsi(utf8, 950, cmStrict);
-}
-
-std::string ReadAll(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A .bmp file of a colour gradient.
@@ -115,30 +109,6 @@ std::unique_ptr<TMemoryStream> VariedReport()
     });
 }
 
-struct TChromiumRun {
-    std::string Out, Err;
-};
-
-// One headless Chromium start with a fresh profile; args are the mode's own flags and the URL.
-TChromiumRun RunChromium(const std::string &folder, const std::string &tag, const std::string &args)
-{
-    const std::string profile = folder + "/profile";
-    std::filesystem::remove_all(profile);
-    std::filesystem::create_directories(profile);
-    const std::string out = folder + "/chromium_" + tag + ".out";
-    const std::string err = folder + "/chromium_" + tag + ".err";
-    const std::string command =
-        "timeout 120 " + Chromium +
-        " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
-        " --disable-background-networking --disable-component-update --disable-sync"
-        " --disable-dev-shm-usage --user-data-dir=" +
-        profile + " " + args + " >" + out + " 2>" + err;
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(status, 0) << command << "\n" << ReadAll(err);
-    std::filesystem::remove_all(profile);
-    return {ReadAll(out), ReadAll(err)};
-}
-
 // The harness: each page in a frame, then every navigator link followed in another frame.
 const char *Harness = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"></head><body><pre id="out">pending</pre>
@@ -189,7 +159,8 @@ function pageOf(d) {
 
 TEST(HtmlInBrowser, ChromiumShowsTheExportAndFollowsItsNavigator)
 {
-    ASSERT_TRUE(FileExists(Chromium)) << "Debian's package chromium is needed (scripts/deps.txt)";
+    ASSERT_TRUE(FileExists(testing::ChromiumPath))
+        << "Debian's package chromium is needed (scripts/deps.txt)";
     const std::string folder = std::string(QEL_BINARY_DIR) + "/demo/html";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -224,10 +195,9 @@ TEST(HtmlInBrowser, ChromiumShowsTheExportAndFollowsItsNavigator)
         " --v=0 --dump-dom file://" +
             folder + "/harness.html");
     // What the harness wrote into its PRE element.
-    const size_t begin = harness.Out.find("<pre id=\"out\">");
-    const size_t end = harness.Out.find("</pre>");
-    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << harness.Out;
-    const std::string dom = harness.Out.substr(begin, end - begin) + "\n";
+    ASSERT_EQ(harness.Status, 0) << harness.Err;
+    const std::string dom = testing::HarnessOutput(harness);
+    ASSERT_FALSE(dom.empty()) << harness.Out;
     // No console message at all: no script error, no resource that failed to load.
     std::istringstream err(harness.Err);
     for (std::string line; std::getline(err, line);)
@@ -258,10 +228,12 @@ TEST(HtmlInBrowser, ChromiumShowsTheExportAndFollowsItsNavigator)
     EXPECT_EQ(dom.find("page 3 link 末頁"), std::string::npos);
 
     // The screenshot of page 1.
-    RunChromium(folder, "screenshot",
-                "--hide-scrollbars --window-size=816,1056 --virtual-time-budget=5000"
-                " --screenshot=" +
-                    folder + "/page1_chromium.png file://" + folder + "/report.htm");
+    const TChromiumRun shot =
+        RunChromium(folder, "screenshot",
+                    "--hide-scrollbars --window-size=816,1056 --virtual-time-budget=5000"
+                    " --screenshot=" +
+                        folder + "/page1_chromium.png file://" + folder + "/report.htm");
+    EXPECT_EQ(shot.Status, 0) << shot.Err;
     EXPECT_GT(FileSize(folder + "/page1_chromium.png"), 10000);
     EXPECT_GT(FileSize(folder + "/page1_raster.png"), 2000);
 }

@@ -19,19 +19,43 @@ std::string Utf8(const AnsiString &s)
 
 TEST(HtmlNavigator, LinksOfTheFirstMiddleAndLastPage)
 {
+    // Webdings draws its arrows at the codes of digits: they go out as the arrows themselves,
+    // which a browser without Webdings draws too.
     TZqHTMLNavigator nav;
+    const std::string first = ">|&#x25C4;</A>", prev = ">&#x25C4;</A>", next = ">&#x25BA;</A>",
+                      last = ">&#x25BA;|</A>";
     EXPECT_EQ(Utf8(BuildNavigatorLinks(nav, Files, 1, 3)),
-              "<A disabled TITLE=\"首頁\">7</A>&nbsp;<A disabled TITLE=\"上頁\">3</A>&nbsp;"
-              "<A HREF=\"r0002.htm\" TITLE=\"次頁\">4</A>&nbsp;"
-              "<A HREF=\"r0003.htm\" TITLE=\"末頁\">8</A>");
+              "<A disabled TITLE=\"首頁\"" + first + "&nbsp;<A disabled TITLE=\"上頁\"" + prev +
+                  "&nbsp;<A HREF=\"r0002.htm\" TITLE=\"次頁\"" + next +
+                  "&nbsp;<A HREF=\"r0003.htm\" TITLE=\"末頁\"" + last);
     EXPECT_EQ(Utf8(BuildNavigatorLinks(nav, Files, 2, 3)),
-              "<A HREF=\"r.htm\" TITLE=\"首頁\">7</A>&nbsp;<A HREF=\"r.htm\" TITLE=\"上頁\">3</A>"
-              "&nbsp;<A HREF=\"r0003.htm\" TITLE=\"次頁\">4</A>&nbsp;"
-              "<A HREF=\"r0003.htm\" TITLE=\"末頁\">8</A>");
-    EXPECT_EQ(
-        Utf8(BuildNavigatorLinks(nav, Files, 3, 3)),
-        "<A HREF=\"r.htm\" TITLE=\"首頁\">7</A>&nbsp;<A HREF=\"r0002.htm\" TITLE=\"上頁\">3</A>"
-        "&nbsp;<A disabled TITLE=\"次頁\">4</A>&nbsp;<A disabled TITLE=\"末頁\">8</A>");
+              "<A HREF=\"r.htm\" TITLE=\"首頁\"" + first +
+                  "&nbsp;<A HREF=\"r.htm\" TITLE=\"上頁\"" + prev +
+                  "&nbsp;<A HREF=\"r0003.htm\" TITLE=\"次頁\"" + next +
+                  "&nbsp;<A HREF=\"r0003.htm\" TITLE=\"末頁\"" + last);
+    EXPECT_EQ(Utf8(BuildNavigatorLinks(nav, Files, 3, 3)),
+              "<A HREF=\"r.htm\" TITLE=\"首頁\"" + first +
+                  "&nbsp;<A HREF=\"r0002.htm\" TITLE=\"上頁\"" + prev +
+                  "&nbsp;<A disabled TITLE=\"次頁\"" + next + "&nbsp;<A disabled TITLE=\"末頁\"" +
+                  last);
+}
+
+TEST(HtmlNavigator, LinkTextsInOtherFontsStayAsTheyAre)
+{
+    TZqHTMLNavigator nav;
+    TFont font;
+    font.SetName("Arial");
+    nav.SetLinkFont(font);
+    nav.LinkTextFirst = "<<";
+    nav.LinkTextPrev = "3";
+    const AnsiString links = BuildNavigatorLinks(nav, Files, 2, 3);
+    EXPECT_NE(links.find(">&lt;&lt;</A>"), std::string::npos) << links;
+    EXPECT_NE(links.find(">3</A>"), std::string::npos) << links;
+    EXPECT_EQ(links.find("&#x"), std::string::npos) << links;
+    // Other Webdings characters than the four arrows pass unchanged.
+    nav.SetLinkFont(TZqHTMLNavigator().LinkFont());
+    nav.LinkTextFirst = "a7";
+    EXPECT_NE(BuildNavigatorLinks(nav, Files, 2, 3).find(">a|&#x25C4;</A>"), std::string::npos);
 }
 
 TEST(HtmlNavigator, PictureLinksAndVerticalSeparators)
@@ -65,11 +89,11 @@ TEST(HtmlNavigator, LinkStyles)
     TZqHTMLNavigator nav;
     nav.LinkBackColor = clRed; // kept, never written
     EXPECT_EQ(BuildNavigatorLinkStyles(nav),
-              "A:link {font: 18pt Webdings; text-decoration: none; color: #0000FF; "
+              "A:link {font: 18pt 'Webdings'; text-decoration: none; color: #0000FF; "
               "background-color: transparent}\r\n"
-              "A:visited {font: 18pt Webdings; text-decoration: none; color: #0000FF; "
+              "A:visited {font: 18pt 'Webdings'; text-decoration: none; color: #0000FF; "
               "background-color: transparent}\r\n"
-              "A:hover {font: 18pt Webdings; text-decoration: none; color: #FFFFFF; "
+              "A:hover {font: 18pt 'Webdings'; text-decoration: none; color: #FFFFFF; "
               "background-color: #0000FF}");
 }
 
@@ -80,12 +104,12 @@ TEST(HtmlNavigator, ElementFixedToThePage)
     nav.NavigatorOrientation = noVertical;
     nav.NavigatorPosition = npBottomCenter;
     EXPECT_EQ(BuildNavigatorElement(nav, "L", "", 800, 1000, 25, 100),
-              "<DIV STYLE=\"top: 900px; left: 388px; width: 1px; font: 18pt Webdings; "
+              "<DIV STYLE=\"top: 900px; left: 388px; width: 1px; font: 18pt 'Webdings'; "
               "color: #0000FF\">L</DIV>\r\n");
     nav.NavigatorOrientation = noHorizontal;
     nav.NavigatorPosition = npTopRight;
     EXPECT_EQ(BuildNavigatorElement(nav, "L", "position:absolute; ", 800, 1000, 100, 25),
-              "<DIV STYLE=\"position:absolute; top: 0px; left: 700px; font: 18pt Webdings; "
+              "<DIV STYLE=\"position:absolute; top: 0px; left: 700px; font: 18pt 'Webdings'; "
               "color: #0000FF\">L</DIV>\r\n");
 }
 
@@ -93,7 +117,7 @@ TEST(HtmlNavigator, FloatingElementIsHiddenUntilTheScriptShowsIt)
 {
     TZqHTMLNavigator nav;
     EXPECT_EQ(BuildNavigatorElement(nav, "L", "", 800, 1000, 100, 25),
-              "<SPAN ID=\"ZqNavigator\"><DIV STYLE=\"font: 18pt Webdings; color: #0000FF\">L"
+              "<SPAN ID=\"ZqNavigator\"><DIV STYLE=\"font: 18pt 'Webdings'; color: #0000FF\">L"
               "</DIV>\r\n</SPAN>");
 }
 
@@ -141,9 +165,11 @@ TEST(HtmlNavigator, AssignCopiesEveryOption)
 
 TEST(HtmlText, EscapingKeepsDoubleByteCharactersWhole)
 {
-    // 0xA4 0x40 is one character; a lone lead byte before "<" must not hide the "<".
+    // 0xA4 0x40 is one character; a lone lead byte before "<" must not hide the "<", and is
+    // no character: it is dropped, at the end of a text as elsewhere.
     EXPECT_EQ(HtmlEscape("\xA4\x40<"), "\xA4\x40&lt;");
-    EXPECT_EQ(HtmlEscape("\xA4<script>"), "\xA4&lt;script&gt;");
+    EXPECT_EQ(HtmlEscape("\xA4<script>"), "&lt;script&gt;");
+    EXPECT_EQ(HtmlEscape("ab\xA4"), "ab");
     EXPECT_EQ(HtmlUrlPath("a b/\\c#%.htm"), "a%20b/%5Cc%23%25.htm");
     EXPECT_EQ(HtmlUrlPath("\xB3\x5C.htm"), "%B3%5C.htm");
     EXPECT_EQ(CharsetNameForCodePage(950), "csbig5");

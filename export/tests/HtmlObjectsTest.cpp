@@ -4,6 +4,7 @@
 
 #include "platform/gdi/GdiConsts.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST_F(THtmlPage, TextInTheDefaultFontNeedsNoClass)
                       "<DIV STYLE=\"top: 40px; left: 10px; width: 6px\">c</DIV>\r\n"
                       "<DIV STYLE=\"top: 60px; left: 294px; width: 6px; text-align: right\" "
                       "CLASS=\"S0\">d</DIV>\r\n");
-    EXPECT_EQ(Styles, std::vector<AnsiString>{"font: 9pt Courier New; color: #000000"});
+    EXPECT_EQ(Styles, std::vector<AnsiString>{"font: 9pt 'Courier New'; color: #000000"});
 }
 
 TEST_F(THtmlPage, FontStyleTexts)
@@ -88,13 +89,25 @@ TEST_F(THtmlPage, FontStyleTexts)
     f.Size = 12;
     f.Color = clRed;
     f.Style = TFontStyles{fsBold, fsUnderline};
-    EXPECT_EQ(W.BuildFontStyle(f), "bold 12pt Arial; text-decoration: underline; color: #FF0000");
+    EXPECT_EQ(W.BuildFontStyle(f), "bold 12pt 'Arial'; text-decoration: underline; color: #FF0000");
     f.Style = TFontStyles{fsItalic, fsBold, fsStrikeOut};
     EXPECT_EQ(W.BuildFontStyle(f),
-              "italic bold 12pt Arial; text-decoration: line-through; color: #FF0000");
-    f.Name = "Evil}<x>;\"";
+              "italic bold 12pt 'Arial'; text-decoration: line-through; color: #FF0000");
+    // Names that are no CSS identifier unquoted (a word starting with a digit, "@") are quoted
+    // like every other; what could end the quotes or the declaration is dropped.
     f.Style = TFontStyles();
-    EXPECT_EQ(W.BuildFontStyle(f), "12pt Evilx; color: #FF0000");
+    struct TCase {
+        const char *Name, *Style;
+    } cases[] = {
+        {"Wingdings 2", "12pt 'Wingdings 2'; color: #FF0000"},
+        {"@PMingLiU", "12pt '@PMingLiU'; color: #FF0000"},
+        {"Evil}<x>;\"", "12pt 'Evilx'; color: #FF0000"},
+        {"O'Brien\\", "12pt 'OBrien'; color: #FF0000"},
+    };
+    for (const TCase &c : cases) {
+        f.Name = c.Name;
+        EXPECT_EQ(W.BuildFontStyle(f), c.Style);
+    }
     Body();
 }
 
@@ -105,16 +118,22 @@ TEST_F(THtmlPage, ThreeCodeOneCharactersPassSpacesUnchanged)
     EXPECT_NE(Body().find("> two  spaces &amp; &lt;tag&gt;</DIV>"), std::string::npos);
 }
 
-TEST_F(THtmlPage, AJustifiedParagraphIsOneDiv)
+TEST_F(THtmlPage, EveryLineOfAJustifiedParagraphIsADivAtItsPlace)
 {
+    // Positioned text never wraps: a browser's font wider than the report's would break a line
+    // inside its box onto the line below. Each line keeps the report's own line and place.
     Start();
     const TRect clip = Rect(20, 100, 320, 164);
     W.TextRectAligned(Rect(20, 100, 320, 116), 20, 100, "first <line>", false, clip);
     W.TextRectAligned(Rect(20, 116, 320, 132), 20, 116, "ends here.", true, clip);
     W.TextRectAligned(Rect(20, 148, 320, 164), 20, 148, "after a blank line", true, clip);
-    W.TextOut(20, 200, "next"); // a following run keeps its own DIV
-    EXPECT_EQ(Body(), "<DIV STYLE=\"top: 100px; left: 20px; width: 300px; text-align: justify\"> "
-                      "first &lt;line&gt; ends here.<BR> <BR>after a blank line<BR></DIV>\r\n"
+    W.TextOut(20, 200, "next");
+    EXPECT_EQ(Body(), "<DIV STYLE=\"top: 100px; left: 20px; width: 300px; text-align: justify\">"
+                      "first &lt;line&gt;</DIV>\r\n"
+                      "<DIV STYLE=\"top: 116px; left: 20px; width: 300px; text-align: justify\">"
+                      "ends here.</DIV>\r\n"
+                      "<DIV STYLE=\"top: 148px; left: 20px; width: 300px; text-align: justify\">"
+                      "after a blank line</DIV>\r\n"
                       "<DIV STYLE=\"top: 200px; left: 20px; width: 24px\">next</DIV>\r\n");
 }
 
@@ -123,13 +142,24 @@ TEST_F(THtmlPage, TwoParagraphsInOneFlushKeepBothTexts)
     Start();
     W.TextRectAligned(Rect(0, 0, 100, 16), 0, 0, "one", true, Rect(0, 0, 100, 16));
     W.TextRectAligned(Rect(0, 50, 100, 66), 0, 50, "two", true, Rect(0, 50, 100, 66));
+    EXPECT_EQ(Body(), "<DIV STYLE=\"top: 0px; left: 0px; width: 100px; text-align: justify\">one"
+                      "</DIV>\r\n"
+                      "<DIV STYLE=\"top: 50px; left: 0px; width: 100px; text-align: justify\">two"
+                      "</DIV>\r\n");
+}
+
+TEST_F(THtmlPage, ALoneLeadByteIsNoCharacterAndIsDropped)
+{
+    // A lead byte of the code page with nothing after it (or nothing that can follow it) would
+    // take the next byte of the file into a character that is none: readers refuse the file.
+    Start();
+    const AnsiString big5 = Utf8ToAnsi("表", 950, cmStrict);
+    W.TextOut(0, 0, "end" + AnsiString("\xA4", 1));
+    W.TextOut(0, 20, big5 + AnsiString("\xA4<", 2));
     const std::string body = Body();
-    EXPECT_NE(body.find("top: 0px; left: 0px; width: 100px; text-align: justify\"> one<BR>"),
-              std::string::npos);
-    // (the model puts the gap to the line before as blank lines in front of it)
-    EXPECT_NE(body.find("top: 50px; left: 0px; width: 100px; text-align: justify\"> <BR><BR>two"
-                        "<BR></DIV>"),
-              std::string::npos);
+    EXPECT_NE(body.find(">end</DIV>"), std::string::npos) << body;
+    EXPECT_NE(body.find(">" + big5 + "&lt;</DIV>"), std::string::npos) << body;
+    EXPECT_NO_THROW(AnsiToUtf8(body, 950, cmStrict));
 }
 
 TEST_F(THtmlPage, RectanglesBordersAndClasses)

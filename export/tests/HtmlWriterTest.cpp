@@ -4,6 +4,7 @@
 #include "HtmlFixtures.h"
 
 #include "export/ExportMessages.h"
+#include "export/HtmlText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringTable.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace qel
 {
@@ -69,7 +71,7 @@ TEST(HtmlWriter, GoldenOneFileWithInlineStyles)
     ExpectGolden(Snapshot(files), "html_one_file_inline.txt");
     const std::string html = files["report.htm"];
     // The class first used on page 2 is defined in the head, which now follows the last page.
-    EXPECT_NE(html.find(".S2 {font: italic 12pt Times New Roman; text-decoration: underline; "
+    EXPECT_NE(html.find(".S2 {font: italic 12pt 'Times New Roman'; text-decoration: underline; "
                         "color: #FF0000}"),
               std::string::npos);
     EXPECT_EQ(Count(html, "</HTML>"), 1u);
@@ -161,7 +163,7 @@ TEST(HtmlWriter, StreamWithoutAFolderWritesNoSideFiles)
     const std::string html(out.Bytes().begin(), out.Bytes().end());
     EXPECT_EQ(html.find("<IMG"), std::string::npos);
     EXPECT_EQ(html.find("<LINK"), std::string::npos);
-    EXPECT_NE(html.find(".S2 {font: italic 12pt Times New Roman"), std::string::npos);
+    EXPECT_NE(html.find(".S2 {font: italic 12pt 'Times New Roman'"), std::string::npos);
     EXPECT_FALSE(FileExists(ProgramFolder() + "Dummy.css"));
     EXPECT_FALSE(FileExists(ProgramFolder() + "Dummy_I0001.jpg"));
 }
@@ -228,6 +230,96 @@ TEST(HtmlWriter, NamesFromTheOutputNameStayInTheOutputFolder)
     EXPECT_NE(html.find("HREF=\"a%5C..%5C..%5Cb0002.htm\""), std::string::npos);
 }
 
+TEST(HtmlWriter, PositionedTextNeverWraps)
+{
+    // Every text DIV keeps to one line, whatever font the browser finds wider than the report's:
+    // through the DIV rule of the style sheet or of the inline block, or in each DIV's own style.
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.ExportToFile(*report, dir / "sheet.htm", 1);
+    EXPECT_NE(ReadWholeFile(dir / "sheet.css")
+                  .find("DIV {position:absolute; font: 10pt 'Arial'; color: #000000; text-align: "
+                        "left; white-space: nowrap}"),
+              std::string::npos);
+    TQuietHtml inlineBlock;
+    inlineBlock.OutputStylesToCSSFile = false;
+    inlineBlock.ExportToFile(*report, dir / "block.htm", 1);
+    EXPECT_NE(ReadWholeFile(dir / "block.htm")
+                  .find("DIV {position:absolute; font:10pt 'Arial'; color: #000000; white-space: "
+                        "nowrap}"),
+              std::string::npos);
+}
+
+TEST(HtmlWriter, PageFilesTakeAListedExtensionOnly)
+{
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    struct TCase {
+        const char *Output; // the main file's name, as the name event leaves it
+        const char *Page2;
+    };
+    const TCase cases[] = {
+        {"r.htm", "r0002.htm"},
+        {"r.html", "r0002.html"}, // the writer's second extension
+        {"r.dat", "r0002.htm"},   // not the writer's: the first listed one
+        {"r.HTM", "r0002.htm"},   // letter case counts
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Output);
+        TQuietHtml w;
+        w.OnMakeReportFileName = [&](TQelExportFilter &, AnsiString &name, int page) {
+            if (page == 1)
+                name = dir / c.Output;
+        };
+        w.ExportToFile(*report, dir / "report.htm", 1);
+        ASSERT_FALSE(w.Cancelled());
+        ASSERT_EQ(w.GeneratedFiles().size(), 3u);
+        EXPECT_EQ(w.GeneratedFiles()[1], dir / c.Page2);
+        EXPECT_TRUE(FileExists(dir / c.Page2));
+        std::filesystem::remove(std::string(dir / c.Page2));
+    }
+}
+
+TEST(HtmlWriter, FolderNamesWithBig5CharactersStayWhole)
+{
+    // The trail byte of 許 is 0x5C, "\": only a "\" that is a character of its own separates
+    // folders.
+    TTree dir;
+    const AnsiString folder = Utf8ToAnsi("圖片 許", 950, cmStrict);
+    ASSERT_EQ(folder.back(), '\\');
+    auto report = HtmlSampleReport(LatinTexts());
+    TQuietHtml w;
+    w.ImageFolder = folder + "\\sub";
+    w.ExportToFile(*report, dir / "r.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    EXPECT_EQ(w.ImageFileFolder(), dir / folder + "/sub/");
+    EXPECT_TRUE(FileExists(dir / folder + "/sub/r_I0001.jpg"));
+    EXPECT_EQ(w.ImageURLFolder(), HtmlUrlPath(folder) + "/sub/");
+}
+
+TEST(HtmlWriter, AFixedStyleSheetNameIsUsedAgainByTheNextStreamExport)
+{
+    // A style sheet or script named by the settings is the same file for every export: it is
+    // written again, not a reason to look for another output name.
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TQuietHtml w;
+        w.SideFileFolder = dir.Dir.Path();
+        w.SeparateFilePerPage = false;
+        w.CSSFileName = "site.css";
+        TMemoryStream out;
+        w.ExportToStream(*report, out, 1);
+        EXPECT_FALSE(w.Cancelled());
+        EXPECT_TRUE(w.Errors.empty()) << w.Errors.front();
+        EXPECT_EQ(w.CSSPath(), dir / "site.css");
+        EXPECT_EQ(w.ImageFiles().front(),
+                  dir / (run == 0 ? "Dummy_I0001.jpg" : "Dummy1_I0001.jpg"));
+    }
+}
+
 TEST(HtmlWriter, ImageFolderAndStyleSheetNamesFromSettings)
 {
     TTree dir;
@@ -262,7 +354,7 @@ TEST(HtmlWriter, OnePageWithDefaultsHasNoNavigatorButKeepsLinkStyles)
     EXPECT_EQ(html.find("<SCRIPT"), std::string::npos);
     EXPECT_EQ(html.find("onLoad"), std::string::npos);
     EXPECT_FALSE(FileExists(dir / "one.js"));
-    EXPECT_EQ(ReadWholeFile(dir / "one.css").rfind("A:link {font: 18pt Webdings;", 0), 0u);
+    EXPECT_EQ(ReadWholeFile(dir / "one.css").rfind("A:link {font: 18pt 'Webdings';", 0), 0u);
 }
 
 TEST(HtmlWriter, WithoutStyleClassesEveryDivCarriesItsStyle)
@@ -280,7 +372,8 @@ TEST(HtmlWriter, WithoutStyleClassesEveryDivCarriesItsStyle)
     EXPECT_EQ(html.find("<LINK"), std::string::npos);
     EXPECT_NE(html.find("<DIV STYLE=\"position:absolute; top: 80px; left: 40px; width: "),
               std::string::npos);
-    EXPECT_NE(html.find("; text-align: left; font: 10pt Arial; color: #000000\">Customer</DIV>"),
+    EXPECT_NE(html.find("; text-align: left; white-space: nowrap; font: 10pt 'Arial'; color: "
+                        "#000000\">Customer</DIV>"),
               std::string::npos);
     EXPECT_NE(html.find("BODY {background: #FFFFFF no-repeat center fixed}SPAN {position: "
                         "absolute; visibility: hidden}\r\n-->"),
@@ -345,6 +438,54 @@ TEST(HtmlWriter, EveryExportNumbersItsPicturesAndClassesAfresh)
     w.ExportToFile(*report, dir / "second.htm", 1);
     EXPECT_EQ(w.ImageFiles().front(), dir / "second_I0001.jpg");
     EXPECT_EQ(ReadWholeFile(dir / "first.css"), ReadWholeFile(dir / "second.css"));
+}
+
+TEST(HtmlWriter, AFailingExportLeavesEveryFileOfTheExportBeforeAlone)
+{
+    // A good export, then one that fails before it writes anything (a range without pages, a
+    // damaged report, an output that can't be made): the first export's files all stay.
+    TTree dir;
+    auto report = HtmlSampleReport(LatinTexts());
+    TMemoryStream damaged;
+    damaged.WriteBuffer("QEL but not a report", 20);
+    struct TCase {
+        const char *Name;
+        std::function<void(TQuietHtml &w)> Fail;
+    } cases[] = {
+        {"empty range",
+         [&](TQuietHtml &w) {
+             w.SetPages("9");
+             w.ExportToFile(*report, dir / "second.htm", 1);
+         }},
+        {"damaged report",
+         [&](TQuietHtml &w) {
+             try {
+                 w.ExportToFile(damaged, dir / "second.htm", 1);
+             } catch (const Exception &) {
+             }
+         }},
+        {"output that can't be made",
+         [&](TQuietHtml &w) { w.ExportToFile(*report, dir / "no/such/folder/second.htm", 1); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQuietHtml w;
+        w.ExportToFile(*report, dir / "first.htm", 1);
+        ASSERT_FALSE(w.Cancelled());
+        auto names = [&] {
+            std::vector<std::string> list;
+            for (const auto &[name, text] : FolderContents(dir.Dir.Path()))
+                list.push_back(name);
+            return list;
+        };
+        const std::vector<std::string> before = names();
+        ASSERT_EQ(before, (std::vector<std::string>{"first.css", "first.htm", "first.js",
+                                                    "first0002.htm", "first0003.htm",
+                                                    "first_I0001.jpg", "first_I0002.jpg"}));
+        c.Fail(w);
+        EXPECT_TRUE(w.Cancelled());
+        EXPECT_EQ(names(), before);
+    }
 }
 
 } // namespace

@@ -403,5 +403,37 @@ TEST(ImageWriters, CallersStreamTakesEveryPage)
     EXPECT_EQ(dir.FileCount(), 0);
 }
 
+TEST(ImageWriters, ACancelledStreamExportLeavesFilesOfThePageNamesAlone)
+{
+    // A caller's stream has no file names: a cancel on page 3 must not take the names pages 2
+    // and 3 would have had in a file export (0002.jpg, relative to the current folder) for
+    // files of its own.
+    TScratchFolder dir;
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    std::ofstream("0002.jpg") << "a user's picture";
+    std::ofstream("0003.jpg") << "another";
+    auto report = NumberedReport(3);
+    TZqQelExportJPEG w;
+    Quiet(w);
+    std::vector<AnsiString> named;
+    w.OnMakeReportFileName = [&](TQelExportFilter &, AnsiString &name, int) {
+        named.push_back(name);
+    };
+    w.OnEndPage = [&](TQelExportFilter &) {
+        if (w.PagesExported() == 3)
+            w.CancelDoc();
+    };
+    TMemoryStream out;
+    w.ExportToStream(*report, out, 1);
+    EXPECT_TRUE(w.Cancelled());
+    EXPECT_TRUE(w.GeneratedFiles().empty());
+    EXPECT_EQ(named.size(), 2u) << "the page names are still announced";
+    EXPECT_EQ(ReadFile(dir / "0002.jpg"), "a user's picture");
+    EXPECT_EQ(ReadFile(dir / "0003.jpg"), "another");
+    ASSERT_EQ(::chdir(previous), 0);
+}
+
 } // namespace
 } // namespace qel

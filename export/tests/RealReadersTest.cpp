@@ -6,6 +6,7 @@
 #include "ReportFixtures.h"
 
 #include "export/ExportExcel.h"
+#include "export/ExportImages.h"
 #include "export/ExportRtf.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/graphics/Bitmap.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +255,119 @@ TEST(RealReaders, RtfLaidOutByLibreOffice)
                   0);
         EXPECT_TRUE(FileExists(png + ".png"));
     }
+}
+
+// A page of the PDF LibreOffice made, as pixels at 96 per inch (the report's own pixels).
+struct TPagePixels {
+    int Width = 0, Height = 0;
+    std::string Rgb;
+    uint32_t At(int x, int y) const
+    {
+        const size_t i = (size_t(y) * size_t(Width) + size_t(x)) * 3;
+        return uint32_t(uint8_t(Rgb[i])) << 16 | uint32_t(uint8_t(Rgb[i + 1])) << 8 |
+               uint8_t(Rgb[i + 2]);
+    }
+};
+
+TPagePixels RenderPdfPage(const TScratchFolder &dir, const std::string &pdf)
+{
+    TPagePixels page;
+    const std::string ppm = dir / "page";
+    if (std::system(("pdftoppm -r 96 -f 1 -l 1 -singlefile '" + pdf + "' '" + ppm + "'").c_str()) !=
+        0)
+        return page;
+    std::istringstream in(ReadText(ppm + ".ppm"));
+    std::string magic;
+    int max = 0;
+    in >> magic >> page.Width >> page.Height >> max;
+    in.get();
+    page.Rgb.assign(std::istreambuf_iterator<char>(in), {});
+    if (magic != "P6" || page.Rgb.size() != size_t(page.Width) * size_t(page.Height) * 3)
+        page = {};
+    return page;
+}
+
+// The top of the first word "word" on page 1 of a PDF in points, by pdftotext's boxes; -1 if
+// none.
+double WordTop(const TScratchFolder &dir, const std::string &pdf, const std::string &word)
+{
+    const std::string html = dir / "boxes.html";
+    if (std::system(("pdftotext -f 1 -l 1 -bbox '" + pdf + "' '" + html + "'").c_str()) != 0)
+        return -1;
+    const std::string boxes = ReadText(html);
+    const size_t at = boxes.find(">" + word + "</word>");
+    if (at == std::string::npos)
+        return -1;
+    const size_t yMin = boxes.rfind("yMin=\"", at);
+    return std::stod(boxes.substr(yMin + 6));
+}
+
+TEST(RealReaders, BitmapModeRtfShowsItsPicturesAndPlacesItsParagraphs)
+{
+    // Pictures as bitmaps in metafiles must carry their size, or LibreOffice draws nothing; a
+    // paragraph flushed with a title above it belongs at its own place, not a page further down.
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftotext") || !HaveCommand("pdftoppm"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the RTF is not checked";
+    TScratchFolder dir;
+    auto report = MakeReport(1, [](TQelQelFile &doc, int) {
+        doc.SelectFont(MakeFont("Arial", 12));
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        doc.WriteTextOut(40, 30, "Title");
+        const TRect clip = Rect(96, 600, 500, 632);
+        doc.WriteJustifiedText(Rect(96, 600, 500, 616), 96, 600, "Paragraph first line", false,
+                               clip);
+        doc.WriteJustifiedText(Rect(96, 616, 500, 632), 96, 616, "ends here.", true, clip);
+        doc.WriteStretchBitmap(Rect(100, 300, 300, 400), SmallBmp());
+        doc.WriteCheckMark(Rect(400, 300, 440, 340), 1, clBlue, 4);
+    });
+    TZqQelExportRTF w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.SetExportImageFormat(ifBMP);
+    w.ExportToFile(*report, dir / "bitmaps.rtf", 1);
+    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "bitmaps.rtf"));
+    const TPagePixels page = RenderPdfPage(dir, dir / "bitmaps.pdf");
+    ASSERT_GT(page.Width, 0);
+    ASSERT_EQ(page.Width, 816);
+    // The picture: green with a red middle, where the raster playback has it.
+    EXPECT_EQ(page.At(110, 310) & 0xF0F0F0, 0x00A000u) << std::hex << page.At(110, 310);
+    EXPECT_EQ(page.At(200, 350) & 0xF0F0F0, 0xF00000u) << std::hex << page.At(200, 350);
+    // The check mark leaves blue pixels in its box.
+    int blue = 0;
+    for (int y = 300; y < 340; ++y)
+        for (int x = 400; x < 440; ++x)
+            blue += (page.At(x, y) & 0xFFFF00) == 0 && (page.At(x, y) & 0xFF) > 0x80;
+    EXPECT_GT(blue, 20);
+    // The paragraph within a line of its place (600 pixels, 450 points, from the page top).
+    const double top = WordTop(dir, dir / "bitmaps.pdf", "Paragraph");
+    EXPECT_NEAR(top, 450, 14) << ReadText(dir / "boxes.html");
+}
+
+TEST(RealReaders, WindowsMetafilePagesShowBig5TextAsChinese)
+{
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftotext"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the metafile is not checked";
+    TScratchFolder dir;
+    auto report = MakeReport(1, [](TQelQelFile &doc, int) {
+        doc.SelectFont(MakeFont("Arial", 16)); // the default charset
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        doc.WriteTextOut(40, 40, Big5("銷售報表"));
+        doc.WriteTextOut(40, 80, "Latin");
+    });
+    TZqQelExportWMF w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ExportToFile(*report, dir / "page.wmf", 1);
+    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "page.wmf"));
+    ASSERT_EQ(
+        std::system(("pdftotext '" + dir / "page.pdf" + "' '" + dir / "page.txt" + "'").c_str()),
+        0);
+    std::string text = ReadText(dir / "page.txt");
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end()); // letters drawn apart
+    EXPECT_NE(text.find("銷售報表"), std::string::npos) << text;
+    EXPECT_NE(text.find("Latin"), std::string::npos) << text;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "export/ExportMessages.h"
 #include "export/ExportRtf.h"
 #include "platform/gdi/GdiConsts.h"
+#include "platform/graphics/JpegCodec.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringTable.h"
 
@@ -268,6 +269,21 @@ TEST(RtfWriter, OneRunFrameHasNoWidthParagraphLinesJoin)
     EXPECT_EQ(Count(rtf, "\\absw"), 1);
 }
 
+TEST(RtfWriter, AParagraphAfterOtherTextInOneFlushIsPlacedByItsPositionOnly)
+{
+    // A title, then a two-line paragraph far below it, flushed together: the paragraph's frame
+    // starts at its own \posy with its own text, not with the gap as blank lines as well.
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        Text(w, 96, 48, "title");
+        const TRect clip{96, 480, 296, 512};
+        w.TextRectAligned(TRect{96, 480, 296, 496}, 96, 480, "one ", false, clip);
+        w.TextRectAligned(TRect{96, 496, 296, 512}, 96, 496, "two", true, clip);
+    });
+    EXPECT_TRUE(Has(rtf, "\\posy7230\\posx1440\\absw3001\\f0\\cf1\\fs20\\qj one two ")) << rtf;
+    EXPECT_EQ(Count(rtf, "\\par "), 0) << rtf;
+}
+
 TEST(RtfWriter, RunsAtDifferentPlacesKeepTheirOwnFrames)
 {
     TZqQelExportRTF w;
@@ -315,6 +331,24 @@ TEST(RtfWriter, EaseOfEditingLinesShareRowsAndOrderByX)
     EXPECT_TRUE(Has(rtf, "\\tx1440 \\tx5640 {\\cgrid0\\plain \\tab}{\\f0\\cf1\\cgrid0\\fs20 left}"))
         << rtf;
     EXPECT_FALSE(Has(rtf, "\\posx"));
+}
+
+TEST(RtfWriter, TextBeforeTheMarginsTakesNoNegativeSpacingOrTab)
+{
+    // Margins of 24 pixels: a text above the top margin and one left of the left margin are
+    // put at the margins, not at negative distances readers print as text ("\sl--360").
+    TZqQelExportRTF w;
+    w.OptimizationMode = omEaseOfEditing;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        Text(w, 5, 0, "corner");
+        Text(w, 20, 0, "r", TA_RIGHT | TA_TOP);
+        Text(w, 10, 60, "left");
+    });
+    EXPECT_FALSE(Has(rtf, "\\sl--")) << rtf;
+    EXPECT_FALSE(Has(rtf, "\\tx-")) << rtf;
+    EXPECT_TRUE(Has(rtf, "\\tx0 ")) << rtf;
+    EXPECT_TRUE(Has(rtf, "\\tqr\\tx0 ")) << rtf;
+    EXPECT_EQ(rtf.find("\\pard\\sl-0\\par "), AnsiString::npos) << "no spacer of no height";
 }
 
 //----- drawing objects
@@ -439,9 +473,11 @@ TEST(RtfWriter, PicturesInBothEncodings)
         const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
             w.StretchDraw(TRect{10, 10, 50, 30}, pic);
         });
-        // A 40 x 20 bitmap of 24 bits: 54 + 120 * 20 bytes, N = S / 2 + 7.
+        // A 40 x 20 bitmap of 24 bits: 54 + 120 * 20 bytes, N = S / 2 + 7. The metafile's
+        // extent (1058 x 529 hundredths of a millimetre) and its size shown (600 x 300 twips).
         const uint32_t s = 54 + 120 * 20, n = s / 2 + 7;
-        EXPECT_TRUE(Has(rtf, "{\\pict\\wmetafile8\\picscalex100\\picscaley100\\picbmp\\picbpp4 "
+        EXPECT_TRUE(Has(rtf, "{\\pict\\wmetafile8\\picw1058\\pich529\\picwgoal600\\pichgoal300"
+                             "\\picscalex100\\picscaley100\\picbmp\\picbpp4 "
                              "010009000003" +
                                  ReverseHexBytes(n + 36, 4) + "0000" + ReverseHexBytes(n, 4) +
                                  "0000050000000b0200000000050000000c02" + "14002800"))
@@ -449,6 +485,39 @@ TEST(RtfWriter, PicturesInBothEncodings)
         EXPECT_TRUE(Has(rtf, "030000000000}"));
         EXPECT_TRUE(Has(rtf, "430f2000cc000000" + AnsiString("14002800") + "00000000" +
                                  "14002800" + "00000000\r\n28000000"));
+    }
+}
+
+TEST(RtfWriter, JpegPicturesTakeTheImagePixelFormat)
+{
+    // In black and white a dark orange becomes black: the JPEG shows the pixel format's colours.
+    TBitmap pic(40, 20);
+    pic.Canvas().Brush().SetColor(RGB(200, 100, 50));
+    pic.Canvas().FillRect(TRect{0, 0, 40, 20});
+    for (TPixelFormat format : {pf24bit, pf1bit}) {
+        SCOPED_TRACE(int(format));
+        TZqQelExportRTF w;
+        w.ImagePixelFormat = format;
+        const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+            w.StretchDraw(TRect{10, 10, 50, 30}, pic);
+        });
+        const size_t head = rtf.find("\\picbmp\\picbpp4 ");
+        ASSERT_NE(head, AnsiString::npos);
+        const size_t begin = head + 16, end = rtf.find('}', begin);
+        std::vector<uint8_t> jpeg;
+        for (size_t i = begin; i + 1 < end; i += 2)
+            jpeg.push_back(uint8_t(std::stoi(rtf.substr(i, 2), nullptr, 16)));
+        TPixelBuffer pixels = DecodeJpeg(jpeg);
+        ASSERT_EQ(pixels.Width, 40);
+        const uint32_t middle = pixels.At(20, 10);
+        const int r = int(middle >> 16 & 0xFF), g = int(middle >> 8 & 0xFF), b = int(middle & 0xFF);
+        if (format == pf24bit) {
+            EXPECT_NEAR(r, 200, 12);
+            EXPECT_NEAR(g, 100, 12);
+            EXPECT_NEAR(b, 50, 12);
+        } else {
+            EXPECT_LT(std::max({r, g, b}), 24) << std::hex << middle;
+        }
     }
 }
 

@@ -388,33 +388,42 @@ TEST_F(TGridFixture, ActualSpacingAndOverlaps)
         W.TextOut(0, 260, "down"); // row 20 of 20
         W.TextOut(0, 3, "top");    // row 0: goes on line 1
         W.TextOut(6, 130, "0123"); // row 10
-        W.TextOut(12, 130, "xy");  // overwrites "12"
+        W.TextOut(12, 130, "xy");  // would overwrite "12": moves right past "0123"
         W.SetTextAlign(TA_RIGHT | TA_TOP);
         W.TextOut(18, 195, "longer"); // ends at column 3: starts before the line
     });
     ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines[0], "top" + Blank().substr(3));
-    EXPECT_EQ(lines[9], " 0xy3" + Blank().substr(5));
+    EXPECT_EQ(lines[9], " 0123 xy" + Blank().substr(8));
     EXPECT_EQ(lines[14], "longer" + Blank());
     EXPECT_EQ(lines[19], "down" + Blank().substr(4));
 }
 
-TEST_F(TGridFixture, OverlapsNeverSplitADoubleByteCharacter)
+TEST_F(TGridFixture, RunsNeverOverwriteEachOther)
 {
+    // A run that would land on characters of another run on its line moves right past them,
+    // with a blank between; runs that only touch stay as they are.
     W.PageEndLines = false;
     W.PageBreaks = false;
     W.LineSpacing = lsNoBlank;
     const AnsiString wide = Utf8ToAnsi("報表報表", 950, cmStrict); // 8 bytes, 8 columns
     auto lines = Page([&] {
         W.TextOut(0, 13, wide);
-        W.TextOut(6, 13, "x");  // lands on the trail byte of the first character
+        W.TextOut(6, 13, "x");  // on the trail byte of the first character
         W.TextOut(24, 13, "y"); // on the lead byte of the third
+        W.TextOut(60, 26, "right");                  // arrives first, at column 10
+        W.TextOut(0, 26, "a long left text");        // reaches column 16
+        W.TextOut(0, 39, "ABCDEFGHIJKLMNOPQRSTUVW"); // past the line's end
+        W.TextOut(30, 39, "z");
+        W.TextOut(0, 52, "AB");
+        W.TextOut(12, 52, "CD"); // touches "AB": stays
     });
-    ASSERT_EQ(lines.size(), 1u);
-    const std::string expected =
-        " x" + Utf8ToAnsi("表", 950) + "y " + Utf8ToAnsi("表", 950) + Blank().substr(8);
-    EXPECT_EQ(lines[0], expected);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], wide + " x y" + Blank().substr(12));
     EXPECT_NO_THROW(AnsiToUtf8(lines[0], 950, cmStrict));
+    EXPECT_EQ(lines[1], "a long left text right");
+    EXPECT_EQ(lines[2], "ABCDEFGHIJKLMNOPQRSTUVW z");
+    EXPECT_EQ(lines[3], "ABCD" + Blank().substr(4));
 }
 
 TEST_F(TGridFixture, CentredAndRightAlignedRuns)

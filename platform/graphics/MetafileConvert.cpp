@@ -6,6 +6,7 @@
 #include "platform/graphics/MetafileFormat.h"
 #include "platform/graphics/MetafilePlayer.h"
 #include "platform/graphics/RecordWriter.h"
+#include "platform/rtl/CodePage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,17 @@ int Round(double v)
 int16_t Clamp16(double v)
 {
     return int16_t(std::clamp(Round(v), -32768, 32767));
+}
+
+// The charset a font of the Windows metafile names. Its text is bytes: the enhanced metafile's
+// Unicode text comes out in the code page of the font's charset, which for the ANSI and the
+// default charset is the ANSI code page; the font says which that is (136 for Big5), or readers
+// take the bytes for another code page.
+uint8_t TextCharset(uint8_t charset)
+{
+    if (charset == ANSI_CHARSET || charset == DEFAULT_CHARSET)
+        return CodePageToCharset(CharsetToCodePage(charset));
+    return charset;
 }
 
 // Records Windows-metafile records for what is drawn on it, in device pixels scaled by Scale.
@@ -394,8 +406,8 @@ private:
             for (int v : {lf->lfEscapement, lf->lfOrientation, lf->lfWeight})
                 FOut.I16(int16_t(v));
             for (uint8_t b :
-                 {lf->lfItalic, lf->lfUnderline, lf->lfStrikeOut, lf->lfCharSet, lf->lfOutPrecision,
-                  lf->lfClipPrecision, lf->lfQuality, lf->lfPitchAndFamily})
+                 {lf->lfItalic, lf->lfUnderline, lf->lfStrikeOut, TextCharset(lf->lfCharSet),
+                  lf->lfOutPrecision, lf->lfClipPrecision, lf->lfQuality, lf->lfPitchAndFamily})
                 FOut.U8(b);
             std::string face = lf->lfFaceName.substr(0, LF_FACESIZE - 1);
             FOut.Append(std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(face.data()),

@@ -247,6 +247,40 @@ int CharsetToCodePage(uint8_t charset)
     }
 }
 
+uint8_t CodePageToCharset(int codePage)
+{
+    switch (Resolve(codePage)) {
+    case 932:
+        return 128;
+    case 936:
+        return 134;
+    case 949:
+        return 129;
+    case 950:
+        return 136;
+    case 874:
+        return 222;
+    case 1250:
+        return 238;
+    case 1251:
+        return 204;
+    case 1253:
+        return 161;
+    case 1254:
+        return 162;
+    case 1255:
+        return 177;
+    case 1256:
+        return 178;
+    case 1257:
+        return 186;
+    case 1258:
+        return 163;
+    default:
+        return 0; // ANSI_CHARSET: 1252 and every code page without a charset of its own
+    }
+}
+
 bool IsLeadByte(uint8_t b, int codePage)
 {
     switch (Resolve(codePage)) {

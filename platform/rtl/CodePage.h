@@ -25,6 +25,10 @@ void SetAnsiCodePage(int codePage);
 // 128 -> 932, 129 -> 949, 134 -> 936, 136 -> 950, ...; 255 OEM -> 437).
 int CharsetToCodePage(uint8_t charset);
 
+// The font character-set byte of a code page's text (950 -> 136, 932 -> 128, 1251 -> 204, ...;
+// 1252 and code pages without one -> 0, ANSI_CHARSET); the reverse of CharsetToCodePage.
+uint8_t CodePageToCharset(int codePage);
+
 // True when `b` starts a two-byte character in `codePage` (the double-byte code pages 932, 936,
 // 949 and 950; every other code page is single-byte).
 bool IsLeadByte(uint8_t b, int codePage = CP_ACP);

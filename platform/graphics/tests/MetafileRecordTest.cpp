@@ -3,8 +3,10 @@
 #include "platform/gdi/RecordingDC.h"
 #include "platform/graphics/ByteReader.h"
 #include "platform/graphics/MetafileCanvas.h"
+#include "platform/graphics/MetafileConvert.h"
 #include "platform/graphics/MetafileFormat.h"
 #include "platform/graphics/MetafilePlayer.h"
+#include "platform/rtl/CodePage.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -101,6 +103,49 @@ TEST(MetafileRecord, TextIsRecordedAsUtf16WithOneAdvancePerCharacter)
     PlayEmf(emf, log, TRect{0, 0, 200, 50});
     EXPECT_THAT(log.LogText(),
                 HasSubstr("ExtTextOut(5,6,0x0,null,\"\\xA4\\xA4a\\xA4\\xE5\",[10,0,7,12,0])"));
+}
+
+TEST(MetafileRecord, WindowsMetafileFontsNameTheCharsetOfTheirTextsBytes)
+{
+    // A Windows metafile holds text as bytes: a font of the default or the ANSI charset gets the
+    // charset of the ANSI code page its text's bytes are in (136 for Big5), or readers decode the
+    // bytes as another code page. Other charsets stay as they are.
+    SetAnsiCodePage(950);
+    struct TCase {
+        uint8_t Charset, Written;
+    } cases[] = {{DEFAULT_CHARSET, CHINESEBIG5_CHARSET},
+                 {ANSI_CHARSET, CHINESEBIG5_CHARSET},
+                 {CHINESEBIG5_CHARSET, CHINESEBIG5_CHARSET},
+                 {SYMBOL_CHARSET, SYMBOL_CHARSET},
+                 {SHIFTJIS_CHARSET, SHIFTJIS_CHARSET}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Charset));
+        TMetafileDC dc(Caps(96), 200, 50);
+        dc.SetFakeFonts(true);
+        TLogFont lf;
+        lf.lfHeight = -16;
+        lf.lfCharSet = c.Charset;
+        lf.lfFaceName = "Arial";
+        dc.SelectFont(CreateFontIndirect(lf));
+        dc.TextOut(5, 6, "\xA4\xA4\xA4\xE5"); // 中文
+        const TWmfDocument wmf = ParseWmf(EmfToPlaceableWmf(dc.Finish()));
+        int arial = 0;
+        for (const TMetaRecord &r : wmf.Records) {
+            if (r.Type != wmf::META_CREATEFONTINDIRECT)
+                continue;
+            // size, function, then height, width, escapement, orientation, weight, italic,
+            // underline, strike-out: the charset is byte 19 of the record, the face from 24.
+            const auto record = wmf.Record(r);
+            const std::string face(reinterpret_cast<const char *>(record.data()) + 24);
+            if (face == "Arial") {
+                ++arial;
+                EXPECT_EQ(record[19], c.Written);
+            } else { // the device context's own first font
+                EXPECT_EQ(record[19], CHINESEBIG5_CHARSET) << face;
+            }
+        }
+        EXPECT_EQ(arial, 1);
+    }
 }
 
 TEST(MetafileRecord, ClipSaveRestoreAndMappingComeBackOnPlayback)

@@ -1,0 +1,127 @@
+// Every writer on the report files that made writers run away: what a writer makes and the memory
+// it takes follow what the page holds, not the coordinates a file gives. A program of its own, as
+// it keeps the address sanitizer's quarantine small (freed blocks would count in the peak).
+#include "ReportFixtures.h"
+
+#include "export/ExportExcel.h"
+#include "export/ExportImages.h"
+#include "export/ExportPDF.h"
+#include "export/ExportRtf.h"
+#include "export/ExportText.h"
+#include "export/HtmlExport.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/tests/PeakMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_BOUNDS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_BOUNDS_ASAN 1
+#endif
+#endif
+#ifdef QEL_BOUNDS_ASAN
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
+#endif
+
+namespace qel
+{
+namespace
+{
+
+using testing::TScratchFolder;
+
+constexpr int64_t MB = 1024 * 1024;
+
+AnsiString Fixture(const char *name)
+{
+    return AnsiString(QEL_SOURCE_DIR) + "/export/tests/corpus/writers/" + name;
+}
+
+struct TWriterCase {
+    const char *Name;
+    const char *File;
+    std::function<std::unique_ptr<TZqQelExportFilter>()> Make;
+};
+
+std::vector<TWriterCase> EveryWriter()
+{
+    auto rtf = [](TZqRTFOptimizationMode mode) {
+        return [mode] {
+            auto w = std::make_unique<TZqQelExportRTF>();
+            w->OptimizationMode = mode;
+            return std::unique_ptr<TZqQelExportFilter>(std::move(w));
+        };
+    };
+    auto oneHtmlFile = [] {
+        auto w = std::make_unique<TZqQelExportHTML>();
+        w->SeparateFilePerPage = false;
+        return std::unique_ptr<TZqQelExportFilter>(std::move(w));
+    };
+    return {
+        {"text", "out.txt", [] { return std::make_unique<TZqQelExportText>(); }},
+        {"text, actual spacing", "out.txt",
+         [] {
+             auto w = std::make_unique<TZqQelExportText>();
+             w->LineSpacing = lsActual;
+             return std::unique_ptr<TZqQelExportFilter>(std::move(w));
+         }},
+        {"RTF frames", "out.rtf", rtf(omPositionalAccuracy)},
+        {"RTF lines", "out.rtf", rtf(omEaseOfEditing)},
+        {"HTML", "out.htm", [] { return std::make_unique<TZqQelExportHTML>(); }},
+        {"HTML, one file", "out.htm", oneHtmlFile},
+        {"spreadsheet", "out.xls", [] { return std::make_unique<TZqQelExportExcel>(); }},
+        {"PDF", "out.pdf", [] { return std::make_unique<TZqQelExportPDF>(); }},
+        {"GIF", "out.gif", [] { return std::make_unique<TZqQelExportGIF>(); }},
+        {"JPEG", "out.jpg", [] { return std::make_unique<TZqQelExportJPEG>(); }},
+        {"BMP", "out.bmp", [] { return std::make_unique<TZqQelExportBMP>(); }},
+        {"EMF", "out.emf", [] { return std::make_unique<TZqQelExportEMF>(); }},
+        {"WMF", "out.wmf", [] { return std::make_unique<TZqQelExportWMF>(); }},
+    };
+}
+
+int64_t FolderBytes(const TScratchFolder &dir)
+{
+    int64_t bytes = 0;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(dir.Path()))
+        if (e.is_regular_file())
+            bytes += int64_t(e.file_size());
+    return bytes;
+}
+
+TEST(WriterBounds, RunsAtTheEndsOfTheCoordinateRangeStayWithinTheirPage)
+{
+    // 2,154 one-letter justified lines alternating between y = -32768 and y = 32766 (64 KB):
+    // once 471 MB of RTF and 270 MB of HTML.
+    SetFakeFontsDefault(true);
+    TMemoryStream report;
+    report.LoadFromFile(Fixture("extreme-y-runs.qel"));
+    for (const TWriterCase &c : EveryWriter()) {
+        SCOPED_TRACE(c.Name);
+        TScratchFolder dir;
+        std::unique_ptr<TZqQelExportFilter> w = c.Make();
+        w->ShowSetupDialog = false;
+        w->ShowProgress = false;
+        std::vector<AnsiString> errors;
+        w->OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+        test::TPeakMemory peak;
+        w->ExportToFile(report, dir / c.File, 1);
+        const int64_t growth = peak.Growth();
+        EXPECT_FALSE(w->Cancelled());
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_LT(FolderBytes(dir), 4 * MB) << FolderBytes(dir) / MB << " MB";
+        EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
+    }
+}
+
+} // namespace
+} // namespace qel

@@ -151,6 +151,7 @@ private:
     //----- page objects
     void WriteTextDiv(TZqTextDetails &run);
     void WriteRectDiv(double left, double top, double width, double height);
+    void AppendDivBox(double left, double top, double width, double height);
     bool SaveImageFile(TGraphic &graphic, AnsiString &altText, double width, double height,
                        AnsiString &fileName);
     void WriteImageDiv(const AnsiString &src, const AnsiString &altText, double left, double top,

@@ -69,6 +69,19 @@ void TZqQelExportHTML::FlushText()
     ClearTextRuns();
 }
 
+// A DIV's place on the page: "top: Tpx; left: Lpx; width: Wpx; height: Hpx" (no separator after).
+void TZqQelExportHTML::AppendDivBox(double left, double top, double width, double height)
+{
+    FRun.PageBuffer += "top: ";
+    AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + top);
+    FRun.PageBuffer += "px; left: ";
+    AppendHtmlNumber(FRun.PageBuffer, left);
+    FRun.PageBuffer += "px; width: ";
+    AppendHtmlNumber(FRun.PageBuffer, width);
+    FRun.PageBuffer += "px; height: ";
+    AppendHtmlNumber(FRun.PageBuffer, height);
+}
+
 void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
 {
     if (run.Font.Angle != 0) {
@@ -136,14 +149,8 @@ void TZqQelExportHTML::WriteRectDiv(double left, double top, double width, doubl
     }
     FRun.PageBuffer += "<DIV STYLE=\"";
     FRun.PageBuffer += FRun.PositionPrefix;
-    FRun.PageBuffer += "font: 0pt; top: ";
-    AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + top);
-    FRun.PageBuffer += "px; left: ";
-    AppendHtmlNumber(FRun.PageBuffer, left);
-    FRun.PageBuffer += "px; width: ";
-    AppendHtmlNumber(FRun.PageBuffer, width);
-    FRun.PageBuffer += "px; height: ";
-    AppendHtmlNumber(FRun.PageBuffer, height);
+    FRun.PageBuffer += "font: 0pt; ";
+    AppendDivBox(left, top, width, height);
     FRun.PageBuffer += "px; ";
     const TBrush &brush = CurrentBrush();
     if (brush.Style() != bsClear) {
@@ -181,14 +188,7 @@ void TZqQelExportHTML::LineTo(int x, int y)
             }
             FRun.PageBuffer += "<DIV STYLE=\"font: 0pt; ";
             FRun.PageBuffer += FRun.PositionPrefix;
-            FRun.PageBuffer += "top: ";
-            AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + top - 1);
-            FRun.PageBuffer += "px; left: ";
-            AppendHtmlNumber(FRun.PageBuffer, left);
-            FRun.PageBuffer += "px; width: ";
-            AppendHtmlNumber(FRun.PageBuffer, width);
-            FRun.PageBuffer += "px; height: ";
-            AppendHtmlNumber(FRun.PageBuffer, height);
+            AppendDivBox(left, top - 1, width, height);
             FRun.PageBuffer += "px";
             FRun.PageBuffer += border;
             AppendHtmlNumber(FRun.PageBuffer, pen.Width());
@@ -293,14 +293,7 @@ void TZqQelExportHTML::WriteImageDiv(const AnsiString &src, const AnsiString &al
 {
     FRun.PageBuffer += "<DIV STYLE=\"";
     FRun.PageBuffer += FRun.PositionPrefix;
-    FRun.PageBuffer += "top: ";
-    AppendHtmlNumber(FRun.PageBuffer, PageTopOffset() + top);
-    FRun.PageBuffer += "px; left: ";
-    AppendHtmlNumber(FRun.PageBuffer, left);
-    FRun.PageBuffer += "px; width: ";
-    AppendHtmlNumber(FRun.PageBuffer, width);
-    FRun.PageBuffer += "px; height: ";
-    AppendHtmlNumber(FRun.PageBuffer, height);
+    AppendDivBox(left, top, width, height);
     FRun.PageBuffer += "px;\"><IMG SRC=\"";
     FRun.PageBuffer += src;
     FRun.PageBuffer += "\" ALT=\"";

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,7 @@ std::map<std::string, int> Words(const std::string &text)
     return words;
 }
 
-// The sample report as qelweb makes it, once for the program, in build/.../sample_report.
+// The sample report as qelweb makes it, once for the program, in build/.../sample_report/<filter>.
 class SampleReport : public ::testing::Test
 {
 protected:
@@ -57,7 +58,11 @@ protected:
         SetFakeFontsDefault(false); // the real fonts, as a reader draws them
         test::InstallFakePrinters();
         InstallSampleEngine();
-        FFolder = std::string(QEL_BINARY_DIR) + "/sample_report/";
+        // A folder of each test program's own: ctest runs the suite's tests side by side, one
+        // process each, and a shared folder would be emptied under the other's feet.
+        std::string run = GTEST_FLAG_GET(filter);
+        std::replace_if(run.begin(), run.end(), [](char c) { return !std::isalnum(c); }, '_');
+        FFolder = std::string(QEL_BINARY_DIR) + "/sample_report/" + run + "/";
         std::filesystem::remove_all(FFolder);
         std::filesystem::create_directories(FFolder + "out");
         std::filesystem::copy_file(std::string(QEL_SOURCE_DIR) + "/web/generate/sample/Rbio.dfm",

@@ -2,6 +2,8 @@
 
 #include "web/e2e/WebServer.h"
 
+#include "platform/web/HTTPUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -114,37 +116,6 @@ AnsiString RunChromium(std::initializer_list<AnsiString> args)
     return out;
 }
 
-namespace
-{
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// encodeURIComponent undone.
-AnsiString PercentDecoded(const AnsiString &s)
-{
-    AnsiString out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-            out.push_back(char(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 AnsiString BrowserReport(const AnsiString &url, int boundSeconds)
 {
     char tmpl[] = "/tmp/qel-chromium-web-XXXXXX";
@@ -189,7 +160,7 @@ AnsiString BrowserReport(const AnsiString &url, int boundSeconds)
         if (at != AnsiString::npos) {
             const size_t begin = at + 11, stop = log.find('"', begin);
             if (stop != AnsiString::npos) {
-                report = PercentDecoded(log.substr(begin, stop - begin));
+                report = HTTPDecode(log.substr(begin, stop - begin)); // encodeURIComponent undone
                 found = true;
                 break;
             }

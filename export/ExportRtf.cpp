@@ -189,8 +189,7 @@ void TZqQelExportRTF::WriteBody(ByteView s)
 void TZqQelExportRTF::SpillBody(ByteView s)
 {
     if (!FSpilled) {
-        FSpillFileName = CreateTempFile("ZqQel");
-        FSpillFile = std::make_unique<TFileStream>(FSpillFileName, fmOpenReadWrite);
+        FSpillFile = TFileStream::CreateUnnamed("ZqQel"); // goes with the stream or the process
         FSpilled = true;
     }
     FSpillFile->SetPosition(FSpillFile->Size());
@@ -213,9 +212,6 @@ void TZqQelExportRTF::ReleaseRun()
     FPageLines.clear();
     FLine.clear();
     FSpillFile.reset();
-    if (!FSpillFileName.empty())
-        DeleteFileQuiet(FSpillFileName);
-    FSpillFileName.clear();
     FSpilled = false;
 }
 

@@ -132,7 +132,6 @@ private:
     double FLineY = 0, FPrevLineEnd = 0, FLineHeight = 0;
     // spill
     bool FSpilled = false;
-    AnsiString FSpillFileName;
     std::unique_ptr<TStream> FSpillFile;
 };
 

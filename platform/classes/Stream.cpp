@@ -37,7 +37,7 @@ void TStream::ReadBuffer(void *buffer, int64_t count)
 void TStream::WriteBuffer(const void *buffer, int64_t count)
 {
     if (count < 0 || (count > 0 && Write(buffer, count) != count))
-        throw EWriteError("Stream write error");
+        throw EWriteError(WriteErrorMessage());
 }
 
 int64_t TStream::CopyFrom(TStream &source, int64_t count)
@@ -175,6 +175,18 @@ TFileStream::TFileStream(const AnsiString &fileName, TFileMode mode) : FFileName
     }
 }
 
+std::unique_ptr<TFileStream> TFileStream::CreateUnnamed(const AnsiString &prefix,
+                                                       const AnsiString &dir)
+{
+    const int handle = OpenUnnamedTempFile(prefix, dir);
+    try {
+        return std::unique_ptr<TFileStream>(new TFileStream(handle));
+    } catch (...) {
+        ::close(handle);
+        throw;
+    }
+}
+
 TFileStream::~TFileStream()
 {
     if (FHandle >= 0)
@@ -204,11 +216,21 @@ int64_t TFileStream::Write(const void *buffer, int64_t count)
         ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            FWriteError = n < 0 ? errno : ENOSPC;
             break;
+        }
         done += n;
     }
     return done;
+}
+
+AnsiString TFileStream::WriteErrorMessage() const
+{
+    const AnsiString reason = FWriteError ? std::strerror(FWriteError) : "Stream write error";
+    if (FFileName.empty())
+        return "Cannot write a temporary file. " + reason;
+    return "Cannot write file \"" + FFileName + "\". " + reason;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)

@@ -11,6 +11,7 @@
 #include "platform/rtl/AnsiString.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qel
@@ -38,6 +39,11 @@ public:
     void WriteBuffer(const void *buffer, int64_t count); // exactly count, else EWriteError
     // Copies count bytes from source's position (count 0: all of source from position 0).
     int64_t CopyFrom(TStream &source, int64_t count);
+
+protected:
+    // The message of WriteBuffer's EWriteError after a short write; streams that know what
+    // failed (a file and the system's reason) say so.
+    virtual AnsiString WriteErrorMessage() const { return "Stream write error"; }
 };
 
 // A stream over a growable byte buffer.
@@ -75,6 +81,10 @@ class TFileStream : public TStream
 {
 public:
     TFileStream(const AnsiString &fileName, TFileMode mode);
+    // A temporary file without a name (OpenUnnamedTempFile): nothing is left of it once the
+    // stream is gone or the process has ended, whatever way. FileName() is empty.
+    static std::unique_ptr<TFileStream> CreateUnnamed(const AnsiString &prefix,
+                                                      const AnsiString &dir = AnsiString());
     ~TFileStream() override;
     TFileStream(const TFileStream &) = delete;
     TFileStream &operator=(const TFileStream &) = delete;
@@ -87,9 +97,16 @@ public:
     const AnsiString &FileName() const { return FFileName; }
     void Flush(); // fsync, raising EWriteError on failure
 
+protected:
+    // Names the file and the system's reason ("No space left on device").
+    AnsiString WriteErrorMessage() const override;
+
 private:
+    explicit TFileStream(int handle) : FHandle(handle) {}
+
     AnsiString FFileName;
     int FHandle = -1;
+    int FWriteError = 0; // errno of the last short write
 };
 
 } // namespace qel

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,26 @@ AnsiString CreateTempFile(const AnsiString &prefix, const AnsiString &dir)
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
     ::close(fd);
     return path;
+}
+
+int OpenUnnamedTempFile(const AnsiString &prefix, const AnsiString &dir)
+{
+    const AnsiString folder = dir.empty() ? TempFolder() : dir;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    int error = errno;
+    if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
+        AnsiString path = IncludeTrailingPathDelimiter(folder) + prefix + "XXXXXX";
+        fd = ::mkostemp(path.data(), O_CLOEXEC);
+        error = errno;
+        if (fd >= 0) {
+            ::unlink(path.c_str());
+            return fd;
+        }
+    }
+    throw EFCreateError("Cannot create a temporary file in \"" + folder + "\". " +
+                        std::strerror(error));
 }
 
 bool FileExists(const AnsiString &path)

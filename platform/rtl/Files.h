@@ -13,6 +13,11 @@ namespace qel
 // dir defaults to $TMPDIR, else /tmp. Raises EFCreateError when it cannot.
 AnsiString CreateTempFile(const AnsiString &prefix, const AnsiString &dir = AnsiString());
 AnsiString TempFolder();
+// Opens a new temporary file that has no name in dir (default TempFolder()): O_TMPFILE where the
+// file system offers it, else made as <dir>/<prefix>XXXXXX and unlinked at once. The file goes
+// with its last descriptor, however the process ends. Answers the descriptor (read and write,
+// close-on-exec), which the caller owns; raises EFCreateError naming the folder and the reason.
+int OpenUnnamedTempFile(const AnsiString &prefix, const AnsiString &dir = AnsiString());
 
 bool FileExists(const AnsiString &path);
 bool DirectoryExists(const AnsiString &path);

@@ -69,7 +69,11 @@ void SaveFileAtomically(const AnsiString &fileName, const std::function<void(TSt
 {
     const AnsiString target = SaveTarget(fileName);
     const AnsiString folder = ExtractFilePath(target);
-    AnsiString temp = (folder.empty() ? AnsiString("./") : folder) + QelTempPrefix + "XXXXXX";
+    // The temporary name begins with the target's (unless that would make it too long): whoever
+    // removes a target's partial output (a web request stopped halfway) removes it too.
+    const AnsiString name = ExtractFileName(target);
+    AnsiString temp = (folder.empty() ? AnsiString("./") : folder) +
+                      (name.size() <= 200 ? name + "." : AnsiString(QelTempPrefix)) + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));

@@ -40,26 +40,14 @@ void TQelStream::Reset()
     FCache.clear();
     FCache.shrink_to_fit();
     DropCache();
-    if (FFile) {
-        FFile.reset(); // closes the file before it is deleted
-        DeleteFile(FFileName);
-        FFileName.clear();
-    }
+    FFile.reset(); // the file has no name: closing it deletes it
     FBoundary = 0;
 }
 
 TFileStream &TQelStream::GetFileStream()
 {
-    if (!FFile) {
-        AnsiString name = CreateTempFile(QelTempPrefix, TempFolder());
-        try {
-            FFile = std::make_unique<TFileStream>(name, fmOpenReadWrite);
-        } catch (...) {
-            DeleteFile(name);
-            throw;
-        }
-        FFileName = std::move(name);
-    }
+    if (!FFile)
+        FFile = TFileStream::CreateUnnamed(QelTempPrefix, TempFolder());
     return *FFile;
 }
 

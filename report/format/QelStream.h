@@ -6,8 +6,9 @@
 // Logical content: the file part's bytes 0 .. boundary-1, then the memory part. Writes at or
 // beyond the boundary go to memory; a write below it moves the memory part to the file first and
 // writes there, moving the boundary when it runs past it, and drops the read cache. Reads and
-// writes advance the position by the bytes moved. The stream owns its temporary file ("Qel..."
-// in the temporary folder) and deletes it in Reset and in its destructor.
+// writes advance the position by the bytes moved. The stream owns its temporary file, made in
+// the temporary folder without a name (TFileStream::CreateUnnamed), so that it goes with the
+// stream in Reset and in the destructor, and with the process however that ends.
 #pragma once
 
 #include "platform/classes/Stream.h"
@@ -44,11 +45,10 @@ public:
     // The file part, created (empty) on first use.
     TFileStream &GetFileStream();
     bool HasFile() const { return FFile != nullptr; }
-    const AnsiString &FileName() const { return FFileName; }
     int64_t Boundary() const { return FBoundary; } // bytes held in the file part
     int64_t Threshold() const { return FThreshold; }
 
-    // Back to an empty stream in memory; the temporary file is closed and deleted.
+    // Back to an empty stream in memory; the temporary file is closed, which deletes it.
     void Reset();
 
 private:
@@ -59,7 +59,6 @@ private:
 
     TMemoryStream FMemory;
     std::unique_ptr<TFileStream> FFile;
-    AnsiString FFileName;
     int64_t FPosition = 0;
     int64_t FThreshold;
     int64_t FBoundary = 0;

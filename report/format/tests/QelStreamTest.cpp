@@ -78,8 +78,7 @@ TEST_F(QelStreamTest, MovesToAFileOnTheWriteThatFindsMemoryPastTheThreshold)
     s.WriteBuffer(data.data() + 101, 99); // finds 101 bytes in memory
     ASSERT_TRUE(s.HasFile());
     EXPECT_EQ(s.Boundary(), 101);
-    EXPECT_EQ(ExtractFileName(s.FileName()).rfind("Qel", 0), 0u);
-    EXPECT_EQ(ExtractFilePath(s.FileName()), FDir.string() + "/");
+    EXPECT_EQ(FilesLeft(), 0u); // the file has no name: no exit path can leave it behind
     EXPECT_EQ(s.Size(), 200);
     EXPECT_EQ(ReadAll(s), data);
 }
@@ -216,16 +215,14 @@ TEST_F(QelStreamTest, NegativePositionIsRefused)
 
 TEST_F(QelStreamTest, TemporaryFileGoesWithTheStream)
 {
-    std::string name;
     {
         TQelStream s(10);
         const auto data = Pattern(40);
         s.WriteBuffer(data.data(), 20);
         s.WriteBuffer(data.data(), 20);
-        name = s.FileName();
-        ASSERT_TRUE(FileExists(name));
+        ASSERT_TRUE(s.HasFile());
+        EXPECT_EQ(FilesLeft(), 0u);
     }
-    EXPECT_FALSE(FileExists(name));
     EXPECT_EQ(FilesLeft(), 0u);
 
     TQelStream s(10);

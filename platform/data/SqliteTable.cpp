@@ -420,8 +420,8 @@ std::unique_ptr<TDataCursor> OpenSqliteTable(const AnsiString &file, const AnsiS
                                              std::vector<TFieldDef> &defs, bool cursor)
 {
     const AnsiString notFound = "Table '" + table + "' not found in " + file;
-    if (!FileExists(file))
-        throw EDatabaseError(notFound);
+    if (!FileExists(file)) // the database itself is missing, not a table of it
+        throw EDatabaseError("Table '" + table + "': database not found: " + file);
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     TDatabase db(raw);

@@ -4,11 +4,27 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <string>
 
 namespace qel
 {
+
+namespace
+{
+std::atomic<uint64_t> GPicturePixelLimit{kMaxPicturePixels};
+}
+
+uint64_t PicturePixelLimit()
+{
+    return GPicturePixelLimit.load(std::memory_order_relaxed);
+}
+
+void SetPicturePixelLimit(uint64_t pixels)
+{
+    GPicturePixelLimit = std::clamp<uint64_t>(pixels, 1, kMaxPicturePixels);
+}
 
 namespace
 {
@@ -46,7 +62,7 @@ void CheckHeader(const TBitmapInfoHeader &h)
         Fail(std::to_string(h.biPlanes) + " colour planes");
     const int64_t w = h.biWidth, rows = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
     if (w <= 0 || rows == 0 || w > kMaxSide || rows > kMaxSide ||
-        uint64_t(w) * uint64_t(rows) > kMaxPicturePixels)
+        uint64_t(w) * uint64_t(rows) > PicturePixelLimit())
         Fail("size out of range (" + std::to_string(w) + " x " + std::to_string(rows) + ")");
     const uint32_t c = h.biCompression;
     if (c == BI_JPEG || c == BI_PNG)

@@ -60,4 +60,10 @@ constexpr uint8_t AlphaOf(uint32_t c)
 // than allowed to claim gigabytes of memory from a few header bytes.
 constexpr uint64_t kMaxPicturePixels = uint64_t(1) << 26;
 
+// The largest picture the DIB and JPEG readers decode, in pixels: kMaxPicturePixels unless the
+// program sets a lower bound for itself (the web programs derive one from their memory bound).
+// A picture whose header claims more is refused before anything is allocated for it.
+uint64_t PicturePixelLimit();
+void SetPicturePixelLimit(uint64_t pixels); // kept within 1 .. kMaxPicturePixels
+
 } // namespace qel

@@ -7,6 +7,7 @@
 #include "export/ExportRtf.h"
 #include "export/ExportText.h"
 #include "export/HtmlExport.h"
+#include "web/util/RequestLimit.h"
 
 #include <cerrno>
 #include <cstring>
@@ -89,6 +90,9 @@ void RunExportFilter(TZqQelExportFilter &filter, const AnsiString &reportFileNam
     LoadReportFile(reportFileName, *stream);
     filter.ShowSetupDialog = showSetupDialog;
     filter.ShowProgress = showProgress;
+    // The request's output bound, as every page ends: past it the export fails and is cancelled,
+    // which deletes what it wrote.
+    filter.OnEndPage = [](TQelExportFilter &) { CheckOutputSize(); };
     Guarded(filter, [&] { filter.ExportToFile(*stream, outputFileName, currentPage); });
 }
 

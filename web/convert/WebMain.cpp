@@ -6,6 +6,7 @@
 #include "web/util/JqlUtil.h"
 #include "web/util/RequestLimit.h"
 
+#include <new>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -118,7 +119,8 @@ void Twebmain::webmaindefaultAction(TWebRequest &request, TWebResponse &response
     }
     AnsiString reportFile = IsBareFileName(qel) ? WorkFolder() + "/" + qel : qel;
     if (!IsBareFileName(qel) || !IsRegularFile(reportFile)) {
-        MessageAnswer(response, "QEL file: \"" + reportFile + "\" not exists", "none");
+        // Named as the client named it: no server folder reaches an answer.
+        MessageAnswer(response, "QEL file: \"" + qel + "\" not exists", "none");
         return;
     }
     if (head) {
@@ -130,11 +132,18 @@ void Twebmain::webmaindefaultAction(TWebRequest &request, TWebResponse &response
         Convert(GetRequestField(&request, "type"), reportFile, scriptDir, response);
         DeleteFile(reportFile);
     } catch (const Exception &e) {
-        response.SetContentStream(nullptr);
-        response.StatusCode = 200;
-        response.Location.clear();
-        MessageAnswer(response, "Error Occures:" + e.Message(), "none");
+        FailedAnswer(response, ClientMessage(e.Message(), FProgramFolder));
+    } catch (const std::bad_alloc &) { // past the memory bound (web/util/RequestLimit.h)
+        FailedAnswer(response, MemoryLimitMessage(MemoryLimitMB()));
     }
+}
+
+void Twebmain::FailedAnswer(TWebResponse &response, const AnsiString &msg)
+{
+    response.SetContentStream(nullptr);
+    response.StatusCode = 200;
+    response.Location.clear();
+    MessageAnswer(response, "Error Occures:" + msg, "none");
 }
 
 void Twebmain::Convert(const AnsiString &type, const AnsiString &reportFile, AnsiString &scriptDir,

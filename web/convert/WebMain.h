@@ -42,6 +42,8 @@ public:
 
 private:
     void MessageAnswer(TWebResponse &response, const AnsiString &msg, const AnsiString &action);
+    // The "Error Occures:" page of a failed conversion, in place of anything begun.
+    void FailedAnswer(TWebResponse &response, const AnsiString &msg);
     void Convert(const AnsiString &type, const AnsiString &reportFile, AnsiString &scriptDir,
                  TWebResponse &response);
 

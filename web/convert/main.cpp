@@ -1,4 +1,5 @@
 // QelHtml.exe: the report conversion CGI program. One request per process.
+#include "platform/gdi/PixelBuffer.h"
 #include "platform/printing/NoPrinterBackend.h"
 #include "platform/printing/Printer.h"
 #include "platform/web/WebApplication.h"
@@ -16,6 +17,11 @@ int main()
         const char *method = std::getenv("REQUEST_METHOD");
         return qel::Twebmain::OverLimitAnswer(limit, method && std::strcmp(method, "HEAD") == 0);
     });
+    const double memory = qel::MemoryLimitMB();
+    qel::ArmResourceLimits(memory, qel::OutputLimitMB());
+    qel::SetPicturePixelLimit(qel::PicturePixelBound(memory));
+    if (qel::AnswerOtherMethod(std::getenv("REQUEST_METHOD")))
+        qel::EndCgiProcess();
     // The program serves files and prints nothing: it takes no paper or margins from the
     // server's printers and loads no print system.
     qel::SetPrinterBackend(std::make_unique<qel::TNoPrinterBackend>());
@@ -23,7 +29,7 @@ int main()
         qel::TWebApplication application;
         application.OnAnswer = qel::BeginCgiAnswer;
         application.Initialize();
-        application.CreateModule(std::make_unique<qel::Twebmain>());
+        application.CreateModule(std::make_unique<qel::Twebmain>("", "", qel::CleanAfterAnswer));
         application.Run();
     }
     // The answer is out; the cleaner started by the request finishes (bounded) before the end.

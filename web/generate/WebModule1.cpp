@@ -7,6 +7,7 @@
 #include "web/util/JqlUtil.h"
 #include "web/util/RequestLimit.h"
 
+#include <new>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -65,9 +66,10 @@ AnsiString RunRedirectTarget(const AnsiString &reportName, const AnsiString &rpt
     return "../QelPack.dll?qel=" + reportName;
 }
 
-TWebModule1::TWebModule1(AnsiString programFolder)
+TWebModule1::TWebModule1(AnsiString programFolder, TCleanerStarter startCleaner)
     : FProgramFolder(programFolder.empty() ? ModulePath()
-                                           : IncludeTrailingPathDelimiter(programFolder))
+                                           : IncludeTrailingPathDelimiter(programFolder)),
+      FStartCleaner(startCleaner ? std::move(startCleaner) : TCleanerStarter(TClearDir::Start))
 {
     using namespace std::placeholders;
     AddAction("default", "/default", true,
@@ -108,7 +110,7 @@ void TWebModule1::WebModule1runAction(TWebRequest &request, TWebResponse &respon
 {
     handled = true;
     if (!DirectoryExists(WorkFolder())) {
-        ErrorAnswer(response, "Please make dir:", WorkFolder());
+        ErrorAnswer(response, "Please make dir:", "QelMeta"); // beside the program; no server path
         return;
     }
     if (request.MethodType() == mtHead) {
@@ -123,6 +125,7 @@ void TWebModule1::WebModule1runAction(TWebRequest &request, TWebResponse &respon
         return;
     }
     AnsiString reportName = NewGuidName() + ".qel";
+    FStartCleaner(WorkFolder(), {reportName});
     std::unique_ptr<TSampleReport> report = CreateSampleReport();
     try {
         AnsiString reportFile = WorkFolder() + "/" + reportName;
@@ -133,7 +136,9 @@ void TWebModule1::WebModule1runAction(TWebRequest &request, TWebResponse &respon
             throw Exception("The report run wrote no report file.");
         response.SendRedirect(RunRedirectTarget(reportName, rptType));
     } catch (const Exception &e) {
-        ErrorAnswer(response, "Error occured\r", e.Message());
+        ErrorAnswer(response, "Error occured\r", ClientMessage(e.Message(), FProgramFolder));
+    } catch (const std::bad_alloc &) { // past the memory bound (web/util/RequestLimit.h)
+        ErrorAnswer(response, "Error occured\r", MemoryLimitMessage(MemoryLimitMB()));
     }
 }
 

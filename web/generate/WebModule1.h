@@ -5,7 +5,8 @@
 //   /run                               runs the sample report into QelMeta and redirects to
 //                                      the converter (QelHtml.exe) or the packager (QelPack.dll)
 //
-// A HEAD request to /run runs nothing and writes nothing. An rptType longer than any type name
+// /run (but not HEAD) starts the working-folder cleaner, keeping the report it writes. A HEAD
+// request to /run runs nothing and writes nothing. An rptType longer than any type name
 // (MaxReportTypeLength) is answered as unknown, only its beginning shown, and runs nothing.
 // Error pages are UTF-8 and say so (ErrorPageContentType), as the converter's pages do.
 //
@@ -15,6 +16,7 @@
 #pragma once
 
 #include "platform/web/WebModule.h"
+#include "web/util/ClearDir.h"
 
 namespace qel
 {
@@ -25,7 +27,8 @@ inline constexpr const char *ErrorPageContentType = "text/html; charset=utf-8";
 class TWebModule1 : public TWebModule
 {
 public:
-    explicit TWebModule1(AnsiString programFolder = AnsiString());
+    // startCleaner: TClearDir::Start unless given.
+    explicit TWebModule1(AnsiString programFolder = AnsiString(), TCleanerStarter startCleaner = {});
 
     const AnsiString &ProgramFolder() const { return FProgramFolder; } // with a trailing "/"
     AnsiString WorkFolder() const { return FProgramFolder + "QelMeta"; }
@@ -40,6 +43,7 @@ public:
 
 private:
     AnsiString FProgramFolder;
+    TCleanerStarter FStartCleaner;
 };
 
 // The form page, one line of 898 characters.

@@ -1,4 +1,5 @@
 // qelweb: the report generation CGI program. One request per process.
+#include "platform/gdi/PixelBuffer.h"
 #include "platform/printing/NoPrinterBackend.h"
 #include "platform/printing/Printer.h"
 #include "platform/web/WebApplication.h"
@@ -17,6 +18,11 @@ int main()
         const char *method = std::getenv("REQUEST_METHOD");
         return qel::TWebModule1::OverLimitAnswer(limit, method && std::strcmp(method, "HEAD") == 0);
     });
+    const double memory = qel::MemoryLimitMB();
+    qel::ArmResourceLimits(memory, qel::OutputLimitMB());
+    qel::SetPicturePixelLimit(qel::PicturePixelBound(memory));
+    if (qel::AnswerOtherMethod(std::getenv("REQUEST_METHOD")))
+        qel::EndCgiProcess();
     // The program serves files and prints nothing: it takes no paper or margins from the
     // server's printers and loads no print system.
     qel::SetPrinterBackend(std::make_unique<qel::TNoPrinterBackend>());
@@ -25,7 +31,7 @@ int main()
         qel::TWebApplication application;
         application.OnAnswer = qel::BeginCgiAnswer;
         application.Initialize();
-        application.CreateModule(std::make_unique<qel::TWebModule1>());
+        application.CreateModule(std::make_unique<qel::TWebModule1>("", qel::CleanAfterAnswer));
         application.Run();
     }
     qel::EndCgiProcess();

@@ -14,11 +14,15 @@ int main()
         const char *method = std::getenv("REQUEST_METHOD");
         return qel::TPackModule::OverLimitAnswer(limit, method && std::strcmp(method, "HEAD") == 0);
     });
+    const double memory = qel::MemoryLimitMB();
+    qel::ArmResourceLimits(memory, qel::OutputLimitMB());
+    if (qel::AnswerOtherMethod(std::getenv("REQUEST_METHOD")))
+        qel::EndCgiProcess();
     {
         qel::TWebApplication application;
         application.OnAnswer = qel::BeginCgiAnswer;
         application.Initialize();
-        application.CreateModule(std::make_unique<qel::TPackModule>());
+        application.CreateModule(std::make_unique<qel::TPackModule>("", qel::CleanAfterAnswer));
         application.Run();
     }
     // The answer is out; the folder cleaner the request started finishes (bounded).

@@ -5,12 +5,49 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
+#include <utility>
 
 namespace qel
 {
+
+namespace
+{
+
+struct TCleaning {
+    AnsiString Folder;
+    std::vector<AnsiString> Keep;
+};
+
+std::vector<TCleaning> &Cleanings()
+{
+    static auto *cleanings = new std::vector<TCleaning>; // never freed: the process ends with _exit
+    return *cleanings;
+}
+
+} // namespace
+
+void CleanAfterAnswer(const AnsiString &folder, std::vector<AnsiString> keep)
+{
+    Cleanings().push_back({folder, std::move(keep)});
+}
+
+bool AnswerOtherMethod(const char *method)
+{
+    for (const char *allowed : {"GET", "HEAD", "POST"})
+        if (method && std::strcmp(method, allowed) == 0)
+            return false;
+    BeginCgiAnswer();
+    std::cout << "Status: 405 Method Not Allowed\r\n"
+                 "Allow: GET, HEAD, POST\r\n"
+                 "Content-Type: text/plain\r\n"
+                 "\r\n"
+                 "The method is not allowed: use GET, HEAD or POST.\n";
+    return true;
+}
 
 void BeginCgiAnswer()
 {
@@ -34,6 +71,8 @@ void EndCgiProcess(std::chrono::milliseconds cleanerBound)
     } else {
         ::close(STDOUT_FILENO);
     }
+    for (auto &cleaning : Cleanings())
+        TClearDir::Start(cleaning.Folder, std::move(cleaning.Keep));
     TClearDir::WaitForCleaners(cleanerBound);
     ::_exit(0);
 }

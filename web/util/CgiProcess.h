@@ -5,13 +5,20 @@
 // sent as soon as it has read a complete answer, no longer ends the program.
 //
 // EndCgiProcess flushes standard output and closes it, so that the server sees the answer
-// complete and the browser is not kept waiting; then it waits for the folder cleaners the
-// process started (ClearDir.h), up to a bound, so that their work is done in the process that
-// started it; then it ends the process without running static destructors under a cleaner
-// that may still be running.
+// complete and the browser is not kept waiting; then it starts the folder cleaners the request
+// asked for (CleanAfterAnswer) and waits for every cleaner of the process (ClearDir.h), up to a
+// bound, so that their work is done in the process that started it and none of it counts
+// against the request; then it ends the process without running static destructors under a
+// cleaner that may still be running.
+//
+// AnswerOtherMethod goes before the application runs: a request whose method is not GET, HEAD
+// or POST gets "405 Method Not Allowed" with an Allow header, and nothing else is done.
 #pragma once
 
+#include "platform/rtl/AnsiString.h"
+
 #include <chrono>
+#include <vector>
 
 namespace qel
 {
@@ -20,6 +27,11 @@ namespace qel
 inline constexpr std::chrono::milliseconds CleanerBound{5000};
 
 void BeginCgiAnswer();
+// A TCleanerStarter (ClearDir.h) for the programs: the cleaning starts once the answer is out.
+void CleanAfterAnswer(const AnsiString &folder, std::vector<AnsiString> keep);
+// Answers a request of any method but GET, HEAD and POST with 405 and answers true; false
+// (nothing written) for those three. method: the request's (REQUEST_METHOD).
+bool AnswerOtherMethod(const char *method);
 [[noreturn]] void EndCgiProcess(std::chrono::milliseconds cleanerBound = CleanerBound);
 
 } // namespace qel

@@ -88,4 +88,29 @@ int MbcsLength(ByteView s)
     return count;
 }
 
+namespace
+{
+
+void ReplaceAll(AnsiString &text, const AnsiString &what, const AnsiString &with)
+{
+    if (what.empty())
+        return;
+    for (size_t at = text.find(what); at != AnsiString::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+} // namespace
+
+AnsiString ClientMessage(const AnsiString &message, const AnsiString &programFolder)
+{
+    AnsiString text = message;
+    ReplaceAll(text, IncludeTrailingPathDelimiter(programFolder), "");
+    AnsiString temp = TempFolder();
+    while (temp.size() > 1 && temp.back() == '/')
+        temp.pop_back();
+    ReplaceAll(text, "\"" + temp + "\"", "the temporary folder");
+    ReplaceAll(text, IncludeTrailingPathDelimiter(temp), "");
+    return text;
+}
+
 } // namespace qel

@@ -35,6 +35,11 @@ AnsiString CreateUniqueFile(const AnsiString &folder, const std::function<AnsiSt
 TDateTime NowUTC();
 TDateTime FileDateTime(const AnsiString &fileName);
 
+// A message for a client: the server's folders taken out of it. programFolder (with its
+// trailing "/") goes, so a file of the web folder reads as the client names it ("QelMeta/X.pdf");
+// the temporary folder reads as "the temporary folder".
+AnsiString ClientMessage(const AnsiString &message, const AnsiString &programFolder);
+
 // Characters of an ANSI text: a lead byte and the byte after it count as one; a lead byte in
 // the last position counts as one.
 int MbcsLength(ByteView s);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -18,6 +19,19 @@
 #include <thread>
 #include <unistd.h>
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory: no address-space
+// bound in such a build.
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef QEL_ADDRESS_SANITIZER
+#define QEL_ADDRESS_SANITIZER 0
+#endif
+
 namespace qel
 {
 
@@ -30,6 +44,7 @@ enum : int { ownNobody, ownProgram, ownWatchdog };
 std::atomic<bool> Armed{false};
 std::atomic<int> Owner{ownNobody};
 std::atomic<bool> Done{false};
+double OutputLimit = 0; // MiB; 0 while no output bound is armed
 pthread_t MainThread;
 sem_t Parked;
 std::function<AnsiString()> *MakeAnswer = nullptr; // never freed: the process ends with _exit
@@ -89,6 +104,27 @@ void RemovePartialOutput()
     ::close(fd);
 }
 
+// The bytes of every regular file of OutputFolder whose name begins with OutputStem.
+uint64_t PartialOutputSize()
+{
+    int fd = ::open(OutputFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    uint64_t total = 0;
+    if (DIR *dir = ::fdopendir(fd)) {
+        while (dirent *entry = ::readdir(dir)) {
+            struct stat st{};
+            if (StartsWith(entry->d_name, OutputStem) &&
+                ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                total += uint64_t(st.st_size);
+        }
+        ::closedir(dir); // closes fd too
+    } else {
+        ::close(fd);
+    }
+    return total;
+}
+
 void WriteAll(int fd, const char *data, size_t size)
 {
     while (size > 0) {
@@ -102,13 +138,26 @@ void WriteAll(int fd, const char *data, size_t size)
     }
 }
 
-void Watch()
+// The signals the watchdog takes: the processor-time bound and the requests to stop.
+sigset_t WatchedSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGXCPU);
+    for (int signal : {SIGXCPU, SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&set, signal);
+    return set;
+}
+
+void Watch()
+{
+    const sigset_t set = WatchedSignals();
     int signal = 0;
-    while (::sigwait(&set, &signal) != 0) {
+    for (;;) {
+        if (::sigwait(&set, &signal) != 0)
+            continue;
+        if (Owner.load() != ownProgram || signal == SIGXCPU)
+            break;
+        // Told to stop once the answer has begun: the answer is out, its output stays.
     }
     int expected = ownNobody;
     if (!Owner.compare_exchange_strong(expected, ownWatchdog)) {
@@ -118,11 +167,13 @@ void Watch()
         ::_exit(0);
     }
     AnsiString answer;
-    try {
-        answer = (*MakeAnswer)();
-    } catch (...) {
-        answer = "Status: 500 Internal Server Error\r\nContent-Type: text/plain\r\n\r\n"
-                 "The request used more processor time than it may.\n";
+    if (signal == SIGXCPU) {
+        try {
+            answer = (*MakeAnswer)();
+        } catch (...) {
+            answer = "Status: 500 Internal Server Error\r\nContent-Type: text/plain\r\n\r\n"
+                     "The request used more processor time than it may.\n";
+        }
     }
     if (::pthread_kill(MainThread, SIGRTMIN) == 0) {
         timespec deadline{};
@@ -132,8 +183,34 @@ void Watch()
         }
     }
     RemovePartialOutput();
+    // Empty when stopped from outside: nobody waits for an answer then.
     WriteAll(STDOUT_FILENO, answer.data(), answer.size());
-    ::_exit(2);
+    ::_exit(signal == SIGXCPU ? 2 : 128 + signal);
+}
+
+// A decimal number greater than 0 from the environment, else fallback.
+double Setting(const char *name, double fallback)
+{
+    if (const char *text = std::getenv(name)) {
+        char *end = nullptr;
+        double value = std::strtod(text, &end);
+        if (end != text && *end == 0 && value > 0 && value < 1e9)
+            return value;
+    }
+    return fallback;
+}
+
+// Lowers a resource limit to value (never above its hard limit).
+void SetLimit(int resource, double value)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0)
+        return;
+    rlim_t wanted = value >= 1.8e19 ? RLIM_INFINITY : rlim_t(value);
+    if (limit.rlim_max != RLIM_INFINITY && (wanted == RLIM_INFINITY || wanted > limit.rlim_max))
+        wanted = limit.rlim_max;
+    limit.rlim_cur = wanted;
+    ::setrlimit(resource, &limit);
 }
 
 void SetHardLimit(double seconds)
@@ -159,13 +236,61 @@ void SetHardLimit(double seconds)
 
 double CpuLimitSeconds()
 {
-    if (const char *text = std::getenv("QEL_CPU_LIMIT_SECONDS")) {
-        char *end = nullptr;
-        double seconds = std::strtod(text, &end);
-        if (end != text && *end == 0 && seconds > 0 && seconds < 1e6)
-            return seconds;
+    return Setting("QEL_CPU_LIMIT_SECONDS", DefaultCpuLimitSeconds);
+}
+
+double MemoryLimitMB()
+{
+    return Setting("QEL_MEMORY_LIMIT_MB", DefaultMemoryLimitMB);
+}
+
+double OutputLimitMB()
+{
+    return Setting("QEL_OUTPUT_LIMIT_MB", DefaultOutputLimitMB);
+}
+
+AnsiString MemoryLimitMessage(double megabytes)
+{
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The request needed more than %g MB of memory and was stopped.", megabytes);
+    return text;
+}
+
+AnsiString OutputLimitMessage(double megabytes)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "The request wrote more than %g MB and was stopped.",
+                  megabytes);
+    return text;
+}
+
+void ArmResourceLimits(double memoryMegabytes, double outputMegabytes)
+{
+#if !QEL_ADDRESS_SANITIZER
+    if (memoryMegabytes > 0)
+        SetLimit(RLIMIT_AS, memoryMegabytes * 1048576.0);
+#else
+    (void)memoryMegabytes;
+#endif
+    if (outputMegabytes > 0) {
+        OutputLimit = outputMegabytes;
+        ::signal(SIGXFSZ, SIG_IGN); // a write past the file size bound fails instead
+        SetLimit(RLIMIT_FSIZE, outputMegabytes * 1048576.0);
     }
-    return DefaultCpuLimitSeconds;
+}
+
+void CheckOutputSize()
+{
+    if (!(OutputLimit > 0) || !OutputSet || OutputStem[0] == 0)
+        return;
+    static std::chrono::steady_clock::time_point next{};
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next)
+        return;
+    next = now + std::chrono::milliseconds(100);
+    if (double(PartialOutputSize()) > OutputLimit * 1048576.0)
+        throw ERequestLimit(OutputLimitMessage(OutputLimit));
 }
 
 AnsiString OverLimitMessage(double seconds)
@@ -189,10 +314,10 @@ void ArmCpuLimit(double seconds, std::function<AnsiString()> makeAnswer)
     sigemptyset(&park.sa_mask);
     ::sigaction(SIGRTMIN, &park, nullptr);
 
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGXCPU);
+    const sigset_t set = WatchedSignals();
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // A write to an answer whose reader has gone fails (EPIPE) instead of ending the process.
+    ::signal(SIGPIPE, SIG_IGN);
     try {
         std::thread(Watch).detach();
     } catch (...) {

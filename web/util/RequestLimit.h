@@ -9,13 +9,22 @@
 // (AnswerDone, bounded) and ends the process. A hard limit (RLIMIT_CPU) a few seconds further
 // ends the process with SIGKILL should the watchdog not get to run.
 //
+// The watchdog ends the request the same way, without an answer of its own, when the process is
+// told to stop (SIGTERM, SIGHUP, SIGINT: the server does so when the client has gone) before the
+// program's answer has begun; after that such signals are ignored, and the finished output stays.
+//
+// ArmResourceLimits adds a memory bound and an output bound: see there.
+//
 // Call order: ArmCpuLimit once, on the main thread, before any other thread is started (the
-// limit's signal is blocked in every thread but the watchdog's, and threads inherit that).
-// Without ArmCpuLimit every other call does nothing, so in-process tests are not bounded.
+// signals it watches are blocked in every thread but the watchdog's, and threads inherit that);
+// ArmResourceLimits after it. Without them every other call does nothing, so in-process tests
+// are not bounded.
 #pragma once
 
 #include "platform/rtl/AnsiString.h"
+#include "platform/rtl/Exceptions.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace qel
@@ -30,6 +39,45 @@ void ArmCpuLimit(double seconds, std::function<AnsiString()> makeAnswer);
 
 // The text the programs' answers give for a request stopped at the bound.
 AnsiString OverLimitMessage(double seconds);
+
+// The memory and output bounds in MiB unless QEL_MEMORY_LIMIT_MB or QEL_OUTPUT_LIMIT_MB (a
+// decimal number greater than 0) names another. The defaults let the sample report through in
+// every type with room to spare.
+inline constexpr double DefaultMemoryLimitMB = 1024;
+inline constexpr double DefaultOutputLimitMB = 512;
+double MemoryLimitMB();
+double OutputLimitMB();
+
+// A request past its memory or output bound; the message says which bound.
+class ERequestLimit : public Exception
+{
+public:
+    using Exception::Exception;
+};
+AnsiString MemoryLimitMessage(double megabytes);
+AnsiString OutputLimitMessage(double megabytes);
+
+// Arms the memory and output bounds:
+// - memory: the process's address space (RLIMIT_AS), except in a build with AddressSanitizer,
+//   whose shadow memory needs terabytes of it. A failed allocation raises std::bad_alloc, which
+//   the programs answer with MemoryLimitMessage. The programs that draw pictures also give the
+//   picture readers PicturePixelBound (SetPicturePixelLimit), in every build.
+// - output: every file the process writes (RLIMIT_FSIZE: a write past it fails with EFBIG, the
+//   temporary files included), and all the files of the partial output together
+//   (CheckOutputSize).
+void ArmResourceLimits(double memoryMegabytes, double outputMegabytes);
+
+// The most pixels a picture may have under a memory bound: an eighth of it at 4 bytes a pixel.
+// A picture whose header claims more is refused before anything is allocated for it.
+constexpr uint64_t PicturePixelBound(double memoryMegabytes)
+{
+    return uint64_t(memoryMegabytes * 1048576.0 / 8 / 4);
+}
+
+// Raises ERequestLimit (OutputLimitMessage) when the partial output (SetPartialOutput: all its
+// files together) has passed the armed output bound. Called as each page ends; the folder is
+// listed at most ten times a second. Nothing without ArmResourceLimits.
+void CheckOutputSize();
 
 // The output being written: every regular file of folder whose name begins with stem. An
 // empty stem names nothing.

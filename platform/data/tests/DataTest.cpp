@@ -163,7 +163,7 @@ TEST_F(DataFolder, MissingTablesAreErrorsThatLeaveNothingOpen)
         const char *table;
         const char *message;
     } cases[] = {
-        {"nothing", "Table 'nothing' not found in "},  // no database file
+        {"nothing", "Table 'nothing': database not found: "}, // no database file
         {"../other", "Table '../other': not a table name"},
         {"", "tbl: Missing TableName property"},
     };

@@ -123,6 +123,16 @@ TEST(Dib, RefusesDamagedHeaders)
     }
 }
 
+TEST(Dib, AProgramsOwnPixelBoundRefusesLargerHeaders)
+{
+    SetPicturePixelLimit(100);
+    const auto fits = InfoHeader(10, 10, 8, BI_RLE8), larger = InfoHeader(10, 11, 8, BI_RLE8);
+    EXPECT_NO_THROW(ParseBitmapInfo(fits.data(), fits.size()));
+    EXPECT_THROW(ParseBitmapInfo(larger.data(), larger.size()), EReadError);
+    SetPicturePixelLimit(uint64_t(1) << 40); // never above the readers' own bound
+    EXPECT_EQ(PicturePixelLimit(), kMaxPicturePixels);
+}
+
 TEST(Dib, ShortBitsAreRefusedAndRleStopsSafely)
 {
     TBitmapInfo bi;

@@ -273,7 +273,7 @@ TEST_F(WebMainTest, QelNamesAFileOfQelMetaAndNothingElse)
     EXPECT_TRUE(fs::is_symlink(FMeta + "link.qel"));
     EXPECT_TRUE(fs::is_directory(FMeta + "dir.qel"));
     TCgiAnswer a = Get("qel=missing.qel");
-    EXPECT_EQ(Msg(a.Body), "QEL file: \"" + FMeta + "missing.qel\" not exists");
+    EXPECT_EQ(Msg(a.Body), "QEL file: \"missing.qel\" not exists"); // no server folder shown
 }
 
 TEST_F(WebMainTest, NamesAreEscapedInThePage)

@@ -177,12 +177,12 @@ TEST_F(WebModule1Test, GetToRunGoesToThePackager)
     EXPECT_EQ(a.Header("Location").substr(0, 19), "../QelPack.dll?qel=");
 }
 
-TEST_F(WebModule1Test, MissingWorkFolderIsNamedEscaped)
+TEST_F(WebModule1Test, MissingWorkFolderIsNamedWithoutTheServerPath)
 {
     std::filesystem::remove(FFolder + "QelMeta");
     TCgiAnswer a = Send(PostEnv("/run", "rptType=pdf"), "rptType=pdf");
     EXPECT_EQ(a.Status, 200);
-    EXPECT_EQ(a.Body, "Please make dir:" + FFolder + "QelMeta");
+    EXPECT_EQ(a.Body, "Please make dir:QelMeta"); // no server folder shown
     EXPECT_TRUE(TFakeReport::Files.empty());
     std::ofstream(FFolder + "QelMeta") << "a file, not a folder";
     EXPECT_EQ(Send(PostEnv("/run", ""), "").Body.substr(0, 16), "Please make dir:");

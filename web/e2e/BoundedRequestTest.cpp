@@ -1,13 +1,21 @@
 // Every request under lighttpd ends within its processor-time bound, whatever its input: here
 // with a tiny bound, on inputs that take far longer (a report file of 70,000 runs on one line
 // made the spreadsheet writer spin; a table of many thousand records).
+#include "export/tests/ReportFixtures.h"
 #include "platform/rtl/Files.h"
 #include "web/e2e/WebServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
 
 namespace qel::testing
 {
@@ -28,6 +36,34 @@ std::vector<AnsiString> Names(const AnsiString &folder)
     return names;
 }
 
+// The processes running the program at path (by their executable), as the server started them.
+std::vector<pid_t> ProcessesOf(const AnsiString &path)
+{
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code lec;
+        if (fs::read_symlink(e.path() / "exe", lec).string() == path)
+            pids.push_back(pid_t(std::stoi(name)));
+    }
+    return pids;
+}
+
+// Waits (polling, at most a minute) until done() holds; answers whether it did.
+template <typename F> bool WaitFor(F done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(BoundedRequestTest, AConversionPastTheBoundAnswersTheMessagePageAndLeavesNoOutput)
@@ -37,7 +73,10 @@ TEST(BoundedRequestTest, AConversionPastTheBoundAnswersTheMessagePageAndLeavesNo
     const AnsiString meta = server.WebFolder() + "QelMeta/";
     const AnsiString report = "000000000000000000000000000070E3.qel";
     fs::copy_file(QEL_SOURCE_DIR "/web/convert/tests/seeds/one-row-70000-runs.qel", meta + report);
-    for (const char *type : {"excel", "pdf", "htmlexcel"}) {
+    // The report is larger than the record stream keeps in memory: every type spills it to a
+    // temporary file, which must not outlive the stopped request either.
+    for (const char *type : {"txt", "excel", "gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf",
+                             "html", "htmlexcel"}) {
         SCOPED_TRACE(type);
         THttpAnswer a = server.Request("/QelHtml.exe?qel=" + report + "&type=" + type,
                                        {"--max-time", "120"});
@@ -48,6 +87,7 @@ TEST(BoundedRequestTest, AConversionPastTheBoundAnswersTheMessagePageAndLeavesNo
                   AnsiString::npos)
             << a.Body;
         EXPECT_EQ(Names(meta), std::vector<AnsiString>{report}); // the report stays, nothing else
+        EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
     }
 }
 
@@ -71,6 +111,85 @@ TEST(BoundedRequestTest, ARunPastTheBoundAnswersTheErrorPageAndWritesNothing)
     EXPECT_EQ(a.Body, "Error occured\rThe request used more than 0.05 seconds of processor time "
                       "and was stopped.");
     EXPECT_TRUE(fs::is_empty(server.WebFolder() + "QelMeta"));
+    EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+}
+
+// A conversion stopped from outside halfway (the server's signal when its client has gone, or
+// anyone's SIGTERM, SIGHUP, SIGINT) leaves nothing but its report: no page written so far stays
+// under a name anyone could fetch.
+TEST(BoundedRequestTest, AConversionStoppedHalfwayLeavesOnlyItsReport)
+{
+    TWebServer server;
+    ASSERT_TRUE(server.Running());
+    const AnsiString meta = server.WebFolder() + "QelMeta/";
+    const AnsiString report = "0000000000000000000000000000516E.qel";
+    NumberedReport(3000)->SaveToFile(meta + report);
+    for (int signal : {0, SIGTERM, SIGHUP, SIGINT}) { // 0: the client goes away
+        SCOPED_TRACE(signal);
+        std::vector<AnsiString> argv = {"curl", "-s", "-o", "/dev/null",
+                                        server.Url("/QelHtml.exe?qel=" + report + "&type=gif")};
+        std::vector<char *> args;
+        for (auto &a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        pid_t client = -1;
+        ASSERT_EQ(::posix_spawnp(&client, "curl", nullptr, nullptr, args.data(), environ), 0);
+        // Halfway: pages are being written.
+        EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
+        const std::vector<pid_t> programs = ProcessesOf(server.WebFolder() + "QelHtml.exe");
+        EXPECT_EQ(programs.size(), 1u);
+        if (signal == 0) {
+            ::kill(client, SIGKILL);
+        } else {
+            for (pid_t pid : programs)
+                ::kill(pid, signal);
+        }
+        EXPECT_TRUE(WaitFor([&] {
+            return ProcessesOf(server.WebFolder() + "QelHtml.exe").empty();
+        })) << "the conversion goes on";
+        EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
+        EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+        ::kill(client, SIGKILL);
+        ::waitpid(client, nullptr, 0);
+    }
+}
+
+// Past the output bound a conversion ends with the message page and leaves no page behind.
+TEST(BoundedRequestTest, AConversionPastTheOutputBoundLeavesNoOutput)
+{
+    TWebServer server({"QEL_OUTPUT_LIMIT_MB=1"});
+    ASSERT_TRUE(server.Running());
+    const AnsiString meta = server.WebFolder() + "QelMeta/";
+    const AnsiString report = "00000000000000000000000000000B01.qel";
+    NumberedReport(40)->SaveToFile(meta + report); // 40 pictures of a page each, a megabyte or two
+    THttpAnswer a = server.Get("/QelHtml.exe?qel=" + report + "&type=bmp");
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_NE(a.Body.find("Error Occures:The request wrote more than 1 MB and was stopped."),
+              AnsiString::npos)
+        << a.Body;
+    EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
+}
+
+// A 1.3 KB report whose one bitmap claims 8192 x 8192 pixels: the picture readers refuse it
+// before decoding, so no type draws (or stores) a quarter of a gigabyte for it.
+TEST(BoundedRequestTest, APictureClaimingMorePixelsThanTheBoundIsRefused)
+{
+    TWebServer server;
+    ASSERT_TRUE(server.Running());
+    const AnsiString meta = server.WebFolder() + "QelMeta/";
+    for (const char *type : {"gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf", "html"}) {
+        SCOPED_TRACE(type);
+        const AnsiString report = "000000000000000000000000008192AA.qel";
+        fs::copy_file(QEL_SOURCE_DIR "/web/convert/tests/seeds/rle8-picture-8192x8192.qel",
+                      meta + report, fs::copy_options::overwrite_existing);
+        THttpAnswer a = server.Get("/QelHtml.exe?qel=" + report + "&type=" + type);
+        EXPECT_TRUE(a.Status == 302 || a.Body.find("Error Occures:") != AnsiString::npos)
+            << a.Status << " " << a.Body;
+        for (const auto &e : fs::directory_iterator(meta))
+            EXPECT_LT(e.file_size(), 16u << 20) << e.path();
+        for (const auto &e : fs::directory_iterator(meta))
+            fs::remove(e.path());
+    }
 }
 
 } // namespace qel::testing

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <fstream>
 #include <future>
 #include <set>
@@ -133,6 +136,51 @@ TEST_F(GenerateServiceTest, HeadAndAnOverLongTypeLeaveTheWorkFolderAsItWas)
     EXPECT_EQ(names(), before);
 }
 
+TEST_F(GenerateServiceTest, OtherMethodsAreRefusedAndRunNothing)
+{
+    const std::string meta = FServer->WebFolder() + "QelMeta";
+    const std::string report = meta + "/0000000000000000000000000000AB05.qel";
+    std::ofstream(report) << "a report";
+    for (const char *path : {"/qelweb/run", "/QelHtml.exe?qel=0000000000000000000000000000AB05.qel",
+                             "/QelPack.dll?qel=0000000000000000000000000000AB05.qel"}) {
+        for (const char *method : {"PUT", "DELETE", "OPTIONS", "PATCH", "PROPFIND", "MKCOL"}) {
+            SCOPED_TRACE(std::string(method) + " " + path);
+            THttpAnswer a = FServer->Request(path, {"-X", method, "--data-raw", "rptType=pdf"});
+            EXPECT_EQ(a.Status, 405);
+            EXPECT_EQ(a.Header("allow"), "GET, HEAD, POST");
+            std::set<std::string> names;
+            for (const auto &e : std::filesystem::directory_iterator(meta))
+                names.insert(e.path().filename().string());
+            EXPECT_EQ(names, std::set<std::string>{"0000000000000000000000000000AB05.qel"});
+        }
+    }
+    std::filesystem::remove(report);
+}
+
+// The server refuses a body larger than the programs take (1 MiB) from its length alone,
+// before reading or storing any of it.
+TEST_F(GenerateServiceTest, AnOverLargeBodyIsRefusedBeforeItIsSent)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    timeval wait{30, 0}; // bounded: without the server's bound it waits for the body
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(FServer->Port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    const std::string head = "POST /qelweb/run HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\n"
+                             "Content-Length: 2147483648\r\n\r\nrptType=pdf&x=";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
+    char answer[64] = {};
+    const ssize_t n = ::recv(fd, answer, sizeof answer - 1, 0);
+    ::close(fd);
+    ASSERT_GT(n, 12) << "no answer before the body";
+    EXPECT_EQ(std::string(answer, 12), "HTTP/1.1 413");
+}
+
 TEST(GenerateServiceErrors, AMissingTableOrDatabaseAnswersTheErrorPageNamingThem)
 {
     TWebServer server;
@@ -141,17 +189,24 @@ TEST(GenerateServiceErrors, AMissingTableOrDatabaseAnswersTheErrorPageNamingThem
     int status = -1;
     RunProgram({"sqlite3", web + "biolife.db", "DROP TABLE biolife; CREATE TABLE other(a);"}, &status);
     ASSERT_EQ(status, 0);
-    for (const char *what : {"table", "database"}) {
-        SCOPED_TRACE(what);
-        if (std::string(what) == "database")
+    struct Case {
+        const char *what, *message;
+    } cases[] = {
+        {"table", "Table 'biolife' not found in biolife.db"},
+        {"database", "Table 'biolife': database not found: biolife.db"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "database")
             std::filesystem::remove(web + "biolife.db");
         THttpAnswer a = server.Post("/qelweb/run", "rptType=pdf");
         EXPECT_EQ(a.Status, 200);
         EXPECT_EQ(a.Header("location"), "");
         EXPECT_EQ(a.Header("content-type"), "text/html; charset=utf-8");
         EXPECT_EQ(a.Body.substr(0, 14), "Error occured\r");
-        EXPECT_NE(a.Body.find("biolife"), AnsiString::npos) << a.Body;
-        EXPECT_NE(a.Body.find(web), AnsiString::npos) << a.Body; // where the database lies
+        // Named relative to the web folder: no server path reaches the client.
+        EXPECT_NE(a.Body.find(c.message), AnsiString::npos) << a.Body;
+        EXPECT_EQ(a.Body.find(web), AnsiString::npos) << a.Body;
         EXPECT_TRUE(std::filesystem::is_empty(web + "QelMeta"));
     }
 }

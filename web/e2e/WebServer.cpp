@@ -102,11 +102,15 @@ TWebServer::TWebServer(const std::vector<AnsiString> &environment)
     char tmpl[] = "/tmp/qel-web-XXXXXX";
     FRoot = std::string(::mkdtemp(tmpl)) + "/";
     FWeb = FRoot + "web/";
+    FTemp = FRoot + "tmp/";
+    std::filesystem::create_directory(FTemp);
+    std::vector<AnsiString> settings = {"TMPDIR=" + FTemp};
+    settings.insert(settings.end(), environment.begin(), environment.end());
     for (int attempt = 0; attempt < 5 && FPid < 0; ++attempt) {
         FPort = FreePort();
         int status = 0;
         std::vector<AnsiString> folder = {"env"};
-        folder.insert(folder.end(), environment.begin(), environment.end());
+        folder.insert(folder.end(), settings.begin(), settings.end());
         folder.insert(folder.end(), {QEL_SOURCE_DIR "/scripts/web-folder", QEL_BINARY_DIR,
                                      FRoot + "web", std::to_string(FPort)});
         AnsiString conf = RunProgram(folder, &status);

@@ -26,7 +26,8 @@ struct THttpAnswer {
 class TWebServer
 {
 public:
-    // environment: "NAME=value" settings for scripts/web-folder (QEL_CPU_LIMIT_SECONDS).
+    // environment: "NAME=value" settings for scripts/web-folder (QEL_CPU_LIMIT_SECONDS and the
+    // like). The programs get a temporary folder of their own (TMPDIR), TempFolder().
     explicit TWebServer(const std::vector<AnsiString> &environment = {});
     ~TWebServer();
     TWebServer(const TWebServer &) = delete;
@@ -35,6 +36,7 @@ public:
     bool Running() const { return FPid > 0; }
     int Port() const { return FPort; }
     const AnsiString &WebFolder() const { return FWeb; } // with a trailing "/"
+    const AnsiString &TempFolder() const { return FTemp; } // the programs' TMPDIR, with "/"
     AnsiString Url(const AnsiString &path) const;
 
     // One request with curl (no redirects followed). extra: more curl arguments.
@@ -46,7 +48,7 @@ public:
     }
 
 private:
-    AnsiString FRoot, FWeb;
+    AnsiString FRoot, FWeb, FTemp;
     int FPort = 0;
     pid_t FPid = -1;
 };

@@ -173,4 +173,16 @@ TEST_F(WorkFolderTest, AConversionAndADownloadClearOldFilesToo)
     ExpectUntouched();
 }
 
+TEST_F(WorkFolderTest, ARunAloneClearsOldFilesAndKeepsItsReport)
+{
+    // A client that only ever calls /run (a script, a crawler) must not grow the folder.
+    Populate(50);
+    THttpAnswer a = FServer.Post("/qelweb/run", "rptType=qel");
+    ASSERT_EQ(a.Status, 302) << a.Body;
+    EXPECT_EQ(WaitForOldFiles(FMeta).size(), 0u);
+    ExpectUntouched();
+    const AnsiString location = a.Header("location");
+    EXPECT_TRUE(fs::is_regular_file(FMeta + location.substr(location.rfind('=') + 1))) << location;
+}
+
 } // namespace qel::testing

@@ -176,7 +176,7 @@ void StartDecoder(TDecoderHolder &h, std::span<const uint8_t> data)
         h.Fail();
     const auto &c = h.D.Info;
     if (c.image_width == 0 || c.image_height == 0 ||
-        uint64_t(c.image_width) * c.image_height > kMaxPicturePixels)
+        uint64_t(c.image_width) * c.image_height > PicturePixelLimit())
         RaiseInvalidGraphic(kKind, "picture of " + std::to_string(c.image_width) + " x " +
                                        std::to_string(c.image_height) + " pixels is refused");
 }

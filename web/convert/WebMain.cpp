@@ -132,7 +132,7 @@ void Twebmain::webmaindefaultAction(TWebRequest &request, TWebResponse &response
         Convert(GetRequestField(&request, "type"), reportFile, scriptDir, response);
         DeleteFile(reportFile);
     } catch (const Exception &e) {
-        FailedAnswer(response, ClientMessage(e.Message(), FProgramFolder));
+        FailedAnswer(response, ClientMessage(LimitedMessage(e.Message()), FProgramFolder));
     } catch (const std::bad_alloc &) { // past the memory bound (web/util/RequestLimit.h)
         FailedAnswer(response, MemoryLimitMessage(MemoryLimitMB()));
     }

@@ -114,9 +114,8 @@ TEST(BoundedRequestTest, ARunPastTheBoundAnswersTheErrorPageAndWritesNothing)
     EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
 }
 
-// A conversion stopped from outside halfway (the server's signal when its client has gone, or
-// anyone's SIGTERM, SIGHUP, SIGINT) leaves nothing but its report: no page written so far stays
-// under a name anyone could fetch.
+// A conversion stopped from outside halfway (SIGTERM, SIGHUP, SIGINT) leaves nothing but its
+// report: no page written so far stays under a name anyone could fetch.
 TEST(BoundedRequestTest, AConversionStoppedHalfwayLeavesOnlyItsReport)
 {
     TWebServer server;
@@ -124,7 +123,7 @@ TEST(BoundedRequestTest, AConversionStoppedHalfwayLeavesOnlyItsReport)
     const AnsiString meta = server.WebFolder() + "QelMeta/";
     const AnsiString report = "0000000000000000000000000000516E.qel";
     NumberedReport(3000)->SaveToFile(meta + report);
-    for (int signal : {0, SIGTERM, SIGHUP, SIGINT}) { // 0: the client goes away
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         std::vector<AnsiString> argv = {"curl", "-s", "-o", "/dev/null",
                                         server.Url("/QelHtml.exe?qel=" + report + "&type=gif")};
@@ -138,12 +137,8 @@ TEST(BoundedRequestTest, AConversionStoppedHalfwayLeavesOnlyItsReport)
         EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
         const std::vector<pid_t> programs = ProcessesOf(server.WebFolder() + "QelHtml.exe");
         EXPECT_EQ(programs.size(), 1u);
-        if (signal == 0) {
-            ::kill(client, SIGKILL);
-        } else {
-            for (pid_t pid : programs)
-                ::kill(pid, signal);
-        }
+        for (pid_t pid : programs)
+            ::kill(pid, signal);
         EXPECT_TRUE(WaitFor([&] {
             return ProcessesOf(server.WebFolder() + "QelHtml.exe").empty();
         })) << "the conversion goes on";

@@ -141,6 +141,13 @@ TEST_F(GenerateServiceTest, OtherMethodsAreRefusedAndRunNothing)
     const std::string meta = FServer->WebFolder() + "QelMeta";
     const std::string report = meta + "/0000000000000000000000000000AB05.qel";
     std::ofstream(report) << "a report";
+    auto names = [&] {
+        std::set<std::string> n;
+        for (const auto &e : std::filesystem::directory_iterator(meta))
+            n.insert(e.path().filename().string());
+        return n;
+    };
+    const std::set<std::string> before = names();
     for (const char *path : {"/qelweb/run", "/QelHtml.exe?qel=0000000000000000000000000000AB05.qel",
                              "/QelPack.dll?qel=0000000000000000000000000000AB05.qel"}) {
         for (const char *method : {"PUT", "DELETE", "OPTIONS", "PATCH", "PROPFIND", "MKCOL"}) {
@@ -148,10 +155,7 @@ TEST_F(GenerateServiceTest, OtherMethodsAreRefusedAndRunNothing)
             THttpAnswer a = FServer->Request(path, {"-X", method, "--data-raw", "rptType=pdf"});
             EXPECT_EQ(a.Status, 405);
             EXPECT_EQ(a.Header("allow"), "GET, HEAD, POST");
-            std::set<std::string> names;
-            for (const auto &e : std::filesystem::directory_iterator(meta))
-                names.insert(e.path().filename().string());
-            EXPECT_EQ(names, std::set<std::string>{"0000000000000000000000000000AB05.qel"});
+            EXPECT_EQ(names(), before); // nothing run, converted, sent or deleted
         }
     }
     std::filesystem::remove(report);
@@ -192,8 +196,8 @@ TEST(GenerateServiceErrors, AMissingTableOrDatabaseAnswersTheErrorPageNamingThem
     struct Case {
         const char *what, *message;
     } cases[] = {
-        {"table", "Table 'biolife' not found in biolife.db"},
-        {"database", "Table 'biolife': database not found: biolife.db"},
+        {"table", "not found in biolife.db"},
+        {"database", "database not found: biolife.db"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

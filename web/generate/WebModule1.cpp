@@ -136,7 +136,8 @@ void TWebModule1::WebModule1runAction(TWebRequest &request, TWebResponse &respon
             throw Exception("The report run wrote no report file.");
         response.SendRedirect(RunRedirectTarget(reportName, rptType));
     } catch (const Exception &e) {
-        ErrorAnswer(response, "Error occured\r", ClientMessage(e.Message(), FProgramFolder));
+        ErrorAnswer(response, "Error occured\r",
+                    ClientMessage(LimitedMessage(e.Message()), FProgramFolder));
     } catch (const std::bad_alloc &) { // past the memory bound (web/util/RequestLimit.h)
         ErrorAnswer(response, "Error occured\r", MemoryLimitMessage(MemoryLimitMB()));
     }

@@ -280,15 +280,22 @@ void ArmResourceLimits(double memoryMegabytes, double outputMegabytes)
     }
 }
 
-void CheckOutputSize()
+AnsiString LimitedMessage(const AnsiString &message)
+{
+    if (OutputLimit > 0 && message.find(std::strerror(EFBIG)) != AnsiString::npos)
+        return OutputLimitMessage(OutputLimit);
+    return message;
+}
+
+void CheckOutputSize(std::chrono::milliseconds interval)
 {
     if (!(OutputLimit > 0) || !OutputSet || OutputStem[0] == 0)
         return;
-    static std::chrono::steady_clock::time_point next{};
+    static std::chrono::steady_clock::time_point last{};
     const auto now = std::chrono::steady_clock::now();
-    if (now < next)
+    if (last != std::chrono::steady_clock::time_point{} && now - last < interval)
         return;
-    next = now + std::chrono::milliseconds(100);
+    last = now;
     if (double(PartialOutputSize()) > OutputLimit * 1048576.0)
         throw ERequestLimit(OutputLimitMessage(OutputLimit));
 }

@@ -24,6 +24,7 @@
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -74,10 +75,15 @@ constexpr uint64_t PicturePixelBound(double memoryMegabytes)
     return uint64_t(memoryMegabytes * 1048576.0 / 8 / 4);
 }
 
+// The message of a failure to show the client: OutputLimitMessage when a write failed at the
+// armed output bound (the system's reason for EFBIG in the message), else message unchanged.
+AnsiString LimitedMessage(const AnsiString &message);
+
 // Raises ERequestLimit (OutputLimitMessage) when the partial output (SetPartialOutput: all its
 // files together) has passed the armed output bound. Called as each page ends; the folder is
-// listed at most ten times a second. Nothing without ArmResourceLimits.
-void CheckOutputSize();
+// listed when `interval` has passed since the last listing, so a folder of many files costs
+// little. Nothing without ArmResourceLimits.
+void CheckOutputSize(std::chrono::milliseconds interval = std::chrono::milliseconds(100));
 
 // The output being written: every regular file of folder whose name begins with stem. An
 // empty stem names nothing.

@@ -126,7 +126,7 @@ TEST(Dib, RefusesDamagedHeaders)
 TEST(Dib, AProgramsOwnPixelBoundRefusesLargerHeaders)
 {
     SetPicturePixelLimit(100);
-    const auto fits = InfoHeader(10, 10, 8, BI_RLE8), larger = InfoHeader(10, 11, 8, BI_RLE8);
+    const auto fits = InfoHeader(10, 10, 24), larger = InfoHeader(10, 11, 24);
     EXPECT_NO_THROW(ParseBitmapInfo(fits.data(), fits.size()));
     EXPECT_THROW(ParseBitmapInfo(larger.data(), larger.size()), EReadError);
     SetPicturePixelLimit(uint64_t(1) << 40); // never above the readers' own bound

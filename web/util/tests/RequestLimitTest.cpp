@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +131,72 @@ TEST_F(RequestLimitTest, AnAnswerAlreadyBegunIsTheOnlyAnswerAndItsOutputStays)
     EXPECT_TRUE(fs::exists(FFolder + "STEM.pdf"));
 }
 
+TEST_F(RequestLimitTest, StoppedFromOutsideBeforeTheAnswerItLeavesNoPartialOutput)
+{
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const AnsiString folder = FFolder;
+        TChild child = RunChild([folder, signal] {
+            ArmCpuLimit(60, [] { return Answer; });
+            for (const char *name : {"STEM.gif", "STEM0002.gif", "OTHER.gif"})
+                std::ofstream(folder + name) << name;
+            SetPartialOutput(folder, "STEM");
+            ::kill(::getpid(), signal);
+            Spin();
+        });
+        EXPECT_EQ(child.Status, 128 + signal);
+        EXPECT_EQ(child.Output, ""); // nobody waits for an answer
+        EXPECT_FALSE(fs::exists(FFolder + "STEM.gif"));
+        EXPECT_FALSE(fs::exists(FFolder + "STEM0002.gif"));
+        EXPECT_TRUE(fs::exists(FFolder + "OTHER.gif"));
+    }
+}
+
+TEST_F(RequestLimitTest, StoppedFromOutsideAfterTheAnswerBeganItsOutputStays)
+{
+    const AnsiString folder = FFolder;
+    TChild child = RunChild([folder] {
+        ArmCpuLimit(0.3, [] { return Answer; });
+        std::ofstream(folder + "STEM.pdf") << "complete";
+        SetPartialOutput(folder, "STEM");
+        ClaimAnswer();
+        ::kill(::getpid(), SIGTERM); // the server, once it has read the answer
+        AnswerDone();
+        Spin(); // a cleaner at work, until the time bound ends the process
+    });
+    EXPECT_EQ(child.Status, 0);
+    EXPECT_TRUE(fs::exists(FFolder + "STEM.pdf"));
+}
+
+TEST_F(RequestLimitTest, TheOutputBoundCountsEveryFileOfTheOutputAndEachFile)
+{
+    const AnsiString folder = FFolder;
+    TChild child = RunChild([folder] {
+        ArmResourceLimits(0, 1); // 1 MiB
+        SetPartialOutput(folder, "STEM");
+        const std::string part(700 * 1024, 'x');
+        std::ofstream(folder + "STEM0001.bmp") << part;
+        const std::chrono::milliseconds always{0};
+        CheckOutputSize(always); // 700 KB so far: within
+        std::ofstream(folder + "STEM0002.bmp") << part;
+        try {
+            CheckOutputSize(always);
+        } catch (const ERequestLimit &e) {
+            std::cout << e.Message() << "|";
+        }
+        std::ofstream big(folder + "OTHER.bmp");
+        big << part << part;
+        big.flush();
+        std::cout << (big.good() ? "written" : "refused") << "|"
+                  << LimitedMessage("Cannot write file \"OTHER.bmp\". File too large") << std::flush;
+        ::_exit(0);
+    });
+    EXPECT_EQ(child.Status, 0);
+    EXPECT_EQ(child.Output, "The request wrote more than 1 MB and was stopped.|refused|"
+                            "The request wrote more than 1 MB and was stopped.");
+    EXPECT_EQ(fs::file_size(FFolder + "OTHER.bmp"), 1024u * 1024u);
+}
+
 TEST(RequestLimit, TheBoundComesFromTheEnvironmentWhenItIsANumberOfSeconds)
 {
     struct Case {
@@ -146,6 +213,13 @@ TEST(RequestLimit, TheBoundComesFromTheEnvironmentWhenItIsANumberOfSeconds)
         EXPECT_EQ(CpuLimitSeconds(), c.seconds) << (c.value ? c.value : "unset");
     }
     ::unsetenv("QEL_CPU_LIMIT_SECONDS");
+    for (const char *name : {"QEL_MEMORY_LIMIT_MB", "QEL_OUTPUT_LIMIT_MB"}) {
+        ::setenv(name, "12.5", 1);
+        EXPECT_EQ(std::string(name) == "QEL_MEMORY_LIMIT_MB" ? MemoryLimitMB() : OutputLimitMB(), 12.5);
+        ::unsetenv(name);
+    }
+    EXPECT_EQ(MemoryLimitMB(), DefaultMemoryLimitMB);
+    EXPECT_EQ(OutputLimitMB(), DefaultOutputLimitMB);
     EXPECT_EQ(OverLimitMessage(0.25),
               "The request used more than 0.25 seconds of processor time and was stopped.");
 }

@@ -93,22 +93,21 @@ TEST(BoundedRequestTest, AConversionPastTheBoundAnswersTheMessagePageAndLeavesNo
 
 TEST(BoundedRequestTest, ARunPastTheBoundAnswersTheErrorPageAndWritesNothing)
 {
-    TWebServer server({TinyBound});
+    // A bound long enough for the run to move its records to a temporary file first.
+    TWebServer server({"QEL_CPU_LIMIT_SECONDS=2"});
     ASSERT_TRUE(server.Running());
     // Many thousand records: far more work than the bound allows in any build.
     int status = -1;
-    RunProgram({"sqlite3", server.WebFolder() + "biolife.db",
-                "INSERT INTO biolife SELECT * FROM biolife; INSERT INTO biolife SELECT * FROM biolife;"
-                "INSERT INTO biolife SELECT * FROM biolife; INSERT INTO biolife SELECT * FROM biolife;"
-                "INSERT INTO biolife SELECT * FROM biolife; INSERT INTO biolife SELECT * FROM biolife;"
-                "INSERT INTO biolife SELECT * FROM biolife; INSERT INTO biolife SELECT * FROM biolife;"},
-               &status);
+    std::string doubling;
+    for (int i = 0; i < 10; ++i)
+        doubling += "INSERT INTO biolife SELECT * FROM biolife;";
+    RunProgram({"sqlite3", server.WebFolder() + "biolife.db", doubling}, &status);
     ASSERT_EQ(status, 0);
     THttpAnswer a = server.Request("/qelweb/run", {"--max-time", "120", "--data-raw", "rptType=pdf"});
     EXPECT_EQ(a.Status, 200);
     EXPECT_EQ(a.Header("location"), "");
     EXPECT_EQ(a.Header("content-type"), "text/html; charset=utf-8");
-    EXPECT_EQ(a.Body, "Error occured\rThe request used more than 0.05 seconds of processor time "
+    EXPECT_EQ(a.Body, "Error occured\rThe request used more than 2 seconds of processor time "
                       "and was stopped.");
     EXPECT_TRUE(fs::is_empty(server.WebFolder() + "QelMeta"));
     EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});

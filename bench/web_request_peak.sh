@@ -34,7 +34,7 @@ for type in txt excel gif jpg bmp emp wmp pdf rtf html htmlexcel; do
     cp "$report" "$meta/$name"
     stats=$(cd "$work/web$i" && env -i PATH="$PATH" TMPDIR="$work" REQUEST_METHOD=GET \
       QUERY_STRING="qel=$name&type=$type" SCRIPT_NAME=/QelHtml.exe \
-      /usr/bin/time -f '%M %e' -o "$work/time" ./QelHtml.exe >"$work/answer" 2>/dev/null; \
+      /usr/bin/time -f '%M %e' -o "$work/time" ./QelHtml.exe </dev/null >"$work/answer" 2>/dev/null; \
       cat "$work/time")
     peak_kb=${stats%% *}
     seconds=${stats##* }

@@ -5,7 +5,7 @@ load alike.
 
     bench/web_cost.py [--rounds 30] BUILD_DIR [BUILD_DIR...]
 
-For each build: the bare process (QelHtml.exe /help), generating the sample report (qelweb /run,
+For each build: the bare process (qelweb /form, a fixed answer), generating the sample report (qelweb /run,
 rptType=qel), converting it to PDF and to GIF (QelHtml.exe), and generate-and-convert to PDF
 (the two added). Figures are medians over the rounds of user + system time in milliseconds,
 read from the kernel's accounting of each finished child, and the wall time of the GIF and PDF
@@ -57,9 +57,9 @@ class Build:
 
     def round(self):
         base = {"PATH": "/usr/bin:/bin"}
-        _, cpu, _ = run(os.path.join(self.web, "QelHtml.exe"),
-                        dict(base, REQUEST_METHOD="GET", PATH_INFO="/help"))
-        self.note("process (QelHtml.exe /help)", cpu)
+        _, cpu, _ = run(os.path.join(self.web, "qelweb"),
+                        dict(base, REQUEST_METHOD="GET", PATH_INFO="/form"))
+        self.note("process (qelweb /form)", cpu)
         body = b"rptType=qel"
         answer, generate, _ = run(os.path.join(self.web, "qelweb"),
                                   dict(base, REQUEST_METHOD="POST", PATH_INFO="/run",

@@ -19,6 +19,40 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 
+# A program whose target sets QEL_STATIC_LIBS (the CGI programs, started once per request) links
+# the libraries of pkg-config modules from Debian's static archives where there are any, so that
+# each start maps and relocates a few shared objects instead of a dozen. The C library stays
+# shared.
+set(QEL_STATIC_LIBS "$<BOOL:$<TARGET_PROPERTY:QEL_STATIC_LIBS>>")
+set(QEL_SHARED_SYSTEM_LIBS c m dl pthread rt)
+
+# qel_cgi_program(<target>): a program the web server starts for every request. Its libraries
+# come from static archives (above), and outside sanitizer builds so does the C++ run time and
+# the program is linked at a fixed address, so that a start relocates no pointer of its own.
+function(qel_cgi_program target)
+  set_target_properties(${target} PROPERTIES QEL_STATIC_LIBS ON)
+  if(NOT QEL_SANITIZE AND NOT QEL_FUZZ)
+    target_link_options(${target} PRIVATE -no-pie -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
+# qel_static_link_list(<out> <library names>): each name as its static archive, when there is one.
+function(qel_static_link_list out)
+  set(list "")
+  foreach(lib IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "QEL_ARCHIVE_${lib}" var)
+    if(NOT lib IN_LIST QEL_SHARED_SYSTEM_LIBS)
+      find_library(${var} NAMES lib${lib}.a)
+    endif()
+    if(${var})
+      list(APPEND list ${${var}})
+    else()
+      list(APPEND list ${lib})
+    endif()
+  endforeach()
+  set(${out} ${list} PARENT_SCOPE)
+endfunction()
+
 # qel_library(<name> SOURCES ... [DEPS ...] [PKG ...])
 #   A static library of one module. DEPS are other targets; PKG are pkg-config modules.
 function(qel_library name)
@@ -28,7 +62,10 @@ function(qel_library name)
   foreach(pkg IN LISTS A_PKG)
     string(MAKE_C_IDENTIFIER "PKG_${pkg}" var)
     pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${pkg})
-    target_link_libraries(${name} PUBLIC PkgConfig::${var})
+    qel_static_link_list(static ${${var}_STATIC_LIBRARIES})
+    target_include_directories(${name} SYSTEM PUBLIC ${${var}_INCLUDE_DIRS})
+    target_link_libraries(${name} PUBLIC
+      "$<$<NOT:${QEL_STATIC_LIBS}>:PkgConfig::${var}>" "$<${QEL_STATIC_LIBS}:${static}>")
   endforeach()
 endfunction()
 

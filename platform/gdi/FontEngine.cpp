@@ -6,6 +6,7 @@
 #include "platform/gdi/FontEngine.h"
 
 #include "platform/gdi/FontAlias.h"
+#include "platform/gdi/FontConfig.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/MathUtil.h"
@@ -469,21 +470,24 @@ const TMatch *FindMatch(const std::string &family, int weight, bool italic, cons
     if (it != matches.end())
         return it->second;
     FcPattern *p = FcPatternCreate();
-    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+    std::vector<std::string> families{family};
     // The face Windows links to Latin faces for the characters they lack comes first among
     // the fallbacks (Traditional Chinese: the Ming face).
     if (const char *link = LinkedFamilyOfLang(lang); link != nullptr && family != link)
-        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(link));
+        families.emplace_back(link);
+    for (const std::string &f : families)
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(f.c_str()));
+    FcConfig *config = FontConfigFor(families);
     FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(p, FC_SCALABLE, FcTrue);
     if (lang != nullptr)
         FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcConfigSubstitute(config, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcResult result;
     auto *m = new TMatch; // immortal with the face cache
-    m->Set = FcFontSort(nullptr, p, FcTrue, nullptr, &result);
+    m->Set = FcFontSort(config, p, FcTrue, nullptr, &result);
     FcPatternDestroy(p);
     if (m->Set != nullptr && m->Set->nfont > 0) {
         int w = 0, slant = 0;

@@ -122,8 +122,14 @@ uint8_t TNearestColors::operator()(uint32_t pixel)
 
 void TNearestColors::MapRow(const uint32_t *row, int32_t width, uint8_t *out)
 {
-    for (int32_t x = 0; x < width; ++x)
-        out[x] = (*this)(row[x]);
+    // Pages are mostly runs of one colour: one look-up a run.
+    for (int32_t x = 0; x < width;) {
+        const uint32_t rgb = row[x] & 0xFFFFFFu;
+        const uint8_t index = (*this)(rgb);
+        do
+            out[x++] = index;
+        while (x < width && (row[x] & 0xFFFFFFu) == rgb);
+    }
 }
 
 std::vector<uint32_t> QuantizePalette(const TPixelRows &picture, int maxColors)
@@ -133,8 +139,15 @@ std::vector<uint32_t> QuantizePalette(const TPixelRows &picture, int maxColors)
     if (!picture.Empty())
         for (int32_t y = 0; y < picture.Height; ++y) {
             const uint32_t *row = picture.Row(y);
-            for (int32_t x = 0; x < picture.Width; ++x)
-                ++histogram[row[x] & 0xFFFFFFu];
+            // Counted by runs of one colour, as pages mostly are.
+            for (int32_t x = 0; x < picture.Width;) {
+                const uint32_t rgb = row[x] & 0xFFFFFFu;
+                int32_t end = x + 1;
+                while (end < picture.Width && (row[end] & 0xFFFFFFu) == rgb)
+                    ++end;
+                histogram[rgb] += uint64_t(end - x);
+                x = end;
+            }
         }
     if (histogram.empty())
         return {0};

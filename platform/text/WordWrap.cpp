@@ -19,6 +19,8 @@ bool IsBlank(char c)
 // (no code page has a trail byte below 0x40), so line breaks and tabs are never swallowed.
 size_t CharLen(ByteView s, size_t i, int codePage)
 {
+    if (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80)
+        return 1; // no code page has a lead byte below 0x80: the common case, without a call
     size_t n = CharLength(s, i, codePage);
     if (n == 2 && static_cast<uint8_t>(s[i + 1]) < 0x40)
         return 1;

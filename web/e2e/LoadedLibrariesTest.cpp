@@ -85,4 +85,53 @@ TEST(LoadedLibrariesTest, TheProgramsLoadNoPrintSystemOrX11Library)
     }
 }
 
+// A request answered by a redirect or a file pays for no library beyond the C and C++ run time
+// (and, in sanitizer builds, the sanitizers'): the libraries of fonts, pictures, compression and
+// the database are linked into the programs, and libxml2 with ICU is loaded only to build a
+// message page.
+TEST(LoadedLibrariesTest, ARequestLoadsOnlyTheRunTimeLibraries)
+{
+    TWebServer server; // lays out the web folder; the programs are run directly
+    ASSERT_TRUE(server.Running());
+    const AnsiString web = server.WebFolder();
+    const char *const linkedIn[] = {"libxml2", "libicu", "libfontconfig", "libfreetype", "libexpat",
+                                    "libpng", "libjpeg", "libsqlite3", "libgif", "libdeflate",
+                                    "libbrotli", "libz.", "liblzma"};
+    auto expectLean = [&](const AnsiString &log, const AnsiString &what) {
+        EXPECT_NE(log.find("libc.so"), AnsiString::npos) << what << ": no loader record";
+        for (const char *library : linkedIn)
+            EXPECT_EQ(log.find(library), AnsiString::npos) << what << " loads " << library;
+    };
+    AnsiString status;
+    expectLean(LoaderRecord(web, "qelweb", "REQUEST_METHOD=GET PATH_INFO=/form", "", &status),
+               "qelweb /form");
+    EXPECT_EQ(status, "Status: 200 OK");
+    expectLean(LoaderRecord(web, "qelweb",
+                            "REQUEST_METHOD=POST PATH_INFO=/run CONTENT_LENGTH=11 "
+                            "CONTENT_TYPE=application/x-www-form-urlencoded",
+                            "rptType=qel", &status),
+               "qelweb /run");
+    ASSERT_EQ(status, "Status: 302 Moved Temporarily");
+    std::smatch m;
+    std::string entries;
+    for (const auto &e : std::filesystem::directory_iterator(web + "QelMeta"))
+        entries += e.path().filename().string() + " ";
+    ASSERT_TRUE(std::regex_search(entries, m, std::regex("[0-9A-F]{32}\\.qel"))) << entries;
+    const AnsiString report = m[0];
+    for (const char *type : {"gif", "pdf"}) {
+        std::filesystem::copy_file(web + "QelMeta/" + report, web + "QelMeta/" + type + report);
+        expectLean(LoaderRecord(web, "QelHtml.exe",
+                                "REQUEST_METHOD=GET 'QUERY_STRING=qel=" + AnsiString(type) +
+                                    report + "&type=" + type + "'",
+                                "", &status),
+                   AnsiString("QelHtml.exe type=") + type);
+        EXPECT_EQ(status, "Status: 302 Moved Temporarily") << type;
+    }
+    // A message page is built with libxml2, loaded for it.
+    AnsiString log = LoaderRecord(web, "QelHtml.exe", "REQUEST_METHOD=GET PATH_INFO=/help", "",
+                                  &status);
+    EXPECT_EQ(status, "Status: 200 OK");
+    EXPECT_NE(log.find("libxml2"), AnsiString::npos);
+}
+
 } // namespace qel::testing

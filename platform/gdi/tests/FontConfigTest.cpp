@@ -1,0 +1,204 @@
+// The small font configuration: the faces the alias table names are found without the
+// machine's configuration files, and match, fallbacks included, as in the usual configuration.
+#include "platform/gdi/FontConfig.h"
+#include "platform/gdi/RasterDC.h"
+#include "platform/gdi/tests/RasterTestUtil.h"
+#include "platform/rtl/CodePage.h"
+
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qel
+{
+namespace
+{
+
+using namespace qel::test;
+
+// The families the alias table names.
+const char *const kLatin[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono"};
+const char *const kChinese[] = {"AR PL UMing TW", "AR PL UMing CN", "AR PL UMing HK",
+                                "AR PL UKai TW", "AR PL UKai CN"};
+const char *const kSymbol[] = {"Standard Symbols PS"};
+
+// The characters text in a code page can hold: every single byte and double-byte character
+// that decodes to one character, user-defined characters (the private use area) aside.
+std::vector<uint32_t> CharactersOf(int codePage)
+{
+    std::vector<uint32_t> out;
+    auto add = [&](ByteView bytes) {
+        std::u16string u = AnsiToUtf16(bytes, codePage, cmReplace);
+        // U+2010 (hyphen, in code page 936) is in none of the Chinese faces: which of the
+        // other faces draws it next to them is left open.
+        if (u.size() == 1 && u[0] != 0xFFFD && u[0] >= 0x20 && (u[0] < 0xD800 || u[0] >= 0xF900) &&
+            u[0] != 0x2010)
+            out.push_back(u[0]);
+    };
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        const char one[1] = {char(b)};
+        add(ByteView(one, 1));
+    }
+    if (codePage != 1252)
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char two[2] = {char(lead), char(trail)};
+                add(ByteView(two, 2));
+            }
+    return out;
+}
+
+// What a match in config gives: the faces in fontconfig's order (file#index), and for each
+// character the index of the face that draws it (the first whose character set holds it, as the
+// font engine takes fallbacks; -1 for none).
+struct TMatchResult {
+    std::vector<std::string> Faces;
+    std::vector<int> DrawnBy;
+    std::string Drawing(size_t i) const { return DrawnBy[i] < 0 ? "none" : Faces[size_t(DrawnBy[i])]; }
+};
+
+TMatchResult MatchIn(FcConfig *config, const char *family, const char *lang, int weight, bool italic,
+                     const std::vector<uint32_t> &chars)
+{
+    FcPattern *p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+    // The face linked to for the language, as the font engine adds it.
+    const std::string link = lang == nullptr                ? ""
+                             : std::string(lang) == "zh-tw" ? "AR PL UMing TW"
+                                                            : "AR PL UMing CN";
+    if (!link.empty() && link != family)
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(link.c_str()));
+    FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+    if (lang != nullptr)
+        FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
+    FcConfigSubstitute(config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result;
+    FcFontSet *set = FcFontSort(config, p, FcTrue, nullptr, &result);
+    FcPatternDestroy(p);
+    TMatchResult out;
+    if (set == nullptr)
+        return out;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        int index = 0;
+        FcPatternGetString(set->fonts[i], FC_FILE, 0, &file);
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        out.Faces.push_back(std::string(reinterpret_cast<const char *>(file)) + "#" +
+                            std::to_string(index));
+    }
+    for (uint32_t c : chars) {
+        int drawnBy = -1;
+        for (int i = 0; i < set->nfont && drawnBy < 0; ++i) {
+            FcCharSet *cs = nullptr;
+            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch &&
+                FcCharSetHasChar(cs, c))
+                drawnBy = i;
+        }
+        out.DrawnBy.push_back(drawnBy);
+    }
+    FcFontSetDestroy(set);
+    return out;
+}
+
+// Every alias family in every language the font engine asks for finds the same face first, and
+// the text of the language's code page falls back to the same faces; under a single-byte code
+// page (no language) only for the Latin faces, and the symbol face's text is no code page's.
+TEST(FontConfiguration, TheAliasFacesMatchAsInTheUsualConfiguration)
+{
+    FcConfig *small = SmallFontConfig();
+    ASSERT_NE(small, nullptr) << "the fonts of scripts/deps.txt are not installed";
+    struct TCase {
+        std::vector<const char *> Families;
+        const char *Lang;
+        int CodePage; // 0: the first face only
+    };
+    auto all = [](std::initializer_list<std::span<const char *const>> lists) {
+        std::vector<const char *> out;
+        for (auto list : lists)
+            out.insert(out.end(), list.begin(), list.end());
+        return out;
+    };
+    const TCase cases[] = {
+        {all({kLatin, kChinese}), "zh-tw", 950},
+        {all({kLatin, kChinese}), "zh-cn", 936},
+        {all({kLatin}), nullptr, 1252},
+        {all({kChinese, kSymbol}), nullptr, 0},
+        {all({kSymbol}), "zh-tw", 0},
+    };
+    for (const TCase &c : cases) {
+        const std::vector<uint32_t> chars = c.CodePage ? CharactersOf(c.CodePage) : std::vector<uint32_t>{};
+        for (const char *family : c.Families) {
+            EXPECT_EQ(FontConfigFor({family}), small) << family;
+            for (auto [weight, italic] : {std::pair{400, false}, std::pair{700, true}}) {
+                TMatchResult inSmall = MatchIn(small, family, c.Lang, weight, italic, chars);
+                TMatchResult inSystem = MatchIn(SystemFontConfig(), family, c.Lang, weight, italic, chars);
+                const std::string what = std::string(family) + " " + (c.Lang ? c.Lang : "-") + " " +
+                                         std::to_string(weight) + (italic ? " italic" : "");
+                ASSERT_FALSE(inSmall.Faces.empty() || inSystem.Faces.empty()) << what;
+                EXPECT_EQ(inSmall.Faces[0], inSystem.Faces[0]) << what;
+                int differences = 0;
+                for (size_t i = 0; i < chars.size() && differences < 5; ++i)
+                    if (inSmall.Drawing(i) != inSystem.Drawing(i)) {
+                        ++differences;
+                        ADD_FAILURE() << what << ", U+" << std::hex << chars[i] << std::dec << ": "
+                                      << inSmall.Drawing(i) << " against " << inSystem.Drawing(i);
+                    }
+            }
+        }
+    }
+    // A family outside the small set is matched in the usual configuration.
+    EXPECT_EQ(FontConfigFor({"Liberation Sans", "No Such Family Qel"}), SystemFontConfig());
+}
+
+// Whether the faces the programs use are found and draw.
+bool AliasFacesFound()
+{
+    SetAnsiCodePage(950);
+    TRasterDeviceContext dc(200, 40);
+    dc.SetBkMode(TRANSPARENT);
+    struct TFace {
+        const char *Name;
+        uint8_t Charset;
+        const char *Family;
+    };
+    const TFace faces[] = {
+        {"Arial", ANSI_CHARSET, "Liberation Sans"},
+        {"Times New Roman", ANSI_CHARSET, "Liberation Serif"},
+        {"Courier New", ANSI_CHARSET, "Liberation Mono"},
+        {"\xBC\xD0\xB7\xA2\xC5\xE9", CHINESEBIG5_CHARSET, "AR PL UKai TW"},  // 標楷體
+        {"\xB2\xD3\xA9\xFA\xC5\xE9", CHINESEBIG5_CHARSET, "AR PL UMing TW"}, // 細明體
+    };
+    bool found = true;
+    for (const TFace &f : faces) {
+        dc.SelectObject(
+            CreateFont(-24, 0, 0, 0, FW_NORMAL, false, false, false, f.Charset, 0, 0, 0, 0, f.Name));
+        found = found && dc.GetTextFace() == f.Family;
+    }
+    dc.TextOut(0, 0, "\xA4\xA4"); // 中, drawn by the Ming face
+    return found && CountInk(dc, TRect{0, 0, 30, 40}) > 30;
+}
+
+// In a process of its own: fontconfig's configuration files are replaced by one that holds
+// no font; the faces the programs use are still found.
+TEST(FontConfigurationDeathTest, TheAliasFacesNeedNoConfigurationFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string empty = ::testing::TempDir() + "qel-empty-fonts.conf";
+    std::ofstream(empty) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    setenv("FONTCONFIG_FILE", empty.c_str(), 1);
+    EXPECT_EXIT(std::exit(AliasFacesFound() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    unsetenv("FONTCONFIG_FILE");
+    std::remove(empty.c_str());
+}
+
+} // namespace
+} // namespace qel

@@ -165,7 +165,7 @@ TEST_F(Iteration, EveryDataFailureFailsTheRunAndKeepsTheEarlierFile)
         const std::string folder = FreshFolder("failing");
         MakeDatabase(folder, "items", rows("items", c.badRow));
         MakeDatabase(folder, "subs", rows("subs", 3));
-        const std::string file = folder + "out.qel", earlier("earlier\0file\r\n", 15);
+        const std::string file = folder + "out.qel", earlier("earlier\0file\r\n", 14);
         std::ofstream(file, std::ios::binary) << earlier;
         TTestReport r(folder, "items");
         if (c.arrange)

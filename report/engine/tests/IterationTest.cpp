@@ -111,8 +111,8 @@ TEST_F(Iteration, HandlersDriveTheWalk)
 
 // Wherever the data fails in a pass, the run fails: the caller of Run gets the real cause (with
 // the record, where the data set names it), nothing is written, and a file of that name made
-// before stays as it was. Only a filter raising on a later record is reported and the walk goes
-// on with that record.
+// before stays as it was. Only a filter raising on a later record (of the page or of a sub-data
+// band) is reported and the walk goes on with that record.
 TEST_F(Iteration, EveryDataFailureFailsTheRunAndKeepsTheEarlierFile)
 {
     auto rows = [](const std::string &table, int bad) {
@@ -130,6 +130,7 @@ TEST_F(Iteration, EveryDataFailureFailsTheRunAndKeepsTheEarlierFile)
         auto *sub = r.NewAttached<TVynSubDataBand>("Sub", r.Detail, 10);
         sub->SetUpdatelevel(r.NewLevel("SubLevel"));
         sub->SetDataSource(source);
+        return sub;
     };
     auto filterFailsOn = [](int record) {
         return [record](TTestReport &r) {
@@ -145,6 +146,8 @@ TEST_F(Iteration, EveryDataFailureFailsTheRunAndKeepsTheEarlierFile)
         int badRow; // the row of items holding text in its FLOAT column (subs: always row 3)
         std::function<void(TTestReport &)> arrange;
         std::vector<std::string> message; // parts of what Run raises; empty: the run goes on
+        std::vector<std::string> reported = {}; // a run that goes on: what the reporter got
+        std::string trace = {};                 // and the bands it printed
     } cases[] = {
         {"open: the table is missing", 0, [](TTestReport &r) { r.Table->SetTableName("nothing"); }, {"nothing"}},
         {"no data source", 0, [](TTestReport &r) { r.Page->SetDataSource(nullptr); }, {"DataSource"}},
@@ -158,7 +161,24 @@ TEST_F(Iteration, EveryDataFailureFailsTheRunAndKeepsTheEarlierFile)
          [](TTestReport &r) { r.Page->OnDataStart = [](TObject *) { throw 42; }; }, {"42"}},
         {"sub-data record 3", 0, [&](TTestReport &r) { subData(r, "subs"); }, {"Table 'subs', record 3", "'abc'"}},
         {"sub-data table missing", 0, [&](TTestReport &r) { subData(r, "nothing"); }, {"nothing"}},
-        {"filter on record 3", 0, filterFailsOn(3), {}},
+        {"filter on record 3", 0, filterFailsOn(3), {}, {"filter failed on record 3"},
+         "PageHeader Detail Detail Detail Detail Detail ReportFooter PageFooter"},
+        {"sub-data filter on record 3", 0,
+         [&](TTestReport &r) {
+             TVynSubDataBand *sub = subData(r, "items");
+             sub->OnDataFilter = [sub](TObject *, bool &result) {
+                 if (sub->DataSet()->FieldByName("n")->AsFloat() == 3)
+                     throw Exception("sub filter failed on record 3");
+                 result = true;
+             };
+         },
+         {}, std::vector<std::string>(5, "sub filter failed on record 3"),
+         "PageHeader" + [] {
+             std::string details;
+             for (int i = 0; i < 5; ++i)
+                 details += " Detail Sub Sub Sub Sub Sub";
+             return details;
+         }() + " ReportFooter PageFooter"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,8 +208,8 @@ TEST_F(Iteration, EveryDataFailureFailsTheRunAndKeepsTheEarlierFile)
         const std::string now{std::istreambuf_iterator<char>(in), {}};
         if (c.message.empty()) {
             EXPECT_EQ(raised, "");
-            EXPECT_EQ(reports, std::vector<std::string>{"filter failed on record 3"});
-            EXPECT_EQ(Names(r.Trace), "PageHeader Detail Detail Detail Detail Detail ReportFooter PageFooter");
+            EXPECT_EQ(reports, c.reported);
+            EXPECT_EQ(Names(r.Trace), c.trace);
             EXPECT_NE(now, earlier);
             continue;
         }

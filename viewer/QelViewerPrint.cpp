@@ -103,6 +103,11 @@ public:
             v->UpdateMenuState();
         }
     }
+    void ShowFailure(const AnsiString &message) override
+    {
+        if (TQelViewer *v = Window())
+            Dialogs().MessageBox(AnsiToUtf8(message), v->Caption(), MB_OK | MB_ICONERROR);
+    }
     void Close() override
     {
         if (TQelViewer *v = Window())

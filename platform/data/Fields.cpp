@@ -165,7 +165,13 @@ AnsiString TField::DisplayTextOf(TFieldType type, const TFieldValue &v)
         if (IsDateType(type))
             return type == ftTime ? FormatDateTime("tt", v.Float) : DateTimeToStr(v.Float);
         return FloatToStr(v.Float);
-    default: return v.Bytes;
+    default:
+        switch (type) {
+        case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftParadoxOle: case ftDBaseOle:
+        case ftTypedBinary: case ftOraBlob:
+            return AnsiString(); // binary data has no text to show
+        default: return v.Bytes;
+        }
     }
 }
 

@@ -65,7 +65,8 @@ public:
     bool IsNull() const;
     AnsiString AsString() const;
     AnsiString DisplayText() const { return DisplayTextOf(FDataType, Value()); }
-    // The display text a field of `type` shows for `value` (a copy of Value taken earlier).
+    // The display text a field of `type` shows for `value` (a copy of Value taken earlier); a
+    // binary field (blob, graphic, bytes) shows none.
     static AnsiString DisplayTextOf(TFieldType type, const TFieldValue &value);
     // The current record's value as stored; valid until the data set moves.
     const TFieldValue &Value() const;

@@ -492,76 +492,83 @@ void TVynSubDataBand::AfterDataSkip()
 
 void TVynSubDataBand::DataStart()
 {
+    // What fails here (the data set's open or first record, the start handler, the filter of the
+    // first record) fails the run: the band would print without its data, as if it had none.
     DataEnd = false;
-    try {
-        if (OnDataStart) {
-            OnDataStart(this);
-            if (!DataEnd) {
-                if (!OnDataFilter || AcceptRecord())
-                    AfterDataSkip();
-                else
-                    DataSkip();
-            }
-            return;
-        }
-        TDataSet *set = DataSet();
-        if (!set) {
-            DataEnd = true;
-            return;
-        }
-        if (TVynPage *page = Page())
-            page->OpenDataSource(FDataSource);
-        if (DataRange == drSingleRecord) {
-            if (set->Eof())
-                DataEnd = true;
-            else if (OnDataFilter)
-                DataEnd = !AcceptRecord();
-            if (!DataEnd)
+    if (OnDataStart) {
+        OnDataStart(this);
+        if (!DataEnd) {
+            if (!OnDataFilter || AcceptRecord())
                 AfterDataSkip();
-            return;
+            else
+                DataSkip();
         }
-        set->First();
+        return;
+    }
+    TDataSet *set = DataSet();
+    if (!set) {
+        DataEnd = true;
+        return;
+    }
+    if (TVynPage *page = Page()) {
+        page->OpenDataSource(FDataSource);
+        page->DataSourceManager().RaiseOpenFailure(FDataSource);
+    }
+    if (DataRange == drSingleRecord) {
         if (set->Eof())
             DataEnd = true;
-        else if (!OnDataFilter || AcceptRecord())
+        else if (OnDataFilter)
+            DataEnd = !AcceptRecord();
+        if (!DataEnd)
             AfterDataSkip();
-        else
-            DataSkip();
-    } catch (const std::exception &e) {
-        VynHandleException(e);
-        DataEnd = true;
+        return;
     }
+    set->First();
+    if (set->Eof())
+        DataEnd = true;
+    else if (!OnDataFilter || AcceptRecord())
+        AfterDataSkip();
+    else
+        DataSkip();
 }
 
 void TVynSubDataBand::DataSkip()
 {
-    try {
-        if (OnDataSkip) {
-            OnDataSkip(this);
-            if (OnDataFilter)
-                while (!DataEnd && !AcceptRecord())
-                    OnDataSkip(this);
-            if (!DataEnd)
-                AfterDataSkip();
-        } else if (TDataSet *set = DataSet()) {
-            if (DataRange == drSingleRecord) {
-                DataEnd = true;
-            } else {
-                set->Next();
-                if (OnDataFilter)
-                    while (!set->Eof() && !AcceptRecord())
-                        set->Next();
-                if (set->Eof())
-                    DataEnd = true;
-                else
-                    AfterDataSkip();
-            }
-        } else {
-            DataEnd = true;
+    // A move that fails (the skip handler or the data set raising) fails the run: going on would
+    // print the same record again, ending would drop the rest unsaid. A filter that raises is
+    // reported, and the walk goes on with the record reached.
+    bool filterFailed = false;
+    auto accepted = [&] {
+        try {
+            return AcceptRecord();
+        } catch (const std::exception &e) {
+            VynHandleException(e);
+            filterFailed = true;
+            return true;
         }
-    } catch (const std::exception &e) {
-        VynHandleException(e);
-        DataEnd = true; // a data set that fails to move has no further record
+    };
+    if (OnDataSkip) {
+        OnDataSkip(this);
+        if (OnDataFilter)
+            while (!DataEnd && !accepted())
+                OnDataSkip(this);
+        if (!DataEnd && !filterFailed)
+            AfterDataSkip();
+    } else if (TDataSet *set = DataSet()) {
+        if (DataRange == drSingleRecord) {
+            DataEnd = true;
+        } else {
+            set->Next();
+            if (OnDataFilter)
+                while (!set->Eof() && !accepted())
+                    set->Next();
+            if (set->Eof())
+                DataEnd = true;
+            else if (!filterFailed)
+                AfterDataSkip();
+        }
+    } else {
+        DataEnd = true;
     }
     VynProcessMessages();
 }

@@ -1,5 +1,7 @@
 #include "report/engine/VynControl.h"
 
+#include "report/engine/VynUtil.h"
+
 #include <algorithm>
 
 namespace qel
@@ -40,7 +42,7 @@ void TVynControl::SetParent(TVynControl *parent)
         return;
     for (TVynControl *p = parent; p; p = p->FParent)
         if (p == this)
-            throw EComponentError("Control '" + Name() + "' cannot be its own parent");
+            throw EComponentError(ComponentTitle("Control", *this) + " cannot be its own parent");
     TVynControl *old = FParent;
     if (old) {
         auto &list = old->FControls;

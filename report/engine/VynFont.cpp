@@ -52,9 +52,9 @@ void TVynFontProperty::SetColor(int v)
     Font.SetColor(static_cast<TColor>(v));
     Stored = true;
 }
-void TVynFontProperty::SetCharset(int v)
+void TVynFontProperty::SetCharset(TFontCharset v)
 {
-    Font.SetCharset(static_cast<TFontCharset>(v));
+    Font.SetCharset(v);
     Stored = true;
 }
 void TVynFontProperty::SetStyle(uint64_t v)

@@ -30,8 +30,9 @@ public:
     void SetHeight(int v);
     int Color() const { return static_cast<int>(Font.Color()); }
     void SetColor(int v);
-    int Charset() const { return Font.Charset(); }
-    void SetCharset(int v);
+    // Of the font's own type: a stored value beyond 0 to 255 is refused, not wrapped.
+    TFontCharset Charset() const { return Font.Charset(); }
+    void SetCharset(TFontCharset v);
     uint64_t Style() const { return Font.Style().Bits(); }
     void SetStyle(uint64_t v);
 };

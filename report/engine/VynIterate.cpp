@@ -42,43 +42,40 @@ void TVynPage::AfterDataSkip()
 
 void TVynPage::DataStart()
 {
+    // What fails here (no data source, the data set's open or first record, the start handler,
+    // the filter of the first record) fails the run: a report without its data is not the report.
     RecordsDone = 0;
     RecordCount = 0;
     DataEnd = false;
-    try {
-        TDataSet *set = DataSet();
-        if (DataRange == drAllRecords && !set && !OnDataStart) {
-            DataEnd = true;
-            throw Exception(LoadStr(56400));
-        }
-        if (OnDataStart)
-            OnDataStart(this);
-        if (set && !OnDataStart) {
-            OpenDataSource(FDataSource);
-            FDataSourceManager.RaiseOpenFailure(FDataSource);
-            if (DataRange == drAllRecords) {
-                if (!NoRecordCount)
-                    RecordCount = RecordCountOf(set);
-                set->First();
-                if (set->Eof())
-                    DataEnd = true;
-            }
-        }
-        if (DataRange == drSingleRecord && (set || OnDataStart)) {
-            RecordsDone = 1;
-            RecordCount = 1;
-            DataEnd = DataEnd || !AcceptRecord();
-            if (!DataEnd)
-                AfterDataSkip();
-        } else if (!DataEnd) {
-            if (AcceptRecord())
-                AfterDataSkip();
-            else
-                DataNext();
-        }
-    } catch (const std::exception &e) {
-        VynHandleException(e);
+    TDataSet *set = DataSet();
+    if (DataRange == drAllRecords && !set && !OnDataStart) {
         DataEnd = true;
+        throw Exception(LoadStr(56400));
+    }
+    if (OnDataStart)
+        OnDataStart(this);
+    if (set && !OnDataStart) {
+        OpenDataSource(FDataSource);
+        FDataSourceManager.RaiseOpenFailure(FDataSource);
+        if (DataRange == drAllRecords) {
+            if (!NoRecordCount)
+                RecordCount = RecordCountOf(set);
+            set->First();
+            if (set->Eof())
+                DataEnd = true;
+        }
+    }
+    if (DataRange == drSingleRecord && (set || OnDataStart)) {
+        RecordsDone = 1;
+        RecordCount = 1;
+        DataEnd = DataEnd || !AcceptRecord();
+        if (!DataEnd)
+            AfterDataSkip();
+    } else if (!DataEnd) {
+        if (AcceptRecord())
+            AfterDataSkip();
+        else
+            DataNext();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "report/engine/VynCtrl.h"
 #include "report/engine/VynRep.h"
 #include "report/engine/VynRtf.h"
+#include "report/engine/VynUtil.h"
 #include "report/engine/VynVars.h"
 #include "report/format/QelCanvas.h"
 #include "report/format/QelOutput.h"
@@ -364,7 +365,7 @@ constexpr int64_t MinCoordinate = -32768, MaxCoordinate = 32767;
 void CheckLength(const TComponent &c, const char *kind, const char *property, int64_t v)
 {
     if (v < MinCoordinate || v > MaxCoordinate)
-        throw EVynLayoutError(AnsiString(kind) + " '" + c.Name() + "': " + property + " " + std::to_string(v) +
+        throw EVynLayoutError(ComponentTitle(kind, c) + ": " + property + " " + std::to_string(v) +
                               " is beyond the coordinates a report holds (-32768 to 32767)");
 }
 } // namespace
@@ -439,7 +440,7 @@ void TVynPage::PrintBand(TVynBand *band)
         // A part that leaves page, position and labels as they were would repeat for ever.
         if (!band->Finished && PageIndex == page && Y == top && LabelProgress(band) == progress) {
             if (++idleParts > 2)
-                throw EVynLayoutError("Band '" + band->Name() + "' does not fit on an empty page");
+                throw EVynLayoutError(ComponentTitle("Band", *band) + " does not fit on an empty page");
         } else {
             idleParts = 0;
         }
@@ -677,7 +678,7 @@ void TVynPage::ReprintBand(TVynBand *band)
                 const int top = Y;
                 Y += band->PrintStretch(*this, std::max(0, PageBottom() - (Y + ReservedFooter())));
                 if (Y == top && !band->Finished && ++guard > 2)
-                    throw EVynLayoutError("Band '" + band->Name() + "' does not fit on an empty page");
+                    throw EVynLayoutError(ComponentTitle("Band", *band) + " does not fit on an empty page");
             }
         }
         LeaveLevel(band->Updatelevel());

@@ -8,6 +8,7 @@
 #include "report/engine/VynVars.h"
 #include "report/format/QelMessagePump.h"
 #include "report/format/QelOutput.h"
+#include "report/format/QelOutputHooks.h"
 #include "report/format/QelPrinterInfo.h"
 #include "report/format/QelQelFile.h"
 
@@ -133,16 +134,38 @@ void TVynReport::Run()
                 VynProcessMessages();
         }
     } catch (...) {
-        FailRun();
+        FailRun(std::current_exception());
         throw;
     }
 }
 
-void TVynReport::FailRun() noexcept
+namespace
+{
+AnsiString MessageOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+}
+} // namespace
+
+void TVynReport::FailRun(const std::exception_ptr &failure) noexcept
 {
     // A run that failed leaves nothing that looks complete: the output is aborted as a cancelled
-    // run's is (no file, no document), then the run ends.
+    // run's is (no file, no document), a viewer window tells why and closes, then the run ends.
     Cancelled = true;
+    if (Page && Page->Viewer) {
+        try {
+            Page->Viewer->SetAbortHandler(nullptr);
+            Page->Viewer->SetGenerating(false);
+            Page->Viewer->ShowFailure(MessageOf(failure));
+        } catch (...) {
+        }
+    }
     if (Output && Page) {
         try {
             FinishCancelledPass();
@@ -158,6 +181,9 @@ bool TVynReport::StartReport()
         return false;
     bool answer = true;
     Running = true;
+    // What the destination dialog (or an override of PromptPrint) throws reaches the caller of
+    // Run; the run's own refusals (no page, no printable area, ...) go to the reporter.
+    std::exception_ptr promptFailure;
     try {
         if (FPages.empty())
             for (TVynControl *c : Controls())
@@ -181,8 +207,14 @@ bool TVynReport::StartReport()
         }
         RefreshPrinter();
         Page->PageSetup().ApplyToPrinter();
-        if (Prompt)
-            answer = PromptPrint(Page);
+        if (Prompt) {
+            try {
+                answer = PromptPrint(Page);
+            } catch (...) {
+                promptFailure = std::current_exception();
+                throw;
+            }
+        }
         TVynPageSetup &setup = Page->PageSetup();
         const bool custom = setup.Size() == zqCustom;
         const double height = setup.Height(), width = setup.Width();
@@ -203,10 +235,18 @@ bool TVynReport::StartReport()
             Passes = 1;
         if (!answer)
             EndReport();
-    } catch (const std::exception &e) {
-        VynHandleException(e);
+    } catch (...) {
         answer = false;
         EndReport();
+        if (promptFailure)
+            std::rethrow_exception(promptFailure);
+        try {
+            throw;
+        } catch (const std::exception &e) {
+            VynHandleException(e);
+        } catch (...) {
+            VynHandleUnknownException();
+        }
     }
     return answer;
 }

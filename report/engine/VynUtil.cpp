@@ -110,4 +110,11 @@ bool SetUniqueName(TComponent &component, const AnsiString &base, bool stripPref
             return true;
 }
 
+AnsiString ComponentTitle(const char *kind, const TComponent &component)
+{
+    if (component.Name().empty())
+        return AnsiString(kind) + " (unnamed " + component.ClassName() + ")";
+    return AnsiString(kind) + " '" + component.Name() + "'";
+}
+
 } // namespace qel

@@ -35,5 +35,8 @@ AnsiString MakeIdentifier(const AnsiString &base, bool stripPrefix);
 // False for a blank or invalid name and for a name the owner refuses (taken); other errors pass.
 bool TrySetName(TComponent &component, const AnsiString &name);
 bool SetUniqueName(TComponent &component, const AnsiString &base, bool stripPrefix);
+// How a message names a component: kind and name ("Label 'Total'"), or kind and class when it
+// has no name ("Label (unnamed TVynTextLabel)").
+AnsiString ComponentTitle(const char *kind, const TComponent &component);
 
 } // namespace qel

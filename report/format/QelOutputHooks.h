@@ -86,7 +86,9 @@ public:
     // What the viewer's Stop command, and closing it while the report is generated, call to stop
     // the run; an empty handler removes it (nothing can be stopped then).
     virtual void SetAbortHandler(std::function<void()>) {}
-    // Closes the window (a cancelled run leaves nothing to show).
+    // The run failed: tells the user why (text in the ANSI code page) before the window closes.
+    virtual void ShowFailure(const AnsiString &) {}
+    // Closes the window (a cancelled or failed run leaves nothing to show).
     virtual void Close() {}
 };
 

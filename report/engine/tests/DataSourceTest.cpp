@@ -39,7 +39,7 @@ struct Sources : ::testing::Test {
         sqlite3_exec(db,
                      "CREATE TABLE fish(\"Species No\" FLOAT, Category VARCHAR(15), Notes MEMO, Count INTEGER,"
                      " Flag BOOLEAN, Born DATE, Pic GRAPHIC);"
-                     "INSERT INTO fish VALUES(90020, 'Shark', 'one' || char(10) || 'two', 3, 1, '2026-03-07', x'0102');"
+                     "INSERT INTO fish VALUES(90020, 'Shark', 'one' || char(10) || 'two', 3, 1, '2026-03-07', x'010002');"
                      "INSERT INTO fish VALUES(NULL, NULL, NULL, NULL, NULL, NULL, NULL);",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);
@@ -110,9 +110,9 @@ TEST_F(Sources, MissingTableFailsQuietlyAndLeavesNothingOpen)
     EXPECT_TRUE(m.Entries().empty());
 }
 
-TEST_F(Sources, AFailedOpenIsReportedWithItsRealCause)
+TEST_F(Sources, AFailedOpenRaisesItsRealCause)
 {
-    // The table and the database are missing: the page's data start reports why the data set
+    // The table and the database are missing: the page's data start raises why the data set
     // did not open (naming the table and where it was looked for), not a later move in it.
     for (const char *tableName : {"nothing", "fish"}) {
         SCOPED_TRACE(tableName);
@@ -122,18 +122,18 @@ TEST_F(Sources, AFailedOpenIsReportedWithItsRealCause)
         auto *ms = form.Create<TDataSource>();
         ms->SetDataSet(missing);
         page->SetDataSource(ms);
-        std::vector<std::string> reported;
-        TVynExceptionReporter previous =
-            SetVynExceptionReporter([&](const std::string &m) { reported.push_back(m); });
-        page->DataStart();
-        SetVynExceptionReporter(previous);
-        EXPECT_TRUE(page->DataEnd);
-        ASSERT_EQ(reported.size(), 1u);
-        EXPECT_NE(reported[0].find(tableName), std::string::npos) << reported[0];
-        EXPECT_NE(reported[0].find(folder), std::string::npos) << reported[0];
-        EXPECT_EQ(reported[0].find("closed dataset"), std::string::npos) << reported[0];
+        std::string raised;
+        try {
+            page->DataStart();
+            ADD_FAILURE() << "no failure";
+        } catch (const EDatabaseError &e) {
+            raised = e.Message();
+        }
+        EXPECT_NE(raised.find(tableName), std::string::npos) << raised;
+        EXPECT_NE(raised.find(folder), std::string::npos) << raised;
+        EXPECT_EQ(raised.find("closed dataset"), std::string::npos) << raised;
         ASSERT_EQ(page->DataSourceManager().Entries().size(), 1u);
-        EXPECT_EQ(page->DataSourceManager().Entries()[0]->Error, reported[0]);
+        EXPECT_EQ(page->DataSourceManager().Entries()[0]->Error, raised);
         page->DataSourceManager().CloseAll();
         page->SetDataSource(nullptr);
     }
@@ -212,7 +212,7 @@ TEST_F(Sources, FieldVariablesReadEveryType)
     pic->Initialize();
     pic->UpdateState = 0;
     EXPECT_EQ(pic->DataType(), dtGraphic);
-    EXPECT_EQ(pic->GetAsStream().Size(), 2);
+    EXPECT_EQ(pic->GetAsStream().Size(), 3);
     EXPECT_THROW(pic->GetAsString(), EConvertError);
     page->DataSourceManager().CloseAll();
 }
@@ -288,8 +288,8 @@ TEST_F(Sources, DisplayTextIsTheFieldsTextAtTheLastUpdate)
     // since, or an update that found a null, leaves it as it was.
     struct Case {
         const char *field, *text;
-    } cases[] = {{"Species No", "90020"}, {"Category", "Shark"}, {"Notes", "one\ntwo"},
-                 {"Count", "3"},          {"Flag", "True"},       {"Born", "2026/3/7"}};
+    } cases[] = {{"Species No", "90020"}, {"Category", "Shark"}, {"Notes", "one\ntwo"}, {"Count", "3"},
+                 {"Flag", "True"},          {"Born", "2026/3/7"}, {"Pic", ""}}; // a picture's bytes are no text
     for (const auto &c : cases) {
         auto *v = form.Create<TVynDBVar>();
         v->SetParent(page);

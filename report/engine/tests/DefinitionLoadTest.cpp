@@ -271,7 +271,7 @@ TEST(DefinitionLoad, ParentColorTakesTheParentsColour)
 }
 
 // Stored integers beyond their property's type are refused with their line, published and
-// custom properties alike (Copies = 4294967297 used to read as 1).
+// custom properties alike (Copies = 4294967297 used to read as 1, Font.Charset = 256 as 0).
 TEST(DefinitionLoad, IntegersBeyondTheirTypeAreRefusedWithTheLine)
 {
     test::InstallFakePrinters();
@@ -285,6 +285,8 @@ TEST(DefinitionLoad, IntegersBeyondTheirTypeAreRefusedWithTheLine)
         {"    PixelsPerInch = 4294967392\n", "", "Line 3: error reading PixelsPerInch: " + range},
         {"", "      Order = -2147483649\n", "Line 4: error reading Order: " + range},
         {"", "      Color = -$8000000000000000\n", "Line 4: error reading Color: " + range},
+        {"", "      Font.Charset = 256\n", "Line 4: error reading Charset: Value must be between 0 and 255"},
+        {"", "      Font.Charset = -1\n", "Line 4: error reading Charset: Value must be between 0 and 255"},
     };
     for (const Case &c : cases) {
         try {

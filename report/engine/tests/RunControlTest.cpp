@@ -4,6 +4,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "report/engine/VynApp.h"
+#include "report/engine/VynDialogHooks.h"
 #include "report/format/QelMessagePump.h"
 #include "report/format/tests/TestPrinters.h"
 
@@ -50,6 +51,7 @@ protected:
         PreviewHook = nullptr;
         PromptHook = nullptr;
         StatusHook = nullptr;
+        SetVynDialogs({});
     }
     std::vector<std::string> Reports;
 };
@@ -361,6 +363,8 @@ TEST_F(RunControl, GeometryBeyondAReportsCoordinatesIsRefused)
          "Band 'Detail': Height 2147483647 is beyond the coordinates a report holds (-32768 to 32767)"},
         {"label top", [](TTestReport &r) { r.NewText(r.Detail, "x", 0, 2147483600)->SetName("Far"); },
          "Label 'Far': Top 2147483600 is beyond the coordinates a report holds (-32768 to 32767)"},
+        {"unnamed label: named by its class", [](TTestReport &r) { r.NewText(r.Detail, "x", 0, 40000); },
+         "Label (unnamed TVynTextLabel): Top 40000 is beyond the coordinates a report holds (-32768 to 32767)"},
         {"label border margin",
          [](TTestReport &r) {
              auto *l = r.NewText(r.Detail, "x");
@@ -411,4 +415,72 @@ TEST_F(RunControl, GeometryBeyondAReportsCoordinatesIsRefused)
         EXPECT_FALSE(std::filesystem::exists(folder + "g.qel"));
         EXPECT_FALSE(r.Report->Running);
     }
+}
+
+// Whatever a hook or a dialog of the run throws, a standard exception or a value of its own, the
+// run ends: Running cleared, the pages recorded so far freed, the throw passed to the caller of
+// Run; the next run goes as if nothing had happened.
+TEST_F(RunControl, EveryThrowOutOfAHookEndsTheRunAndReachesTheCaller)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TTestReport &, std::function<void()> fail)> arrange;
+    } cases[] = {
+        {"destination dialog",
+         [](TTestReport &r, std::function<void()> fail) {
+             r.Report->Prompt = true;
+             SetVynDialogs({[fail](TVynPageSetup &) {
+                                fail();
+                                return true;
+                            },
+                            nullptr});
+         }},
+        {"status hook",
+         [](TTestReport &r, std::function<void()> fail) {
+             r.Report->SuppressStatus = false;
+             StatusHook = [fail](TVynPage *) { fail(); };
+         }},
+        {"status window",
+         [](TTestReport &r, std::function<void()> fail) {
+             r.Report->SuppressStatus = false;
+             SetVynDialogs({nullptr, [fail](TVynStatusSource &) { fail(); }});
+         }},
+        {"preview hook",
+         [](TTestReport &r, std::function<void()> fail) {
+             r.Page->PageSetup().Destination = destScreen;
+             PreviewHook = [fail](TVynPage *) { fail(); };
+         }},
+    };
+    for (const Case &c : cases)
+        for (bool standard : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (standard ? ", standard" : ", a value of its own"));
+            std::string folder = FreshFolder("hookthrows");
+            MakeDatabase(folder, "items", Amounts(3));
+            TTestReport r(folder, "items");
+            r.Page->QelFileName = folder + "out.qel";
+            c.arrange(r, [standard] {
+                if (standard)
+                    throw Exception("hook failed");
+                throw 42;
+            });
+            std::string raised;
+            try {
+                r.Report->Run();
+            } catch (const std::exception &e) {
+                raised = e.what();
+            } catch (int v) {
+                raised = std::to_string(v);
+            }
+            EXPECT_EQ(raised, standard ? "hook failed" : "42");
+            EXPECT_FALSE(r.Report->Running);
+            EXPECT_EQ(r.Report->Output, nullptr);
+            EXPECT_EQ(r.Page->TakePreviewDocument(), nullptr);
+            EXPECT_FALSE(std::filesystem::exists(folder + "out.qel"));
+            SetVynDialogs({});
+            StatusHook = nullptr;
+            PreviewHook = nullptr;
+            r.Page->PageSetup().Destination = destFile;
+            r.Report->Run();
+            EXPECT_TRUE(std::filesystem::exists(folder + "out.qel"));
+        }
 }

@@ -32,9 +32,9 @@ protected:
         InstallViewerHooks();
         OnViewerCreate = [this](TQelViewer &v) { Token = v.Token(); };
         std::ostringstream sql;
-        sql << "CREATE TABLE items(amount FLOAT);";
+        sql << "CREATE TABLE items(amount FLOAT, pic GRAPHIC);";
         for (int i = 1; i <= 12; ++i)
-            sql << "INSERT INTO items VALUES(" << i << ");";
+            sql << "INSERT INTO items VALUES(" << i << ", x'0001');";
         const std::string folder = FreshFolder("screen");
         MakeDatabase(folder, "items", sql.str());
         R = std::make_unique<TTestReport>(folder, "items");
@@ -119,14 +119,31 @@ TEST_F(ScreenViewerTest, ACancelledRunClosesTheWindow)
     EXPECT_EQ(Viewer(), nullptr);
 }
 
-// A drawing that cannot be recorded (outside the report file's coordinates) fails the report
-// footer at the end of the pass.
-TEST_F(ScreenViewerTest, AFailureAtThePassEndLeavesTheWindowNothingFreed)
+// A graphic field cannot print on one line: the report footer fails at the end of the pass,
+// with every record shown in the open window. The window tells why and closes; the failure
+// reaches the caller of Run; what the window showed stays drawable until it has gone.
+TEST_F(ScreenViewerTest, AFailureAtThePassEndIsShownAndLeavesTheWindowNothingFreed)
 {
     R->Foot->Visible = true;
-    R->NewText(R->Foot, "far away", 70000, 0);
-    EXPECT_THROW(R->Report->Run(), std::exception);
+    R->NewVarLabel(R->Foot, R->NewField("Pic", "pic", R->Foot->Updatelevel()));
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    TScriptedDialogs &dialogs = *scripted;
+    TDialogServiceScope scope(std::move(scripted));
+    dialogs.QueueMessage(IDOK);
+    bool openAtTheEnd = false;
+    R->Foot->OnBeforePrint = [&](TVynBand *) { openAtTheEnd = Viewer() && Viewer()->Generating(); };
+    try {
+        R->Report->Run();
+        ADD_FAILURE() << "the run reported no failure";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "I am not allowing blob or graphic value AsString.");
+    }
+    EXPECT_TRUE(openAtTheEnd);
+    EXPECT_EQ(Details, 12);
     EXPECT_FALSE(R->Report->Running);
+    EXPECT_TRUE(dialogs.Done());
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Calls()[0].Text, "I am not allowing blob or graphic value AsString.");
     PaintWhatIsShown();
     Application().ProcessMessages();
     EXPECT_EQ(Viewer(), nullptr);

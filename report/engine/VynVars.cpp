@@ -2,6 +2,7 @@
 
 #include "platform/classes/Filer.h"
 #include "platform/data/Ado.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringTable.h"
 #include "report/engine/VynPage.h"
 #include "report/engine/VynPageSetup.h"
@@ -536,6 +537,15 @@ double TVynTotalvar::SavedTotal(int level) const
     return InSlot(level) ? FSavedTotals[static_cast<size_t>(level)]->Calc().Sum : 0;
 }
 
+bool TVynTotalvar::IntegerTotal(int level, int64_t &sum) const
+{
+    if (!InSlot(level))
+        return false;
+    const TVynCalc &calc = FTotals[static_cast<size_t>(level)]->Calc();
+    sum = calc.IntegerSum;
+    return calc.Integral && calc.Count > 0;
+}
+
 void TVynTotalvar::BuildLists()
 {
     TVynPage *page = Page();
@@ -599,6 +609,8 @@ void TVynTotalvar::Update()
         return;
     UpdateState = 1;
     double amount = 0;
+    int64_t whole = 0; // an integer source's value, summed exactly
+    bool integer = false;
     bool null = false;
     if (TVynVar *src = FVariable) {
         if ((ComponentState() & csDesigning) && !src->Initialized)
@@ -607,8 +619,13 @@ void TVynTotalvar::Update()
             amount = 0;
         } else {
             TVynDataType t = src->DataType();
-            if (t == dtFloat || t == dtInteger)
+            if (t == dtInteger) {
+                whole = src->GetAsLargeInt();
+                amount = static_cast<double>(whole);
+                integer = true;
+            } else if (t == dtFloat) {
                 amount = src->GetAsFloat();
+            }
             else if (t == dtBoolean)
                 amount = src->GetAsBoolean() ? 1.0 : 0.0;
             null = src->IsNull();
@@ -620,7 +637,10 @@ void TVynTotalvar::Update()
         bool header = page && static_cast<size_t>(i) < page->Levels().size() && page->Levels()[static_cast<size_t>(i)]->IsHeader;
         if (header || (IgnoreNulls && null))
             continue;
-        FTotals[static_cast<size_t>(i)]->SetValue(amount);
+        if (!integer)
+            FTotals[static_cast<size_t>(i)]->SetValue(amount);
+        else if (!FTotals[static_cast<size_t>(i)]->AddInteger(whole))
+            throw EIntOverflow("Total '" + Name() + "' leaves the 64-bit integer range");
     }
     UpdateState = 2;
 }

@@ -10,6 +10,17 @@
 namespace qel
 {
 
+namespace
+{
+std::string NameKey(const AnsiString &name)
+{
+    std::string key(name);
+    for (char &c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+} // namespace
+
 TComponent::~TComponent()
 {
     // Those that asked to hear of this component's end hear of it first, and forget it.
@@ -21,6 +32,8 @@ TComponent::~TComponent()
         c->Notification(this, opRemove);
     }
     // Children go first, the last created first, each while this owner still exists.
+    FNames.clear();
+    FNamesShared = true; // the list alone, while it empties
     while (!FComponents.empty()) {
         std::unique_ptr<TComponent> child = std::move(FComponents.back());
         FComponents.pop_back();
@@ -34,8 +47,24 @@ void TComponent::Free(TComponent *child)
                            [child](const auto &c) { return c.get() == child; });
     if (it == FComponents.end())
         return;
+    Forget(child);
     std::unique_ptr<TComponent> owned = std::move(*it);
     FComponents.erase(it);
+}
+
+void TComponent::Adopt(TComponent *child)
+{
+    child->FOwned = true;
+    if (!child->FName.empty() && !FNames.emplace(NameKey(child->FName), child).second)
+        FNamesShared = true;
+}
+
+void TComponent::Forget(TComponent *child)
+{
+    child->FOwned = false;
+    auto it = FNames.find(NameKey(child->FName));
+    if (it != FNames.end() && it->second == child)
+        FNames.erase(it);
 }
 
 TComponent *TComponent::Components(int index) const
@@ -47,6 +76,12 @@ TComponent *TComponent::Components(int index) const
 
 TComponent *TComponent::FindComponent(const AnsiString &name) const
 {
+    if (name.empty())
+        return nullptr;
+    if (!FNamesShared) {
+        auto it = FNames.find(NameKey(name));
+        return it == FNames.end() ? nullptr : it->second;
+    }
     for (const auto &c : FComponents)
         if (!name.empty() && c->Name().size() == name.size() &&
             std::equal(name.begin(), name.end(), c->Name().begin(),
@@ -96,13 +131,19 @@ void TComponent::SetName(const AnsiString &name)
         if (other && other != this)
             throw EComponentError("A component named " + name + " already exists");
     }
+    const bool listed = FOwner && FOwned;
+    if (listed)
+        FOwner->Forget(this);
     FName = name;
+    if (listed)
+        FOwner->Adopt(this);
 }
 
 TComponent *TComponent::InsertComponent(std::unique_ptr<TComponent> child)
 {
     TComponent *raw = child.get();
     FComponents.push_back(std::move(child));
+    Adopt(raw);
     return raw;
 }
 

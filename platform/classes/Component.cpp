@@ -6,12 +6,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace qel
 {
 
 namespace
 {
+// Removes the one entry of `item` (the lists hold each once); components mostly go in the
+// reverse order they came, so the search starts at the end.
+void EraseOne(std::vector<TComponent *> &list, const TComponent *item)
+{
+    auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend())
+        list.erase(std::next(it).base());
+}
+
 std::string NameKey(const AnsiString &name)
 {
     std::string key(name);
@@ -27,8 +37,7 @@ TComponent::~TComponent()
     std::vector<TComponent *> notify = std::move(FFreeNotifies);
     FFreeNotifies.clear();
     for (TComponent *c : notify) {
-        auto &list = c->FFreeNotifies;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        EraseOne(c->FFreeNotifies, this);
         c->Notification(this, opRemove);
     }
     // Children go first, the last created first, each while this owner still exists.
@@ -106,9 +115,8 @@ void TComponent::RemoveFreeNotification(TComponent *other)
 {
     if (!other)
         return;
-    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), other), FFreeNotifies.end());
-    other->FFreeNotifies.erase(std::remove(other->FFreeNotifies.begin(), other->FFreeNotifies.end(), this),
-                               other->FFreeNotifies.end());
+    EraseOne(FFreeNotifies, other);
+    EraseOne(other->FFreeNotifies, this);
 }
 
 bool IsValidIdent(const AnsiString &name)

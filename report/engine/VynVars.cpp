@@ -7,6 +7,8 @@
 #include "report/engine/VynPage.h"
 #include "report/engine/VynPageSetup.h"
 
+#include <algorithm>
+
 namespace qel
 {
 
@@ -361,19 +363,20 @@ void TVynDBVar::Update()
             break;
         case ftMemo: case ftWideString: {
             // As a data-aware memo shows the field: its lines, each ended by CR LF.
+            // CR LF, a lone CR and a lone LF each end a line; a break at the end adds no line.
+            // One pass into one buffer: a memo of megabytes is copied as few times as can be.
             v.Clear();
             const AnsiString text = f->AsString();
-            TMemoryStream &out = v.GetAsStream();
-            if (text.find_first_of("\r\n") == AnsiString::npos) { // one line (or none)
-                if (!text.empty()) {
-                    out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-                    out.WriteBuffer("\r\n", 2);
-                }
-            } else {
-                TStringList lines;
-                lines.SetText(text);
-                lines.SaveToStream(out);
+            AnsiString lines;
+            lines.reserve(text.size() + text.size() / 16 + 2);
+            for (size_t i = 0; i < text.size();) {
+                const size_t e = std::min(text.find_first_of("\r\n", i), text.size());
+                lines.append(text, i, e - i).append("\r\n");
+                i = e + 1;
+                if (e < text.size() && text[e] == '\r' && i < text.size() && text[i] == '\n')
+                    ++i;
             }
+            v.GetAsStream().WriteBuffer(lines.data(), static_cast<int64_t>(lines.size()));
             break;
         }
         default: v.Clear();

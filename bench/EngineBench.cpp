@@ -5,6 +5,12 @@
 // itself (the peak is reset before each run, so one process can run every size). A second case
 // lays the same report out twice (two passes, the first without recording), so that recording
 // and the file are split off the layout.
+//
+// Long texts and big definitions: one record whose memo of 1 and 4 MB runs over many pages
+// (pages per second; 4 MB should cost about four times 1 MB), and a definition of a chain of
+// 20,000 sub bands (each attached to the one before) or of 5,000 overlays, loaded from its text
+// and run (each well under a second).
+#include "platform/classes/Definition.h"
 #include "platform/data/Ado.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/tests/PeakMemory.h"
@@ -64,8 +70,23 @@ std::string Table(int rows)
     return name;
 }
 
+// The root of the reports built here, so that a definition can name its class.
+class TBenchForm : public TComponent
+{
+    QEL_CLASS_INFO()
+public:
+    using TComponent::TComponent;
+};
+
+const TClassInfo &TBenchForm::StaticClassInfo()
+{
+    static const TClassInfo info =
+        TClassBuilder<TBenchForm>("TBenchForm", &TComponent::StaticClassInfo()).Creatable().Build();
+    return info;
+}
+
 struct TBenchReport {
-    std::unique_ptr<TComponent> Form = std::make_unique<TComponent>();
+    std::unique_ptr<TComponent> Form = std::make_unique<TBenchForm>();
     TVynReport *Report;
     TVynGrouppage *Page;
 
@@ -190,8 +211,137 @@ void BM_GroupedReportTwoPass(benchmark::State &state)
     Run(state, false);
 }
 
+// One record with a memo of `bytes` bytes: lines of words, a paragraph every 40 lines or so.
+std::string MemoTable(int64_t bytes)
+{
+    const std::string name = "memo" + std::to_string(bytes);
+    const std::string file = Folder() + name + ".db";
+    if (std::filesystem::exists(file))
+        return name;
+    static const char *const words[] = {"report", "band", "page", "memo", "wrapped", "line", "of", "text",
+                                        "engine", "record", "field", "the", "a", "column", "total"};
+    std::string text;
+    text.reserve(static_cast<size_t>(bytes) + 16);
+    for (size_t w = 0; text.size() < static_cast<size_t>(bytes); ++w) {
+        text += words[(w * 7 + w / 13) % 15];
+        text += w % 400 == 399 ? "\r\n" : " ";
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, ("CREATE TABLE " + name + "(notes MEMO)").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, ("INSERT INTO " + name + " VALUES(?)").c_str(), -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return name;
+}
+
+void BM_LongMemo(benchmark::State &state)
+{
+    SetAnsiCodePage(950);
+    RegisterVynClasses();
+    const std::string table = MemoTable(state.range(0));
+    const std::string file = Folder() + "memo.qel";
+    int pages = 0;
+    qel::test::TPeakMemory peak;
+    for (auto _ : state) {
+        TBenchReport r(table, file);
+        r.Page->Detail->Stretch = true;
+        auto *notes = r.Field(r.Page->DataSource(), "notes", r.Page->Detail->Updatelevel());
+        auto *label = r.Form->Create<TVynvarlabel>();
+        label->SetVariable(notes);
+        label->Width = 600;
+        label->SetWrapText(true);
+        label->SetParent(r.Page->Detail);
+        r.Report->Run();
+        pages = r.Page->TotalPages;
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+    state.counters["peak_MiB"] = double(qel::test::TPeakMemory::Status("VmHWM:")) / 1048576.0;
+}
+
+// The text of the grouped report with `count` more bands: a chain of sub bands below the detail
+// (each attached to the one before) over one row, or overlays on every page over 100 rows.
+AnsiString AttachedDefinition(bool overlays, int count)
+{
+    RegisterClass(TBenchForm::StaticClassInfo());
+    TBenchReport r(Table(overlays ? 100 : 1), Folder() + "attached.qel");
+    r.Form->SetName("BenchForm");
+    std::vector<TComponent *> parts;
+    for (int i = 0; i < r.Form->ComponentCount(); ++i)
+        parts.push_back(r.Form->Components(i));
+    int n = 0;
+    for (TComponent *c : parts)
+        if (c->Name().empty())
+            c->SetName("Part" + std::to_string(++n));
+    TVynBand *to = r.Page->Detail;
+    for (int i = 0; i < count; ++i) {
+        if (overlays) {
+            auto *o = r.Form->Create<TVynOverlayBand>();
+            o->SetName("Overlay" + std::to_string(i));
+            o->Height = 4;
+            o->SetParent(r.Page);
+        } else {
+            auto *b = r.Form->Create<TVynSubBand>();
+            b->SetName("Sub" + std::to_string(i));
+            b->Height = 2;
+            b->SetAttachedTo(to);
+            b->SetParent(r.Page);
+            to = b;
+        }
+    }
+    return WriteComponentText(*r.Form);
+}
+
+void RunAttached(benchmark::State &state, bool overlays)
+{
+    SetAnsiCodePage(950);
+    RegisterVynClasses();
+    const AnsiString text = AttachedDefinition(overlays, static_cast<int>(state.range(0)));
+    int pages = 0;
+    for (auto _ : state) {
+        std::unique_ptr<TComponent> form = CreateFromDefinition(text);
+        TVynGrouppage *page = nullptr;
+        TVynReport *report = nullptr;
+        for (int i = 0; i < form->ComponentCount(); ++i) {
+            if (auto *p = dynamic_cast<TVynGrouppage *>(form->Components(i)))
+                page = p;
+            if (auto *rep = dynamic_cast<TVynReport *>(form->Components(i)))
+                report = rep;
+        }
+        if (!page || !report) {
+            state.SkipWithError("the definition lost its report");
+            return;
+        }
+        page->PageSetup().Destination = destFile;
+        page->QelFileName = Folder() + "attached.qel";
+        report->Prompt = false;
+        report->SuppressStatus = true;
+        report->Run();
+        pages = page->TotalPages;
+    }
+    state.counters["pages"] = pages;
+}
+
+void BM_SubBandChain(benchmark::State &state)
+{
+    RunAttached(state, false);
+}
+
+void BM_Overlays(benchmark::State &state)
+{
+    RunAttached(state, true);
+}
+
 } // namespace
 
+BENCHMARK(BM_LongMemo)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SubBandChain)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Overlays)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupedReportToFile)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupedReportToFile)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupedReportToFile)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,9 +6,30 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace qel
 {
+
+namespace
+{
+// Removes the one entry of `item` (the lists hold each once); components mostly go in the
+// reverse order they came, so the search starts at the end.
+void EraseOne(std::vector<TComponent *> &list, const TComponent *item)
+{
+    auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend())
+        list.erase(std::next(it).base());
+}
+
+std::string NameKey(const AnsiString &name)
+{
+    std::string key(name);
+    for (char &c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+} // namespace
 
 TComponent::~TComponent()
 {
@@ -16,11 +37,12 @@ TComponent::~TComponent()
     std::vector<TComponent *> notify = std::move(FFreeNotifies);
     FFreeNotifies.clear();
     for (TComponent *c : notify) {
-        auto &list = c->FFreeNotifies;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        EraseOne(c->FFreeNotifies, this);
         c->Notification(this, opRemove);
     }
     // Children go first, the last created first, each while this owner still exists.
+    FNames.clear();
+    FNamesShared = true; // the list alone, while it empties
     while (!FComponents.empty()) {
         std::unique_ptr<TComponent> child = std::move(FComponents.back());
         FComponents.pop_back();
@@ -34,8 +56,24 @@ void TComponent::Free(TComponent *child)
                            [child](const auto &c) { return c.get() == child; });
     if (it == FComponents.end())
         return;
+    Forget(child);
     std::unique_ptr<TComponent> owned = std::move(*it);
     FComponents.erase(it);
+}
+
+void TComponent::Adopt(TComponent *child)
+{
+    child->FOwned = true;
+    if (!child->FName.empty() && !FNames.emplace(NameKey(child->FName), child).second)
+        FNamesShared = true;
+}
+
+void TComponent::Forget(TComponent *child)
+{
+    child->FOwned = false;
+    auto it = FNames.find(NameKey(child->FName));
+    if (it != FNames.end() && it->second == child)
+        FNames.erase(it);
 }
 
 TComponent *TComponent::Components(int index) const
@@ -47,6 +85,12 @@ TComponent *TComponent::Components(int index) const
 
 TComponent *TComponent::FindComponent(const AnsiString &name) const
 {
+    if (name.empty())
+        return nullptr;
+    if (!FNamesShared) {
+        auto it = FNames.find(NameKey(name));
+        return it == FNames.end() ? nullptr : it->second;
+    }
     for (const auto &c : FComponents)
         if (!name.empty() && c->Name().size() == name.size() &&
             std::equal(name.begin(), name.end(), c->Name().begin(),
@@ -71,9 +115,8 @@ void TComponent::RemoveFreeNotification(TComponent *other)
 {
     if (!other)
         return;
-    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), other), FFreeNotifies.end());
-    other->FFreeNotifies.erase(std::remove(other->FFreeNotifies.begin(), other->FFreeNotifies.end(), this),
-                               other->FFreeNotifies.end());
+    EraseOne(FFreeNotifies, other);
+    EraseOne(other->FFreeNotifies, this);
 }
 
 bool IsValidIdent(const AnsiString &name)
@@ -96,13 +139,19 @@ void TComponent::SetName(const AnsiString &name)
         if (other && other != this)
             throw EComponentError("A component named " + name + " already exists");
     }
+    const bool listed = FOwner && FOwned;
+    if (listed)
+        FOwner->Forget(this);
     FName = name;
+    if (listed)
+        FOwner->Adopt(this);
 }
 
 TComponent *TComponent::InsertComponent(std::unique_ptr<TComponent> child)
 {
     TComponent *raw = child.get();
     FComponents.push_back(std::move(child));
+    Adopt(raw);
     return raw;
 }
 

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qel
@@ -64,6 +66,7 @@ public:
         auto child = std::make_unique<T>(this, std::forward<Args>(args)...);
         T *raw = child.get();
         FComponents.push_back(std::move(child));
+        Adopt(raw);
         return raw;
     }
     // Frees an owned component now. Does nothing for a component this one does not own.
@@ -105,11 +108,20 @@ public:
     virtual void Loaded();
 
 private:
+    void Adopt(TComponent *child); // a child just added to FComponents: indexed by its name
+    void Forget(TComponent *child); // a child leaving FComponents
+
     TComponent *FOwner;
     TComponentState FComponentState = 0;
     AnsiString FName;
     std::vector<std::unique_ptr<TComponent>> FComponents;
     std::vector<TComponent *> FFreeNotifies;
+    // The owned components by name (ASCII letters without case), so that finding one costs the
+    // same however many there are. SetName keeps names unique within an owner; should two
+    // children ever share a name (one taken in already named), FindComponent searches the list.
+    std::unordered_map<std::string, TComponent *> FNames;
+    bool FNamesShared = false;
+    bool FOwned = false; // in its owner's list (a component may name an owner that does not list it)
 };
 
 } // namespace qel

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -136,6 +137,13 @@ void ReadValue(sqlite3_stmt *st, int col, const TFieldDef &def, TFieldValue &v, 
             AssignText(v.Bytes, st, col);
             if (!TryStrToInt64(Trim(v.Bytes), v.Int))
                 refuse("integer value");
+        } else if (type == SQLITE_FLOAT) {
+            // A real number is an integer only when it is whole and within 64 bits (2^63 is
+            // the first double past them); anything else would change it.
+            const double d = sqlite3_column_double(st, col);
+            if (!(d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+                refuse("integer value");
+            v.Int = static_cast<int64_t>(d);
         } else {
             v.Int = sqlite3_column_int64(st, col);
         }

@@ -33,6 +33,7 @@ private:
 
 QEL_EXCEPTION(EAbort, Exception);           // silent: stops work without a message
 QEL_EXCEPTION(EConvertError, Exception);    // text or number conversion failed
+QEL_EXCEPTION(EIntOverflow, Exception);     // an integer result leaves its range
 QEL_EXCEPTION(EStreamError, Exception);     // base of stream failures
 QEL_EXCEPTION(EReadError, EStreamError);    // short read, corrupt data
 QEL_EXCEPTION(EWriteError, EStreamError);   // short write

@@ -42,6 +42,19 @@ TDecimal ToDecimal(double v)
     return d;
 }
 
+// Every digit of a 64-bit integer (the lowest has no positive counterpart: it is built unsigned).
+TDecimal ToDecimal(int64_t v)
+{
+    TDecimal d;
+    d.Negative = v < 0;
+    uint64_t u = d.Negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    if (u == 0)
+        return d;
+    d.Digits = std::to_string(u);
+    d.Exponent = static_cast<int>(d.Digits.size());
+    return d;
+}
+
 void StripTrailingZeros(TDecimal &d)
 {
     while (!d.Digits.empty() && d.Digits.back() == '0')
@@ -183,15 +196,14 @@ AnsiString CurrencyText(const AnsiString &number, bool negative, const TFormatSe
 
 } // namespace
 
-AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                       const TFormatSettings &fs)
+namespace
 {
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "INF";
+// The formats of FloatToStrF on a decimal value; `exact` (an integer's every digit) keeps all
+// integer digits where a float's would be rounded to `precision`.
+AnsiString DecimalToStrF(const TDecimal &d, TFloatFormat format, int precision, int digits, bool exact,
+                         const TFormatSettings &fs)
+{
     precision = std::clamp(precision, 1, 18);
-    TDecimal d = ToDecimal(value);
     switch (format) {
     case ffExponent:
         return Exponent(d, precision, digits, fs);
@@ -199,9 +211,11 @@ AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int dig
     case ffNumber:
     case ffCurrency: {
         TDecimal r = d;
-        RoundToDigits(r, precision);
-        if (r.Exponent > precision)
-            return General(d, precision, 0, fs);
+        if (!exact) {
+            RoundToDigits(r, precision);
+            if (r.Exponent > precision)
+                return General(d, precision, 0, fs);
+        }
         digits = std::clamp(digits, 0, 18);
         RoundToDecimals(r, digits);
         AnsiString s = IntegerPart(r, format == ffFixed ? 0 : fs.ThousandSeparator);
@@ -212,8 +226,25 @@ AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int dig
         return r.Negative ? "-" + s : s;
     }
     default:
-        return General(d, precision, digits, fs);
+        return General(d, exact ? std::max(precision, d.Exponent) : precision, digits, fs);
     }
+}
+} // namespace
+
+AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                       const TFormatSettings &fs)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    return DecimalToStrF(ToDecimal(value), format, precision, digits, false, fs);
+}
+
+AnsiString LargeIntToStrF(int64_t value, TFloatFormat format, int precision, int digits,
+                          const TFormatSettings &fs)
+{
+    return DecimalToStrF(ToDecimal(value), format, precision, digits, true, fs);
 }
 
 AnsiString FloatToStr(double value, const TFormatSettings &settings)
@@ -301,10 +332,9 @@ TPictureLayout Analyse(const AnsiString &s)
     return l;
 }
 
-AnsiString ApplySection(const AnsiString &s, double value, bool withSign, const TFormatSettings &fs)
+AnsiString ApplySection(const AnsiString &s, TDecimal d, bool withSign, const TFormatSettings &fs)
 {
     TPictureLayout l = Analyse(s);
-    TDecimal d = ToDecimal(value);
     int exponent = 0;
     if (l.Scientific) {
         int intPlaces = std::max(l.IntPlaces, 1);
@@ -314,7 +344,7 @@ AnsiString ApplySection(const AnsiString &s, double value, bool withSign, const 
             d.Exponent = intPlaces;
         }
     } else {
-        RoundToDigits(d, 18);
+        RoundToDigits(d, std::max(18, static_cast<int>(d.Digits.size()))); // a float's 18, an integer's all
         RoundToDecimals(d, l.FracPlaces);
     }
     // Integer digits as text (no leading zeros) and the fraction after trimming optional places.
@@ -390,32 +420,51 @@ AnsiString ApplySection(const AnsiString &s, double value, bool withSign, const 
 
 } // namespace
 
-AnsiString FormatFloat(const AnsiString &picture, double value, const TFormatSettings &fs)
+namespace
 {
-    if (std::isnan(value) || std::isinf(value) || picture.empty())
-        return FloatToStrF(value, ffGeneral, 15, 0, fs);
+// A number picture on a decimal value; `general` is the value in the general format, for the
+// pictures that fall back on it. A float of more than 18 integer digits has lost its lower
+// digits and takes the general format too (unless the section is scientific); an integer keeps
+// them all.
+template <class TGeneral>
+AnsiString FormatDecimal(const AnsiString &picture, TDecimal value, bool exact, TGeneral general,
+                         const TFormatSettings &fs)
+{
+    if (picture.empty())
+        return general();
     std::vector<AnsiString> sections = PictureSections(picture);
     auto present = [&](size_t i) { return i < sections.size() && !sections[i].empty(); };
     // An empty positive section means the general format; an empty negative or zero section
     // means the positive one.
     const AnsiString *section = &sections[0];
-    double shown = value;
     bool withSign = true;
-    if (value == 0 && present(2)) {
+    if (value.Digits.empty() && present(2)) {
         section = &sections[2];
         withSign = false;
-    } else if (value < 0 && present(1)) {
+    } else if (value.Negative && !value.Digits.empty() && present(1)) {
         section = &sections[1];
-        shown = -value;
+        value.Negative = false;
         withSign = false;
     }
     if (section->empty())
-        return FloatToStrF(value, ffGeneral, 15, 0, fs);
-    // More than 18 digits before the point take the general format too, unless the section is
-    // scientific.
-    if (!Analyse(*section).Scientific && ToDecimal(value).Exponent > 18)
-        return FloatToStrF(value, ffGeneral, 15, 0, fs);
-    return ApplySection(*section, shown, withSign, fs);
+        return general();
+    if (!exact && !Analyse(*section).Scientific && value.Exponent > 18)
+        return general();
+    return ApplySection(*section, value, withSign, fs);
+}
+} // namespace
+
+AnsiString FormatFloat(const AnsiString &picture, double value, const TFormatSettings &fs)
+{
+    auto general = [&] { return FloatToStrF(value, ffGeneral, 15, 0, fs); };
+    if (std::isnan(value) || std::isinf(value))
+        return general();
+    return FormatDecimal(picture, ToDecimal(value), false, general, fs);
+}
+
+AnsiString FormatLargeInt(const AnsiString &picture, int64_t value, const TFormatSettings &fs)
+{
+    return FormatDecimal(picture, ToDecimal(value), true, [&] { return LargeIntToStrF(value, ffGeneral, 15, 0, fs); }, fs);
 }
 
 //----- integers and text

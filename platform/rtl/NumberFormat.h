@@ -12,6 +12,10 @@
 // than 18 integer digits (with a picture that is not scientific) take the general format with 15
 // digits; an empty negative or zero section takes the positive one.
 //
+// LargeIntToStrF and FormatLargeInt: the same formats of a 64-bit integer from its own digits:
+// every integer digit is kept (the general format and pictures never round an integer; only
+// the exponent format keeps `precision` significant digits).
+//
 // The conversions from text raise EConvertError with the library's message; the Try forms answer
 // false instead. Settings default to those of the active ANSI code page.
 #pragma once
@@ -28,9 +32,13 @@ enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 AnsiString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                        const TFormatSettings &settings = FormatSettings());
+AnsiString LargeIntToStrF(int64_t value, TFloatFormat format, int precision, int digits,
+                          const TFormatSettings &settings = FormatSettings());
 AnsiString FloatToStr(double value, const TFormatSettings &settings = FormatSettings());
 AnsiString FormatFloat(const AnsiString &picture, double value,
                        const TFormatSettings &settings = FormatSettings());
+AnsiString FormatLargeInt(const AnsiString &picture, int64_t value,
+                          const TFormatSettings &settings = FormatSettings());
 
 AnsiString IntToStr(int64_t value);
 // Decimal integer with optional sign and leading blanks, or '$' / "0x" hexadecimal.

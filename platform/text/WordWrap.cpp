@@ -31,7 +31,7 @@ class TWrapper
 {
 public:
     TWrapper(TDeviceContext &dc, ByteView text, const TWrapOptions &o)
-        : FDC(dc), FText(text), FOptions(o), FAdvance(text.size(), 0)
+        : FDC(dc), FText(text), FOptions(o)
     {
         FCodePage = o.CodePage;
         if (FCodePage == 0) {
@@ -51,7 +51,10 @@ private:
     TWrapOptions FOptions;
     int FCodePage = 0;
     int FBlankWidth = -1;
-    std::vector<int> FAdvance; // per byte: the character's advance on its first byte, else 0
+    // Per byte of the paragraph being wrapped (from FParagraph): the character's advance on its
+    // first byte, else 0. One paragraph at a time keeps it small however long the text.
+    std::vector<int> FAdvance;
+    size_t FParagraph = 0;
     std::vector<TWrappedLine> FLines;
 };
 
@@ -77,7 +80,7 @@ void TWrapper::Measure(size_t start, size_t end)
             FDC.GetTextExtentPoint32(piece.substr(i, n), one);
             after = previous + one.cx;
         }
-        FAdvance[start + i] = std::max(0, after - previous);
+        FAdvance[start + i - FParagraph] = std::max(0, after - previous);
         previous = after;
         i += n;
     }
@@ -93,6 +96,8 @@ int64_t TWrapper::TabAdvance(int64_t x) const
 
 void TWrapper::WrapParagraph(size_t start, size_t end)
 {
+    FParagraph = start;
+    FAdvance.assign(end - start, 0);
     for (size_t s = start; s < end;) {
         size_t tab = s;
         while (tab < end && FText[tab] != '\t')
@@ -117,7 +122,7 @@ void TWrapper::WrapParagraph(size_t start, size_t end)
             bool wide = n == 2;
             if (wide && i > pos)
                 lastBreak = i; // a double-byte character may start a line
-            int64_t w = c == '\t' ? TabAdvance(x) : FAdvance[i];
+            int64_t w = c == '\t' ? TabAdvance(x) : FAdvance[i - FParagraph];
             if (!blank && x + w > width) {
                 if (lastBreak > pos)
                     lineEnd = lastBreak;

@@ -11,6 +11,8 @@
 #include "report/format/QelOutput.h"
 
 #include <algorithm>
+#include <atomic>
+#include <unordered_set>
 
 namespace qel
 {
@@ -337,45 +339,73 @@ TVynAttachedBand::~TVynAttachedBand()
 
 namespace
 {
-// The ring of attached bands that `start` would close by naming `band`, as "A -> B -> A";
-// empty when the chain from `band` ends.
-AnsiString RingThrough(const TVynAttachedBand *start, const TVynBand *band)
+// Raised whenever a band on a marked chain is attached elsewhere: every mark is then stale.
+std::atomic<uint64_t> ChainGeneration{1};
+} // namespace
+
+AnsiString TVynAttachedBand::RingThrough(TVynBand *band, std::vector<TVynAttachedBand *> &walked, bool &ends)
 {
-    AnsiString ring = start->Name();
-    std::vector<const TVynBand *> seen{start};
-    for (const TVynBand *b = band; b;) {
+    // A marked band's chain ends, and it holds this band only when this band is marked too
+    // (every band on a marked chain is): then the walk goes on to the chain's end.
+    const uint64_t generation = ChainGeneration;
+    const bool marked = FChainEnds == generation;
+    ends = false;
+    AnsiString ring = Name();
+    std::unordered_set<const TVynBand *> seen{this};
+    for (TVynBand *b = band; b;) {
         ring += " -> " + b->Name();
-        if (b == start)
+        if (b == this)
             return ring;
-        if (std::find(seen.begin(), seen.end(), b) != seen.end())
-            return AnsiString(); // a ring that does not pass through start is found from its own bands
-        seen.push_back(b);
-        auto *a = dynamic_cast<const TVynAttachedBand *>(b);
-        b = a ? a->AttachedTo() : nullptr;
+        if (!seen.insert(b).second)
+            return AnsiString(); // a ring that does not pass through this band is found from its own bands
+        auto *a = dynamic_cast<TVynAttachedBand *>(b);
+        if (!a || (!marked && a->FChainEnds == generation))
+            break;
+        walked.push_back(a);
+        b = a->AttachedTo();
     }
+    ends = true;
     return AnsiString();
 }
-} // namespace
+
+void TVynAttachedBand::MarkChainEnds(const std::vector<TVynAttachedBand *> &walked)
+{
+    FChainEnds = ChainGeneration;
+    for (TVynAttachedBand *a : walked)
+        a->FChainEnds = ChainGeneration;
+}
 
 void TVynAttachedBand::SetAttachedTo(TVynBand *band)
 {
+    std::vector<TVynAttachedBand *> walked;
+    bool ends = false;
     if (!(ComponentState() & csLoading)) {
-        AnsiString ring = RingThrough(this, band);
+        AnsiString ring = RingThrough(band, walked, ends);
         if (!ring.empty())
             throw EComponentError("Attached bands in a ring: " + ring);
     }
+    if (FChainEnds == ChainGeneration)
+        ++ChainGeneration; // marked chains may pass through this band: none is known to end now
     FBand = band;
     if (band)
         FreeNotification(band);
+    if (ends)
+        MarkChainEnds(walked); // the whole chain was walked when the generation moved on
 }
 
 void TVynAttachedBand::Loaded()
 {
     TVynBand::Loaded();
     // Bands attached to each other in a ring would print each other without end.
-    AnsiString ring = RingThrough(this, FBand);
+    if (FChainEnds == ChainGeneration)
+        return;
+    std::vector<TVynAttachedBand *> walked;
+    bool ends = false;
+    AnsiString ring = RingThrough(FBand, walked, ends);
     if (!ring.empty())
         throw EComponentError("Attached bands in a ring: " + ring);
+    if (ends)
+        MarkChainEnds(walked);
 }
 
 void TVynAttachedBand::Notification(TComponent *component, TOperation operation)

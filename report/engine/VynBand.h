@@ -142,7 +142,16 @@ protected:
     bool CanSetParent(TVynControl *parent) override;
 
 private:
+    // Walks the chain from `band` taken as this band's target: answers the ring it closes
+    // through this band ("A -> B -> A"), else empty text. `ends` tells that the chain ends
+    // without any ring; `walked` then holds the attached bands passed on the way.
+    AnsiString RingThrough(TVynBand *band, std::vector<TVynAttachedBand *> &walked, bool &ends);
+    void MarkChainEnds(const std::vector<TVynAttachedBand *> &walked);
     TVynBand *FBand = nullptr;
+    // The generation of attachments in which the chain from this band was seen to end without
+    // a ring (0: not seen). Every band on such a chain carries the mark too, so a walk that
+    // meets a marked band may stop there: each band is walked once, however long the chains.
+    uint64_t FChainEnds = 0;
 };
 
 class TVynSubBand : public TVynAttachedBand

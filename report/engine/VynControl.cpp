@@ -45,8 +45,11 @@ void TVynControl::SetParent(TVynControl *parent)
             throw EComponentError(ComponentTitle("Control", *this) + " cannot be its own parent");
     TVynControl *old = FParent;
     if (old) {
+        // Listed once; controls mostly leave in the reverse order they came: searched from the end.
         auto &list = old->FControls;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        auto it = std::find(list.rbegin(), list.rend(), this);
+        if (it != list.rend())
+            list.erase(std::next(it).base());
     }
     FParent = parent;
     if (parent)

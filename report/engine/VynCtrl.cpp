@@ -463,6 +463,11 @@ AnsiString TVynTVLabel::TotalText(TVynTotalvar &total)
         level = Page()->Detail->Updatelevel();
     if (!total.Initialized)
         total.Initialize();
+    if (int64_t sum = 0; level && total.IntegerTotal(level->Index, sum)) {
+        TVynInteger value; // an integer sum, formatted from its own 64 bits
+        value.SetAsLargeInt(sum);
+        return FFormat->FormatData(value);
+    }
     TVynFloat value;
     value.SetAsFloat(level ? total.Total(level->Index) : 0.0);
     return FFormat->FormatData(value);
@@ -558,9 +563,17 @@ void TVynTVLabel::BuildText()
     FMemo.WrapLines();
 }
 
+void TVynTVLabel::KeptText()
+{
+    if (FTextKept)
+        return;
+    BuildText();
+    FTextKept = true; // until the print ends (printed, or the next print starts)
+}
+
 int TVynTVLabel::MeasureRemaining(int space)
 {
-    BuildText();
+    KeptText();
     const int lines = FMemo.LineCount();
     if (SuppressWhiteSpace && !FirstPart)
         while (NextLine < lines && FMemo.Lines()[NextLine].empty())
@@ -585,7 +598,7 @@ int TVynTVLabel::MeasureRemaining(int space)
 int TVynTVLabel::DrawChunk(TQelCanvas &canvas, const TRect &rect, int space, int forceLine)
 {
     canvas.SetFontAngle(0);
-    BuildText();
+    KeptText();
     const int h = std::max(1, FMemo.LineHeight()); // a zero line height must not divide
     const int lines = FMemo.LineCount();
     space = std::max(0, space);
@@ -614,6 +627,8 @@ int TVynTVLabel::DrawChunk(TQelCanvas &canvas, const TRect &rect, int space, int
     }
     PaintBorder(canvas, Painting ? rect : Bounds(rect.Left, rect.Top, Width, height), BorderType, Painting);
     NextLine += n;
+    if (Printed)
+        EndText();
     return height;
 }
 
@@ -653,6 +668,7 @@ void TVynTVLabel::Draw(TQelCanvas &canvas, const TRect &rect, int height)
 void TVynTVLabel::Print(TVynPage &page, int height)
 {
     Printed = false;
+    EndText(); // a print of its own: the text as it is now
     if (CanPrint()) {
         DoBeforePrint();
         NextLine = 0;
@@ -669,6 +685,7 @@ void TVynTVLabel::Print(TVynPage &page, int height)
 void TVynTVLabel::PrepareStretch()
 {
     Printed = false;
+    EndText();
     Printed = !CanPrint();
     TVynPage *page = Page();
     if (!RtfPrint && page && page->OutputType == otRichText)
@@ -677,7 +694,7 @@ void TVynTVLabel::PrepareStretch()
         return;
     NextLine = 0;
     FirstPart = true;
-    BuildText();
+    KeptText(); // every part of this print draws from these lines
 }
 
 int TVynTVLabel::MeasurePart(TVynPage &, int space)
@@ -703,6 +720,8 @@ int TVynTVLabel::PrintPart(TVynPage &page, int space, int)
     const bool first = FirstPart;
     TRect rect;
     if (first) {
+        if (OnBeforePrint)
+            EndText(); // the handler may change what the label shows
         DoBeforePrint();
         rect = Bounds(page.X + Left, page.Y + Top, Width, Height);
         space -= Top;
@@ -736,7 +755,7 @@ void TVynTVLabel::WriteRtfTabStops(TVynPage &, TVynRtfFile &rtf, int line)
             rtf.AddTabStop(Twips(TabAnchor(), ppi), TabAlignment());
         return;
     }
-    BuildText();
+    KeptText();
     const int i = line - Row;
     if (i >= FMemo.LineCount())
         return;
@@ -775,9 +794,10 @@ void TVynTVLabel::WriteRtfText(TVynPage &, TVynRtfFile &rtf, int line)
         Printed = true;
         return;
     }
-    BuildText();
+    KeptText();
     if (FMemo.LineCount() <= 0) {
         Printed = true;
+        EndText();
         return;
     }
     const int i = line - Row;
@@ -792,8 +812,10 @@ void TVynTVLabel::WriteRtfText(TVynPage &, TVynRtfFile &rtf, int line)
         rtf.WriteText(p.Text);
     }
     DoAfterPrint();
-    if (i + 1 >= FMemo.LineCount())
+    if (i + 1 >= FMemo.LineCount()) {
         Printed = true;
+        EndText();
+    }
 }
 
 const TClassInfo &TVynTextLabel::StaticClassInfo()

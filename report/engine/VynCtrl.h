@@ -135,6 +135,10 @@ public:
     TQelMemo &Memo() { return FMemo; }
 
     virtual bool IsMultiLine();
+    // Loads and wraps the text into the memo. A stretching or RTF print wraps once, when it
+    // starts (PrepareStretch), and every later part draws from the lines kept until the label
+    // is printed; a label print event handler may change the text, so its first part wraps
+    // again after the handler ran.
     virtual void BuildText();
     int MeasureRemaining(int space);
     int DrawChunk(TQelCanvas &canvas, const TRect &rect, int space, int height);
@@ -163,10 +167,14 @@ protected:
     TVynVar *FVariable = nullptr;
 
 private:
+    void KeptText(); // BuildText unless the memo holds the wrapped lines of the print under way
+    void EndText() { FTextKept = false; }
+
     std::unique_ptr<TStringList> FLines;
     std::unique_ptr<TVynFormat> FFormat;
     TVynFontProperty FFont;
     TQelMemo FMemo;
+    bool FTextKept = false; // the memo holds the lines of the print under way
 };
 
 class TVynTextLabel : public TVynTVLabel

@@ -15,12 +15,26 @@ void TVynCalc::Reset()
 {
     Last = Sum = Minimum = Maximum = 0;
     Count = 0;
+    Integral = true;
+    IntegerSum = 0;
 }
 
 void TVynCalc::Add(double v)
 {
     Last = v;
+    Integral = false;
     Accumulate();
+}
+
+bool TVynCalc::AddInteger(int64_t v)
+{
+    int64_t sum = IntegerSum;
+    if (Integral && __builtin_add_overflow(IntegerSum, v, &sum))
+        return false;
+    IntegerSum = sum;
+    Last = static_cast<double>(v);
+    Accumulate();
+    return true;
 }
 
 void TVynCalc::Accumulate()
@@ -541,18 +555,23 @@ AnsiString TVynRootFormat::FormatData(const TVynData &value) const
         text = picture ? FormatMaskText(FDisplayFormat, value.GetAsString()) : value.GetAsString();
         break;
     case dtFloat:
-    case dtInteger:
+    case dtInteger: {
+        // An integer is formatted from its own 64 bits: a double would round it past 2^53.
+        const bool integer = value.DataType() == dtInteger;
         if (!picture) {
             int digits = FDigits;
             if (FFloatFormat == ffCurrency && FUseCurrencyDecimals)
                 digits = FormatSettings().CurrencyDecimals;
-            text = FloatToStrF(value.GetAsFloat(), FFloatFormat, FWidth, digits);
+            text = integer ? LargeIntToStrF(value.GetAsLargeInt(), FFloatFormat, FWidth, digits)
+                           : FloatToStrF(value.GetAsFloat(), FFloatFormat, FWidth, digits);
         } else if (FDisplayFormat == "HH:MM") {
             text = HoursAndMinutes(value.GetAsFloat());
         } else {
-            text = FormatFloat(FDisplayFormat, value.GetAsFloat());
+            text = integer ? FormatLargeInt(FDisplayFormat, value.GetAsLargeInt())
+                           : FormatFloat(FDisplayFormat, value.GetAsFloat());
         }
         break;
+    }
     case dtBoolean:
         if (!picture) {
             text = value.GetAsString();

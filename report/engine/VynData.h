@@ -47,11 +47,16 @@ public:
     virtual ~TVynCalc() = default;
     void Reset();
     void Add(double v); // stores the last value, then Accumulate
+    // An integer: its sum is also kept exact in IntegerSum while every number fed is one.
+    // False, with nothing changed, when that sum would leave the 64-bit range.
+    bool AddInteger(int64_t v);
     virtual void Accumulate();
     double Average() const { return Count ? Sum / Count : 0; }
 
     double Last = 0, Sum = 0, Minimum = 0, Maximum = 0;
     int32_t Count = 0;
+    bool Integral = true;   // every number fed since the reset was an integer
+    int64_t IntegerSum = 0; // their exact sum, while Integral
 };
 
 class TVynRootFormat;
@@ -157,6 +162,7 @@ public:
     // The figure Kind selects: 0 sum, 1 count, 2 maximum, 3 minimum, 4 average, 5 last value.
     double Value() const;
     void Add(double v) { FCalc.Add(v); }
+    bool AddInteger(int64_t v) { return FCalc.AddInteger(v); } // false: the exact sum overflows
     const TVynCalc &Calc() const { return FCalc; }
     uint8_t Kind = 5;
 

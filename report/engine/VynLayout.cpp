@@ -12,6 +12,8 @@
 #include "report/format/QelOutput.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace qel
 {
@@ -63,6 +65,117 @@ long LabelProgress(const TVynBand *band)
 
 //----- arranging
 
+namespace
+{
+// The bands attached to each band (an overlay is attached to none), in list order: one pass.
+using TAttachments = std::unordered_map<const TVynBand *, std::vector<TVynAttachedBand *>>;
+TAttachments AttachmentsOf(const std::vector<TVynBand *> &bands)
+{
+    TAttachments map;
+    for (TVynBand *b : bands)
+        if (TVynBand *to = AttachedTo(b))
+            map[to].push_back(static_cast<TVynAttachedBand *>(b));
+    return map;
+}
+
+// The band order of a page: each band with its attachments around it (data heads, sub bands
+// above, itself, sub-data bands, sub bands below, data feet), each of those with its own in
+// turn. Depth first without recursion, so that a long chain of attachments cannot exhaust the
+// stack; every band is looked at once.
+class TArrangement
+{
+public:
+    explicit TArrangement(const std::vector<TVynBand *> &bands)
+        : FAttachments(AttachmentsOf(bands)), FListed(bands.begin(), bands.end())
+    {
+    }
+    void Append(TVynBand *band);
+    std::vector<TVynBand *> Order;
+
+private:
+    struct TStep {
+        TVynBand *Band;
+        enum { Expand, Place, Leave } Kind;
+    };
+    // The attachments of `band` that `pred` picks, by Order (ties: the earlier or the later first).
+    template <class TPred> std::vector<TVynAttachedBand *> Attached(const TVynBand *band, TPred pred, bool laterFirst) const
+    {
+        std::vector<TVynAttachedBand *> set;
+        auto it = FAttachments.find(band);
+        if (it == FAttachments.end())
+            return set;
+        for (TVynAttachedBand *a : it->second)
+            if (pred(a))
+                set.push_back(a);
+        if (laterFirst)
+            std::reverse(set.begin(), set.end());
+        std::stable_sort(set.begin(), set.end(),
+                         [](TVynAttachedBand *a, TVynAttachedBand *b) { return a->Order < b->Order; });
+        return set;
+    }
+    void Expand(TVynBand *band, std::vector<TStep> &stack);
+
+    TAttachments FAttachments;
+    std::unordered_set<const TVynBand *> FListed, FPlaced, FVisiting;
+};
+
+void TArrangement::Append(TVynBand *band)
+{
+    std::vector<TStep> stack{{band, TStep::Expand}};
+    while (!stack.empty()) {
+        TStep step = stack.back();
+        stack.pop_back();
+        switch (step.Kind) {
+        case TStep::Expand:
+            Expand(step.Band, stack);
+            break;
+        case TStep::Place:
+            if (FListed.count(step.Band)) {
+                Order.push_back(step.Band);
+                FPlaced.insert(step.Band);
+            }
+            break;
+        case TStep::Leave:
+            FVisiting.erase(step.Band);
+            break;
+        }
+    }
+}
+
+void TArrangement::Expand(TVynBand *band, std::vector<TStep> &stack)
+{
+    if (!band || FPlaced.count(band) || !FVisiting.insert(band).second) // a cycle of attachments ends here
+        return;
+    auto isHead = [](TVynAttachedBand *a) {
+        return dynamic_cast<TVynDataHeadBand *>(a) && !dynamic_cast<TVynDataFootBand *>(a);
+    };
+    auto isFoot = [](TVynAttachedBand *a) { return dynamic_cast<TVynDataFootBand *>(a) != nullptr; };
+    auto isSubData = [](TVynAttachedBand *a) { return dynamic_cast<TVynSubDataBand *>(a) != nullptr; };
+    auto above = [](TVynAttachedBand *a) { return IsSubBand(a) && static_cast<TVynSubBand *>(a)->Above; };
+    auto below = [](TVynAttachedBand *a) { return IsSubBand(a) && !static_cast<TVynSubBand *>(a)->Above; };
+    const bool subData = dynamic_cast<TVynSubDataBand *>(band) != nullptr;
+    // The steps in the order they run; they go onto the stack last first.
+    std::vector<TStep> steps;
+    auto expand = [&](const std::vector<TVynAttachedBand *> &set, bool renumber) {
+        for (size_t i = 0; i < set.size(); ++i) {
+            if (renumber)
+                set[i]->Order = static_cast<int>(i);
+            steps.push_back({set[i], TStep::Expand});
+        }
+    };
+    if (subData)
+        expand(Attached(band, isHead, false), false);
+    expand(Attached(band, above, true), true);
+    steps.push_back({band, TStep::Place});
+    expand(Attached(band, isSubData, false), true);
+    expand(Attached(band, below, true), true);
+    if (subData)
+        expand(Attached(band, isFoot, false), false);
+    steps.push_back({band, TStep::Leave});
+    stack.insert(stack.end(), steps.rbegin(), steps.rend());
+}
+} // namespace
+
 void TVynPage::ArrangeBands()
 {
     if ((ComponentState() & csLoading) || !Head || !PageHead || !Detail || !PageFoot || !Foot || FArranging)
@@ -73,16 +186,16 @@ void TVynPage::ArrangeBands()
     for (size_t i = 0; i < FGroups.size(); ++i)
         FGroups[i]->SetLevelNumber(static_cast<int>(i));
 
-    std::vector<TVynBand *> order;
-    AppendWithAttachments(order, Head);
-    AppendWithAttachments(order, PageHead);
+    TArrangement arrangement(FBands);
+    arrangement.Append(Head);
+    arrangement.Append(PageHead);
     for (TVynGroup *g : FGroups)
-        AppendWithAttachments(order, g->Header());
-    AppendWithAttachments(order, Detail);
+        arrangement.Append(g->Header());
+    arrangement.Append(Detail);
     for (auto it = FGroups.rbegin(); it != FGroups.rend(); ++it)
-        AppendWithAttachments(order, (*it)->Footer());
-    AppendWithAttachments(order, PageFoot);
-    AppendWithAttachments(order, Foot);
+        arrangement.Append((*it)->Footer());
+    arrangement.Append(PageFoot);
+    arrangement.Append(Foot);
     for (bool first : {true, false}) {
         std::vector<TVynOverlayBand *> set;
         for (auto it = FBands.rbegin(); it != FBands.rend(); ++it) // ties: the later first
@@ -92,101 +205,63 @@ void TVynPage::ArrangeBands()
                          [](TVynOverlayBand *a, TVynOverlayBand *b) { return a->Order < b->Order; });
         for (size_t i = 0; i < set.size(); ++i) {
             set[i]->Order = static_cast<int>(i);
-            AppendWithAttachments(order, set[i]);
+            arrangement.Append(set[i]);
         }
     }
-    FBands = std::move(order);
+    FBands = std::move(arrangement.Order);
     FTrees.clear();
-}
-
-void TVynPage::AppendWithAttachments(std::vector<TVynBand *> &order, TVynBand *band)
-{
-    if (!band || std::find(order.begin(), order.end(), band) != order.end() ||
-        std::find(FArrangeVisit.begin(), FArrangeVisit.end(), band) != FArrangeVisit.end())
-        return;
-    FArrangeVisit.push_back(band); // a cycle of attachments ends here
-    // The bands attached to `band` that `pred` picks, by Order (ties: the earlier or the later first).
-    auto attached = [&](auto pred, bool laterFirst) {
-        std::vector<TVynAttachedBand *> set;
-        auto take = [&](TVynBand *b) {
-            auto *a = dynamic_cast<TVynAttachedBand *>(b);
-            if (a && !IsOverlay(a) && a->AttachedTo() == band && pred(a))
-                set.push_back(a);
-        };
-        if (laterFirst)
-            for (auto it = FBands.rbegin(); it != FBands.rend(); ++it)
-                take(*it);
-        else
-            for (TVynBand *b : FBands)
-                take(b);
-        std::stable_sort(set.begin(), set.end(),
-                         [](TVynAttachedBand *a, TVynAttachedBand *b) { return a->Order < b->Order; });
-        return set;
-    };
-    auto append = [&](const std::vector<TVynAttachedBand *> &set, bool renumber) {
-        for (size_t i = 0; i < set.size(); ++i) {
-            if (renumber)
-                set[i]->Order = static_cast<int>(i);
-            AppendWithAttachments(order, set[i]);
-        }
-    };
-    auto isHead = [](TVynAttachedBand *a) {
-        return dynamic_cast<TVynDataHeadBand *>(a) && !dynamic_cast<TVynDataFootBand *>(a);
-    };
-    auto isFoot = [](TVynAttachedBand *a) { return dynamic_cast<TVynDataFootBand *>(a) != nullptr; };
-    auto isSubData = [](TVynAttachedBand *a) { return dynamic_cast<TVynSubDataBand *>(a) != nullptr; };
-    auto above = [](TVynAttachedBand *a) { return IsSubBand(a) && static_cast<TVynSubBand *>(a)->Above; };
-    auto below = [](TVynAttachedBand *a) { return IsSubBand(a) && !static_cast<TVynSubBand *>(a)->Above; };
-    const bool subData = dynamic_cast<TVynSubDataBand *>(band) != nullptr;
-    if (subData)
-        append(attached(isHead, false), false);
-    append(attached(above, true), true);
-    if (std::find(FBands.begin(), FBands.end(), band) != FBands.end())
-        order.push_back(band);
-    append(attached(isSubData, false), true);
-    append(attached(below, true), true);
-    if (subData)
-        append(attached(isFoot, false), false);
-    FArrangeVisit.erase(std::remove(FArrangeVisit.begin(), FArrangeVisit.end(), band), FArrangeVisit.end());
 }
 
 void TVynPage::BuildBandTrees()
 {
     FTrees.clear();
     FOverlayList.clear();
-    for (TVynBand *b : FBands)
-        b->TreeIndex = -1;
-    BuildTree(Head);
-    BuildTree(PageHead);
+    const TAttachments attachments = AttachmentsOf(FBands);
+    std::unordered_map<const TVynBand *, size_t> position;
+    for (size_t i = 0; i < FBands.size(); ++i) {
+        FBands[i]->TreeIndex = -1;
+        position.emplace(FBands[i], i);
+    }
+    // The tree of a band: the band and its attachments in list order (a main band that is not
+    // listed first), then the trees of its members; depth first without recursion.
+    auto build = [&](TVynBand *root) {
+        std::vector<TVynBand *> pending{root};
+        while (!pending.empty()) {
+            TVynBand *band = pending.back();
+            pending.pop_back();
+            if (!band || band->TreeIndex >= 0)
+                continue;
+            std::vector<TVynBand *> tree;
+            auto it = attachments.find(band);
+            if (it != attachments.end())
+                tree.assign(it->second.begin(), it->second.end());
+            auto at = position.find(band);
+            auto place = tree.begin();
+            if (at != position.end())
+                place = std::find_if(tree.begin(), tree.end(),
+                                     [&](TVynBand *b) { return position.at(b) > at->second; });
+            tree.insert(place, band);
+            band->TreeIndex = static_cast<int>(FTrees.size());
+            FTrees.push_back(tree);
+            for (auto m = tree.rbegin(); m != tree.rend(); ++m)
+                if (*m != band)
+                    pending.push_back(*m);
+        }
+    };
+    build(Head);
+    build(PageHead);
     for (TVynGroup *g : FGroups)
-        BuildTree(g->Header());
-    BuildTree(Detail);
+        build(g->Header());
+    build(Detail);
     for (TVynGroup *g : FGroups)
-        BuildTree(g->Footer());
-    BuildTree(PageFoot);
-    BuildTree(Foot);
+        build(g->Footer());
+    build(PageFoot);
+    build(Foot);
     for (TVynBand *b : FBands)
         if (auto *o = dynamic_cast<TVynOverlayBand *>(b)) {
             FOverlayList.push_back(o);
-            BuildTree(o);
+            build(o);
         }
-}
-
-void TVynPage::BuildTree(TVynBand *band)
-{
-    if (!band || band->TreeIndex >= 0)
-        return;
-    std::vector<TVynBand *> tree;
-    for (TVynBand *b : FBands)
-        if (b == band || AttachedTo(b) == band)
-            tree.push_back(b);
-    if (std::find(tree.begin(), tree.end(), band) == tree.end())
-        tree.insert(tree.begin(), band); // a main band that is not listed still owns its attachments
-    band->TreeIndex = static_cast<int>(FTrees.size());
-    FTrees.push_back(tree);
-    for (TVynBand *member : tree)
-        if (member != band)
-            BuildTree(member);
 }
 
 const std::vector<TVynBand *> *TVynPage::TreeOf(TVynBand *band) const

@@ -273,7 +273,9 @@ void TVynPage::AddBand(TVynBand *band)
 }
 void TVynPage::RemoveBand(TVynBand *band)
 {
-    Drop(FBands, band);
+    // Listed once; bands mostly leave in the reverse order they came: searched from the end.
+    if (auto it = std::find(FBands.rbegin(), FBands.rend(), band); it != FBands.rend())
+        FBands.erase(std::next(it).base());
     Drop(FOverlayList, band);
     Drop(FBandStack, band);
     Drop(FActiveSubData, band);

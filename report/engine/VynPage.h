@@ -239,8 +239,6 @@ protected:
     void ParentChanged(TVynControl *oldParent) override;
 
 private:
-    void BuildTree(TVynBand *band);
-    void AppendWithAttachments(std::vector<TVynBand *> &order, TVynBand *band);
     void PrintSubDataTree(TVynSubDataBand *band);
     void PrintPlainMember(TVynBand *band);
     void RepeatTree(TVynBand *band);
@@ -272,7 +270,6 @@ private:
     TDataSource *FDataSource = nullptr;
     bool FDestroying = false;
     bool FArranging = false;
-    std::vector<TVynBand *> FArrangeVisit;
     TVynUnits FSavedUnits = unitInches;
     friend class TVynReport;
 };

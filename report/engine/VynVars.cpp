@@ -2,9 +2,12 @@
 
 #include "platform/classes/Filer.h"
 #include "platform/data/Ado.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringTable.h"
 #include "report/engine/VynPage.h"
 #include "report/engine/VynPageSetup.h"
+
+#include <algorithm>
 
 namespace qel
 {
@@ -360,19 +363,20 @@ void TVynDBVar::Update()
             break;
         case ftMemo: case ftWideString: {
             // As a data-aware memo shows the field: its lines, each ended by CR LF.
+            // CR LF, a lone CR and a lone LF each end a line; a break at the end adds no line.
+            // One pass into one buffer: a memo of megabytes is copied as few times as can be.
             v.Clear();
             const AnsiString text = f->AsString();
-            TMemoryStream &out = v.GetAsStream();
-            if (text.find_first_of("\r\n") == AnsiString::npos) { // one line (or none)
-                if (!text.empty()) {
-                    out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-                    out.WriteBuffer("\r\n", 2);
-                }
-            } else {
-                TStringList lines;
-                lines.SetText(text);
-                lines.SaveToStream(out);
+            AnsiString lines;
+            lines.reserve(text.size() + text.size() / 16 + 2);
+            for (size_t i = 0; i < text.size();) {
+                const size_t e = std::min(text.find_first_of("\r\n", i), text.size());
+                lines.append(text, i, e - i).append("\r\n");
+                i = e + 1;
+                if (e < text.size() && text[e] == '\r' && i < text.size() && text[i] == '\n')
+                    ++i;
             }
+            v.GetAsStream().WriteBuffer(lines.data(), static_cast<int64_t>(lines.size()));
             break;
         }
         default: v.Clear();
@@ -536,6 +540,15 @@ double TVynTotalvar::SavedTotal(int level) const
     return InSlot(level) ? FSavedTotals[static_cast<size_t>(level)]->Calc().Sum : 0;
 }
 
+bool TVynTotalvar::IntegerTotal(int level, int64_t &sum) const
+{
+    if (!InSlot(level))
+        return false;
+    const TVynCalc &calc = FTotals[static_cast<size_t>(level)]->Calc();
+    sum = calc.IntegerSum;
+    return calc.Integral && calc.Count > 0;
+}
+
 void TVynTotalvar::BuildLists()
 {
     TVynPage *page = Page();
@@ -599,6 +612,8 @@ void TVynTotalvar::Update()
         return;
     UpdateState = 1;
     double amount = 0;
+    int64_t whole = 0; // an integer source's value, summed exactly
+    bool integer = false;
     bool null = false;
     if (TVynVar *src = FVariable) {
         if ((ComponentState() & csDesigning) && !src->Initialized)
@@ -607,8 +622,13 @@ void TVynTotalvar::Update()
             amount = 0;
         } else {
             TVynDataType t = src->DataType();
-            if (t == dtFloat || t == dtInteger)
+            if (t == dtInteger) {
+                whole = src->GetAsLargeInt();
+                amount = static_cast<double>(whole);
+                integer = true;
+            } else if (t == dtFloat) {
                 amount = src->GetAsFloat();
+            }
             else if (t == dtBoolean)
                 amount = src->GetAsBoolean() ? 1.0 : 0.0;
             null = src->IsNull();
@@ -620,7 +640,10 @@ void TVynTotalvar::Update()
         bool header = page && static_cast<size_t>(i) < page->Levels().size() && page->Levels()[static_cast<size_t>(i)]->IsHeader;
         if (header || (IgnoreNulls && null))
             continue;
-        FTotals[static_cast<size_t>(i)]->SetValue(amount);
+        if (!integer)
+            FTotals[static_cast<size_t>(i)]->SetValue(amount);
+        else if (!FTotals[static_cast<size_t>(i)]->AddInteger(whole))
+            throw EIntOverflow("Total '" + Name() + "' leaves the 64-bit integer range");
     }
     UpdateState = 2;
 }

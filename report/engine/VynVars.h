@@ -12,7 +12,8 @@
 // the field cannot give in its type raises EConvertError from the update), TVynDateTimeVar (the pass's start time),
 // TVynPageVar (counts the updates of its level: the page number) and TVynTotalvar (running sums
 // of another variable, one slot per level index; reading its Data raises 56415, updating it
-// while it updates raises 56413: a circular reference).
+// while it updates raises 56413: a circular reference). An integer source is summed exactly in
+// 64 bits as well; a sum that leaves that range raises EIntOverflow naming the total.
 //
 // Stored form: "AutoVar" and "ID" are custom properties always written; UpdateLevel, DataSource
 // and Variable are references resolved after loading; Loaded supplies the default level from
@@ -191,6 +192,9 @@ public:
     // The figures of one level slot (0 outside the lists).
     double Total(int level) const;
     double SavedTotal(int level) const;
+    // The exact sum of a slot whose numbers were all integers (an integer source): false when
+    // the slot holds none or any other number.
+    bool IntegerTotal(int level, int64_t &sum) const;
     int SlotCount() const { return static_cast<int>(FTotals.size()); }
 
     void ApplyReset(int level);

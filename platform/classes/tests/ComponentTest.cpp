@@ -50,3 +50,27 @@ TEST(Component, FreeRemovesFromOwner)
     root.Free(&other); // not owned: nothing happens
     EXPECT_EQ(Freed.size(), 1u);
 }
+
+// Finding an owned component by name, without case, follows renames and frees; a component
+// that names an owner which does not list it is not found there.
+TEST(Component, FindComponentFollowsRenamesAndFrees)
+{
+    TComponent root;
+    TProbe *a = root.Create<TProbe>("a");
+    TProbe *b = root.Create<TProbe>("b");
+    a->SetName("Alpha");
+    EXPECT_EQ(root.FindComponent("a"), nullptr);
+    EXPECT_EQ(root.FindComponent("ALPHA"), a);
+    EXPECT_THROW(b->SetName("alpha"), EComponentError);
+    EXPECT_EQ(b->Name(), "b");
+    EXPECT_EQ(root.FindComponent("B"), b);
+    root.Free(a);
+    EXPECT_EQ(root.FindComponent("alpha"), nullptr);
+    b->SetName("alpha"); // the name is free again
+    EXPECT_EQ(root.FindComponent("Alpha"), b);
+    {
+        TProbe stray(&root, "stray");
+        EXPECT_EQ(root.FindComponent("stray"), nullptr);
+    }
+    EXPECT_EQ(root.FindComponent(""), nullptr);
+}

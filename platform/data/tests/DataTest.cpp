@@ -334,6 +334,11 @@ TEST_F(DataFolder, CellsThatDoNotConvertAreErrorsOfTheirRecord)
         {"BOOLEAN", "'true'", "'yes'", "Table 't', record 3: 'yes' in field 'v' is not a valid boolean value"},
         {"INTEGER", "12", "'12a'", "Table 't', record 3: '12a' in field 'v' is not a valid integer value"},
         {"BIGINT", "12", "'x'", "Table 't', record 3: 'x' in field 'v' is not a valid integer value"},
+        // A real number that no 64-bit integer holds as it is.
+        {"INTEGER", "12", "2.5", "Table 't', record 3: '2.5' in field 'v' is not a valid integer value"},
+        {"BIGINT", "-12", "1e20", "Table 't', record 3: '1.0e+20' in field 'v' is not a valid integer value"},
+        {"INTEGER", "9.2e18", "9223372036854775808.0",
+         "Table 't', record 3: '9.22337203685478e+18' in field 'v' is not a valid integer value"},
         {"CURRENCY", "2", "''", "Table 't', record 3: '' in field 'v' is not a valid floating point value"},
         {"DATETIME", "'2026-01-02'", "'yesterday'", "Table 't', record 3: 'yesterday' in field 'v' is not a valid date and time"},
     };

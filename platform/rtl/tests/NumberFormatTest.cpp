@@ -118,6 +118,43 @@ TEST(NumberFormat, PictureTable)
         EXPECT_EQ(FormatFloat(c.picture, c.v, Us()), c.expected) << c.picture << " " << c.v;
 }
 
+// Integers keep every digit of their 64 bits where a double would round them.
+TEST(NumberFormat, LargeIntegersFromTheirOwnDigits)
+{
+    struct Case {
+        int64_t v;
+        TFloatFormat f;
+        int precision, digits;
+        const char *expected;
+    } formats[] = {
+        {9007199254740993, ffGeneral, 15, 0, "9007199254740993"},
+        {INT64_MAX, ffGeneral, 15, 0, "9223372036854775807"},
+        {INT64_MIN, ffGeneral, 15, 0, "-9223372036854775808"},
+        {0, ffGeneral, 15, 0, "0"},
+        {-42, ffGeneral, 15, 0, "-42"},
+        {9007199254740993, ffFixed, 15, 2, "9007199254740993.00"},
+        {INT64_MAX, ffNumber, 15, 0, "9,223,372,036,854,775,807"},
+        {INT64_MIN, ffCurrency, 15, 2, "($9,223,372,036,854,775,808.00)"},
+        {9007199254740993, ffExponent, 4, 2, "9.007E+15"},
+    };
+    for (const auto &c : formats)
+        EXPECT_EQ(LargeIntToStrF(c.v, c.f, c.precision, c.digits, Us()), c.expected) << c.v << " format " << c.f;
+    struct Picture {
+        const char *picture;
+        int64_t v;
+        const char *expected;
+    } pictures[] = {
+        {"#,##0", 9007199254740993, "9,007,199,254,740,993"},
+        {"0", INT64_MAX, "9223372036854775807"},
+        {"0.00;(0.00)", INT64_MIN, "(9223372036854775808.00)"},
+        {"0;;Zero", 0, "Zero"},
+        {"", 9007199254740993, "9007199254740993"},
+        {"0.00E+00", INT64_MAX, "9.22E+18"},
+    };
+    for (const auto &c : pictures)
+        EXPECT_EQ(FormatLargeInt(c.picture, c.v, Us()), c.expected) << c.picture << " " << c.v;
+}
+
 TEST(NumberFormat, TextToNumbers)
 {
     EXPECT_EQ(StrToInt("42"), 42);

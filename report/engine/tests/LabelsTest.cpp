@@ -170,3 +170,91 @@ TEST_F(Labels, TotalsShowTheirFigureOnOneLineAndWrapped)
     EXPECT_EQ(Count(dump, "'5000000002'"), 2) << dump;
     EXPECT_EQ(dump.find("'Total'"), std::string::npos) << dump;
 }
+
+// Integers print every digit of their 64 bits in a detail label (default format and a picture)
+// and in a total summed as an integer; a total that leaves the 64-bit range fails the run and
+// names itself.
+TEST_F(Labels, IntegersPrintEveryDigitAndTheirTotalsAreExact)
+{
+    struct Case {
+        const char *rows;   // INSERT values
+        const char *label;  // detail label, default format
+        const char *picture; // detail label, picture "#,##0"
+        const char *total;
+    } cases[] = {
+        {"(9007199254740993)", "9007199254740993", "9,007,199,254,740,993", "9007199254740993"},
+        {"(9223372036854775807)", "9223372036854775807", "9,223,372,036,854,775,807", "9223372036854775807"},
+        {"(9007199254740993),(-9007199254740992)", "-9007199254740992", "-9,007,199,254,740,992", "1"},
+        {"(9223372036854775807),(1)", nullptr, nullptr, nullptr}, // the sum overflows
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        MakeDatabase(Folder, "big", std::string("DROP TABLE IF EXISTS big;CREATE TABLE big(n BIGINT);"
+                                                "INSERT INTO big VALUES") + c.rows + ";");
+        R = std::make_unique<TTestReport>(Folder, "big");
+        R->PageHead->Visible = false;
+        R->PageFoot->Visible = false;
+        TVynDBVar *n = R->NewField("N", "n", R->Detail->Updatelevel());
+        R->NewVarLabel(R->Detail, n, 10, 0)->Width = 250;
+        auto *pictured = R->NewVarLabel(R->Detail, n, 300, 0);
+        pictured->Width = 250;
+        pictured->DataFormat().SetDisplayFormat("#,##0");
+        auto *total = R->Form->Create<TVynTotalvar>();
+        total->SetName("Sum");
+        total->SetVariable(n);
+        total->SetUpdateLevel(R->Detail->Updatelevel());
+        total->SetParent(R->Page);
+        R->NewVarLabel(R->Foot, total, 10, 0)->Width = 250;
+        if (!c.total) {
+            try {
+                Run();
+                ADD_FAILURE() << "the run went on past the overflow";
+            } catch (const EIntOverflow &e) {
+                EXPECT_NE(std::string(e.Message()).find("'Sum'"), std::string::npos) << e.Message();
+            }
+            continue;
+        }
+        const std::string dump = Run();
+        EXPECT_NE(dump.find("'" + std::string(c.label) + "'"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("'" + std::string(c.picture) + "'"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("'" + std::string(c.total) + "'"), std::string::npos) << dump;
+    }
+}
+
+// A memo that spans a hundred pages is wrapped once per record: every page part draws from the
+// lines kept since the record's print started (wrapping it again for each part cost time
+// quadratic in the text).
+TEST_F(Labels, ALongMemoIsWrappedOncePerRecord)
+{
+    class TCountingLabel : public TVynvarlabel
+    {
+    public:
+        using TVynvarlabel::TVynvarlabel;
+        int Wraps = 0;
+        void BuildText() override
+        {
+            ++Wraps;
+            TVynvarlabel::BuildText();
+        }
+    };
+    MakeDatabase(Folder, "notes",
+                 "CREATE TABLE notes(body MEMO);"
+                 "INSERT INTO notes VALUES(replace(hex(zeroblob(8000)), '00', 'line' || char(10)) || 'last');"
+                 "INSERT INTO notes VALUES('short');");
+    R = std::make_unique<TTestReport>(Folder, "notes");
+    R->PageHead->Visible = false;
+    R->PageFoot->Visible = false;
+    R->Foot->Visible = false;
+    R->Detail->Stretch = true;
+    auto *label = R->Form->Create<TCountingLabel>();
+    label->SetVariable(R->NewField("Body", "body", R->Detail->Updatelevel()));
+    label->Width = 200;
+    label->SetWrapText(true);
+    label->SetParent(R->Detail);
+    const std::string dump = Run();
+    EXPECT_GE(R->Page->TotalPages, 100);
+    EXPECT_EQ(label->Wraps, 2); // one per record
+    EXPECT_EQ(Count(dump, "'line'"), 8000);
+    EXPECT_NE(dump.find("'last'"), std::string::npos);
+    EXPECT_NE(dump.find("'short'"), std::string::npos);
+}

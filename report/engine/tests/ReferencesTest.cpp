@@ -119,3 +119,51 @@ TEST_F(References, AttachedBandsInARingAreRefusedWhenTheDefinitionLoads)
     EXPECT_THROW(a->SetAttachedTo(b), EComponentError);
     EXPECT_EQ(a->AttachedTo(), r.Detail);
 }
+
+// In a long chain of attached bands, a ring is refused wherever it would close, also after the
+// chain was checked once (the check remembers chains that end), and the chain prints in order.
+TEST_F(References, RingsAreFoundInALongChainOfAttachedBands)
+{
+    const int n = 300;
+    TTestReport r;
+    std::vector<TVynSubBand *> chain;
+    for (int i = 0; i < n; ++i)
+        chain.push_back(r.NewAttached<TVynSubBand>("A" + std::to_string(i), i ? static_cast<TVynBand *>(chain.back()) : r.Detail, 2));
+    struct Case {
+        int band, to; // to: -1 the detail
+        bool ring;
+    } cases[] = {
+        {0, n - 1, true},     // closes at the chain's far end
+        {150, 200, true},     // from the middle, onto a band further down
+        {150, -1, false},     // the chain splits in two
+        {0, n - 1, false},    // the far part now ends at the detail without passing the first
+        {150, 0, true},       // that closes the ring through the first part again
+        {n - 1, 10, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.band) + " to " + std::to_string(c.to));
+        TVynSubBand *band = chain[static_cast<size_t>(c.band)];
+        TVynBand *before = band->AttachedTo();
+        TVynBand *to = c.to < 0 ? r.Detail : chain[static_cast<size_t>(c.to)];
+        if (c.ring) {
+            EXPECT_THROW(band->SetAttachedTo(to), EComponentError);
+            EXPECT_EQ(band->AttachedTo(), before);
+        } else {
+            EXPECT_NO_THROW(band->SetAttachedTo(to));
+            EXPECT_EQ(band->AttachedTo(), to);
+        }
+    }
+    // Back to one chain: it prints after the detail, each band below the one it is attached to.
+    chain[0]->SetAttachedTo(r.Detail);
+    chain[150]->SetAttachedTo(chain[149]);
+    r.Page->DataRange = drSingleRecord;
+    r.Page->OnDataStart = [](TObject *) {};
+    r.RunToFile(FreshFolder("chain") + "chain.qel");
+    std::vector<std::string> printed;
+    for (const std::string &t : r.Trace)
+        if (std::string name = t.substr(t.find(':') + 1, t.find('@') - t.find(':') - 1); name[0] == 'A')
+            printed.push_back(name);
+    ASSERT_EQ(printed.size(), size_t(n));
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(printed[static_cast<size_t>(i)], "A" + std::to_string(i));
+}

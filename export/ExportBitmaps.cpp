@@ -355,14 +355,23 @@ std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(const TBitmap &bitmap,
 }
 
 void SaveImageFile(const TBitmap &bitmap, TZqExportImageFormat format, int quality,
-                   const AnsiString &baseName, AnsiString &fileName)
+                   const AnsiString &baseName, AnsiString &fileName, const TZqFileCreator &create)
 {
+    fileName = baseName + (format == ifBMP ? ".bmp" : ".jpg");
+    if (create) {
+        std::unique_ptr<TStream> file = create(fileName);
+        if (format == ifBMP) {
+            bitmap.SaveToStream(*file);
+        } else {
+            const std::vector<uint8_t> bytes = JpegBytes(bitmap, format == ifJPG ? quality : 90);
+            file->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+        }
+        return;
+    }
     if (format == ifBMP) {
-        fileName = baseName + ".bmp";
         bitmap.SaveToFile(fileName);
         return;
     }
-    fileName = baseName + ".jpg";
     const std::vector<uint8_t> bytes = JpegBytes(bitmap, format == ifJPG ? quality : 90);
     TFileStream file(fileName, fmCreate);
     try {

@@ -9,9 +9,11 @@
 #pragma once
 
 #include "export/ExportDocument.h"
+#include "export/ExportFiles.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Metafile.h"
 
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -84,10 +86,11 @@ void ReduceToPixelFormat(TBitmap &bitmap);
 // bitmap's rows in place (no copy of its pixels).
 std::unique_ptr<TMemoryStream> JPEGStreamFromBitmap(const TBitmap &bitmap,
                                                     TZqExportImageFormat format, int quality);
-// Saves baseName + ".jpg" (ifGIF at the default quality, ifJPG at quality) or + ".bmp" (ifBMP);
-// the file is created or overwritten and its name returned in fileName; a JPEG file that can't
-// be written whole is removed.
+// Saves baseName + ".jpg" (ifGIF at the default quality, ifJPG at quality) or + ".bmp" (ifBMP)
+// and returns its name in fileName. The file is made by create; without one it is created or
+// overwritten at once, and removed when it can't be written whole.
 void SaveImageFile(const TBitmap &bitmap, TZqExportImageFormat format, int quality,
-                   const AnsiString &baseName, AnsiString &fileName);
+                   const AnsiString &baseName, AnsiString &fileName,
+                   const TZqFileCreator &create = {});
 
 } // namespace qel

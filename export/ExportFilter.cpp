@@ -9,6 +9,8 @@
 #include "platform/rtl/StringTable.h"
 #include "report/format/QelUtil.h"
 
+#include <cmath>
+
 namespace qel
 {
 
@@ -46,6 +48,7 @@ void TZqQelExportFilter::PrepareRun()
     FFinished = false;
     FPagesExported = 0;
     FPagesToExport = 0;
+    FFiles.Discard();
     ResetExportState();
 }
 
@@ -86,17 +89,28 @@ bool TZqQelExportFilter::OpenOutputFile(const AnsiString &fileName)
         OnMakeReportFileName(*this, name, 1);
     OutputFileName = name;
     try {
-        FOwnedOutput = std::make_unique<TFileStream>(name, fmCreate);
-    } catch (const EStreamError &) {
-        // The name is not ours until the file is made: a cancel must not delete a file of
-        // that name that was there before.
-        DoError(LoadStr(sZqCannotCreateFile));
+        FOwnedOutput = CreateExportFile(name);
+    } catch (const EStreamError &e) {
+        DoError(CannotCreateMessage(sZqCannotCreateFile, e));
         CancelDoc();
         return false;
     }
     FGeneratedFiles.push_back(name);
     OutputStream = FOwnedOutput.get();
     return true;
+}
+
+std::unique_ptr<TStream> TZqQelExportFilter::CreateExportFile(const AnsiString &fileName)
+{
+    return FFiles.Create(fileName);
+}
+
+AnsiString CannotCreateMessage(int textId, const Exception &e)
+{
+    // The text's first line says which file went wrong; its guess at the cause gives way to the
+    // file's name and the system's reason.
+    const AnsiString text = LoadStr(textId);
+    return text.substr(0, text.find('\n')) + "\n\n" + e.Message();
 }
 
 void TZqQelExportFilter::ForgetGeneratedFile(size_t index)
@@ -205,6 +219,11 @@ void TZqQelExportFilter::FillDocumentInfo()
         info.PageWidth = w / ppiX * screen;
         info.PageHeight = h / ppiY * screen;
     }
+    // A page beyond any paper is refused for every writer alike, before a printer or a writer
+    // sees it (the report itself stays sound and plays on other devices).
+    const double limit = MaxPaperSideInches * screen + 1;
+    if (!(std::abs(info.PageWidth) <= limit && std::abs(info.PageHeight) <= limit))
+        throw Exception(LoadStr(sZqPaperTooLarge));
     info.PixelsPerInchX = ppiX;
     info.PixelsPerInchY = ppiY;
     setup.ApplyToPrinter();
@@ -373,8 +392,12 @@ void TZqQelExportFilter::EndPage()
 
 void TZqQelExportFilter::EndDoc()
 {
-    if (!FCancelled)
-        CloseOutputFile(); // complete on disk before anyone is told about it
+    if (!FCancelled) {
+        // Every file of the export takes its name now, the named file last, before anyone is
+        // told about them.
+        CloseOutputFile();
+        FFiles.Commit(FCallerOwnsStream ? AnsiString() : OutputFileName);
+    }
     FFinished = true;
     ProcessExportMessages();
     FProgress.reset();
@@ -399,8 +422,6 @@ void TZqQelExportFilter::CloseOutputFile()
 {
     if (!FOwnedOutput)
         return;
-    if (auto *file = dynamic_cast<TFileStream *>(FOwnedOutput.get()))
-        file->Flush();
     if (OutputStream == FOwnedOutput.get())
         OutputStream = nullptr;
     FOwnedOutput.reset();
@@ -440,8 +461,7 @@ void TZqQelExportFilter::CancelDoc()
             OutputStream = nullptr;
         FOwnedOutput.reset();
     }
-    for (const AnsiString &name : FGeneratedFiles)
-        DeleteFileQuiet(name);
+    FFiles.Discard(); // the files there before the export stay as they were
 }
 
 void TZqQelExportFilter::WriteString(ByteView s)

@@ -1,26 +1,34 @@
 // TZqQelExportFilter: the export driver every writer shares.
 //
 // It opens the output file (or takes the caller's stream), loads the report file into a report
-// document, describes the page for the writers (TZqDocumentInfo), chooses the pages from the
-// page-range text, plays the chosen pages into the filter one by one, raises the events of an
-// export, and on cancel or failure deletes every file the export wrote. It draws nothing: the
-// drawing operations stay abstract for the document model and the image writers.
+// document, describes the page for the writers (TZqDocumentInfo), refuses a page larger than any
+// paper, chooses the pages from the page-range text, plays the chosen pages into the filter one
+// by one and raises the events of an export. It draws nothing: the drawing operations stay
+// abstract for the document model and the image writers.
+//
+// Whole or nothing: every file an export writes (the output file, the writers' page files,
+// pictures, style sheets) is written under a temporary name beside it (CreateExportFile) and
+// takes its name only as EndDoc begins, the side files first and the output file last. A cancel
+// or failure removes the temporaries and nothing else, so a file the export was to replace
+// stays byte for byte.
 //
 // Order of one export: ExportToFile/ExportToStream (prepare: output open, report loaded) ->
 // the concrete class runs ExportPages, which calls BeginDoc, per chosen page BeginPage, the
 // page's drawing operations, EndPage, and always EndDoc. A failure anywhere in that run (also
-// while loading the report) is reported through DoError and ends in CancelDoc, so no
-// half-written file stays behind; then the exception goes on to the caller of ExportToFile or
-// ExportToStream (an OnError handler that raises is cancelled all the same, and its exception is
-// the one that goes on). Refusals that are not failures return normally with Cancelled() set:
-// an output file that cannot be made, a refused setup dialog, an export that would write no
-// page (an empty range, a report without pages). A Cancel after EndDoc has begun changes
-// nothing; a failure inside EndDoc still cancels.
+// while loading the report, and a page beyond any paper) is reported through DoError and ends
+// in CancelDoc; then the exception goes on to the caller of ExportToFile or ExportToStream (an
+// OnError handler that raises is cancelled all the same, and its exception is the one that
+// goes on). Refusals that are not failures return normally with Cancelled() set: an output file
+// that cannot be made, a refused setup dialog, an export that would write no page (an empty
+// range, a report without pages). A Cancel after EndDoc has begun changes nothing; a failure
+// inside EndDoc still cancels. Messages about files name the file and the system's reason.
 //
 // Ownership: the filter owns the report document and document info of the running export, the
-// output file it opened (not a caller's stream), GeneratedFiles and EMailInfo.
+// output file it opened (not a caller's stream), the temporaries of the export, GeneratedFiles
+// and EMailInfo.
 #pragma once
 
+#include "export/ExportFiles.h"
 #include "export/ExportHost.h"
 #include "platform/classes/Stream.h"
 #include "platform/gdi/Colors.h"
@@ -164,6 +172,12 @@ public:
     void ForgetGeneratedFile(size_t index);
     // Closes the output file the driver opened (nothing for a caller's stream).
     void CloseOutputFile();
+    // Makes a file of this export (the output file, a page file, a picture, a style sheet) under
+    // a temporary name beside fileName; EndDoc gives every such file its name, the output file
+    // last; a cancel removes them. Raises EFCreateError naming fileName with the reason; the
+    // stream's writes that fall short raise EWriteError the same way. The caller closes it
+    // before EndDoc.
+    virtual std::unique_ptr<TStream> CreateExportFile(const AnsiString &fileName);
     // Names a further output file: OnMakeReportFileName may change the name for pageNo; the
     // result is appended to GeneratedFiles and returned.
     AnsiString MakeReportFileName(const AnsiString &name, int pageNo);
@@ -200,7 +214,12 @@ private:
     std::unique_ptr<TZqDocumentInfo> FDocumentInfo;
     std::unique_ptr<TZqEMailInfo> FEMailInfo;
     std::unique_ptr<TStream> FOwnedOutput;
+    TZqExportFiles FFiles; // every file this export writes, under temporary names
     std::unique_ptr<TZqProgressWindow> FProgress;
 };
+
+// The message of a file that can't be made or written: the first line of the user text textId
+// ("無法建立檔案!"), then e's message, which names the file and the system's reason.
+AnsiString CannotCreateMessage(int textId, const Exception &e);
 
 } // namespace qel

@@ -180,9 +180,9 @@ bool TZqQelExportGraphic::OpenPageFile()
     name = MakeReportFileName(name, k);
     FUnmadePageFile = GeneratedFiles().size() - 1;
     try {
-        FPageFile = std::make_unique<TFileStream>(name, fmCreate);
-    } catch (const EStreamError &) {
-        DoError(LoadStr(sZqCannotCreateFile));
+        FPageFile = CreateExportFile(name);
+    } catch (const EStreamError &e) {
+        DoError(CannotCreateMessage(sZqCannotCreateFile, e));
         CancelDoc();
         return false;
     }
@@ -215,8 +215,6 @@ void TZqQelExportGraphic::EndPage()
     FPageMetafile.reset();
     if (!CallerOwnsStream()) {
         if (FPageFile) {
-            if (auto *file = dynamic_cast<TFileStream *>(FPageFile.get()))
-                file->Flush();
             if (OutputStream == FPageFile.get())
                 OutputStream = nullptr;
             FPageFile.reset();

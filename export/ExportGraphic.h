@@ -9,8 +9,9 @@
 // ...). With a caller's stream every page is appended to that stream; the later pages' names
 // are still announced to OnMakeReportFileName, but not recorded, as no file has them.
 //
-// Order: as the driver's. A later page's file that cannot be created is reported (string 65185)
-// and cancels the export, which deletes every page file already written; a cancelled page
+// Order: as the driver's. A later page's file that cannot be created is reported (its name and
+// the reason) and cancels the export, which removes every page file already written under its
+// temporary name (the files take their names when the export ends); a cancelled page
 // writes nothing. The writer owns the page's metafile, canvas and page file for one page only.
 #pragma once
 

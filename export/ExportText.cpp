@@ -2,7 +2,6 @@
 
 #include "export/ExportMessages.h"
 #include "export/ExportUtils.h"
-#include "export/PaperGeometry.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
 #include "platform/rtl/StringTable.h"
@@ -121,18 +120,6 @@ void TZqQelExportText::PutText(int n, int position, const AnsiString &text)
 }
 
 //----- document and pages
-
-void TZqQelExportText::BeginDoc()
-{
-    // A page beyond any paper would make a grid of its size: refused before anything is laid
-    // out (the report itself stays sound and plays on other devices).
-    if (const TZqDocumentInfo *info = DocumentInfo()) {
-        const double limit = MaxPaperSideInches * ScreenPixelsPerInch() + 1;
-        if (!(std::abs(info->PageWidth) <= limit && std::abs(info->PageHeight) <= limit))
-            throw Exception(LoadStr(sZqPaperTooLarge));
-    }
-    TZqQelExportDocument::BeginDoc();
-}
 
 void TZqQelExportText::ResetExportState()
 {
@@ -269,17 +256,16 @@ void TZqQelExportText::WritePage()
         const std::vector<AnsiString> &files = GeneratedFiles();
         if (k < 1 || size_t(k) > files.size())
             throw EFCreateError("No file name for page " + std::to_string(k));
-        std::unique_ptr<TFileStream> file;
+        std::unique_ptr<TStream> file;
         try {
-            file = std::make_unique<TFileStream>(files[size_t(k - 1)], fmCreate);
+            file = CreateExportFile(files[size_t(k - 1)]);
         } catch (const EStreamError &) {
             ForgetGeneratedFile(size_t(k - 1));
             FUnmadePageFile = NoUnmadePageFile;
             throw;
         }
-        FUnmadePageFile = NoUnmadePageFile; // made: a cancel from here on deletes it
+        FUnmadePageFile = NoUnmadePageFile;
         file->WriteBuffer(page.data(), int64_t(page.size()));
-        file->Flush(); // on disk now, so a late write error fails the export, as in one file
         return;
     }
     WriteString(page);

@@ -12,8 +12,8 @@
 // belongs to the driver. The cell is measured once per writer, with the charset and pitch of
 // the first run it ever flushes (a page without text before that uses the default charset).
 //
-// Memory follows the text: a page larger than any paper (MaxPaperSideInches a side) is refused
-// at BeginDoc with string 65240, so a page's grid stays bounded; with lsActual, rows below the
+// Memory follows the text: a page larger than any paper never reaches the writer (the driver
+// refuses it), so a page's grid stays bounded; with lsActual, rows below the
 // page bottom follow the page's last line one after another instead of leaving their gap; the
 // lines of a justified paragraph reach the grid without the blank lines between them.
 #pragma once
@@ -49,7 +49,6 @@ public:
     bool SeparateFilePerPage = false;
 
     //----- operations the writer replaces
-    void BeginDoc() override;
     void EndDoc() override;
     void BeginPage() override;
     void EndPage() override;

@@ -307,17 +307,16 @@ void TZqQelExportHTML::WritePageFile(const AnsiString &head)
     const std::vector<AnsiString> &files = GeneratedFiles();
     if (size_t(k) > files.size())
         throw EFCreateError("No file name for page " + std::to_string(k));
-    std::unique_ptr<TFileStream> file;
+    std::unique_ptr<TStream> file;
     try {
-        file = std::make_unique<TFileStream>(files[size_t(k - 1)], fmCreate);
-    } catch (const EStreamError &) {
+        file = CreateExportFile(files[size_t(k - 1)]);
+    } catch (const EStreamError &e) {
         CancelDoc();
-        DoError(LoadStr(sZqCannotCreateFile));
+        DoError(CannotCreateMessage(sZqCannotCreateFile, e));
         return;
     }
-    FRun.FirstUnmadePage = size_t(k); // made: a cancel from here on deletes it
+    FRun.FirstUnmadePage = size_t(k);
     file->WriteBuffer(page.data(), int64_t(page.size()));
-    file->Flush(); // on disk now, as the first page's file, so a late write error fails the export
 }
 
 void TZqQelExportHTML::WriteSpooled(const AnsiString &text)
@@ -533,7 +532,7 @@ AnsiString TZqQelExportHTML::BuildBodyBackgroundStyle()
                                    FRun.ImageFileFolder +
                                        ChangeFileExt(ExtractFileName(OutputFileName), "") +
                                        "BgImage",
-                                   saved);
+                                   saved, ExportFileCreator());
                 *FRun.BackgroundUrl =
                     "url(" + FRun.ImageURLFolder + HtmlUrlPath(ExtractFileName(saved)) + ") ";
             }
@@ -554,19 +553,19 @@ void TZqQelExportHTML::TellPicturesLeftOut()
 
 //----- the end of the export
 
-void TZqQelExportHTML::WriteSideFile(const AnsiString &path, const AnsiString &text, int errorId,
-                                     bool &written)
+TZqFileCreator TZqQelExportHTML::ExportFileCreator()
 {
-    bool made = false;
+    return [this](const AnsiString &fileName) { return CreateExportFile(fileName); };
+}
+
+void TZqQelExportHTML::WriteSideFile(const AnsiString &path, const AnsiString &text, int errorId)
+{
     try {
-        TFileStream file(path, fmCreate);
-        made = true;
-        file.WriteBuffer(text.data(), int64_t(text.size()));
-        written = true;
-    } catch (const std::exception &) {
-        if (made)
-            DeleteFileQuiet(path); // no cut-short style sheet or script stays behind
-        DoError(LoadStr(errorId));
+        std::unique_ptr<TStream> file = CreateExportFile(path);
+        file->WriteBuffer(text.data(), int64_t(text.size()));
+    } catch (const EStreamError &e) {
+        // Pages without their style sheet or script show next to nothing: the export fails.
+        throw EWriteError(CannotCreateMessage(errorId, e));
     }
 }
 
@@ -584,13 +583,13 @@ void TZqQelExportHTML::EndDoc()
             css += BuildStyleClasses();
             css += ZqLineBreak;
             css += SpanRule;
-            WriteSideFile(FRun.CSSPath, css, sZqCannotCreateCss, FRun.CssWritten);
+            WriteSideFile(FRun.CSSPath, css, sZqCannotCreateCss);
         }
         if (UsesScriptFile())
             WriteSideFile(
                 FRun.ScriptPath,
                 BuildNavigatorScript(FNavigator, FRun.NavigatorWidth, FRun.NavigatorHeight),
-                sZqCannotCreateScript, FRun.ScriptWritten);
+                sZqCannotCreateScript);
     }
     FRun.Spool.reset();
     TZqQelExportDocument::EndDoc();
@@ -617,13 +616,7 @@ void TZqQelExportHTML::CancelDoc()
     // Page files named at the start but not made yet were never ours to delete.
     for (size_t i = FRun.FirstUnmadePage; i < GeneratedFiles().size(); ++i)
         ForgetGeneratedFile(i);
-    TZqQelExportDocument::CancelDoc();
-    for (const AnsiString &name : FRun.ImageFiles)
-        DeleteFileQuiet(name);
-    if (FRun.CssWritten)
-        DeleteFileQuiet(FRun.CSSPath);
-    if (FRun.ScriptWritten)
-        DeleteFileQuiet(FRun.ScriptPath);
+    TZqQelExportDocument::CancelDoc(); // removes the pictures, style sheet and script written
     FRun.Spool.reset();
 }
 

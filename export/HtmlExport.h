@@ -138,7 +138,11 @@ private:
     void ChooseStreamName();
     void MakePageFileNames();
     void MeasureNavigator();
-    void WriteSideFile(const AnsiString &path, const AnsiString &text, int errorId, bool &written);
+    // Writes a style sheet or script; one that can't be written fails the export (errorId
+    // heads the message).
+    void WriteSideFile(const AnsiString &path, const AnsiString &text, int errorId);
+    // Makes the export's pictures through the driver, under temporary names.
+    TZqFileCreator ExportFileCreator();
 
     //----- pages
     AnsiString HTMLHeader();
@@ -181,7 +185,6 @@ private:
         bool SideFiles = true; // side files may be written (not so for stream output without
                                // SideFileFolder)
         bool PicturesLeftOutTold = false;
-        bool CssWritten = false, ScriptWritten = false;
         // The first entry of GeneratedFiles named for a page file that is not made yet: a
         // cancel must not delete a file of that name (or a later one) that was there before.
         size_t FirstUnmadePage = size_t(-1);

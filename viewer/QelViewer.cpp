@@ -585,42 +585,6 @@ private:
     std::unique_ptr<TStream> FStream;
 };
 
-// Keeps an existing file aside while an export writes a new one under its name: a failed export
-// gets the earlier file back, a successful one drops it.
-class TEarlierFile
-{
-public:
-    explicit TEarlierFile(const AnsiString &fileName) : FFileName(fileName)
-    {
-        if (!FileExists(fileName))
-            return;
-        FBackup = CreateTempFile("Qel", ExtractFilePath(fileName));
-        if (!RenameFile(fileName, FBackup)) {
-            DeleteFile(FBackup);
-            throw EFCreateError("Cannot create file \"" + fileName + "\".");
-        }
-    }
-    ~TEarlierFile()
-    {
-        if (FBackup.empty())
-            return;
-        if (FKeepNew) {
-            DeleteFile(FBackup);
-        } else {
-            DeleteFile(FFileName);
-            RenameFile(FBackup, FFileName);
-        }
-    }
-    TEarlierFile(const TEarlierFile &) = delete;
-    TEarlierFile &operator=(const TEarlierFile &) = delete;
-    void Succeeded() { FKeepNew = FileExists(FFileName); }
-
-private:
-    AnsiString FFileName;
-    AnsiString FBackup;
-    bool FKeepNew = false;
-};
-
 } // namespace
 
 void TQelViewer::SaveAs(const AnsiString &fileName, int filterIndex)
@@ -640,9 +604,8 @@ void TQelViewer::SaveAs(const AnsiString &fileName, int filterIndex)
     TReportStream report(*document);
     document->SaveToStream(report.Stream());
     report.Stream().SetPosition(0);
-    TEarlierFile earlier(fileName);
+    // The filter writes whole or nothing: a failed export leaves an earlier file as it was.
     filter->ExportToFile(report.Stream(), fileName, FActivePreview->CurrentPage);
-    earlier.Succeeded();
 }
 
 void TQelViewer::StopClick()

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace qel
 {
 namespace
@@ -274,7 +277,11 @@ TEST(ExportDriver, OutputThatCannotBeCreated)
     auto report = NumberedReport(2);
     TLoggedWriter w;
     w.ExportToFile(*report, "/nonexistent-folder/qel/out.htm", 1);
-    EXPECT_EQ(w.Errors, std::vector<std::string>{LoadStr(sZqCannotCreateFile)});
+    // The text's heading, then the file and the system's reason (not a guess at the cause).
+    const AnsiString heading = LoadStr(sZqCannotCreateFile).substr(0, LoadStr(sZqCannotCreateFile).find('\n'));
+    EXPECT_EQ(w.Errors, std::vector<std::string>{
+                            heading + "\n\nCannot create file \"/nonexistent-folder/qel/out.htm\". " +
+                            std::strerror(ENOENT)});
     EXPECT_TRUE(w.Cancelled());
     EXPECT_EQ(std::count(w.Calls.begin(), w.Calls.end(), "BeginDoc"), 0);
 }
@@ -304,9 +311,10 @@ TEST(ExportDriver, OutputExtensions)
         TZqDocumentInfo info;
         ASSERT_TRUE(w.StartManualExport(dir / c.Given, info, 1));
         EXPECT_EQ(w.OutputFileName, dir / c.Output);
+        w.BeginDoc();
+        w.EndDoc();
         EXPECT_TRUE(FileExists(dir / c.Output));
-        w.CancelDoc();
-        EXPECT_EQ(dir.FileCount(), 0);
+        DeleteFile(dir / c.Output);
     }
     // The name event may move the output.
     TLoggedWriter w;

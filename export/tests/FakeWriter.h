@@ -57,8 +57,7 @@ public:
         if (!Cancelled() && ExtraFiles) {
             AnsiString name = ExtractFilePath(OutputFileName) +
                               MakePageFileName(OutputFileName, ".part", PagesExported());
-            TFileStream part(MakeReportFileName(name, PagesExported()), fmCreate);
-            part.WriteBuffer("x", 1);
+            CreateExportFile(MakeReportFileName(name, PagesExported()))->WriteBuffer("x", 1);
         }
         Log("EndPage");
         TZqQelExportDocument::EndPage();

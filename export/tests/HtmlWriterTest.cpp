@@ -387,28 +387,29 @@ TEST(HtmlWriter, APageFileThatCannotBeMadeCancelsAndLeavesEarlierFilesAlone)
     ASSERT_TRUE(ForceDirectories(dir / "report0002.htm")); // in the way of page 2's file
     auto report = HtmlSampleReport(LatinTexts());
     TQuietHtml w;
-    w.ExportToFile(*report, dir / "report.htm", 1);
+    EXPECT_THROW(w.ExportToFile(*report, dir / "report.htm", 1), EFCreateError);
     EXPECT_TRUE(w.Cancelled());
     ASSERT_EQ(w.Errors.size(), 1u);
-    EXPECT_EQ(w.Errors[0], LoadStr(sZqCannotCreateFile));
+    EXPECT_NE(w.Errors[0].find("\"" + dir / "report0002.htm" + "\""), AnsiString::npos)
+        << w.Errors[0];
     EXPECT_FALSE(FileExists(dir / "report.htm"));
     EXPECT_FALSE(FileExists(dir / "report_I0001.jpg")); // the pictures go with the export
     EXPECT_EQ(ReadWholeFile(dir / "report0003.htm"), "written by someone else");
     EXPECT_FALSE(FileExists(dir / "report.css"));
 }
 
-TEST(HtmlWriter, AStyleSheetThatCannotBeWrittenIsReportedAndTheExportCompletes)
+TEST(HtmlWriter, AStyleSheetThatCannotBeWrittenFailsTheExport)
 {
+    // Pages without their style sheet show next to nothing: no page is left.
     TTree dir;
     ASSERT_TRUE(ForceDirectories(dir / "report.css"));
     auto report = HtmlSampleReport(LatinTexts());
     TQuietHtml w;
-    w.ExportToFile(*report, dir / "report.htm", 1);
-    EXPECT_FALSE(w.Cancelled());
+    EXPECT_THROW(w.ExportToFile(*report, dir / "report.htm", 1), EStreamError);
+    EXPECT_TRUE(w.Cancelled());
     ASSERT_EQ(w.Errors.size(), 1u);
-    EXPECT_EQ(w.Errors[0], LoadStr(sZqCannotCreateCss));
-    EXPECT_TRUE(FileExists(dir / "report0003.htm"));
-    EXPECT_TRUE(FileExists(dir / "report.js"));
+    EXPECT_NE(w.Errors[0].find("\"" + dir / "report.css" + "\""), AnsiString::npos) << w.Errors[0];
+    EXPECT_EQ(FolderContents(dir.Dir.Path()).size(), 0u);
 }
 
 TEST(HtmlWriter, AttachmentsNameEveryFileOfTheExport)

@@ -357,16 +357,17 @@ TEST(ImageWriters, PageFileThatCannotBeMadeCancelsAndRemovesWhatWasWritten)
 {
     TScratchFolder dir;
     auto report = NumberedReport(3);
-    // A folder stands where the second page's file would go.
+    // A folder stands where the second page's file would go: the page can't take its name.
     ASSERT_EQ(::mkdir((dir / "out0002.bmp").c_str(), 0700), 0);
     TZqQelExportBMP w;
     Quiet(w);
     std::vector<AnsiString> errors;
     w.OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
-    w.ExportToFile(*report, dir / "out.bmp", 1);
+    EXPECT_THROW(w.ExportToFile(*report, dir / "out.bmp", 1), EFCreateError);
     EXPECT_TRUE(w.Cancelled());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], LoadStr(sZqCannotCreateFile));
+    EXPECT_NE(errors[0].find("\"" + dir / "out0002.bmp" + "\""), AnsiString::npos) << errors[0];
+    EXPECT_EQ(dir.FileCount(), 1);
     EXPECT_FALSE(FileExists(dir / "out.bmp")) << "the first page's file is removed";
     EXPECT_FALSE(FileExists(dir / "out0003.bmp"));
     struct stat st {};

@@ -65,6 +65,15 @@ void Replace(AnsiString &text, const AnsiString &from, const AnsiString &to)
 
 } // namespace
 
+void GiveSavedFileMode(const AnsiString &temp, const AnsiString &target)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st;
+    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
+    ::chmod(temp.c_str(), mode);
+}
+
 void SaveFileAtomically(const AnsiString &fileName, const std::function<void(TStream &out)> &write)
 {
     const AnsiString target = SaveTarget(fileName);
@@ -91,13 +100,7 @@ void SaveFileAtomically(const AnsiString &fileName, const std::function<void(TSt
             Replace(message, temp, fileName);
             throw EWriteError(message);
         }
-        // mkstemp makes the file private; give it the mode of the file it replaces, else the
-        // one a new file would get.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        struct stat st;
-        const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
-        ::chmod(temp.c_str(), mode);
+        GiveSavedFileMode(temp, target);
         if (!RenameFile(temp, target))
             throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
     } catch (...) {

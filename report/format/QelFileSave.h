@@ -23,4 +23,8 @@ void SaveFileAtomically(const AnsiString &fileName, const std::function<void(TSt
 // The file a save to fileName writes: fileName itself, or the file its symbolic links lead to.
 AnsiString SaveTarget(const AnsiString &fileName);
 
+// Gives temp, a file written for target, the mode a save leaves: the mode of the file target
+// is, else the one the umask gives a new file (a temporary file is made private).
+void GiveSavedFileMode(const AnsiString &temp, const AnsiString &target);
+
 } // namespace qel

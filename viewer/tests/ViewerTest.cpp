@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
@@ -359,13 +360,19 @@ TEST_F(ViewerTest, ASpilledReportIsExportedThroughATemporaryFileThatIsGoneAfterw
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"out.txt"});
 }
 
-// A text writer whose export fails after it has started writing its file.
+// A text writer whose export fails after it has written its first page.
 class TFailingText : public TZqQelExportText
 {
 public:
-    void ExportToFile(TStream &, const AnsiString &fileName, int) override
+    TFailingText()
     {
-        WriteFile(fileName, "half");
+        ShowSetupDialog = false;
+        ShowProgress = false;
+        OnError = [](TQelExportFilter &, const AnsiString &) {};
+    }
+    void EndPage() override
+    {
+        TZqQelExportText::EndPage();
         throw EWriteError("disk full");
     }
 };
@@ -383,8 +390,27 @@ TEST_F(ViewerTest, AFailedSaveLeavesTheEarlierFileUntouched)
     // Nothing there before: nothing left after.
     DeleteFile(out);
     EXPECT_THROW(Viewer->SaveAs(out, 2), EWriteError);
-    EXPECT_TRUE(FilesIn(dir.Path()).empty() || FilesIn(dir.Path()) ==
-                                                   std::vector<std::string>{"report.txt"});
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
+TEST_F(ViewerTest, SavingAnExportKeepsTheLinkAndTheModeOfTheFileItReplaces)
+{
+    TempDir dir;
+    TZqQelExportText text; // the first filter after the report file type
+    text.ShowSetupDialog = false;
+    text.ShowProgress = false;
+    Viewer->AttachDocument(MakeLetterDocument(1));
+    const std::string real = dir.Path() + "/real.txt", link = dir.Path() + "/report.txt";
+    WriteFile(real, "earlier");
+    ::chmod(real.c_str(), 0640);
+    ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
+    Viewer->SaveAs(link, 2);
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(ReadFile(real), "earlier");
 }
 
 TEST_F(ViewerTest, OpenLoadsIntoTheActivePreviewAndKeepsTheSharedOne)

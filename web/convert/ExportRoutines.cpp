@@ -46,7 +46,8 @@ template <class TRun> void Guarded(TZqQelExportFilter &filter, TRun run)
         throw;
     }
     filter.OnError = previous;
-    if (filter.Cancelled())
+    // Only a finished export has its files: one cancelled, refused or stopped short is a failure.
+    if (filter.Cancelled() || !filter.Finished())
         throw EExportFailed(message.empty() ? AnsiString("The export was cancelled.") : message);
 }
 

@@ -2,8 +2,9 @@
 // it makes the writer, runs it over the report file and frees it.
 //
 // A writer gets an error handler, so a failure never waits for a person: the export is
-// cancelled (the writer deletes what it wrote) and the routine raises EExportFailed with the
-// writer's message. A report file that is missing, a link or not a regular file raises
+// cancelled (nothing it wrote stays) and the routine raises EExportFailed with the writer's
+// message, for any export that did not finish (a style sheet or script that can't be written
+// fails an HTML export). A report file that is missing, a link or not a regular file raises
 // EFOpenError before anything is written.
 #pragma once
 

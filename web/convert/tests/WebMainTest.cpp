@@ -3,6 +3,8 @@
 #include "export/tests/ReportFixtures.h"
 #include "platform/web/WebApplication.h"
 #include "platform/web/tests/CgiAnswer.h"
+#include "export/ExportText.h"
+#include "web/convert/ExportRoutines.h"
 #include "web/convert/MessagePage.h"
 #include "web/convert/tests/ServiceReports.h"
 
@@ -353,6 +355,28 @@ TEST(WebMainNames, BareFileNames)
         EXPECT_TRUE(IsBareFileName(ok)) << ok;
     for (const char *bad : {"", ".", "..", "a/b", "a\\b", "c:", "a\tb", "a\nb", "a\x7f"})
         EXPECT_FALSE(IsBareFileName(bad)) << bad;
+}
+
+TEST(WebExportRoutines, AnExportThatDidNotFinishRaises)
+{
+    // An HTML conversion whose style sheet can't take its name (a folder in the way), and a
+    // writer that stops short without a word: both raise, and no file is left.
+    char tmpl[] = "/tmp/qel-routines-XXXXXX";
+    const AnsiString dir = std::string(::mkdtemp(tmpl)) + "/";
+    testing::NumberedReport(2)->SaveToFile(dir + "in.qel");
+    fs::create_directory((dir + "out.css").c_str());
+    EXPECT_THROW(ExportHTMLFile(dir + "in.qel", dir + "out.htm", 1, false, false), Exception);
+    struct TStopsShort : TZqQelExportText {
+        void ExportToFile(TStream &, const AnsiString &, int) override {}
+    } stops;
+    EXPECT_THROW(RunExportFilter(stops, dir + "in.qel", dir + "out.txt", 1, false, false),
+                 EExportFailed);
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(dir.c_str()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"in.qel", "out.css"}));
+    fs::remove_all(dir.c_str());
 }
 
 } // namespace qel

@@ -144,6 +144,9 @@ function pageOf(d) {
       out.push(p + 'sheets ' + d.styleSheets.length + ' rules ' + rules);
       const nav = d.getElementById('ZqNavigator');
       out.push(p + 'navigator ' + (nav ? getComputedStyle(nav).visibility : 'none'));
+      for (const a of Array.from(d.querySelectorAll('#ZqNavigator a')))
+        out.push(p + 'arrow ' + a.title + (a.hasAttribute('href') ? ' live ' : ' disabled ') +
+                 getComputedStyle(a).color);
       for (const a of Array.from(d.querySelectorAll('a[href]'))) {
         const g = await load(a.href);
         out.push(p + 'link ' + a.title + ' to ' + pageOf(g.contentDocument));
@@ -226,6 +229,14 @@ TEST(HtmlInBrowser, ChromiumShowsTheExportAndFollowsItsNavigator)
         EXPECT_NE(dom.find(link), std::string::npos) << link << "\n" << dom;
     EXPECT_EQ(dom.find("page 1 link 首頁"), std::string::npos); // disabled: no HREF
     EXPECT_EQ(dom.find("page 3 link 末頁"), std::string::npos);
+    // Disabled arrows in grey, live ones in the link colour.
+    const char *arrows[] = {"page 1 arrow 首頁 disabled rgb(128, 128, 128)",
+                            "page 1 arrow 上頁 disabled rgb(128, 128, 128)",
+                            "page 1 arrow 次頁 live rgb(0, 0, 255)",
+                            "page 3 arrow 末頁 disabled rgb(128, 128, 128)",
+                            "page 3 arrow 首頁 live rgb(0, 0, 255)"};
+    for (const char *arrow : arrows)
+        EXPECT_NE(dom.find(arrow), std::string::npos) << arrow << "\n" << dom;
 
     // The screenshot of page 1.
     const TChromiumRun shot =

@@ -109,6 +109,33 @@ void TZqQelExportExcel::WriteFontRecord(AnsiString &out, const TZqExcelFontAttri
     PutRecord(out, biff::Font, data);
 }
 
+//----- number formats
+
+int TZqQelExportExcel::DecimalFormat(const AnsiString &numeric)
+{
+    const size_t point = numeric.find(DecimalSeparator);
+    if (point == AnsiString::npos)
+        return 0;
+    size_t decimals = 0;
+    while (point + 1 + decimals < numeric.size() &&
+           numeric[point + 1 + decimals] >= '0' && numeric[point + 1 + decimals] <= '9')
+        ++decimals;
+    // An exponent form or more decimals than a reader shows keeps General.
+    if (decimals == 0 || decimals > size_t(biff::MaxDecimals) ||
+        point + 1 + decimals != numeric.size())
+        return 0;
+    const AnsiString format = "0." + AnsiString(decimals, '0');
+    if (FFormats.empty())
+        FFormats.push_back("General");
+    const auto found = std::find(FFormats.begin(), FFormats.end(), format);
+    if (found != FFormats.end())
+        return int(found - FFormats.begin());
+    if (FFormats.size() >= size_t(biff::MaxFormats))
+        return 0;
+    FFormats.push_back(format);
+    return int(FFormats.size()) - 1;
+}
+
 //----- document and pages
 
 void TZqQelExportExcel::BeginDoc()
@@ -120,11 +147,15 @@ void TZqQelExportExcel::BeginDoc()
     FPageCells.clear();
     FFonts.clear();
     FFontNumbers.clear();
+    FFormats.clear();
+    FXfKeys.clear();
+    FXfNumbers.clear();
+    FCellXfs.clear();
     FTakenCells.clear();
     FRowFullTold = false;
     AnsiString head;
     AnsiString bof;
-    PutU16(bof, 0);
+    PutU16(bof, biff::BofVersion2);
     PutU16(bof, biff::BofWorksheet);
     PutU16(bof, 0);
     PutRecord(head, biff::Bof, bof);
@@ -322,6 +353,7 @@ void TZqQelExportExcel::WriteCell(int row, int column, const uint8_t attributes[
     } else if (isNumber) {
         // Integers outside what INTEGER holds, and exponent forms, are written as NUMBER.
         record = biff::Number;
+        data[5] = char(uint8_t(data[5]) | uint8_t(DecimalFormat(numeric)));
         data += Double(number);
     } else {
         // A label, or a text a handler typed as a number that does not read as one.
@@ -329,6 +361,16 @@ void TZqQelExportExcel::WriteCell(int row, int column, const uint8_t attributes[
         data += char(label.size());
         data += label;
     }
+    // The cell's XF: its font, number format and alignment (XF 0 when the six bits run out).
+    const uint32_t key = uint32_t(uint8_t(data[5])) | uint32_t(uint8_t(data[6])) << 8;
+    auto [xf, added] = FXfNumbers.try_emplace(key, int(FXfKeys.size()));
+    if (added) {
+        if (FXfKeys.size() < size_t(biff::MaxXfs))
+            FXfKeys.push_back(key);
+        else
+            xf->second = 0;
+    }
+    FCellXfs.emplace_back(FCells.size() + 8, uint8_t(xf->second));
     PutRecord(FCells, record, data);
 }
 
@@ -338,6 +380,22 @@ void TZqQelExportExcel::EndDoc()
         AnsiString tail;
         for (size_t i = 0; i < FFonts.size() && i < size_t(biff::MaxFonts); ++i)
             WriteFontRecord(tail, FFonts[i]);
+        for (const AnsiString &format : FFormats) {
+            AnsiString data(1, char(format.size()));
+            PutRecord(tail, biff::Format, data + format);
+        }
+        if (!FFormats.empty()) {
+            // Font number, 0, number format, alignment: what the cells' attributes say.
+            for (uint32_t key : FXfKeys) {
+                AnsiString data(4, '\0');
+                data[0] = char((key & 0xFF) >> 6);
+                data[2] = char(key & 0x3F);
+                data[3] = char((key >> 8) & 0x07);
+                PutRecord(tail, biff::Xf, data);
+            }
+            for (const auto &[at, xf] : FCellXfs)
+                FCells[at] = char(xf);
+        }
         WriteString(tail);
         WriteString(FCells);
         tail.clear();
@@ -348,6 +406,11 @@ void TZqQelExportExcel::EndDoc()
         FPageCells.clear();
         FFonts.clear();
         FFontNumbers.clear();
+        FFormats.clear();
+        FXfKeys.clear();
+        FXfNumbers.clear();
+        FCellXfs.clear();
+        FCellXfs.shrink_to_fit();
         FTakenCells.clear();
     }
     TZqQelExportDocument::EndDoc();

@@ -12,6 +12,10 @@
 // export (string 65242) before the export goes on. Text stays bytes of the ANSI code page; the
 // CODEPAGE record names that code page so readers decode double-byte labels, and a label cut at
 // 255 bytes ends between characters. INTEGER holds 0..65535; other integers become NUMBER.
+// A NUMBER read from a text with decimals ("50.00") carries a number format of as many decimals
+// (FORMAT records after the fonts, "General" first), so readers show it as it was printed; such
+// a sheet also gets one XF record per font, format and alignment its cells use, which readers
+// that take a cell's look from XF records only (LibreOffice) need. The BOF names version 2.
 //
 // Order: as the document model's; the FONT records must precede the cells, so the cells are
 // buffered in memory and written after the fonts at EndDoc. The writer owns its buffers and
@@ -63,13 +67,19 @@ inline constexpr uint16_t Integer = 0x0002;
 inline constexpr uint16_t Number = 0x0003;
 inline constexpr uint16_t Label = 0x0004;
 inline constexpr uint16_t Eof = 0x000A;
+inline constexpr uint16_t Format = 0x001E;
 inline constexpr uint16_t Font = 0x0031;
+inline constexpr uint16_t Xf = 0x0043;
 inline constexpr uint16_t CodePage = 0x0042;
 inline constexpr uint16_t Dimensions = 0x0200;
 inline constexpr uint16_t Bof = 0x0809;
 inline constexpr uint16_t BofWorksheet = 0x0010;
+inline constexpr uint16_t BofVersion2 = 0x0200;
 inline constexpr int MaxLabelBytes = 255;
 inline constexpr int MaxFonts = 4;
+inline constexpr int MaxFormats = 64; // the six format bits of a cell's attributes
+inline constexpr int MaxDecimals = 30;
+inline constexpr int MaxXfs = 63; // the six XF bits of a cell's attributes; 63 means IXFE
 } // namespace biff
 
 class TZqQelExportExcel : public TZqIgnoreFigures<TZqQelExportDocument>
@@ -119,6 +129,8 @@ private:
     void WriteCell(int row, int column, const uint8_t attributes[3], TZqExcelCellType type,
                    const AnsiString &text);
     void WriteFontRecord(AnsiString &out, const TZqExcelFontAttrib &font);
+    // The number format of a numeric text with decimals: its index (0, General, for none).
+    int DecimalFormat(const AnsiString &numeric);
     AnsiString WithoutThousands(const AnsiString &text) const;
     void MeasureGrid();
 
@@ -127,6 +139,12 @@ private:
     std::vector<TZqExcelTextDetails> FPageCells;
     std::vector<TZqExcelFontAttrib> FFonts;
     std::unordered_map<AnsiString, int> FFontNumbers; // by key in lower case
+    std::vector<AnsiString> FFormats;                 // "General", then "0.0", "0.00", ... as met
+    // The XF of every cell: font, format and alignment as a key, in order of first use, and
+    // where in FCells each cell's first attribute byte lies, set once the XFs are written.
+    std::vector<uint32_t> FXfKeys;
+    std::unordered_map<uint32_t, int> FXfNumbers;
+    std::vector<std::pair<size_t, uint8_t>> FCellXfs;
     static constexpr uint32_t MaxColumn = 0xFFFF;
     // (row << 32) | column of every written cell -> a column right of it, free when last seen
     std::unordered_map<uint64_t, uint32_t> FTakenCells;

@@ -470,11 +470,15 @@ void TZqQelExportPDF::Rectangle(int x1, int y1, int x2, int y2)
     if (Skip(IncludeShapes))
         return;
     double w = double(x2) - x1, h = double(y1) - y2;
-    if (std::abs(w) == 1) {
-        w = 0;
-    } else if (std::abs(h) == 1) {
-        h = 0;
-        w -= 1;
+    // A one-pixel rectangle outlined by a pen becomes a line of the pen's width. Filled only
+    // (a rule), it keeps its pixel of thickness: a path of no area fills nothing in most readers.
+    if (CurrentPen().Style() != psClear) {
+        if (std::abs(w) == 1) {
+            w = 0;
+        } else if (std::abs(h) == 1) {
+            h = 0;
+            w -= 1;
+        }
     }
     AnsiString path;
     Point(path, Pt(x1), FlipY(y1), "");

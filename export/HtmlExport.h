@@ -154,6 +154,8 @@ private:
 
     //----- page objects
     void WriteTextDiv(TZqTextDetails &run);
+    // "; word-spacing: -Npx" for a justified line a browser would draw wider than width.
+    AnsiString JustifiedWordSpacing(const TZqTextDetails &run, double width);
     void WriteRectDiv(double left, double top, double width, double height);
     void AppendDivBox(double left, double top, double width, double height);
     bool SaveImageFile(TGraphic &graphic, AnsiString &altText, double width, double height,

@@ -151,7 +151,12 @@ AnsiString BuildNavigatorLinkStyles(const TZqHTMLNavigator &nav)
     return "A:link {font: " + rest + ZqLineBreak + "A:visited {font: " + rest + ZqLineBreak +
            "A:hover {font: " + font + "; text-decoration: none; color: #" +
            ColorToHtmlHex(nav.LinkHoverForeColor) + "; background-color: #" +
-           ColorToHtmlHex(nav.LinkHoverBackColor) + "}";
+           ColorToHtmlHex(nav.LinkHoverBackColor) + "}" + ZqLineBreak +
+           // A link with nowhere to go is drawn in the grey of disabled controls, also under
+           // the mouse: browsers give an anchor's disabled attribute no look of its own.
+           "A[disabled], A[disabled]:hover {font: " + font +
+           "; text-decoration: none; color: #808080; background-color: transparent; "
+           "cursor: default}";
 }
 
 AnsiString BuildNavigatorScript(const TZqHTMLNavigator &nav, double width, double height)

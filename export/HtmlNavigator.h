@@ -64,7 +64,7 @@ private:
 // arrows too.
 AnsiString BuildNavigatorLinks(const TZqHTMLNavigator &nav, const std::vector<AnsiString> &targets,
                                int k, int n);
-// The A:link, A:visited and A:hover rules, joined by CR LF.
+// The A:link, A:visited and A:hover rules and the grey of disabled links, joined by CR LF.
 AnsiString BuildNavigatorLinkStyles(const TZqHTMLNavigator &nav);
 // The floating navigator's script for a box of width by height screen pixels.
 AnsiString BuildNavigatorScript(const TZqHTMLNavigator &nav, double width, double height);

@@ -8,6 +8,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
 #include "platform/rtl/StringTable.h"
+#include "report/format/QelUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,16 +99,22 @@ void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
                           bitmap->Width(), bitmap->Height());
         return;
     }
-    const char *align = OptimizeForIE ? "" : "; text-align: left";
+    AnsiString align = OptimizeForIE ? "" : "; text-align: left";
     double width = run.Width;
     AnsiString text;
     if (run.Flags & tfJustify) {
         // The line breaks around a justified line tell where its paragraph ends and where
-        // blank lines lie; its place says that already.
-        align = "; text-align: justify";
+        // blank lines lie; its place says that already. A browser never spreads the last line
+        // of a block, and each line is a block of its own: every line but its paragraph's last
+        // is told to spread as a last line.
+        const bool endsParagraph =
+            run.Text.size() >= 2 && run.Text.compare(run.Text.size() - 2, 2, ZqLineBreak) == 0;
         StripLineBreaks(run.Text);
         AppendHtmlEscaped(text, run.Text);
         width = run.ClipRect.Right - run.ClipRect.Left;
+        align = "; text-align: justify";
+        if (!endsParagraph)
+            align += "; text-align-last: justify" + JustifiedWordSpacing(run, width);
     } else {
         if (run.Flags & tfCenter)
             align = "; text-align: center";
@@ -132,6 +139,30 @@ void TZqQelExportHTML::WriteTextDiv(TZqTextDetails &run)
     FRun.PageBuffer += text;
     FRun.PageBuffer += "</DIV>";
     FRun.PageBuffer += ZqLineBreak;
+}
+
+// A browser draws a font of S points at S * 4 / 3 pixels, where the line was measured in the
+// font's whole pixel height: a line that then runs wider than its box has its word spacing
+// narrowed by the difference (with a pixel to spare), so that it stays inside the box and the
+// browser's justification spreads it back to both edges. Empty when it fits.
+AnsiString TZqQelExportHTML::JustifiedWordSpacing(const TZqTextDetails &run, double width)
+{
+    const int blanks = CountInnerBlanks(run.Text);
+    if (blanks <= 0 || run.Font.Height == 0 || run.Font.Size <= 0)
+        return {};
+    TFont font;
+    font.SetName(run.Font.Name);
+    font.SetCharset(run.Font.Charset);
+    font.SetHeight(run.Font.Height);
+    font.SetStyle(run.Font.Style);
+    const double measured = GetTextSize(MeasureDevice(), font, run.Text).cx;
+    const double shown = measured * (run.Font.Size * 4.0 / 3.0) / std::abs(run.Font.Height);
+    const double over = shown + 1 - width;
+    if (over <= 0)
+        return {};
+    AnsiString spacing = "; word-spacing: -";
+    AppendHtmlNumber(spacing, std::ceil(over / blanks));
+    return spacing + "px";
 }
 
 //----- rectangles and lines

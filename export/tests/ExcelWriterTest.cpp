@@ -89,7 +89,8 @@ TEST(ExcelWriter, ReportWithoutTextHasHeaderOneFontAndEnd)
     const std::vector<TBiffRecord> records = ReadBiffRecords(file);
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[0].Type, 0x0809);
-    EXPECT_EQ(records[0].Data, AnsiString("\x00\x00\x10\x00\x00\x00", 6));
+    // Version 2, the version of the cell records: readers then take the cells' attributes.
+    EXPECT_EQ(records[0].Data, AnsiString("\x00\x02\x10\x00\x00\x00", 6));
     EXPECT_EQ(records[1].Type, 0x0200);
     EXPECT_EQ(records[1].Data, AnsiString(10, '\0'));
     EXPECT_EQ(records[2].Type, 0x0042);

@@ -8,6 +8,7 @@
 #include "ReportFixtures.h"
 
 #include "export/HtmlExport.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/graphics/Bitmap.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +108,26 @@ std::unique_ptr<TMemoryStream> VariedReport()
         doc.SelectBrush(black);
         doc.WriteBarCode3of9(40, 360, 0, 50, 2, 5, false, false, "QEL-2026");
         doc.WriteBarCode2of5(420, 360, 0, 50, 2, 5, false, false, "123456");
+        // A justified paragraph in 10-point Arial, its lines wrapped to a box just wide enough
+        // for the widest, as memo text is: the last line keeps its natural spacing.
+        doc.SelectFont(MakeFont("Arial", 10));
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        const char *lines[] = {"Justified text fills its box from the left edge to the right",
+                               "edge on every line but the last, which keeps its own natural",
+                               "spacing of the words."};
+        auto screen = CreateScreenDC();
+        TFont arial = MakeFont("Arial", 10);
+        screen->SelectFont(CreateFontIndirect(arial.GetLogFont()));
+        int width = 0;
+        for (const char *line : lines) {
+            TSize size;
+            screen->GetTextExtentPoint32(line, size);
+            width = std::max(width, int(size.cx));
+        }
+        for (int i = 0; i < 3; ++i) {
+            const TRect box{40, 440 + 16 * i, 40 + width + 1, 456 + 16 * i};
+            doc.WriteJustifiedText(box, 40, box.Top, lines[i], i == 2, box);
+        }
     });
 }
 
@@ -142,8 +164,20 @@ function pageOf(d) {
       let rules = 0;
       for (const s of Array.from(d.styleSheets)) rules += s.cssRules.length;
       out.push(p + 'sheets ' + d.styleSheets.length + ' rules ' + rules);
+      for (const div of Array.from(d.querySelectorAll('div'))) {
+        if (!div.textContent.startsWith('Justified') && !div.textContent.startsWith('edge') &&
+            !div.textContent.startsWith('spacing')) continue;
+        const r = d.createRange();
+        r.selectNodeContents(div);
+        const t = r.getBoundingClientRect(), b = div.getBoundingClientRect();
+        out.push(p + 'justified "' + div.textContent.split(' ')[0] + '" left ' +
+                 Math.round(t.left - b.left) + ' right ' + Math.round(b.right - t.right));
+      }
       const nav = d.getElementById('ZqNavigator');
       out.push(p + 'navigator ' + (nav ? getComputedStyle(nav).visibility : 'none'));
+      for (const a of Array.from(d.querySelectorAll('#ZqNavigator a')))
+        out.push(p + 'arrow ' + a.title + (a.hasAttribute('href') ? ' live ' : ' disabled ') +
+                 getComputedStyle(a).color);
       for (const a of Array.from(d.querySelectorAll('a[href]'))) {
         const g = await load(a.href);
         out.push(p + 'link ' + a.title + ' to ' + pageOf(g.contentDocument));
@@ -226,6 +260,22 @@ TEST(HtmlInBrowser, ChromiumShowsTheExportAndFollowsItsNavigator)
         EXPECT_NE(dom.find(link), std::string::npos) << link << "\n" << dom;
     EXPECT_EQ(dom.find("page 1 link 首頁"), std::string::npos); // disabled: no HREF
     EXPECT_EQ(dom.find("page 3 link 末頁"), std::string::npos);
+    // Justified lines flush with both edges of their box, the last one flush left only.
+    for (const char *line : {"page 1 justified \"Justified\" left 0 right 0\n",
+                             "page 1 justified \"edge\" left 0 right 0\n"})
+        EXPECT_NE(dom.find(line), std::string::npos) << line << "\n" << dom;
+    const std::string lastLine = "page 1 justified \"spacing\" left 0 right ";
+    const size_t last = dom.find(lastLine);
+    ASSERT_NE(last, std::string::npos) << dom;
+    EXPECT_GT(std::stoi(dom.substr(last + lastLine.size())), 50) << "the last line is spread";
+    // Disabled arrows in grey, live ones in the link colour.
+    const char *arrows[] = {"page 1 arrow 首頁 disabled rgb(128, 128, 128)",
+                            "page 1 arrow 上頁 disabled rgb(128, 128, 128)",
+                            "page 1 arrow 次頁 live rgb(0, 0, 255)",
+                            "page 3 arrow 末頁 disabled rgb(128, 128, 128)",
+                            "page 3 arrow 首頁 live rgb(0, 0, 255)"};
+    for (const char *arrow : arrows)
+        EXPECT_NE(dom.find(arrow), std::string::npos) << arrow << "\n" << dom;
 
     // The screenshot of page 1.
     const TChromiumRun shot =

@@ -94,7 +94,9 @@ TEST(HtmlNavigator, LinkStyles)
               "A:visited {font: 18pt 'Webdings'; text-decoration: none; color: #0000FF; "
               "background-color: transparent}\r\n"
               "A:hover {font: 18pt 'Webdings'; text-decoration: none; color: #FFFFFF; "
-              "background-color: #0000FF}");
+              "background-color: #0000FF}\r\n"
+              "A[disabled], A[disabled]:hover {font: 18pt 'Webdings'; text-decoration: none; "
+              "color: #808080; background-color: transparent; cursor: default}");
 }
 
 TEST(HtmlNavigator, ElementFixedToThePage)

@@ -128,7 +128,8 @@ TEST_F(THtmlPage, EveryLineOfAJustifiedParagraphIsADivAtItsPlace)
     W.TextRectAligned(Rect(20, 116, 320, 132), 20, 116, "ends here.", true, clip);
     W.TextRectAligned(Rect(20, 148, 320, 164), 20, 148, "after a blank line", true, clip);
     W.TextOut(20, 200, "next");
-    EXPECT_EQ(Body(), "<DIV STYLE=\"top: 100px; left: 20px; width: 300px; text-align: justify\">"
+    EXPECT_EQ(Body(), "<DIV STYLE=\"top: 100px; left: 20px; width: 300px; text-align: justify; "
+                      "text-align-last: justify\">"
                       "first &lt;line&gt;</DIV>\r\n"
                       "<DIV STYLE=\"top: 116px; left: 20px; width: 300px; text-align: justify\">"
                       "ends here.</DIV>\r\n"

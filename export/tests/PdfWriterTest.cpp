@@ -684,10 +684,15 @@ TEST_F(TPdfPage, RuleRectangleAndStateBeforeThePath)
     brush.SetColor(clRed);
     W.SelectBrush(&brush);
     W.FillRect(Rect(10, 10, 110, 11));
-    const AnsiString s = Drawn();
-    // Height 0, width one pixel shorter, filled; the fill state precedes the path.
-    EXPECT_EQ(s, "q\r0.7500 w\r0.0000 0.0000 0.0000 RG\r0 w\r1.0000 0.0000 0.0000 rg\r"
-                 "7.5000 784.5000 74.2500 0.0000 re\rf\rQ\r\n");
+    // A rule keeps its pixel of thickness (a path without area fills nothing in most readers);
+    // the fill state precedes the path.
+    EXPECT_EQ(Drawn(), "q\r0.7500 w\r0.0000 0.0000 0.0000 RG\r0 w\r1.0000 0.0000 0.0000 rg\r"
+                       "7.5000 784.5000 75.0000 -0.7500 re\rf\rQ\r\n");
+    W.FillRect(Rect(10, 10, 11, 110));
+    EXPECT_NE(Drawn().find("7.5000 784.5000 0.7500 -75.0000 re\rf\rQ"), AnsiString::npos);
+    // Outlined by a pen, a one-pixel rectangle is a line of the pen's width.
+    W.Rectangle(10, 10, 110, 11);
+    EXPECT_NE(Drawn().find("7.5000 784.5000 74.2500 0.0000 re\rb*\rQ"), AnsiString::npos);
 }
 
 TEST_F(TPdfPage, HatchedRectangle)

@@ -72,6 +72,7 @@ std::unique_ptr<TMemoryStream> SheetReport()
             doc.WriteTextAlign(TA_RIGHT | TA_TOP);
             doc.WriteTextOut(400, 140, "1,234");
             doc.WriteTextOut(600, 140, "12.5");
+            doc.WriteTextOut(760, 140, "50.00");
             doc.WriteTextAlign(TA_LEFT | TA_TOP);
             doc.WriteTextOut(20, 180, "Pears");
             doc.WriteTextOut(300, 180, "-5");
@@ -93,7 +94,7 @@ TEST(RealReaders, SpreadsheetReadByXlrdAndLibreOffice)
     w.ExportToFile(*report, dir / "sheet.xls", 1);
     ASSERT_FALSE(w.Cancelled());
     const auto cells = testing::CellsOf(ReadText(dir / "sheet.xls"));
-    ASSERT_EQ(cells.size(), 10u);
+    ASSERT_EQ(cells.size(), 11u);
 
     // The rows and columns the writer chose, as the readers must find them.
     std::ostringstream expected;
@@ -111,9 +112,10 @@ TEST(RealReaders, SpreadsheetReadByXlrdAndLibreOffice)
         ADD_FAILURE() << "python3-xlrd is not installed (scripts/deps.txt)";
     } else {
         std::ofstream(dir / "read.py") << R"(import sys, xlrd
-book = xlrd.open_workbook(sys.argv[1])
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 sheet = book.sheet_by_index(0)
 out = open(sys.argv[2], 'w', encoding='utf-8')
+formats = open(sys.argv[3], 'w', encoding='utf-8')
 for r in range(sheet.nrows):
     for c in range(sheet.ncols):
         cell = sheet.cell(r, c)
@@ -122,9 +124,12 @@ for r in range(sheet.nrows):
         elif cell.ctype == xlrd.XL_CELL_NUMBER:
             v = cell.value
             out.write('%d\t%d\tnumber\t%s\n' % (r, c, int(v) if v == int(v) else v))
+            key = book.xf_list[cell.xf_index].format_key
+            formats.write('%s\t%s\n' % (v, book.format_map[key].format_str if key in book.format_map else 'General'))
 )";
         const std::string cmd = "/usr/bin/python3 '" + dir / "read.py" + "' '" + dir / "sheet.xls" +
-                                "' '" + dir / "cells.txt" + "' 2>'" + dir / "err.txt" + "'";
+                                "' '" + dir / "cells.txt" + "' '" + dir / "formats.txt" +
+                                "' 2>'" + dir / "err.txt" + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadText(dir / "err.txt");
         EXPECT_EQ(ReadText(dir / "cells.txt"), expected.str());
         const std::string got = ReadText(dir / "cells.txt");
@@ -134,6 +139,11 @@ for r in range(sheet.nrows):
         EXPECT_NE(got.find("number\t-5\n"), std::string::npos);
         EXPECT_NE(got.find("number\t70000\n"), std::string::npos);
         EXPECT_NE(got.find("text\t3000000000\n"), std::string::npos);
+        // A number keeps the decimals it was printed with; whole numbers stay General.
+        const std::string formats = ReadText(dir / "formats.txt");
+        EXPECT_NE(formats.find("50.0\t0.00\n"), std::string::npos) << formats;
+        EXPECT_NE(formats.find("12.5\t0.0\n"), std::string::npos) << formats;
+        EXPECT_NE(formats.find("70000.0\tGeneral\n"), std::string::npos) << formats;
     }
 
     if (!HaveCommand("libreoffice"))
@@ -160,6 +170,9 @@ for r in range(sheet.nrows):
             EXPECT_EQ(field, AnsiToUtf8(c.Text, 950));
         } else {
             EXPECT_EQ(std::stod(field), c.Value) << field;
+        }
+        if (c.Record == 0x0003 && c.Value == 50) {
+            EXPECT_EQ(field, "50.00") << "shown as printed";
         }
     }
 }

@@ -1,17 +1,21 @@
 // The writers on the sample report of the generation service (the stored definition run against
 // the biolife table), checked by real readers: its text export holds every word its PDF holds,
-// and Chromium shows its HTML with the navigator's arrows and no line of text over another.
+// both poppler renderers show every rule of its first page, and Chromium shows its HTML with the
+// navigator's arrows and no line of text over another.
 #include "Chromium.h"
 
 #include "export/ExportPDF.h"
 #include "export/ExportText.h"
 #include "export/HtmlExport.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/RasterDC.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "report/format/QelQelFile.h"
 #include "report/format/tests/TestPrinters.h"
 #include "web/generate/SampleEngine.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -136,6 +140,92 @@ TEST_F(SampleReport, TextExportHoldsEveryWordOfItsPdf)
     sqlite3_finalize(notes);
     sqlite3_close(db);
     EXPECT_GT(checked, 100);
+}
+
+// A picture as rows of "dark" flags: a pixel darker than mid grey.
+struct TInkMap {
+    int W = 0, H = 0;
+    std::vector<bool> Dark;
+    bool At(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < W && y < H && Dark[size_t(y) * size_t(W) + size_t(x)];
+    }
+};
+
+TInkMap InkOf(cairo_surface_t *surface)
+{
+    TInkMap map;
+    cairo_surface_flush(surface);
+    map.W = cairo_image_surface_get_width(surface);
+    map.H = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t *data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < map.H; ++y)
+        for (int x = 0; x < map.W; ++x) {
+            const uint32_t p = reinterpret_cast<const uint32_t *>(data + size_t(y) * stride)[x];
+            const int grey = (int(p >> 16 & 255) * 299 + int(p >> 8 & 255) * 587 +
+                              int(p & 255) * 114) / 1000;
+            map.Dark.push_back(grey < 160);
+        }
+    return map;
+}
+
+// The pixels of the rules of a picture: runs of at least 40 dark pixels along a row or a column.
+std::vector<TPoint> RulePixels(const TInkMap &ink)
+{
+    std::vector<TPoint> rules;
+    auto runs = [&](bool rows) {
+        const int lines = rows ? ink.H : ink.W, length = rows ? ink.W : ink.H;
+        for (int l = 0; l < lines; ++l)
+            for (int i = 0; i < length;) {
+                auto dark = [&](int k) { return rows ? ink.At(k, l) : ink.At(l, k); };
+                int end = i;
+                while (end < length && dark(end))
+                    ++end;
+                if (end - i >= 40)
+                    for (int k = i; k < end; ++k)
+                        rules.push_back(rows ? TPoint{k, l} : TPoint{l, k});
+                i = end + 1;
+            }
+    };
+    runs(true);
+    runs(false);
+    return rules;
+}
+
+TEST_F(SampleReport, PopplerShowsEveryRuleOfThePage)
+{
+    TZqQelExportPDF pdf;
+    Export(pdf, "rules.pdf");
+    TQelQelFile doc;
+    FReport.SetPosition(0);
+    doc.LoadFromStream(FReport);
+    // Both renderers at the screen's resolution: a pixel of the page is a pixel of the playback.
+    for (const char *renderer : {"pdftocairo", "pdftoppm"}) {
+        SCOPED_TRACE(renderer);
+        const std::string png = FFolder + "out/rules_" + renderer;
+        const std::string command = std::string(renderer) + " -png -r 96 -f 1 -l 1 -singlefile '" +
+                                    FFolder + "out/rules.pdf' '" + png + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        cairo_surface_t *surface = cairo_image_surface_create_from_png((png + ".png").c_str());
+        ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+        const TInkMap page = InkOf(surface);
+        cairo_surface_destroy(surface);
+        TRasterDeviceContext dc(page.W, page.H);
+        doc.PlayPage(dc, 1);
+        const std::vector<TPoint> rules = RulePixels(InkOf(dc.Surface()));
+        ASSERT_GT(rules.size(), 2000u);
+        // Each rule pixel of the playback has ink within a pixel in the reader's picture.
+        int missing = 0;
+        for (const TPoint &p : rules) {
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = page.At(p.x + dx, p.y + dy);
+            missing += !found;
+        }
+        EXPECT_EQ(missing, 0) << "of " << rules.size() << " rule pixels";
+    }
 }
 
 // Each page of the export in a frame of the page's size: the text of its navigator links, and

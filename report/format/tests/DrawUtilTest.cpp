@@ -133,16 +133,21 @@ TEST(QelUtilDevice, AncestorComponents)
 
 //----- justified lines
 
-// The text calls of a log as "x:text" and current-position moves as ">x", blank-separated.
+// The text calls of a log as "x:text[advances]" and current-position moves as ">x",
+// blank-separated: a line is drawn in one call that places every character by its advance.
 std::string Trace(const TRecordingDeviceContext &dc)
 {
     std::ostringstream out;
     for (const std::string &line : dc.Log()) {
-        if (line.rfind("TextOut(", 0) == 0) {
-            size_t comma = line.find(',');
-            size_t text = line.find(',', comma + 1);
-            out << ' ' << line.substr(8, comma - 8) << ':'
-                << line.substr(text + 1, line.size() - text - 2);
+        if (line.rfind("ExtTextOut(", 0) == 0) {
+            // ExtTextOut(x,y,options,rect,"text",[dx])
+            const size_t comma = line.find(',');
+            const size_t text = line.find(",\"");
+            const size_t dx = line.rfind(",[");
+            out << ' ' << line.substr(11, comma - 11) << ':' << line.substr(text + 1, dx - text - 1)
+                << line.substr(dx + 1, line.size() - dx - 2);
+        } else if (line.rfind("TextOut(", 0) == 0) {
+            out << " TextOut";
         } else if (line.rfind("MoveToEx(", 0) == 0) {
             out << " >" << line.substr(9, line.find(',') - 9);
         }
@@ -170,8 +175,7 @@ TEST_F(JustifyTest, SpreadsAJustifiedLineToTheRightEdge)
     UseFont();
     // Natural width 100, rectangle edge at X + 199: one gap of 99 pixels.
     DrawJustifiedLine(dc, TRect{0, 0, 209, 100}, 10, 50, "abcde fghi  ", false, wide);
-    EXPECT_EQ(Trace(dc), ">10 10:\"a\" 20:\"b\" 30:\"c\" 40:\"d\" 50:\"e\" 60:\" \" >169 "
-                         "169:\"f\" 179:\"g\" 189:\"h\" 199:\"i\"");
+    EXPECT_EQ(Trace(dc), ">10 10:\"abcde fghi\"[10,10,10,10,10,109,10,10,10,10]");
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 209);
     EXPECT_EQ(dc.Log().front(), "SetTextAlign(0x1)");
     EXPECT_EQ(dc.Log().back(), "SetTextAlign(0x0)");
@@ -182,8 +186,7 @@ TEST_F(JustifyTest, SplitsTheRoomOverSeveralBlanks)
     UseFont();
     // Natural width 80, 20 pixels of room over three blanks: 6, then 7 of the 14 left, then 7.
     DrawJustifiedLine(dc, TRect{0, 0, 100, 100}, 0, 0, "ab c d e", false, wide);
-    EXPECT_EQ(Trace(dc), ">0 0:\"a\" 10:\"b\" 20:\" \" >36 36:\"c\" 46:\" \" >63 63:\"d\" "
-                         "73:\" \" >90 90:\"e\"");
+    EXPECT_EQ(Trace(dc), ">0 0:\"ab c d e\"[10,10,16,10,17,10,17,10]");
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 100);
 }
 
@@ -192,16 +195,12 @@ TEST_F(JustifyTest, LastLineKeepsItsSpacingOrShrinksToTheClip)
     UseFont();
     // Fits: natural spacing (every gap 0).
     DrawJustifiedLine(dc, TRect{0, 0, 300, 100}, 0, 0, "aa bb cc dd ee", true, wide);
-    EXPECT_EQ(Trace(dc), ">0 0:\"a\" 10:\"a\" 20:\" \" >30 30:\"b\" 40:\"b\" 50:\" \" >60 "
-                         "60:\"c\" 70:\"c\" 80:\" \" >90 90:\"d\" 100:\"d\" 110:\" \" >120 "
-                         "120:\"e\" 130:\"e\"");
+    EXPECT_EQ(Trace(dc), ">0 0:\"aa bb cc dd ee\"[10,10,10,10,10,10,10,10,10,10,10,10,10,10]");
     // 20 pixels too wide for the clip: each of the four blanks narrowed by 5.
     dc.ClearLog();
     DrawJustifiedLine(dc, TRect{0, 0, 300, 100}, 0, 0, "aa bb cc dd ee", true,
                       TRect{0, 0, 120, 100});
-    EXPECT_EQ(Trace(dc), ">0 0:\"a\" 10:\"a\" 20:\" \" >25 25:\"b\" 35:\"b\" 45:\" \" >50 "
-                         "50:\"c\" 60:\"c\" 70:\" \" >75 75:\"d\" 85:\"d\" 95:\" \" >100 "
-                         "100:\"e\" 110:\"e\"");
+    EXPECT_EQ(Trace(dc), ">0 0:\"aa bb cc dd ee\"[10,10,5,10,10,5,10,10,5,10,10,5,10,10]");
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 120);
 }
 
@@ -211,15 +210,16 @@ TEST_F(JustifyTest, CentredLineLosesItsCentreAlignment)
     dc.SetTextAlign(TA_CENTER | TA_BASELINE);
     dc.ClearLog();
     DrawJustifiedLine(dc, wide, 100, 0, "abc", true, wide);
-    EXPECT_EQ(Trace(dc), ">75 75:\"a\" 92:\"b\" 109:\"c\"");
+    EXPECT_EQ(Trace(dc), ">75 75:\"abc\"[17,17,17]");
     EXPECT_EQ(dc.GetTextAlign(), TA_BASELINE);
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 126);
 
-    // Clipped on the left: drawn from the clip edge.
+    // Clipped on the left: drawn from the clip edge, its letters narrowed to end inside the
+    // line's place (75 to 126), a pixel short of it.
     dc.SetTextAlign(TA_CENTER);
     dc.ClearLog();
     DrawJustifiedLine(dc, wide, 100, 0, "abc", true, TRect{80, 0, 1000, 100});
-    EXPECT_EQ(Trace(dc), ">80 80:\"a\" 97:\"b\" 114:\"c\"");
+    EXPECT_EQ(Trace(dc), ">80 80:\"abc\"[15,15,15]");
 }
 
 TEST_F(JustifyTest, RightAlignedLineRunsLeftwardsFromX)
@@ -228,14 +228,15 @@ TEST_F(JustifyTest, RightAlignedLineRunsLeftwardsFromX)
     dc.SetTextAlign(TA_RIGHT);
     dc.ClearLog();
     DrawJustifiedLine(dc, wide, 200, 0, "ab cd", true, wide);
-    EXPECT_EQ(Trace(dc), ">200 200:\"d\" 190:\"c\" 180:\" \" >170 170:\"b\" 160:\"a\"");
+    EXPECT_EQ(Trace(dc), ">200 200:\"ab cd\"[10,10,10,10,10]");
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 150);
     EXPECT_EQ(dc.GetTextAlign(), TA_RIGHT);
 
-    // Cut at the clip's left edge: the blank gives back the 20 pixels.
+    // Cut at the clip's left edge, 20 pixels too wide: the blank gives half its width, the
+    // letters the other 15 and a pixel more, so the words stay apart and inside the clip.
     dc.ClearLog();
     DrawJustifiedLine(dc, wide, 200, 0, "ab cd", true, TRect{170, 0, 1000, 100});
-    EXPECT_EQ(Trace(dc), ">200 200:\"d\" 190:\"c\" 180:\" \" >190 190:\"b\" 180:\"a\"");
+    EXPECT_EQ(Trace(dc), ">200 200:\"ab cd\"[6,6,5,6,6]");
 }
 
 TEST_F(JustifyTest, BlankLineDrawsNothing)
@@ -252,16 +253,16 @@ TEST_F(JustifyTest, DoubleByteCharactersStayWhole)
     // 乙 (A4 41) and 許 (B3 5C) have trail bytes that are ASCII letters; 中 is A4 A4.
     const AnsiString text = "\xA4\x41\xB3\x5C \xA4\xA4";
     DrawJustifiedLine(dc, TRect{0, 0, 99, 100}, 0, 0, text, false, wide);
-    const std::string a = LogText("\xA4\x41"), b = LogText("\xB3\x5C"), c = LogText("\xA4\xA4");
-    // Natural width 70, room 29 after the blank.
-    EXPECT_EQ(Trace(dc), ">0 0:" + a + " 20:" + b + " 40:\" \" >79 79:" + c);
+    const std::string drawn = ">0 0:" + LogText(text);
+    // Natural width 70, room 29 after the blank; each pair advances as one character.
+    EXPECT_EQ(Trace(dc), drawn + "[20,0,20,0,39,20,0]");
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 99);
 
     // Right to left, pairs are still drawn whole.
     dc.SetTextAlign(TA_RIGHT);
     dc.ClearLog();
     DrawJustifiedLine(dc, wide, 100, 0, text, true, wide);
-    EXPECT_EQ(Trace(dc), ">100 100:" + c + " 80:\" \" >70 70:" + b + " 50:" + a);
+    EXPECT_EQ(Trace(dc), ">100 100:" + LogText(text) + "[20,0,20,0,10,20,0]");
 }
 
 //----- check marks, arcs, polygons

@@ -113,8 +113,25 @@ void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, 
         Point(s, xb, yb, "l");
     };
     // Page y grows upwards: the top is the larger y.
-    const double L = std::min(left, right), R = std::max(left, right);
-    const double T = std::max(top, bottom), B = std::min(top, bottom);
+    double L = std::min(left, right), R = std::max(left, right);
+    double T = std::max(top, bottom), B = std::min(top, bottom);
+    if (FPageWidth > 0 && FPageHeight > 0) {
+        // Only what the page shows is hatched: edges beyond the page (and a margin wider than a
+        // line) move towards it by whole steps, so the lines left are those of the whole box.
+        constexpr double Step = 8, Margin = 8;
+        auto towards = [](double edge, double limit) {
+            return edge + Step * std::floor((limit - edge) / Step);
+        };
+        if (L < -Margin)
+            L = towards(L, -Margin);
+        if (B < -Margin)
+            B = towards(B, -Margin);
+        if (R > FPageWidth + Margin)
+            R = -towards(-R, -(FPageWidth + Margin));
+        if (T > FPageHeight + Margin)
+            T = -towards(-T, -(FPageHeight + Margin));
+    }
+    const bool shown = L <= R && B <= T; // else the box lies beside the page
     auto horizontal = [&] {
         for (double y = T; y > B; y -= 8)
             line(L, y, R, y);
@@ -133,7 +150,9 @@ void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, 
              p += 8, q -= 8)
             line(p, T, L, q);
     };
-    switch (brush.Style()) {
+    switch (shown ? brush.Style() : bsClear) {
+    case bsClear:
+        break;
     case bsHorizontal:
         horizontal();
         break;
@@ -405,8 +424,8 @@ void TZqQelExportPDF::LineTo(int x, int y)
     // Closing the path strokes the line back over itself: the same line when solid, but a
     // dashed one would get dashes over its gaps.
     const TPenStyle style = CurrentPen().Style();
-    const bool dashed = style == psDash || style == psDot || style == psDashDot ||
-                        style == psDashDotDot;
+    const bool dashed =
+        style == psDash || style == psDot || style == psDashDot || style == psDashDotDot;
     s += dashed ? "S" : PaintOperator(&CurrentPen(), nullptr);
     Element(s);
     CurrentX = x;
@@ -644,8 +663,7 @@ void TZqQelExportPDF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int 
     AnsiString s = PenSettings() + "\r0 w\r";
     AppendPdfColor(s, CurrentBrush().Color());
     s += " rg";
-    Paint(s, ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy), Pt(x1), FlipY(y1), Pt(x2),
-          FlipY(y2));
+    Paint(s, ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy), Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
     Element(s);
 }
 

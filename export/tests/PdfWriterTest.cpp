@@ -16,11 +16,13 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace qel
@@ -175,9 +177,9 @@ TEST(PdfFormat, NumbersAreTheCorrectlyRoundedDecimal)
         AnsiString s(buf, end);
         return s == "-0.0000" ? AnsiString("0.0000") : s;
     };
-    std::vector<double> values = {0,       -0.0,     0.00005,  -0.00005, 0.00015,  1.00005,
-                                  2.5,     123.45675, 1e11 + 0.00005, 1e12,  -1e12, 4.5e15,
-                                  1e-300,  -1e-300,  0.99995,  -0.99995, 792.0,    0.75};
+    std::vector<double> values = {0,      -0.0,      0.00005,        -0.00005, 0.00015, 1.00005,
+                                  2.5,    123.45675, 1e11 + 0.00005, 1e12,     -1e12,   4.5e15,
+                                  1e-300, -1e-300,   0.99995,        -0.99995, 792.0,   0.75};
     uint64_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -185,9 +187,9 @@ TEST(PdfFormat, NumbersAreTheCorrectlyRoundedDecimal)
     };
     for (int i = 0; i < 200000; ++i) {
         const double r = double(next()) / double(1ull << 53);
-        values.push_back((r - 0.5) * 2e6);                      // anywhere on a page and past it
+        values.push_back((r - 0.5) * 2e6); // anywhere on a page and past it
         values.push_back(double(int64_t(next() % 4000000) - 2000000) / 20000); // decimal ties
-        values.push_back(double(next() % 100000) * 0.75 / 7);   // pixels to points, thirds
+        values.push_back(double(next() % 100000) * 0.75 / 7); // pixels to points, thirds
     }
     int wrong = 0;
     for (double v : values) {
@@ -315,7 +317,8 @@ TEST(PdfFonts, KeysFlagsAndSharedEntries)
         written += std::to_string(number) + ":" + body + "\n";
     });
     // The document encoding is no font encoding: WinAnsi reads its text alike.
-    EXPECT_NE(written.find("/BaseFont /Arial,Bold\r\n/Encoding /WinAnsiEncoding"), AnsiString::npos);
+    EXPECT_NE(written.find("/BaseFont /Arial,Bold\r\n/Encoding /WinAnsiEncoding"),
+              AnsiString::npos);
     EXPECT_NE(written.find("/Subtype /Type0\r\n/Name /F2\r\n/BaseFont /MingLiU\r\n"),
               AnsiString::npos);
     // The Chinese face name is written as escapes of every byte, ",Bold" included.
@@ -341,7 +344,7 @@ TEST(PdfFonts, DescriptorsCarryTheItalicAngleAndEncoding)
         doc.WriteTextOut(10, 40, "upright");
     });
     const std::pair<TPDFFontEncoding, const char *> encodings[] = {
-        {feWinAnsiEncoding, "WinAnsiEncoding"},  {feMacRomanEncoding, "MacRomanEncoding"},
+        {feWinAnsiEncoding, "WinAnsiEncoding"},    {feMacRomanEncoding, "MacRomanEncoding"},
         {feMacExpertEncoding, "MacRomanEncoding"}, {feStandardEncoding, "WinAnsiEncoding"},
         {fePDFDocEncoding, "WinAnsiEncoding"},
     };
@@ -462,9 +465,9 @@ AnsiString Inflated(const AnsiString &deflated, size_t size)
 {
     AnsiString out(size + 1, '\0');
     uLongf got = uLongf(out.size());
-    const int status = uncompress(reinterpret_cast<Bytef *>(out.data()), &got,
-                                  reinterpret_cast<const Bytef *>(deflated.data()),
-                                  uLong(deflated.size()));
+    const int status =
+        uncompress(reinterpret_cast<Bytef *>(out.data()), &got,
+                   reinterpret_cast<const Bytef *>(deflated.data()), uLong(deflated.size()));
     EXPECT_EQ(status, Z_OK);
     out.resize(got);
     return out;
@@ -479,8 +482,8 @@ TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
     auto report = MakeReport(2, [](TQelQelFile &doc, int page) {
         doc.SelectFont(MakeFont("Arial", 12));
         for (int row = 0; row < 40; ++row)
-            doc.WriteTextOut(40, 40 + 20 * row, "Row " + std::to_string(row) + " of page " +
-                                                    std::to_string(page));
+            doc.WriteTextOut(40, 40 + 20 * row,
+                             "Row " + std::to_string(row) + " of page " + std::to_string(page));
         doc.WriteDrawBitmap(300, 100, BmpBytes(40, 30, 0x00FF8000));
     });
     auto exportWith = [&](bool compress, TPDFCompressionMethod method) {
@@ -523,11 +526,12 @@ TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
             ++streams;
             EXPECT_EQ(Inflated(o.Stream, p.Stream.size()), p.Stream);
             std::smatch filter;
-            EXPECT_TRUE(std::regex_search(o.Head, filter, std::regex("(\\r\\n| )?/Filter ?/FlateDecode")))
+            EXPECT_TRUE(
+                std::regex_search(o.Head, filter, std::regex("(\\r\\n| )?/Filter ?/FlateDecode")))
                 << o.Head;
             AnsiString head = o.Head;
             head.erase(size_t(filter.position()), size_t(filter.length()));
-            const std::regex length("/Length \\d+");
+            const std::regex length("/Length \\d+ *"); // a picture's padded to its bound
             EXPECT_EQ(std::regex_replace(head, length, "/Length"),
                       std::regex_replace(p.Head, length, "/Length"));
         }
@@ -707,6 +711,76 @@ TEST_F(TPdfPage, HatchedRectangle)
     EXPECT_NE(s.find("24.0000 -24.0000 re s\rQ"), AnsiString::npos);
 }
 
+// A hatched shape far larger than the page (200,000 pixels each way around it) hatches what the
+// page shows: the lines of the whole box that cross the page and a margin, 8 points apart with
+// none missing, and no more; a shape beside the page hatches nothing.
+TEST_F(TPdfPage, HatchingOfAShapeBeyondThePageCoversThePageOnly)
+{
+    // The box in points: left and right, top and bottom (the page is 612 x 792).
+    const int x1 = -100003, y1 = -100005, x2 = 100001, y2 = 100007;
+    const double L = x1 * 0.75, R = x2 * 0.75, T = 792 - y1 * 0.75;
+    struct TCase {
+        TBrushStyle Style;
+        // What is constant along a line of the style, the span of it the page holds, and the
+        // box corner the lines are counted from.
+        std::function<double(double, double)> Along;
+        double From, To, CornerX;
+    };
+    const auto y = [](double, double y) { return y; };
+    const auto x = [](double x, double) { return x; };
+    const auto sum = [](double x, double y) { return x + y; };
+    const auto difference = [](double x, double y) { return x - y; };
+    const TCase cases[] = {
+        {bsHorizontal, y, 0, 792, L},
+        {bsVertical, x, 0, 612, L},
+        {bsFDiagonal, sum, 0, 612 + 792, R},
+        {bsBDiagonal, difference, -792, 612, L},
+        {bsCross, y, 0, 792, L},
+        {bsDiagCross, sum, 0, 612 + 792, R},
+    };
+    const std::regex line("(-?[\\d.]+) (-?[\\d.]+) m (-?[\\d.]+) (-?[\\d.]+) l");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Style));
+        TBrush brush;
+        brush.SetStyle(c.Style);
+        W.SelectBrush(&brush);
+        const size_t before = Drawn().size();
+        W.Rectangle(x1, y1, x2, y2);
+        const std::string s = Drawn().substr(before);
+        std::set<double> constants;
+        int lines = 0;
+        for (std::sregex_iterator it(s.begin(), s.end(), line), end; it != end; ++it, ++lines) {
+            const double xa = std::stod((*it)[1]), ya = std::stod((*it)[2]);
+            const double xb = std::stod((*it)[3]), yb = std::stod((*it)[4]);
+            // The style's own lines (not the other ones of a cross, nor a line of no length).
+            if (c.Along(xa, ya) == c.Along(xb, yb) && (xa != xb || ya != yb))
+                constants.insert(c.Along(xa, ya));
+        }
+        // At most two directions, each over twice the page's longer side and the margins.
+        EXPECT_LE(lines, 2 * 2 * (792 + 32) / 8 + 4);
+        ASSERT_FALSE(constants.empty());
+        EXPECT_LE(*constants.begin(), c.From);
+        EXPECT_GE(*constants.rbegin(), c.To);
+        // The whole box's lines: 8 points apart from its corner's line, none left out.
+        const double first = *constants.begin();
+        EXPECT_NEAR(std::remainder(first - c.Along(c.CornerX, T), 8), 0, 1e-6);
+        double previous = first - 8;
+        for (double k : constants) {
+            EXPECT_NEAR(k - previous, 8, 1e-6);
+            previous = k;
+        }
+    }
+    SCOPED_TRACE("beside the page");
+    TBrush brush;
+    brush.SetStyle(bsDiagCross);
+    W.SelectBrush(&brush);
+    const size_t before = Drawn().size();
+    W.Rectangle(-200000, 10, -100000, 20);
+    const std::string s = Drawn().substr(before);
+    EXPECT_FALSE(std::regex_search(s, line)) << s;
+    EXPECT_NE(s.find("W\rs []0 d"), std::string::npos) << s;
+}
+
 TEST_F(TPdfPage, ChordAndArcs)
 {
     W.Chord(0, 0, 100, 100, 100, 50, 0, 50);
@@ -884,8 +958,7 @@ TEST_F(TPdfPage, EachShapeByPenBrushAndCornerOrder)
         {"round rectangle, corners reversed", psSolid, bsSolid,
          [](TZqQelExportPDF &w) { w.RoundRect(40, 32, 0, 0, 16, 8); },
          Element(SolidPen + Fill(Blue) + "\r" + RoundRectPath + "\rb*")},
-        {"pie", psSolid, bsSolid,
-         [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
+        {"pie", psSolid, bsSolid, [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
          Element(PieState + Fill(Blue) + "\r" + QuarterArc + ToCentre + "\rb*")},
         {"hatched pie: the outline closes at the start", psSolid, bsHorizontal,
          [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
@@ -937,9 +1010,12 @@ TEST_F(TPdfPage, LinesInEveryPenStyle)
         const char *Dash, *Paint;
     };
     const TRow rows[] = {
-        {psSolid, "[]0 d\r", "s"},         {psDash, "[16 8]0 d\r", "S"},
-        {psDot, "[3 4]0 d\r", "S"},        {psDashDot, "[8 4 2 4]0 d\r", "S"},
-        {psDashDotDot, "[8 4 2 4 2 8]0 d\r", "S"}, {psInsideFrame, "", "s"},
+        {psSolid, "[]0 d\r", "s"},
+        {psDash, "[16 8]0 d\r", "S"},
+        {psDot, "[3 4]0 d\r", "S"},
+        {psDashDot, "[8 4 2 4]0 d\r", "S"},
+        {psDashDotDot, "[8 4 2 4 2 8]0 d\r", "S"},
+        {psInsideFrame, "", "s"},
         {psClear, "", "n"},
     };
     for (const TRow &row : rows) {
@@ -1160,7 +1236,8 @@ TEST(PdfWriter, PicturesTakeTheColoursOfThePixelFormat)
     TMemoryStream bmp;
     picture.SaveToStream(bmp);
     const AnsiString bmpBytes(bmp.Bytes().begin(), bmp.Bytes().end());
-    auto report = MakeReport(1, [&](TQelQelFile &doc, int) { doc.WriteDrawBitmap(10, 10, bmpBytes); });
+    auto report =
+        MakeReport(1, [&](TQelQelFile &doc, int) { doc.WriteDrawBitmap(10, 10, bmpBytes); });
     for (TPixelFormat format :
          {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfDevice, pfCustom}) {
         SCOPED_TRACE(int(format));
@@ -1176,7 +1253,8 @@ TEST(PdfWriter, PicturesTakeTheColoursOfThePixelFormat)
         w.UseCompression = false;
         w.ImagePixelFormat = format;
         int width = 0, height = 0;
-        const std::vector<uint32_t> samples = FirstImageSamples(ExportToBytes(w, *report), width, height);
+        const std::vector<uint32_t> samples =
+            FirstImageSamples(ExportToBytes(w, *report), width, height);
         ASSERT_EQ(samples.size(), 32u * 32u);
         int differ = 0, changed = 0;
         for (int y = 0; y < 32; ++y)

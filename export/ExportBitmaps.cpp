@@ -42,23 +42,32 @@ TCanvas &Prepared(TBitmap &bitmap, const TPen &pen, const TBrush *brush)
 enum TArcFigure { afArc, afChord, afPie };
 
 std::unique_ptr<TBitmap> ArcFigure(TArcFigure figure, const TPen &pen, const TBrush *brush, int x1,
-                                   int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+                                   int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                                   const TRect &area, TPoint &at)
 {
-    const int w = std::abs(x2 - x1), h = std::abs(y2 - y1);
-    auto bitmap = NewBitmap(w, h, true);
+    // The part of the box within the area, in 64 bits: the box may span the whole int range.
+    const int64_t left = std::max<int64_t>(std::min(x1, x2), area.Left);
+    const int64_t top = std::max<int64_t>(std::min(y1, y2), area.Top);
+    const int64_t right = std::min<int64_t>(std::max(x1, x2), area.Right);
+    const int64_t bottom = std::min<int64_t>(std::max(y1, y2), area.Bottom);
+    if (right < left || bottom < top)
+        return nullptr;
+    auto bitmap = NewBitmap(int(right - left), int(bottom - top), true);
     TCanvas &canvas = Prepared(*bitmap, pen, brush);
-    const int sx = x3 - x1, sy = y3 - y1, ex = x4 - x1, ey = y4 - y1;
+    // The figure keeps its own coordinates: the bitmap shows them from the part's corner on.
+    canvas.Handle()->SetWindowOrgEx(int(left), int(top));
     switch (figure) {
     case afArc:
-        canvas.Arc(0, 0, w, h, sx, sy, ex, ey);
+        canvas.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
         break;
     case afChord:
-        canvas.Chord(0, 0, w, h, sx, sy, ex, ey);
+        canvas.Chord(x1, y1, x2, y2, x3, y3, x4, y4);
         break;
     case afPie:
-        canvas.Pie(0, 0, w, h, sx, sy, ex, ey);
+        canvas.Pie(x1, y1, x2, y2, x3, y3, x4, y4);
         break;
     }
+    at = Point(int(left), int(top));
     return bitmap;
 }
 
@@ -120,21 +129,23 @@ std::unique_ptr<TBitmap> BitmapFromStream(TStream &stream)
 }
 
 std::unique_ptr<TBitmap> ArcBitmap(const TPen &pen, int x1, int y1, int x2, int y2, int x3, int y3,
-                                   int x4, int y4)
+                                   int x4, int y4, const TRect &area, TPoint &at)
 {
-    return ArcFigure(afArc, pen, nullptr, x1, y1, x2, y2, x3, y3, x4, y4);
+    return ArcFigure(afArc, pen, nullptr, x1, y1, x2, y2, x3, y3, x4, y4, area, at);
 }
 
 std::unique_ptr<TBitmap> ChordBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
-                                     int y2, int x3, int y3, int x4, int y4)
+                                     int y2, int x3, int y3, int x4, int y4, const TRect &area,
+                                     TPoint &at)
 {
-    return ArcFigure(afChord, pen, &brush, x1, y1, x2, y2, x3, y3, x4, y4);
+    return ArcFigure(afChord, pen, &brush, x1, y1, x2, y2, x3, y3, x4, y4, area, at);
 }
 
 std::unique_ptr<TBitmap> PieBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
-                                   int y2, int x3, int y3, int x4, int y4)
+                                   int y2, int x3, int y3, int x4, int y4, const TRect &area,
+                                   TPoint &at)
 {
-    return ArcFigure(afPie, pen, &brush, x1, y1, x2, y2, x3, y3, x4, y4);
+    return ArcFigure(afPie, pen, &brush, x1, y1, x2, y2, x3, y3, x4, y4, area, at);
 }
 
 std::unique_ptr<TBitmap> EllipseBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
@@ -298,8 +309,7 @@ TBitmap *BitmapAsDrawn(TGraphic &graphic, int width, int height)
     TBitmap *pixels = dynamic_cast<TBitmap *>(&graphic);
     if (auto *jpeg = dynamic_cast<TJPEGImage *>(&graphic))
         pixels = &jpeg->Bitmap();
-    if (!pixels || pixels->Transparent() || pixels->Width() != width ||
-        pixels->Height() != height)
+    if (!pixels || pixels->Transparent() || pixels->Width() != width || pixels->Height() != height)
         return nullptr;
     return pixels;
 }

@@ -282,7 +282,8 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
     if (OnMakeImageFileName)
         OnMakeImageFileName(*this, fileName, altText, PagesExported());
     AnsiString saved;
-    qel::SaveImageFile(*bitmap, ExportImageFormat(), JPEGQuality, ChangeFileExt(fileName, ""), saved);
+    qel::SaveImageFile(*bitmap, ExportImageFormat(), JPEGQuality, ChangeFileExt(fileName, ""),
+                       saved);
     FRun.ImageFiles.push_back(saved);
     fileName = saved;
     return true;
@@ -425,24 +426,29 @@ void TZqQelExportHTML::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x
 {
     if (!PictureAllowed(IncludeShapes))
         return;
-    auto bitmap = ArcBitmap(CurrentPen(), x1, y1, x2, y2, x3, y3, x4, y4);
-    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+    TPoint at;
+    if (auto bitmap = ArcBitmap(CurrentPen(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at))
+        WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportHTML::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     if (!PictureAllowed(IncludeShapes))
         return;
-    auto bitmap = ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4);
-    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+    TPoint at;
+    if (auto bitmap = ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4,
+                                  PageArea(), at))
+        WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportHTML::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     if (!PictureAllowed(IncludeShapes))
         return;
-    auto bitmap = PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4);
-    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+    TPoint at;
+    if (auto bitmap =
+            PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at))
+        WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportHTML::Polygon(std::span<const TPoint> points)

@@ -187,21 +187,21 @@ TEST(ExportBitmaps, FiguresFillTheirBox)
     TPen pen;
     TBrush brush;
     brush.SetColor(clBlue);
-    auto ellipse = EllipseBitmap(pen, brush, 50, 40, 10, 10);
+    TPoint at;
+    auto ellipse = EllipseBitmap(pen, brush, 50, 40, 10, 10, Page, at);
     EXPECT_EQ(ellipse->Width(), 40);
     EXPECT_EQ(ellipse->Height(), 30);
     EXPECT_TRUE(ellipse->Transparent());
     EXPECT_TRUE(IsWhite(*ellipse, 0, 0)); // corners stay background
     EXPECT_FALSE(IsWhite(*ellipse, 20, 15));
 
-    TPoint at;
     auto pie = PieBitmap(pen, brush, 0, 0, 20, 20, 20, 10, 10, 0, Page, at);
     EXPECT_EQ(pie->Width(), 20);
     EXPECT_GT(InkedPixels(*pie), 0);
     EXPECT_GT(InkedPixels(*ArcBitmap(pen, 0, 0, 20, 20, 20, 10, 10, 0, Page, at)), 0);
 
     // A figure without extent still makes a bitmap of one pixel.
-    auto flat = RoundRectBitmap(pen, brush, 5, 5, 5, 5, 2, 2);
+    auto flat = RoundRectBitmap(pen, brush, 5, 5, 5, 5, 2, 2, Page, at);
     EXPECT_EQ(flat->Width(), 1);
     EXPECT_EQ(flat->Height(), 1);
 }

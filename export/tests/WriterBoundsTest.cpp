@@ -135,10 +135,10 @@ TEST(WriterBounds, RunsAtTheEndsOfTheCoordinateRangeStayWithinTheirPage)
 }
 
 // Figures whose records claim coordinates far beyond the page (32-bit arcs, 16-bit shapes at one
-// pixel per inch): every writer draws what the page shows of them, or refuses the file with a
-// clear error, at a cost the page bounds; the PDF and RTF writers draw them all. Once a hatched
-// chord took the PDF writer past 15 GB, another 1.3 GB; an arc's box overflowed int in the RTF
-// writer (an empty file), another became a 1 GB bitmap.
+// pixel per inch): every writer draws what the page shows of them, at a cost the page bounds.
+// Once a hatched chord took the PDF writer past 15 GB, another 1.3 GB; an arc's box overflowed
+// int in the RTF writer (an empty file), another became a 1 GB bitmap. The page-image writers
+// refuse one file's paper (millions of pixels high) with a clear error, and leave nothing.
 TEST(WriterBounds, FiguresBeyondThePageCostWhatThePageShows)
 {
     SetFakeFontsDefault(true);
@@ -164,11 +164,12 @@ TEST(WriterBounds, FiguresBeyondThePageCostWhatThePageShows)
             }
             const int64_t growth = peak.Growth();
             const AnsiString file = c.File;
-            if (file == "out.pdf" || file == "out.rtf" || !refused) {
+            const bool pageImage = file == "out.gif" || file == "out.jpg" || file == "out.bmp";
+            if (!(pageImage && AnsiString(fixture) == "rtf-arc-size-overflow.qel")) {
                 EXPECT_FALSE(refused) << (errors.empty() ? AnsiString() : errors.front());
                 EXPECT_FALSE(w->Cancelled());
                 EXPECT_GT(FileSize(dir / c.File), 0);
-            } else {
+            } else if (refused) {
                 EXPECT_FALSE(errors.empty()); // refused with a message, nothing left
                 EXPECT_FALSE(FileExists(dir / c.File));
             }

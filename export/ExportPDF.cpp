@@ -100,20 +100,29 @@ void RgbRow(const uint32_t *row, int w, char *out)
 
 int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
 {
-    // The object goes straight into the pending area, its samples a few rows at a time, so they
-    // are never held whole: plain, or deflated as they are converted, the length (known only at
-    // the end) written over room left for the most it can be.
+    // The object goes straight into the pending area, its samples a block of rows at a time, so
+    // they are never held whole: plain, or deflated as they are converted, the length (known only
+    // at the end) written over room left for the most it can be. A picture of one block is
+    // deflated whole, as the page contents are.
     const bool jpeg = ExportImageFormat() == ifJPG;
     const bool deflated = !jpeg && FDeflater;
     std::unique_ptr<TMemoryStream> compressed;
     std::unique_ptr<TZqPdfDeflateStream> deflater;
+    std::vector<char> packed;
     const int w = bitmap.Width(), h = bitmap.Height();
     const TPixelRows rows = bitmap.Rows(); // read in place, also when its pixels are shared
     const uint64_t raw = uint64_t(w) * uint64_t(h) * 3;
+    constexpr uint64_t Block = uint64_t(64) << 10;
     AnsiString length;
     if (jpeg) {
         compressed = JPEGStreamFromBitmap(bitmap, ExportImageFormat(), JPEGQuality);
         length = std::to_string(compressed->Size());
+    } else if (deflated && raw <= Block) {
+        std::vector<char> samples(raw);
+        for (int y = 0; y < h; ++y)
+            RgbRow(rows.Row(y), w, samples.data() + size_t(y) * size_t(w) * 3);
+        FDeflater->Compress(samples.data(), samples.size(), packed);
+        length = std::to_string(packed.size());
     } else if (deflated) {
         deflater = std::make_unique<TZqPdfDeflateStream>(
             CompressionMethod,
@@ -138,11 +147,13 @@ int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
     FPendingObjects.Append(length + " >>\r\nstream\r\n");
     if (jpeg) {
         FPendingObjects.Append(compressed->Memory(), size_t(compressed->Size()));
+    } else if (deflated && !deflater) {
+        FPendingObjects.Append(packed.data(), packed.size());
     } else {
         // Rows in blocks of about 64 KB: few calls into the compressor, little memory.
         const size_t rowBytes = size_t(w) * 3;
-        const int blockRows = int(std::clamp<size_t>(
-            (size_t(64) << 10) / std::max<size_t>(rowBytes, 1), 1, size_t(std::max(h, 1))));
+        const int blockRows = int(std::clamp<size_t>(size_t(Block) / std::max<size_t>(rowBytes, 1),
+                                                     1, size_t(std::max(h, 1))));
         std::vector<char> block(rowBytes * size_t(blockRows));
         for (int y = 0; y < h; y += blockRows) {
             const int n = std::min(blockRows, h - y);

@@ -54,7 +54,8 @@ std::unique_ptr<TBitmap> PartBitmap(int x1, int y1, int x2, int y2, const TRect 
     const int64_t bottom = std::min<int64_t>(std::max(y1, y2), area.Bottom);
     if (right < left || bottom < top)
         return nullptr;
-    auto bitmap = NewBitmap(int(right - left), int(bottom - top), true);
+    auto bitmap = NewBitmap(int(std::min<int64_t>(right - left, INT_MAX)),
+                            int(std::min<int64_t>(bottom - top, INT_MAX)), true);
     bitmap->Canvas().Handle()->SetWindowOrgEx(int(left), int(top));
     at = Point(int(left), int(top));
     return bitmap;
@@ -336,7 +337,8 @@ TBitmap *BitmapAsDrawn(TGraphic &graphic, int width, int height)
     TBitmap *pixels = dynamic_cast<TBitmap *>(&graphic);
     if (auto *jpeg = dynamic_cast<TJPEGImage *>(&graphic))
         pixels = &jpeg->Bitmap();
-    if (!pixels || pixels->Transparent() || pixels->Width() != width || pixels->Height() != height)
+    if (!pixels || pixels->Transparent() || pixels->Width() != width ||
+        pixels->Height() != height)
         return nullptr;
     return pixels;
 }

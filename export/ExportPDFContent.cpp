@@ -424,8 +424,8 @@ void TZqQelExportPDF::LineTo(int x, int y)
     // Closing the path strokes the line back over itself: the same line when solid, but a
     // dashed one would get dashes over its gaps.
     const TPenStyle style = CurrentPen().Style();
-    const bool dashed =
-        style == psDash || style == psDot || style == psDashDot || style == psDashDotDot;
+    const bool dashed = style == psDash || style == psDot || style == psDashDot ||
+                        style == psDashDotDot;
     s += dashed ? "S" : PaintOperator(&CurrentPen(), nullptr);
     Element(s);
     CurrentX = x;
@@ -663,7 +663,8 @@ void TZqQelExportPDF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int 
     AnsiString s = PenSettings() + "\r0 w\r";
     AppendPdfColor(s, CurrentBrush().Color());
     s += " rg";
-    Paint(s, ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy), Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
+    Paint(s, ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy), Pt(x1), FlipY(y1), Pt(x2),
+          FlipY(y2));
     Element(s);
 }
 

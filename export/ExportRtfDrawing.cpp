@@ -72,8 +72,8 @@ size_t Find(const AnsiString &s, const AnsiString &sub, size_t from = 0)
 }
 
 // Every control word word + number that is not followed by a further digit, replaced.
-AnsiString ReplaceNumberedWord(const AnsiString &s, const AnsiString &word,
-                               const AnsiString &number, const AnsiString &replacement)
+AnsiString ReplaceNumberedWord(const AnsiString &s, const AnsiString &word, const AnsiString &number,
+                               const AnsiString &replacement)
 {
     const AnsiString target = word + number;
     AnsiString out;

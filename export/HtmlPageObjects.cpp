@@ -282,8 +282,7 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
     if (OnMakeImageFileName)
         OnMakeImageFileName(*this, fileName, altText, PagesExported());
     AnsiString saved;
-    qel::SaveImageFile(*bitmap, ExportImageFormat(), JPEGQuality, ChangeFileExt(fileName, ""),
-                       saved);
+    qel::SaveImageFile(*bitmap, ExportImageFormat(), JPEGQuality, ChangeFileExt(fileName, ""), saved);
     FRun.ImageFiles.push_back(saved);
     fileName = saved;
     return true;

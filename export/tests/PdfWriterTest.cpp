@@ -177,9 +177,9 @@ TEST(PdfFormat, NumbersAreTheCorrectlyRoundedDecimal)
         AnsiString s(buf, end);
         return s == "-0.0000" ? AnsiString("0.0000") : s;
     };
-    std::vector<double> values = {0,      -0.0,      0.00005,        -0.00005, 0.00015, 1.00005,
-                                  2.5,    123.45675, 1e11 + 0.00005, 1e12,     -1e12,   4.5e15,
-                                  1e-300, -1e-300,   0.99995,        -0.99995, 792.0,   0.75};
+    std::vector<double> values = {0,       -0.0,     0.00005,  -0.00005, 0.00015,  1.00005,
+                                  2.5,     123.45675, 1e11 + 0.00005, 1e12,  -1e12, 4.5e15,
+                                  1e-300,  -1e-300,  0.99995,  -0.99995, 792.0,    0.75};
     uint64_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -187,9 +187,9 @@ TEST(PdfFormat, NumbersAreTheCorrectlyRoundedDecimal)
     };
     for (int i = 0; i < 200000; ++i) {
         const double r = double(next()) / double(1ull << 53);
-        values.push_back((r - 0.5) * 2e6); // anywhere on a page and past it
+        values.push_back((r - 0.5) * 2e6);                      // anywhere on a page and past it
         values.push_back(double(int64_t(next() % 4000000) - 2000000) / 20000); // decimal ties
-        values.push_back(double(next() % 100000) * 0.75 / 7); // pixels to points, thirds
+        values.push_back(double(next() % 100000) * 0.75 / 7);   // pixels to points, thirds
     }
     int wrong = 0;
     for (double v : values) {
@@ -317,8 +317,7 @@ TEST(PdfFonts, KeysFlagsAndSharedEntries)
         written += std::to_string(number) + ":" + body + "\n";
     });
     // The document encoding is no font encoding: WinAnsi reads its text alike.
-    EXPECT_NE(written.find("/BaseFont /Arial,Bold\r\n/Encoding /WinAnsiEncoding"),
-              AnsiString::npos);
+    EXPECT_NE(written.find("/BaseFont /Arial,Bold\r\n/Encoding /WinAnsiEncoding"), AnsiString::npos);
     EXPECT_NE(written.find("/Subtype /Type0\r\n/Name /F2\r\n/BaseFont /MingLiU\r\n"),
               AnsiString::npos);
     // The Chinese face name is written as escapes of every byte, ",Bold" included.
@@ -344,7 +343,7 @@ TEST(PdfFonts, DescriptorsCarryTheItalicAngleAndEncoding)
         doc.WriteTextOut(10, 40, "upright");
     });
     const std::pair<TPDFFontEncoding, const char *> encodings[] = {
-        {feWinAnsiEncoding, "WinAnsiEncoding"},    {feMacRomanEncoding, "MacRomanEncoding"},
+        {feWinAnsiEncoding, "WinAnsiEncoding"},  {feMacRomanEncoding, "MacRomanEncoding"},
         {feMacExpertEncoding, "MacRomanEncoding"}, {feStandardEncoding, "WinAnsiEncoding"},
         {fePDFDocEncoding, "WinAnsiEncoding"},
     };
@@ -465,9 +464,9 @@ AnsiString Inflated(const AnsiString &deflated, size_t size)
 {
     AnsiString out(size + 1, '\0');
     uLongf got = uLongf(out.size());
-    const int status =
-        uncompress(reinterpret_cast<Bytef *>(out.data()), &got,
-                   reinterpret_cast<const Bytef *>(deflated.data()), uLong(deflated.size()));
+    const int status = uncompress(reinterpret_cast<Bytef *>(out.data()), &got,
+                                  reinterpret_cast<const Bytef *>(deflated.data()),
+                                  uLong(deflated.size()));
     EXPECT_EQ(status, Z_OK);
     out.resize(got);
     return out;
@@ -482,8 +481,8 @@ TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
     auto report = MakeReport(2, [](TQelQelFile &doc, int page) {
         doc.SelectFont(MakeFont("Arial", 12));
         for (int row = 0; row < 40; ++row)
-            doc.WriteTextOut(40, 40 + 20 * row,
-                             "Row " + std::to_string(row) + " of page " + std::to_string(page));
+            doc.WriteTextOut(40, 40 + 20 * row, "Row " + std::to_string(row) + " of page " +
+                                                    std::to_string(page));
         doc.WriteDrawBitmap(300, 100, BmpBytes(40, 30, 0x00FF8000));
     });
     auto exportWith = [&](bool compress, TPDFCompressionMethod method) {
@@ -526,8 +525,7 @@ TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
             ++streams;
             EXPECT_EQ(Inflated(o.Stream, p.Stream.size()), p.Stream);
             std::smatch filter;
-            EXPECT_TRUE(
-                std::regex_search(o.Head, filter, std::regex("(\\r\\n| )?/Filter ?/FlateDecode")))
+            EXPECT_TRUE(std::regex_search(o.Head, filter, std::regex("(\\r\\n| )?/Filter ?/FlateDecode")))
                 << o.Head;
             AnsiString head = o.Head;
             head.erase(size_t(filter.position()), size_t(filter.length()));
@@ -958,7 +956,8 @@ TEST_F(TPdfPage, EachShapeByPenBrushAndCornerOrder)
         {"round rectangle, corners reversed", psSolid, bsSolid,
          [](TZqQelExportPDF &w) { w.RoundRect(40, 32, 0, 0, 16, 8); },
          Element(SolidPen + Fill(Blue) + "\r" + RoundRectPath + "\rb*")},
-        {"pie", psSolid, bsSolid, [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
+        {"pie", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
          Element(PieState + Fill(Blue) + "\r" + QuarterArc + ToCentre + "\rb*")},
         {"hatched pie: the outline closes at the start", psSolid, bsHorizontal,
          [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
@@ -1010,12 +1009,9 @@ TEST_F(TPdfPage, LinesInEveryPenStyle)
         const char *Dash, *Paint;
     };
     const TRow rows[] = {
-        {psSolid, "[]0 d\r", "s"},
-        {psDash, "[16 8]0 d\r", "S"},
-        {psDot, "[3 4]0 d\r", "S"},
-        {psDashDot, "[8 4 2 4]0 d\r", "S"},
-        {psDashDotDot, "[8 4 2 4 2 8]0 d\r", "S"},
-        {psInsideFrame, "", "s"},
+        {psSolid, "[]0 d\r", "s"},         {psDash, "[16 8]0 d\r", "S"},
+        {psDot, "[3 4]0 d\r", "S"},        {psDashDot, "[8 4 2 4]0 d\r", "S"},
+        {psDashDotDot, "[8 4 2 4 2 8]0 d\r", "S"}, {psInsideFrame, "", "s"},
         {psClear, "", "n"},
     };
     for (const TRow &row : rows) {
@@ -1236,8 +1232,7 @@ TEST(PdfWriter, PicturesTakeTheColoursOfThePixelFormat)
     TMemoryStream bmp;
     picture.SaveToStream(bmp);
     const AnsiString bmpBytes(bmp.Bytes().begin(), bmp.Bytes().end());
-    auto report =
-        MakeReport(1, [&](TQelQelFile &doc, int) { doc.WriteDrawBitmap(10, 10, bmpBytes); });
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) { doc.WriteDrawBitmap(10, 10, bmpBytes); });
     for (TPixelFormat format :
          {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfDevice, pfCustom}) {
         SCOPED_TRACE(int(format));
@@ -1253,8 +1248,7 @@ TEST(PdfWriter, PicturesTakeTheColoursOfThePixelFormat)
         w.UseCompression = false;
         w.ImagePixelFormat = format;
         int width = 0, height = 0;
-        const std::vector<uint32_t> samples =
-            FirstImageSamples(ExportToBytes(w, *report), width, height);
+        const std::vector<uint32_t> samples = FirstImageSamples(ExportToBytes(w, *report), width, height);
         ASSERT_EQ(samples.size(), 32u * 32u);
         int differ = 0, changed = 0;
         for (int y = 0; y < 32; ++y)

@@ -11,6 +11,7 @@
 #include "report/format/QelUtil.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -41,22 +42,48 @@ TCanvas &Prepared(TBitmap &bitmap, const TPen &pen, const TBrush *brush)
 
 enum TArcFigure { afArc, afChord, afPie };
 
-std::unique_ptr<TBitmap> ArcFigure(TArcFigure figure, const TPen &pen, const TBrush *brush, int x1,
-                                   int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+// A transparent bitmap of the part of the box (x1, y1)-(x2, y2) that lies within area, computed
+// in 64 bits (the box may span the whole int range), at least one pixel each way; its window
+// origin is that part's corner, so figures are drawn at their own coordinates. Null when the box
+// lies wholly beside the area.
+std::unique_ptr<TBitmap> PartBitmap(int x1, int y1, int x2, int y2, const TRect &area, TPoint &at)
 {
-    const int w = std::abs(x2 - x1), h = std::abs(y2 - y1);
-    auto bitmap = NewBitmap(w, h, true);
+    const int64_t left = std::max<int64_t>(std::min(x1, x2), area.Left);
+    const int64_t top = std::max<int64_t>(std::min(y1, y2), area.Top);
+    const int64_t right = std::min<int64_t>(std::max(x1, x2), area.Right);
+    const int64_t bottom = std::min<int64_t>(std::max(y1, y2), area.Bottom);
+    if (right < left || bottom < top)
+        return nullptr;
+    auto bitmap = NewBitmap(int(std::min<int64_t>(right - left, INT_MAX)),
+                            int(std::min<int64_t>(bottom - top, INT_MAX)), true);
+    bitmap->Canvas().Handle()->SetWindowOrgEx(int(left), int(top));
+    at = Point(int(left), int(top));
+    return bitmap;
+}
+
+// v moved by d, held to the int range.
+int Moved(int v, int64_t d)
+{
+    return int(std::clamp<int64_t>(int64_t(v) + d, INT_MIN, INT_MAX));
+}
+
+std::unique_ptr<TBitmap> ArcFigure(TArcFigure figure, const TPen &pen, const TBrush *brush, int x1,
+                                   int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                                   const TRect &area, TPoint &at)
+{
+    auto bitmap = PartBitmap(x1, y1, x2, y2, area, at);
+    if (!bitmap)
+        return nullptr;
     TCanvas &canvas = Prepared(*bitmap, pen, brush);
-    const int sx = x3 - x1, sy = y3 - y1, ex = x4 - x1, ey = y4 - y1;
     switch (figure) {
     case afArc:
-        canvas.Arc(0, 0, w, h, sx, sy, ex, ey);
+        canvas.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
         break;
     case afChord:
-        canvas.Chord(0, 0, w, h, sx, sy, ex, ey);
+        canvas.Chord(x1, y1, x2, y2, x3, y3, x4, y4);
         break;
     case afPie:
-        canvas.Pie(0, 0, w, h, sx, sy, ex, ey);
+        canvas.Pie(x1, y1, x2, y2, x3, y3, x4, y4);
         break;
     }
     return bitmap;
@@ -120,38 +147,50 @@ std::unique_ptr<TBitmap> BitmapFromStream(TStream &stream)
 }
 
 std::unique_ptr<TBitmap> ArcBitmap(const TPen &pen, int x1, int y1, int x2, int y2, int x3, int y3,
-                                   int x4, int y4)
+                                   int x4, int y4, const TRect &area, TPoint &at)
 {
-    return ArcFigure(afArc, pen, nullptr, x1, y1, x2, y2, x3, y3, x4, y4);
+    return ArcFigure(afArc, pen, nullptr, x1, y1, x2, y2, x3, y3, x4, y4, area, at);
 }
 
 std::unique_ptr<TBitmap> ChordBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
-                                     int y2, int x3, int y3, int x4, int y4)
+                                     int y2, int x3, int y3, int x4, int y4, const TRect &area,
+                                     TPoint &at)
 {
-    return ArcFigure(afChord, pen, &brush, x1, y1, x2, y2, x3, y3, x4, y4);
+    return ArcFigure(afChord, pen, &brush, x1, y1, x2, y2, x3, y3, x4, y4, area, at);
 }
 
 std::unique_ptr<TBitmap> PieBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
-                                   int y2, int x3, int y3, int x4, int y4)
+                                   int y2, int x3, int y3, int x4, int y4, const TRect &area,
+                                   TPoint &at)
 {
-    return ArcFigure(afPie, pen, &brush, x1, y1, x2, y2, x3, y3, x4, y4);
+    return ArcFigure(afPie, pen, &brush, x1, y1, x2, y2, x3, y3, x4, y4, area, at);
 }
 
 std::unique_ptr<TBitmap> EllipseBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
-                                       int y2)
+                                       int y2, const TRect &area, TPoint &at)
 {
-    const int w = std::abs(x2 - x1), h = std::abs(y2 - y1), p = pen.Width();
-    auto bitmap = NewBitmap(w, h, true);
-    Prepared(*bitmap, pen, &brush).Ellipse(p, p, w - p, h - p);
+    auto bitmap = PartBitmap(x1, y1, x2, y2, area, at);
+    if (!bitmap)
+        return nullptr;
+    const int p = pen.Width();
+    Prepared(*bitmap, pen, &brush)
+        .Ellipse(Moved(std::min(x1, x2), p), Moved(std::min(y1, y2), p),
+                 Moved(std::max(x1, x2), -int64_t(p)), Moved(std::max(y1, y2), -int64_t(p)));
     return bitmap;
 }
 
 std::unique_ptr<TBitmap> RoundRectBitmap(const TPen &pen, const TBrush &brush, int x1, int y1,
-                                         int x2, int y2, int x3, int y3)
+                                         int x2, int y2, int x3, int y3, const TRect &area,
+                                         TPoint &at)
 {
-    const int w = std::abs(x2 - x1), h = std::abs(y2 - y1), p = pen.Width();
-    auto bitmap = NewBitmap(w, h, true);
-    Prepared(*bitmap, pen, &brush).RoundRect(p, p, w - p, h - p, x3, y3);
+    auto bitmap = PartBitmap(x1, y1, x2, y2, area, at);
+    if (!bitmap)
+        return nullptr;
+    const int p = pen.Width();
+    Prepared(*bitmap, pen, &brush)
+        .RoundRect(Moved(std::min(x1, x2), p), Moved(std::min(y1, y2), p),
+                   Moved(std::max(x1, x2), -int64_t(p)), Moved(std::max(y1, y2), -int64_t(p)), x3,
+                   y3);
     return bitmap;
 }
 

@@ -24,18 +24,25 @@ namespace qel
 // EInvalidGraphic when the stream holds no readable bitmap.
 std::unique_ptr<TBitmap> BitmapFromStream(TStream &stream);
 
-// Figures in a bitmap of their bounding box: abs(x2 - x1) by abs(y2 - y1).
+// Arcs, chords and pies, drawn at their own coordinates (any int, in any order) into a bitmap of
+// the part of their bounding box that lies within area (the page, in the same coordinates), so
+// the bitmap is never larger than the area; at comes back as that part's top left corner. Null
+// when the box lies wholly beside the area.
 std::unique_ptr<TBitmap> ArcBitmap(const TPen &pen, int x1, int y1, int x2, int y2, int x3, int y3,
-                                   int x4, int y4);
+                                   int x4, int y4, const TRect &area, TPoint &at);
 std::unique_ptr<TBitmap> ChordBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
-                                     int y2, int x3, int y3, int x4, int y4);
+                                     int y2, int x3, int y3, int x4, int y4, const TRect &area,
+                                     TPoint &at);
 std::unique_ptr<TBitmap> PieBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
-                                   int y2, int x3, int y3, int x4, int y4);
-// The ellipse runs from (w, w) to (width - w, height - w), w the pen width.
+                                   int y2, int x3, int y3, int x4, int y4, const TRect &area,
+                                   TPoint &at);
+// Ellipses and round rectangles inset by the pen width w in their box, cut to area as the arcs
+// are: the ellipse runs from (left + w, top + w) to (right - w, bottom - w).
 std::unique_ptr<TBitmap> EllipseBitmap(const TPen &pen, const TBrush &brush, int x1, int y1, int x2,
-                                       int y2);
+                                       int y2, const TRect &area, TPoint &at);
 std::unique_ptr<TBitmap> RoundRectBitmap(const TPen &pen, const TBrush &brush, int x1, int y1,
-                                         int x2, int y2, int x3, int y3);
+                                         int x2, int y2, int x3, int y3, const TRect &area,
+                                         TPoint &at);
 // The line starts at the box corner on the side of the first point and ends at the opposite.
 std::unique_ptr<TBitmap> LineBitmap(const TPen &pen, int x1, int y1, int x2, int y2);
 // The points' extent: minX/minY come in as starting values of the minimum and go out as it;

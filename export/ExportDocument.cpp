@@ -12,6 +12,8 @@
 #include "platform/text/RtfWriter.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -491,6 +493,17 @@ void TZqQelExportDocument::SortRuns(TZqTextRuns &runs)
     if (std::is_sorted(runs.begin(), runs.end(), RunBefore))
         return;
     std::stable_sort(runs.begin(), runs.end(), RunBefore);
+}
+
+TRect TZqQelExportDocument::PageArea() const
+{
+    const TZqDocumentInfo *info = DocumentInfo();
+    if (!info)
+        return Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    auto edge = [](double pixels) {
+        return pixels > 0 ? int(std::min(std::ceil(pixels), double(INT_MAX))) : 0;
+    };
+    return Rect(0, 0, edge(info->PageWidth), edge(info->PageHeight));
 }
 
 } // namespace qel

@@ -170,6 +170,9 @@ public:
     // The lines the characters startPos..endPos of a rich text stream take in a box width
     // pixels wide, laid out as the report laid them out, without their line ends.
     std::vector<AnsiString> RichTextLines(TStream &stream, int startPos, int endPos, int width);
+    // The page in page pixels, from (0, 0) to its width and height rounded up: what a figure
+    // drawn into a picture of its own can show. The whole int range when no document is known.
+    TRect PageArea() const;
 
 protected:
     TZqExportImageFormat FExportImageFormat = ifJPG;

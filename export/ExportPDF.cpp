@@ -11,6 +11,7 @@
 #include "platform/rtl/MathUtil.h"
 #include "platform/rtl/StringTable.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qel
@@ -99,25 +100,37 @@ void RgbRow(const uint32_t *row, int w, char *out)
 
 int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
 {
-    // The object goes straight into the pending area. Plain samples go a row at a time, so they
-    // are never held twice; deflated ones are compressed whole.
+    // The object goes straight into the pending area, its samples a block of rows at a time, so
+    // they are never held whole: plain, or deflated as they are converted, the length (known only
+    // at the end) written over room left for the most it can be. A picture of one block is
+    // deflated whole, as the page contents are.
     const bool jpeg = ExportImageFormat() == ifJPG;
     const bool deflated = !jpeg && FDeflater;
     std::unique_ptr<TMemoryStream> compressed;
+    std::unique_ptr<TZqPdfDeflateStream> deflater;
     std::vector<char> packed;
     const int w = bitmap.Width(), h = bitmap.Height();
     const TPixelRows rows = bitmap.Rows(); // read in place, also when its pixels are shared
+    const uint64_t raw = uint64_t(w) * uint64_t(h) * 3;
+    constexpr uint64_t Block = uint64_t(64) << 10;
+    AnsiString length;
     if (jpeg) {
         compressed = JPEGStreamFromBitmap(bitmap, ExportImageFormat(), JPEGQuality);
-    } else if (deflated) {
-        std::vector<char> samples(size_t(w) * size_t(h) * 3);
+        length = std::to_string(compressed->Size());
+    } else if (deflated && raw <= Block) {
+        std::vector<char> samples(raw);
         for (int y = 0; y < h; ++y)
             RgbRow(rows.Row(y), w, samples.data() + size_t(y) * size_t(w) * 3);
         FDeflater->Compress(samples.data(), samples.size(), packed);
+        length = std::to_string(packed.size());
+    } else if (deflated) {
+        deflater = std::make_unique<TZqPdfDeflateStream>(
+            CompressionMethod,
+            [this](const char *data, size_t size) { FPendingObjects.Append(data, size); });
+        length = AnsiString(std::to_string(deflater->Bound(raw)).size(), ' ');
+    } else {
+        length = std::to_string(raw);
     }
-    const int64_t length = jpeg       ? compressed->Size()
-                           : deflated ? int64_t(packed.size())
-                                      : int64_t(w) * h * 3;
     const int number = NextObjectNumber();
     FImageList.push_back(number);
     const int index = int(FImageList.size()) - 1;
@@ -126,17 +139,37 @@ int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
                            " 0 obj\r\n<< /Type/XObject/Subtype/Image/Name/Img" +
                            std::to_string(index) + "/Width " + std::to_string(w) + "/Height " +
                            std::to_string(h) + "/BitsPerComponent 8/ColorSpace/DeviceRGB" +
-                           (jpeg ? "/Filter/DCTDecode" : deflated ? "/Filter/FlateDecode" : "") +
-                           "/Length " + std::to_string(length) + " >>\r\nstream\r\n");
+                           (jpeg       ? "/Filter/DCTDecode"
+                            : deflated ? "/Filter/FlateDecode"
+                                       : "") +
+                           "/Length ");
+    const int64_t lengthAt = FPendingObjects.Size();
+    FPendingObjects.Append(length + " >>\r\nstream\r\n");
     if (jpeg) {
         FPendingObjects.Append(compressed->Memory(), size_t(compressed->Size()));
-    } else if (deflated) {
+    } else if (deflated && !deflater) {
         FPendingObjects.Append(packed.data(), packed.size());
     } else {
-        std::vector<char> line(size_t(w) * 3);
-        for (int y = 0; y < h; ++y) {
-            RgbRow(rows.Row(y), w, line.data());
-            FPendingObjects.Append(line.data(), line.size());
+        // Rows in blocks of about 64 KB: few calls into the compressor, little memory.
+        const size_t rowBytes = size_t(w) * 3;
+        const int blockRows = int(std::clamp<size_t>(size_t(Block) / std::max<size_t>(rowBytes, 1),
+                                                     1, size_t(std::max(h, 1))));
+        std::vector<char> block(rowBytes * size_t(blockRows));
+        for (int y = 0; y < h; y += blockRows) {
+            const int n = std::min(blockRows, h - y);
+            for (int i = 0; i < n; ++i)
+                RgbRow(rows.Row(y + i), w, block.data() + size_t(i) * rowBytes);
+            if (deflater)
+                deflater->Add(block.data(), rowBytes * size_t(n));
+            else
+                FPendingObjects.Append(block.data(), rowBytes * size_t(n));
+        }
+        if (deflater) {
+            deflater->Finish();
+            const AnsiString written = std::to_string(deflater->Written());
+            if (written.size() > length.size())
+                throw EWriteError("The PDF export's compressed picture passed its bound");
+            FPendingObjects.Overwrite(lengthAt, written);
         }
     }
     FPendingObjects.Append(ByteView("\r\nendstream\r\nendobj\r\n"));

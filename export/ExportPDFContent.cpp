@@ -113,8 +113,25 @@ void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, 
         Point(s, xb, yb, "l");
     };
     // Page y grows upwards: the top is the larger y.
-    const double L = std::min(left, right), R = std::max(left, right);
-    const double T = std::max(top, bottom), B = std::min(top, bottom);
+    double L = std::min(left, right), R = std::max(left, right);
+    double T = std::max(top, bottom), B = std::min(top, bottom);
+    if (FPageWidth > 0 && FPageHeight > 0) {
+        // Only what the page shows is hatched: edges beyond the page (and a margin wider than a
+        // line) move towards it by whole steps, so the lines left are those of the whole box.
+        constexpr double Step = 8, Margin = 8;
+        auto towards = [](double edge, double limit) {
+            return edge + Step * std::floor((limit - edge) / Step);
+        };
+        if (L < -Margin)
+            L = towards(L, -Margin);
+        if (B < -Margin)
+            B = towards(B, -Margin);
+        if (R > FPageWidth + Margin)
+            R = -towards(-R, -(FPageWidth + Margin));
+        if (T > FPageHeight + Margin)
+            T = -towards(-T, -(FPageHeight + Margin));
+    }
+    const bool shown = L <= R && B <= T; // else the box lies beside the page
     auto horizontal = [&] {
         for (double y = T; y > B; y -= 8)
             line(L, y, R, y);
@@ -133,7 +150,9 @@ void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, 
              p += 8, q -= 8)
             line(p, T, L, q);
     };
-    switch (brush.Style()) {
+    switch (shown ? brush.Style() : bsClear) {
+    case bsClear:
+        break;
     case bsHorizontal:
         horizontal();
         break;

@@ -93,6 +93,27 @@ void TZqPdfSpool::Append(const void *data, size_t size)
     FMemory.insert(FMemory.end(), p, p + size);
 }
 
+void TZqPdfSpool::Overwrite(int64_t offset, ByteView bytes)
+{
+    if (offset < 0 || offset + int64_t(bytes.size()) > Size())
+        throw EWriteError("The PDF export overwrote bytes it had not written");
+    const char *p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0 && offset < FFileSize) { // the part in the file
+        const size_t want = size_t(std::min<int64_t>(int64_t(left), FFileSize - offset));
+        const ssize_t n = ::pwrite(FFile, p, want, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fail("write", n < 0 ? errno : ENOSPC);
+        p += n;
+        left -= size_t(n);
+        offset += n;
+    }
+    if (left > 0)
+        std::memcpy(FMemory.data() + (offset - FFileSize), p, left);
+}
+
 void TZqPdfSpool::CopyTo(TStream &output)
 {
     if (FFileSize > 0) {

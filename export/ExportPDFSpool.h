@@ -5,8 +5,9 @@
 // to an unlinked temporary file in the system's temp folder (made on first need, removed by the
 // system when the spool closes it), so a page with many large pictures costs disk, not memory.
 //
-// Order: Append as often as needed, CopyTo to write everything out, Clear to start again (the
-// file is kept open and emptied). The spool owns its memory and its file; failures to make,
+// Order: Append as often as needed (Overwrite puts new bytes over some already appended, such as a
+// length known only after what follows it), CopyTo to write everything out, Clear to start again
+// (the file is kept open and emptied). The spool owns its memory and its file; failures to make,
 // write or read the file raise EWriteError naming the cause.
 #pragma once
 
@@ -32,6 +33,9 @@ public:
 
     void Append(const void *data, size_t size);
     void Append(ByteView bytes) { Append(bytes.data(), bytes.size()); }
+    // Replaces the bytes at offset (from the first byte appended) with bytes; all of them must
+    // have been appended already.
+    void Overwrite(int64_t offset, ByteView bytes);
     int64_t Size() const { return FFileSize + int64_t(FMemory.size()); }
     bool UsesFile() const { return FFile >= 0; }
     // Writes every byte held to output, in the order appended; the spool keeps them.

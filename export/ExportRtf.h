@@ -116,6 +116,7 @@ private:
     void WriteShape(const char *kind, int x, int y, int w, int h);
     void WritePolygon(std::span<const TPoint> points, bool filled);
     void WriteBitmapPicture(std::unique_ptr<TBitmap> bitmap, int x, int y, int w, int h);
+    void WriteFigure(std::unique_ptr<TBitmap> bitmap, TPoint at);
     void WriteBackground();
     AnsiString HeaderText();
     void SpillBody(ByteView s);

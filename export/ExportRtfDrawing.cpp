@@ -210,31 +210,42 @@ void TZqQelExportRTF::WriteBitmapPicture(std::unique_ptr<TBitmap> bitmap, int x,
     WritePicture(*bitmap, false, x, y, w, h);
 }
 
+// A figure as a picture of what the page shows of it, at the corner of that part.
+void TZqQelExportRTF::WriteFigure(std::unique_ptr<TBitmap> bitmap, TPoint at)
+{
+    if (!bitmap)
+        return;
+    const int w = bitmap->Width(), h = bitmap->Height();
+    WriteBitmapPicture(std::move(bitmap), at.x, at.y, w, h);
+}
+
 void TZqQelExportRTF::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     if (!Flush() || !IncludeShapes)
         return;
-    auto b = ArcBitmap(CurrentPen(), x1, y1, x2, y2, x3, y3, x4, y4);
-    const int w = b->Width(), h = b->Height();
-    WriteBitmapPicture(std::move(b), x1, y1, w, h);
+    TPoint at;
+    auto b = ArcBitmap(CurrentPen(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at);
+    WriteFigure(std::move(b), at);
 }
 
 void TZqQelExportRTF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     if (!Flush() || !IncludeShapes)
         return;
-    auto b = ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4);
-    const int w = b->Width(), h = b->Height();
-    WriteBitmapPicture(std::move(b), x1, y1, w, h);
+    TPoint at;
+    auto b =
+        ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at);
+    WriteFigure(std::move(b), at);
 }
 
 void TZqQelExportRTF::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     if (!Flush() || !IncludeShapes)
         return;
-    auto b = PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4);
-    const int w = b->Width(), h = b->Height();
-    WriteBitmapPicture(std::move(b), x1, y1, w, h);
+    TPoint at;
+    auto b =
+        PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at);
+    WriteFigure(std::move(b), at);
 }
 
 void TZqQelExportRTF::DrawCheckMark(const TRect &rect, uint8_t kind, TColor color, int penWidth)

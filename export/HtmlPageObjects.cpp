@@ -441,40 +441,48 @@ void TZqQelExportHTML::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
 {
     if (!PictureAllowed(IncludeShapes))
         return;
-    auto bitmap = RoundRectBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3);
-    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+    TPoint at;
+    if (auto bitmap =
+            RoundRectBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, PageArea(), at))
+        WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportHTML::Ellipse(int x1, int y1, int x2, int y2)
 {
     if (!PictureAllowed(IncludeShapes))
         return;
-    auto bitmap = EllipseBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2);
-    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+    TPoint at;
+    if (auto bitmap = EllipseBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, PageArea(), at))
+        WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportHTML::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     if (!PictureAllowed(IncludeShapes))
         return;
-    auto bitmap = ArcBitmap(CurrentPen(), x1, y1, x2, y2, x3, y3, x4, y4);
-    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+    TPoint at;
+    if (auto bitmap = ArcBitmap(CurrentPen(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at))
+        WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportHTML::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     if (!PictureAllowed(IncludeShapes))
         return;
-    auto bitmap = ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4);
-    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+    TPoint at;
+    if (auto bitmap = ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4,
+                                  PageArea(), at))
+        WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportHTML::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     if (!PictureAllowed(IncludeShapes))
         return;
-    auto bitmap = PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4);
-    WritePicture(*bitmap, std::min(x1, x2), std::min(y1, y2), bitmap->Width(), bitmap->Height());
+    TPoint at;
+    if (auto bitmap =
+            PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at))
+        WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportHTML::Polygon(std::span<const TPoint> points)

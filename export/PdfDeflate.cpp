@@ -3,6 +3,9 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 namespace qel
 {
@@ -36,8 +39,80 @@ TZqPdfDeflater::~TZqPdfDeflater()
 void TZqPdfDeflater::Compress(const void *data, size_t size, std::vector<char> &out)
 {
     out.resize(libdeflate_zlib_compress_bound(FCompressor, size));
-    const size_t written = libdeflate_zlib_compress(FCompressor, data, size, out.data(), out.size());
+    const size_t written =
+        libdeflate_zlib_compress(FCompressor, data, size, out.data(), out.size());
     out.resize(written); // the bound always holds the stream
+}
+
+//----- a stream a piece at a time
+
+namespace
+{
+
+constexpr size_t OutChunk = size_t(64) << 10;
+
+} // namespace
+
+struct TZqPdfDeflateStream::TState {
+    z_stream Z{};
+    std::vector<unsigned char> Out = std::vector<unsigned char>(OutChunk);
+};
+
+TZqPdfDeflateStream::TZqPdfDeflateStream(TPDFCompressionMethod method, TSink sink)
+    : FState(std::make_unique<TState>()), FSink(std::move(sink))
+{
+    if (deflateInit(&FState->Z, TZqPdfDeflater::Level(method)) != Z_OK)
+        throw EOutOfResources("The PDF export can't make its compressor");
+}
+
+TZqPdfDeflateStream::~TZqPdfDeflateStream()
+{
+    deflateEnd(&FState->Z);
+}
+
+uint64_t TZqPdfDeflateStream::Bound(uint64_t size) const
+{
+    return deflateBound(&FState->Z, uLong(size));
+}
+
+void TZqPdfDeflateStream::Run(int flush)
+{
+    z_stream &z = FState->Z;
+    for (;;) {
+        z.next_out = FState->Out.data();
+        z.avail_out = uInt(FState->Out.size());
+        const int result = deflate(&z, flush);
+        const size_t made = FState->Out.size() - z.avail_out;
+        if (made > 0) {
+            FSink(reinterpret_cast<const char *>(FState->Out.data()), made);
+            FWritten += int64_t(made);
+        }
+        if (result == Z_STREAM_END || (z.avail_in == 0 && z.avail_out != 0 && flush != Z_FINISH))
+            return;
+        if (result == Z_STREAM_ERROR)
+            throw EOutOfResources("The PDF export's compressor failed");
+    }
+}
+
+void TZqPdfDeflateStream::Add(const void *data, size_t size)
+{
+    z_stream &z = FState->Z;
+    const auto *p = static_cast<const unsigned char *>(data);
+    while (size > 0) {
+        const size_t piece = std::min<size_t>(size, size_t(1) << 30);
+        z.next_in = const_cast<unsigned char *>(p);
+        z.avail_in = uInt(piece);
+        Run(Z_NO_FLUSH);
+        p += piece;
+        size -= piece;
+    }
+}
+
+void TZqPdfDeflateStream::Finish()
+{
+    FState->Z.next_in = nullptr;
+    FState->Z.avail_in = 0;
+    Run(Z_FINISH);
 }
 
 } // namespace qel

@@ -1,12 +1,19 @@
 // TZqPdfDeflater: the PDF writer's /FlateDecode data, a zlib stream of a whole buffer at the
-// level a compression method names (libdeflate, whole-buffer compression: fast, and the writer
-// holds each stream whole anyway).
+// level a compression method names (libdeflate, whole-buffer compression: fast, for the page
+// contents, which the writer holds whole anyway).
+// TZqPdfDeflateStream: a zlib stream of data given a piece at a time (zlib's deflate), for
+// pictures: their samples are compressed as their rows are converted, never held whole.
 //
 // Ownership: the deflater owns its compressor; the caller owns the output buffer, which
-// Compress resizes to the compressed bytes. Raises EOutOfResources when no compressor can be made.
+// Compress resizes to the compressed bytes. The stream owns its zlib state and hands what it
+// makes to its sink as it goes. Order for a stream: Add for every piece, then Finish once.
+// Both raise EOutOfResources when no compressor can be made.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 struct libdeflate_compressor;
@@ -31,6 +38,32 @@ public:
 
 private:
     libdeflate_compressor *FCompressor;
+};
+
+class TZqPdfDeflateStream
+{
+public:
+    using TSink = std::function<void(const char *data, size_t size)>;
+
+    TZqPdfDeflateStream(TPDFCompressionMethod method, TSink sink);
+    ~TZqPdfDeflateStream();
+    TZqPdfDeflateStream(const TZqPdfDeflateStream &) = delete;
+    TZqPdfDeflateStream &operator=(const TZqPdfDeflateStream &) = delete;
+
+    // The most bytes the stream of size input bytes (given in any pieces) can take.
+    uint64_t Bound(uint64_t size) const;
+    void Add(const void *data, size_t size);
+    void Finish();
+    // Compressed bytes handed to the sink so far.
+    int64_t Written() const { return FWritten; }
+
+private:
+    struct TState;
+    void Run(int flush);
+
+    std::unique_ptr<TState> FState;
+    TSink FSink;
+    int64_t FWritten = 0;
 };
 
 } // namespace qel

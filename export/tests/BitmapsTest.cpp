@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -53,6 +54,9 @@ struct TSpot {
     bool Inked;
 };
 
+// A page the figures of these tests lie within.
+const TRect Page = Rect(0, 0, 800, 600);
+
 void ExpectSpots(TBitmap &b, std::initializer_list<TSpot> spots)
 {
     for (const TSpot &s : spots)
@@ -68,19 +72,58 @@ TEST(ExportBitmaps, ArcsChordsAndPiesWhereTheirPointsFall)
     brush.SetColor(clBlue);
     const int x1 = 10, y1 = 10, x2 = 50, y2 = 50, east = 50, middle = 30, north = 10;
     SCOPED_TRACE("arc");
-    auto arc = ArcBitmap(pen, x1, y1, x2, y2, east, middle, middle, north);
+    TPoint at;
+    auto arc = ArcBitmap(pen, x1, y1, x2, y2, east, middle, middle, north, Page, at);
     ASSERT_EQ(arc->Width(), 40);
+    EXPECT_EQ(at, Point(x1, y1));
     // On the circle at 45 degrees in each quarter: only the top-right one is drawn; nothing
     // inside.
     ExpectSpots(*arc,
                 {{34, 6, true}, {6, 6, false}, {6, 34, false}, {34, 34, false}, {28, 12, false}});
     SCOPED_TRACE("pie");
-    auto pie = PieBitmap(pen, brush, x1, y1, x2, y2, east, middle, middle, north);
+    auto pie = PieBitmap(pen, brush, x1, y1, x2, y2, east, middle, middle, north, Page, at);
     ExpectSpots(*pie, {{28, 12, true}, {12, 12, false}, {12, 28, false}, {28, 28, false}});
     SCOPED_TRACE("chord");
-    auto chord = ChordBitmap(pen, brush, x1, y1, x2, y2, east, middle, middle, north);
+    auto chord = ChordBitmap(pen, brush, x1, y1, x2, y2, east, middle, middle, north, Page, at);
     // The segment beyond the line from east to north is filled; the centre side is not.
     ExpectSpots(*chord, {{33, 7, true}, {25, 15, false}, {12, 28, false}});
+}
+
+// A figure's bitmap is the part of its box the page shows, whatever its coordinates: a pie of a
+// circle 2^31 pixels wide centred on the page, from east to north, fills the page's top right
+// quarter; boxes in either corner order; a box beside the page makes none.
+TEST(ExportBitmaps, FiguresAsLargeAsTheCoordinatesAllowAreCutToThePage)
+{
+    TPen pen;
+    TBrush brush;
+    brush.SetColor(clBlue);
+    const TRect page = Rect(0, 0, 200, 100);
+    const int r = 1 << 30, cx = 100, cy = 50;
+    struct TCase {
+        const char *Name;
+        int X1, Y1, X2, Y2;
+    };
+    for (const TCase &c : {TCase{"box in order", cx - r, cy - r, cx + r, cy + r},
+                           TCase{"box reversed", cx + r, cy + r, cx - r, cy - r}}) {
+        SCOPED_TRACE(c.Name);
+        TPoint at;
+        auto pie =
+            PieBitmap(pen, brush, c.X1, c.Y1, c.X2, c.Y2, cx + 100, cy, cx, cy - 50, page, at);
+        ASSERT_TRUE(pie);
+        EXPECT_EQ(pie->Width(), 200);
+        EXPECT_EQ(pie->Height(), 100);
+        EXPECT_EQ(at, Point(0, 0));
+        ExpectSpots(*pie, {{150, 25, true}, {50, 25, false}, {50, 75, false}, {150, 75, false}});
+    }
+    SCOPED_TRACE("beside the page");
+    TPoint at;
+    EXPECT_FALSE(ChordBitmap(pen, brush, INT_MIN, INT_MIN, -r, -r, 0, 0, 1, 1, page, at));
+    // Reaching into the page from its left: the part within it, from its left edge.
+    auto arc = ArcBitmap(pen, INT_MIN, 10, 50, 90, 50, 50, 50, 50, page, at);
+    ASSERT_TRUE(arc);
+    EXPECT_EQ(at, Point(0, 10));
+    EXPECT_EQ(arc->Width(), 50);
+    EXPECT_EQ(arc->Height(), 80);
 }
 
 // Tick: (w - t, g) to (f + 2t, h - g) to (f + t, h div 2); cross: the two diagonals inside the
@@ -144,20 +187,21 @@ TEST(ExportBitmaps, FiguresFillTheirBox)
     TPen pen;
     TBrush brush;
     brush.SetColor(clBlue);
-    auto ellipse = EllipseBitmap(pen, brush, 50, 40, 10, 10);
+    TPoint at;
+    auto ellipse = EllipseBitmap(pen, brush, 50, 40, 10, 10, Page, at);
     EXPECT_EQ(ellipse->Width(), 40);
     EXPECT_EQ(ellipse->Height(), 30);
     EXPECT_TRUE(ellipse->Transparent());
     EXPECT_TRUE(IsWhite(*ellipse, 0, 0)); // corners stay background
     EXPECT_FALSE(IsWhite(*ellipse, 20, 15));
 
-    auto pie = PieBitmap(pen, brush, 0, 0, 20, 20, 20, 10, 10, 0);
+    auto pie = PieBitmap(pen, brush, 0, 0, 20, 20, 20, 10, 10, 0, Page, at);
     EXPECT_EQ(pie->Width(), 20);
     EXPECT_GT(InkedPixels(*pie), 0);
-    EXPECT_GT(InkedPixels(*ArcBitmap(pen, 0, 0, 20, 20, 20, 10, 10, 0)), 0);
+    EXPECT_GT(InkedPixels(*ArcBitmap(pen, 0, 0, 20, 20, 20, 10, 10, 0, Page, at)), 0);
 
     // A figure without extent still makes a bitmap of one pixel.
-    auto flat = RoundRectBitmap(pen, brush, 5, 5, 5, 5, 2, 2);
+    auto flat = RoundRectBitmap(pen, brush, 5, 5, 5, 5, 2, 2, Page, at);
     EXPECT_EQ(flat->Width(), 1);
     EXPECT_EQ(flat->Height(), 1);
 }

@@ -179,9 +179,8 @@ std::unique_ptr<TMemoryStream> PicturesPage(int count, int side)
 
 // Exported to PDF, such a page must peak under bound whatever count is: the page's pictures
 // are not held together, plain or deflated.
-void ExportPicturesPage(int count, int64_t bound, bool compress = false)
+void ExportPicturesPage(int count, int64_t bound, bool compress = false, int side = 1024)
 {
-    constexpr int side = 1024;
     auto report = PicturesPage(count, side);
     TScratchFolder dir;
     TZqQelExportPDF writer;
@@ -195,11 +194,11 @@ void ExportPicturesPage(int count, int64_t bound, bool compress = false)
     ASSERT_FALSE(writer.Cancelled());
 
     // Plain, every picture is stored raw, three bytes a pixel, beside a few kilobytes of
-    // structure; deflated, the pictures of one colour take a few kilobytes each.
+    // structure; deflated, the pictures of one colour shrink near deflate's best ratio.
     const std::string pdf = ReadAll(dir / "pictures.pdf");
     const int64_t pixels = int64_t(count) * side * side * 3;
     if (compress) {
-        EXPECT_LT(int64_t(pdf.size()), 8192 + count * 8192);
+        EXPECT_LT(int64_t(pdf.size()), 8192 + pixels / 512);
     } else {
         EXPECT_GT(int64_t(pdf.size()), pixels);
         EXPECT_LT(int64_t(pdf.size()), pixels + 8192 + count * 256);
@@ -224,11 +223,17 @@ TEST(PdfMemory, APageOfTwentyFourLargePicturesPeaksAsOnePicture)
     ExportPicturesPage(24, 64 * MB);
 }
 
-// Deflated, a picture's samples are compressed whole: beside the decoded picture, its samples
-// and their compressed form, one picture at a time.
+// Deflated, a picture's samples are compressed as its rows are converted, one picture at a time.
 TEST(PdfMemory, APageOfTwentyFourLargeDeflatedPicturesPeaksAsOnePicture)
 {
     ExportPicturesPage(24, 64 * MB, true);
+}
+
+// A picture of 4096 x 4096 pixels (64 MB decoded) deflated: its samples (48 MB) are never held
+// whole, nor room for their compressed form (48 MB more); the decoded picture is the peak.
+TEST(PdfMemory, ADeflatedPicturePeaksAsItsDecodedPixels)
+{
+    ExportPicturesPage(1, 64 * MB + 16 * MB, true, 4096);
 }
 
 TEST(PdfMemory, ATempFolderThatCantBeUsedFailsTheExportAndLeavesNoFile)

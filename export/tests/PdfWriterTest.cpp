@@ -16,11 +16,13 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace qel
@@ -527,7 +529,7 @@ TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
                 << o.Head;
             AnsiString head = o.Head;
             head.erase(size_t(filter.position()), size_t(filter.length()));
-            const std::regex length("/Length \\d+");
+            const std::regex length("/Length \\d+ *"); // a picture's padded to its bound
             EXPECT_EQ(std::regex_replace(head, length, "/Length"),
                       std::regex_replace(p.Head, length, "/Length"));
         }
@@ -710,6 +712,76 @@ TEST_F(TPdfPage, HatchedRectangle)
     EXPECT_NE(s.find("\rS\r"), AnsiString::npos);
     // The outline on top, closed like every painted outline.
     EXPECT_NE(s.find("24.0000 -24.0000 re s\rQ"), AnsiString::npos);
+}
+
+// A hatched shape far larger than the page (200,000 pixels each way around it) hatches what the
+// page shows: the lines of the whole box that cross the page and a margin, 8 points apart with
+// none missing, and no more; a shape beside the page hatches nothing.
+TEST_F(TPdfPage, HatchingOfAShapeBeyondThePageCoversThePageOnly)
+{
+    // The box in points: left and right, top and bottom (the page is 612 x 792).
+    const int x1 = -100003, y1 = -100005, x2 = 100001, y2 = 100007;
+    const double L = x1 * 0.75, R = x2 * 0.75, T = 792 - y1 * 0.75;
+    struct TCase {
+        TBrushStyle Style;
+        // What is constant along a line of the style, the span of it the page holds, and the
+        // box corner the lines are counted from.
+        std::function<double(double, double)> Along;
+        double From, To, CornerX;
+    };
+    const auto y = [](double, double y) { return y; };
+    const auto x = [](double x, double) { return x; };
+    const auto sum = [](double x, double y) { return x + y; };
+    const auto difference = [](double x, double y) { return x - y; };
+    const TCase cases[] = {
+        {bsHorizontal, y, 0, 792, L},
+        {bsVertical, x, 0, 612, L},
+        {bsFDiagonal, sum, 0, 612 + 792, R},
+        {bsBDiagonal, difference, -792, 612, L},
+        {bsCross, y, 0, 792, L},
+        {bsDiagCross, sum, 0, 612 + 792, R},
+    };
+    const std::regex line("(-?[\\d.]+) (-?[\\d.]+) m (-?[\\d.]+) (-?[\\d.]+) l");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Style));
+        TBrush brush;
+        brush.SetStyle(c.Style);
+        W.SelectBrush(&brush);
+        const size_t before = Drawn().size();
+        W.Rectangle(x1, y1, x2, y2);
+        const std::string s = Drawn().substr(before);
+        std::set<double> constants;
+        int lines = 0;
+        for (std::sregex_iterator it(s.begin(), s.end(), line), end; it != end; ++it, ++lines) {
+            const double xa = std::stod((*it)[1]), ya = std::stod((*it)[2]);
+            const double xb = std::stod((*it)[3]), yb = std::stod((*it)[4]);
+            // The style's own lines (not the other ones of a cross, nor a line of no length).
+            if (c.Along(xa, ya) == c.Along(xb, yb) && (xa != xb || ya != yb))
+                constants.insert(c.Along(xa, ya));
+        }
+        // At most two directions, each over twice the page's longer side and the margins.
+        EXPECT_LE(lines, 2 * 2 * (792 + 32) / 8 + 4);
+        ASSERT_FALSE(constants.empty());
+        EXPECT_LE(*constants.begin(), c.From);
+        EXPECT_GE(*constants.rbegin(), c.To);
+        // The whole box's lines: 8 points apart from its corner's line, none left out.
+        const double first = *constants.begin();
+        EXPECT_NEAR(std::remainder(first - c.Along(c.CornerX, T), 8), 0, 1e-6);
+        double previous = first - 8;
+        for (double k : constants) {
+            EXPECT_NEAR(k - previous, 8, 1e-6);
+            previous = k;
+        }
+    }
+    SCOPED_TRACE("beside the page");
+    TBrush brush;
+    brush.SetStyle(bsDiagCross);
+    W.SelectBrush(&brush);
+    const size_t before = Drawn().size();
+    W.Rectangle(-200000, 10, -100000, 20);
+    const std::string s = Drawn().substr(before);
+    EXPECT_FALSE(std::regex_search(s, line)) << s;
+    EXPECT_NE(s.find("W\rs []0 d"), std::string::npos) << s;
 }
 
 TEST_F(TPdfPage, ChordAndArcs)

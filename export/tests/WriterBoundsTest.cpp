@@ -26,11 +26,22 @@
 #define QEL_BOUNDS_ASAN 1
 #endif
 #endif
+// A writer that runs away stops at a bound of the whole process, not the machine's memory: the
+// sanitizer's limit, or the address space of a build without it.
 #ifdef QEL_BOUNDS_ASAN
 extern "C" const char *__asan_default_options()
 {
-    return "quarantine_size_mb=16";
+    return "quarantine_size_mb=16:hard_rss_limit_mb=2048";
 }
+#else
+#include <sys/resource.h>
+namespace
+{
+const bool AddressSpaceBound = [] {
+    const rlimit limit{rlim_t(4) << 30, rlim_t(4) << 30};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}();
+} // namespace
 #endif
 
 namespace qel
@@ -120,6 +131,51 @@ TEST(WriterBounds, RunsAtTheEndsOfTheCoordinateRangeStayWithinTheirPage)
         EXPECT_TRUE(errors.empty()) << errors.front();
         EXPECT_LT(FolderBytes(dir), 4 * MB) << FolderBytes(dir) / MB << " MB";
         EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
+    }
+}
+
+// Figures whose records claim coordinates far beyond the page (32-bit arcs, 16-bit shapes at one
+// pixel per inch): every writer draws what the page shows of them, at a cost the page bounds.
+// Once a hatched chord took the PDF writer past 15 GB, another 1.3 GB; an arc's box overflowed
+// int in the RTF writer (an empty file), another became a 1 GB bitmap. The page-image writers
+// refuse one file's paper (millions of pixels high) with a clear error, and leave nothing.
+TEST(WriterBounds, FiguresBeyondThePageCostWhatThePageShows)
+{
+    SetFakeFontsDefault(true);
+    for (const char *fixture :
+         {"pdf-hatch-chord-unbounded.qel", "pdf-hatch-chord-small.qel", "pdf-hatch-rect-ppi1.qel",
+          "rtf-arc-size-overflow.qel", "rtf-arc-whole-box-bitmap.qel"}) {
+        TMemoryStream report;
+        report.LoadFromFile(Fixture(fixture));
+        for (const TWriterCase &c : EveryWriter()) {
+            SCOPED_TRACE(std::string(fixture) + ", " + c.Name);
+            TScratchFolder dir;
+            std::unique_ptr<TZqQelExportFilter> w = c.Make();
+            w->ShowSetupDialog = false;
+            w->ShowProgress = false;
+            std::vector<AnsiString> errors;
+            w->OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+            test::TPeakMemory peak;
+            bool refused = false;
+            try {
+                w->ExportToFile(report, dir / c.File, 1);
+            } catch (const Exception &) {
+                refused = true;
+            }
+            const int64_t growth = peak.Growth();
+            const AnsiString file = c.File;
+            const bool pageImage = file == "out.gif" || file == "out.jpg" || file == "out.bmp";
+            if (!(pageImage && AnsiString(fixture) == "rtf-arc-size-overflow.qel")) {
+                EXPECT_FALSE(refused) << (errors.empty() ? AnsiString() : errors.front());
+                EXPECT_FALSE(w->Cancelled());
+                EXPECT_GT(FileSize(dir / c.File), 0);
+            } else if (refused) {
+                EXPECT_FALSE(errors.empty()); // refused with a message, nothing left
+                EXPECT_FALSE(FileExists(dir / c.File));
+            }
+            EXPECT_LT(FolderBytes(dir), 4 * MB) << FolderBytes(dir) / MB << " MB";
+            EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
+        }
     }
 }
 

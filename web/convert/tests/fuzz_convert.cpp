@@ -1,5 +1,10 @@
 // Fuzz target for the conversion entry point: the input is a report file in QelMeta, converted
 // through the web module as a request would, to text, to PDF and to the streamed HTML.
+//
+// What a conversion costs follows what its pages show, so the target runs under a memory cap: a
+// cost that grows with the coordinates a file claims stops at once as an out-of-memory report
+// (one block or the whole process past its bound), not as a slow unit. The sanitizer's
+// quarantine is kept small so that freed blocks don't count towards the cap.
 #include "platform/gdi/DeviceContext.h"
 #include "platform/web/WebApplication.h"
 #include "web/convert/WebMain.h"
@@ -9,6 +14,21 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_CONVERT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_CONVERT_ASAN 1
+#endif
+#endif
+#ifdef QEL_CONVERT_ASAN
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16:max_allocation_size_mb=512:hard_rss_limit_mb=1024:"
+           "allocator_may_return_null=0";
+}
+#endif
 
 using namespace qel;
 

@@ -10,7 +10,7 @@
 #include "report/engine/VynDialogHooks.h"
 #include "report/engine/VynPageSetup.h"
 #include "report/format/tests/TestPrinters.h"
-#include "viewer/QelMeter.h"
+#include "platform/forms/QelMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // Printing and the output router's hook are in QelViewerPrint.cpp.
 #include "viewer/QelViewer.h"
 
+#include "platform/classes/RegularFile.h"
 #include "platform/classes/Stream.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -640,6 +641,7 @@ void TQelViewer::SaveAs(const AnsiString &fileName, int filterIndex)
     TReportStream report(*document);
     document->SaveToStream(report.Stream());
     report.Stream().SetPosition(0);
+    RequireRegularFile(fileName, fmCreate); // as a report file's save refuses one
     TEarlierFile earlier(fileName);
     filter->ExportToFile(report.Stream(), fileName, FActivePreview->CurrentPage);
     earlier.Succeeded();

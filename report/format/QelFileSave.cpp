@@ -1,5 +1,6 @@
 #include "report/format/QelFileSave.h"
 
+#include "platform/classes/RegularFile.h"
 #include "platform/classes/Stream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -68,6 +69,7 @@ void Replace(AnsiString &text, const AnsiString &from, const AnsiString &to)
 void SaveFileAtomically(const AnsiString &fileName, const std::function<void(TStream &out)> &write)
 {
     const AnsiString target = SaveTarget(fileName);
+    RequireRegularFile(target, fmCreate);
     const AnsiString folder = ExtractFilePath(target);
     AnsiString temp = (folder.empty() ? AnsiString("./") : folder) + QelTempPrefix + "XXXXXX";
     const int fd = ::mkstemp(temp.data());

@@ -331,7 +331,7 @@ TEST_F(HostPrintTest, ClosingTheWindowDuringAPrintCancelsItAndEndsTheHost)
     int status = -1;
     // A bound, not a wait: the host must end by itself long before it.
     const std::string out =
-        RunProgram({"timeout", "-k", "10", "300", Host, "--scripted", "--trusted", "--press-default",
+        RunProgram({"timeout", "-k", "10", "120", Host, "--scripted", "--trusted", "--press-default",
                     "--close-while-printing", "--call", "Print", Page("print.html", "long.qel")},
                    &status);
     EXPECT_EQ(status, 0) << out;

@@ -1,6 +1,7 @@
 #include "viewer/QelDialogs.h"
 
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/PrinterSetupForm.h"
 #include "platform/printing/Printer.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringTable.h"
@@ -117,25 +118,9 @@ void TQelPrintDestination::RangeClick(TObject *sender)
 void TQelPrintDestination::PrinterSetupClick()
 {
     // Off the topmost band while the setup dialog shows, so that it can come above.
-    const bool viewerOnTop = Viewer && Viewer->StayOnTop();
-    const bool selfOnTop = StayOnTop();
-    if (viewerOnTop)
-        Viewer->SetStayOnTop(false);
-    if (selfOnTop)
-        SetStayOnTop(false);
-    struct TBack {
-        TForm *Viewer;
-        TForm *Self;
-        bool ViewerOnTop, SelfOnTop;
-        ~TBack()
-        {
-            if (ViewerOnTop)
-                Viewer->SetStayOnTop(true);
-            if (SelfOnTop)
-                Self->SetStayOnTop(true);
-        }
-    } back{Viewer, this, viewerOnTop, selfOnTop};
-    Dialogs().PrinterSetup(Printer());
+    int copies = 1;
+    if (PrinterSetupAbove({Viewer, this}, copies))
+        Copies->SetText(std::to_string(copies)); // the copies chosen there are the print's
 }
 
 void TQelPrintDestination::PrintClick()
@@ -193,6 +178,11 @@ TQelPreviewStatus::TQelPreviewStatus(TComponent *owner) : TForm(owner)
     AbortButton->SetDefault(true);
     AbortButton->SetBounds(116, 92, 80, 28);
     AbortButton->OnClick = [this](TObject *) { AbortClick(); };
+    // The close box asks as Abort does; the window stays while the print run goes on.
+    OnCloseQuery = [this](TObject *, bool &canClose) {
+        AbortClick();
+        canClose = false;
+    };
 
     Label1->SetCaption(LoadStrUtf8(56441));
     AbortButton->SetCaption(LoadStrUtf8(56444));

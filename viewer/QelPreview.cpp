@@ -5,6 +5,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
 #include "report/format/QelQelFile.h"
 #include "report/format/QelUtil.h"
@@ -146,6 +147,7 @@ void TQelPreview::SetDocument(std::unique_ptr<TQelQelFile> document)
         return;
     RequireNotPrinting(FPrinting);
     CurrentPage = 1;
+    DocumentName.clear();
     FFiler.SetFile(std::move(document));
     Attached();
     ApplyPageSetup();
@@ -155,6 +157,7 @@ void TQelPreview::SetDocument(std::unique_ptr<TQelQelFile> document)
 std::unique_ptr<TQelQelFile> TQelPreview::ReleaseDocument()
 {
     std::unique_ptr<TQelQelFile> document = FFiler.Release();
+    DocumentName.clear();
     CurrentPage = 1;
     PageBox().SetSize(0, 0);
     Invalidate();
@@ -165,6 +168,8 @@ bool TQelPreview::LoadFromFile(const AnsiString &fileName)
 {
     RequireNotPrinting(FPrinting);
     const bool loaded = FFiler.LoadFromFile(fileName);
+    if (loaded)
+        DocumentName = fileName;
     Attached();
     CurrentPage = -1;
     SetPage(1);
@@ -175,6 +180,8 @@ bool TQelPreview::LoadFromStream(TStream &stream)
 {
     RequireNotPrinting(FPrinting);
     const bool loaded = FFiler.LoadFromStream(stream);
+    if (loaded)
+        DocumentName.clear(); // its user names it
     Attached();
     CurrentPage = -1;
     SetPage(1);
@@ -225,6 +232,7 @@ void TQelPreview::Print(int first, int last)
         TQelPrinter printer;
         FPrinter = &printer;
         printer.UseChosenSetup = UseChosenSetup;
+        printer.JobName = ExtractFileName(DocumentName);
         document->AssignPrinterSetup(FPrinterSetup);
         if (last <= 0)
             last = PageCount();

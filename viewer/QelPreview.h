@@ -80,6 +80,9 @@ public:
     // closing); nothing when not printing.
     void CancelPrint();
     bool UseChosenSetup = false;
+    // The name of the report file shown, for print jobs of reports without a description; a
+    // load from a file sets it, whoever shows a document otherwise names it here.
+    AnsiString DocumentName;
     TQelPrinter::TPrintPageEvent OnPrintPage;
 
     //----- painting

@@ -2,6 +2,7 @@
 // Printing and the output router's hook are in QelViewerPrint.cpp.
 #include "viewer/QelViewer.h"
 
+#include "platform/classes/RegularFile.h"
 #include "platform/classes/Stream.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -605,6 +606,7 @@ void TQelViewer::SaveAs(const AnsiString &fileName, int filterIndex)
     document->SaveToStream(report.Stream());
     report.Stream().SetPosition(0);
     // The filter writes whole or nothing: a failed export leaves an earlier file as it was.
+    RequireRegularFile(fileName, fmCreate); // as a report file's save refuses one
     filter->ExportToFile(report.Stream(), fileName, FActivePreview->CurrentPage);
 }
 

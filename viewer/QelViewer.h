@@ -21,7 +21,7 @@
 
 #include "platform/forms/Form.h"
 #include "report/format/QelOutputHooks.h"
-#include "viewer/QelMeter.h"
+#include "platform/forms/QelMeter.h"
 #include "viewer/QelPreview.h"
 
 #include <functional>

@@ -152,9 +152,12 @@ void TControl::SetFont(const TControlFont &font)
 {
     FFont = font;
     Widget()->setFont(ToQFont(font));
+    // The colour of enabled text: a disabled control greys its text as any other does.
     QPalette p = Widget()->palette();
-    p.setColor(QPalette::WindowText, ToQColor(font.Color));
-    p.setColor(QPalette::ButtonText, ToQColor(font.Color));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::WindowText, ToQColor(font.Color));
+        p.setColor(group, QPalette::ButtonText, ToQColor(font.Color));
+    }
     Widget()->setPalette(p);
 }
 

@@ -62,8 +62,12 @@ std::string TypeExtension(const std::string &mask)
 std::string FileFilterLabel(const std::string &text, const std::string &mask)
 {
     const std::string shown = "(" + PatternList(mask) + ")";
-    if (text.size() >= shown.size() && text.compare(text.size() - shown.size(), shown.size(), shown) == 0)
-        return text;
+    // Patterns the text ends with in parentheses give way to the whole list, shown once.
+    if (!text.empty() && text.back() == ')') {
+        const size_t open = text.rfind('(');
+        if (open != std::string::npos && text.find('*', open) != std::string::npos)
+            return text.substr(0, open) + shown;
+    }
     return text + " " + shown;
 }
 
@@ -197,7 +201,8 @@ bool RunFileDialog(TFileDialog &d, bool save)
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setWindowTitle(Q(d.Title));
+    // Without a title of its own, a file dialog is named for what it does (not for the program).
+    dialog.setWindowTitle(Q(!d.Title.empty() ? d.Title : save ? "Save As" : "Open"));
     QStringList filters;
     for (const auto &[text, mask] : ParseFileFilter(d.Filter))
         filters << Q(FileFilterLabel(text, mask));

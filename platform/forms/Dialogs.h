@@ -61,7 +61,7 @@ inline constexpr int IDNO = 7;
 std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::string &filter);
 
 struct TFileDialog {
-    std::string Title;
+    std::string Title; // empty: "Open" or "Save As"
     std::string Filter;
     int FilterIndex = 1;
     // Without the dot. A save dialog gives a name typed without extension the extension of the
@@ -87,8 +87,9 @@ void ApplyDeviceModeChanges(TDeviceMode &target, const TDeviceMode &changes);
 // without a form name sets the form name of that paper (none for a paper the printer lacks).
 void ApplyPrinterSetupChoice(TPrinter &printer, const TPrinterSetupChoice &choice);
 
-// The text a file dialog's type list shows for a filter entry: the text itself when it already
-// ends with its patterns in parentheses ("Qel report (*.qel)"), else the text followed by them.
+// The text a file dialog's type list shows for a filter entry: the text followed by its patterns
+// in parentheses; patterns the text already ends with in parentheses are replaced by them
+// ("Web (*.htm)" with "*.htm;*.html" shows "Web (*.htm *.html)").
 std::string FileFilterLabel(const std::string &text, const std::string &mask);
 // The name a save dialog answers when the user typed name with the dialog's FilterIndex chosen.
 std::string SaveNameWithExtension(const TFileDialog &dialog, const std::string &name);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qel
 {
@@ -29,6 +30,7 @@ public:
         layout->setSpacing(0);
     }
     bool Closing = false; // Close() is hiding the window itself
+    TForm *Form() const { return FForm; }
 
 protected:
     void closeEvent(QCloseEvent *e) override
@@ -55,7 +57,28 @@ TFormWidget *FormWidget(const TForm *form)
     return static_cast<TFormWidget *>(form->Widget());
 }
 
+// QWidget::setWindowFlag hides a shown window to change it, and hiding a dialog ends its modal
+// loop as a cancel: a shown window gets the flag from the window system instead, and stays.
+void SetWindowFlagShown(QWidget *w, Qt::WindowType flag, bool on)
+{
+    if (!w->isVisible()) {
+        w->setWindowFlag(flag, on);
+        return;
+    }
+    Qt::WindowFlags flags = w->windowFlags();
+    flags.setFlag(flag, on);
+    w->overrideWindowFlags(flags);
+    if (QWindow *window = w->windowHandle())
+        window->setFlags(flags);
+}
+
 } // namespace
+
+TForm *FormOfWindow(QWidget *window)
+{
+    auto *w = dynamic_cast<TFormWidget *>(window);
+    return w ? w->Form() : nullptr;
+}
 
 TForm::TForm(TComponent *owner)
     : TWinControl(owner, nullptr, (Application().Initialize(), new TFormWidget(this))), FToken(std::make_shared<TForm *>(this))
@@ -132,16 +155,13 @@ void TForm::SetPosition(TPosition position)
 void TForm::SetStayOnTop(bool on)
 {
     FStayOnTop = on;
-    const bool shown = Widget()->isVisible();
-    Widget()->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (shown)
-        Widget()->show();
+    SetWindowFlagShown(Widget(), Qt::WindowStaysOnTopHint, on);
 }
 
 void TForm::SetBorderIcons(bool on)
 {
-    Widget()->setWindowFlag(Qt::WindowSystemMenuHint, on);
-    Widget()->setWindowFlag(Qt::WindowMinMaxButtonsHint, on);
+    SetWindowFlagShown(Widget(), Qt::WindowSystemMenuHint, on);
+    SetWindowFlagShown(Widget(), Qt::WindowMinMaxButtonsHint, on);
 }
 
 void TForm::SetMenu(TMainMenu *menu)

@@ -49,6 +49,7 @@ public:
     void SetClientSize(int width, int height);
     void SetPosition(TPosition position); // poScreenCenter centres it now and when shown
     bool StayOnTop() const { return FStayOnTop; }
+    // Window flags change in place: a shown form stays shown and its modal loop goes on.
     void SetStayOnTop(bool on);
     void SetBorderIcons(bool on); // off: no minimize, maximize or system menu
     void SetMenu(TMainMenu *menu);
@@ -115,6 +116,9 @@ public:
 private:
     TForm &FForm;
 };
+
+// The form whose window this is, or null (a window that is no form's).
+TForm *FormOfWindow(QWidget *window);
 
 // The live form a token names, or null when it was freed.
 template <class T> T *FormOf(const std::weak_ptr<TForm *> &token)

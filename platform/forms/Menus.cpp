@@ -15,9 +15,11 @@ namespace qel
 TMenuItem::TMenuItem(TComponent *owner, const std::string &caption) : TComponent(owner)
 {
     Application().Initialize();
-    FOwned = std::make_unique<QAction>(Q(caption));
+    // A separator is a line without text: a menu would draw a text beside the line.
+    const bool separator = caption == "-";
+    FOwned = std::make_unique<QAction>(separator ? QString() : Q(caption));
     FAction = FOwned.get();
-    if (caption == "-")
+    if (separator)
         FAction->setSeparator(true);
     // A checkable action has toggled itself when the user chose it; the class library leaves
     // the check mark to the handler, so the toggle is undone first.
@@ -60,7 +62,7 @@ TMenuItem *TMenuItem::Add(const std::string &caption)
 
 std::string TMenuItem::Caption() const
 {
-    return U(FAction->text());
+    return FAction->isSeparator() ? std::string("-") : U(FAction->text());
 }
 
 void TMenuItem::SetCaption(const std::string &caption)

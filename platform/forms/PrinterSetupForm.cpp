@@ -157,4 +157,28 @@ TPrinterSetupChoice TPrinterSetupForm::Choice() const
     return choice;
 }
 
+bool PrinterSetupAbove(std::initializer_list<TForm *> forms, int &chosenCopies)
+{
+    std::vector<TForm *> lowered;
+    struct TBackOnTop {
+        std::vector<TForm *> &Forms;
+        ~TBackOnTop()
+        {
+            for (TForm *f : Forms)
+                f->SetStayOnTop(true);
+        }
+    } back{lowered};
+    for (TForm *f : forms)
+        if (f && f->StayOnTop()) {
+            f->SetStayOnTop(false);
+            lowered.push_back(f);
+        }
+    TPrinter &printer = Printer();
+    if (!Dialogs().PrinterSetup(printer))
+        return false;
+    const TDeviceMode &mode = printer.DeviceMode();
+    chosenCopies = mode.Has(DM_COPIES) ? mode.dmCopies : 1;
+    return true;
+}
+
 } // namespace qel

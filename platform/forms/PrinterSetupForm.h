@@ -10,6 +10,8 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Form.h"
 
+#include <initializer_list>
+
 namespace qel
 {
 
@@ -39,5 +41,12 @@ private:
     std::vector<int16_t> FPaperCodes, FBinCodes;
     int FShownPaper = -1; // the code of the paper the dialog opened on; -1 none
 };
+
+// Runs the printer setup dialog over the printer object (Dialogs().PrinterSetup) above the
+// given forms (null ones are skipped): a form on the topmost band leaves it while the dialog
+// shows, staying where it is and still shown (its modal loop goes on), and returns to it after.
+// Answers true when the dialog's choice was applied; chosenCopies then holds the printer's
+// copies.
+bool PrinterSetupAbove(std::initializer_list<TForm *> forms, int &chosenCopies);
 
 } // namespace qel

@@ -198,6 +198,11 @@ bool TControlBridge::eventFilter(QObject *watched, QEvent *event)
             if (key == 0)
                 return true;
         }
+        // Alt with a key types a system character, which is no key press (Ctrl+Alt, the
+        // keyboard's AltGr, types as usual).
+        const Qt::KeyboardModifiers mods = k->modifiers();
+        if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier))
+            break;
         bool swallowed = false;
         for (uint16_t typed : AnsiCharsOf(k->text())) {
             FControl.KeyPress(typed);

@@ -182,6 +182,9 @@ std::string PwgMediaBase(std::string_view keyword)
 
 std::string PwgMediaDisplayName(const TPwgMedia &media)
 {
+    // A custom size names itself: "custom_8x12in_8x12in" is "8x12in", not "8x12in 8x12in".
+    if (media.Name == media.Size)
+        return media.Size;
     return MediaSourceDisplayName(media.Name) + " " + media.Size;
 }
 

@@ -39,7 +39,7 @@ bool ParsePwgMedia(std::string_view keyword, TPwgMedia &media);
 // The keyword up to its size when it is self-describing, else the keyword as it stands.
 std::string PwgMediaBase(std::string_view keyword);
 // A readable name for a size the table does not know: "na_govt-letter_8x10in" gives
-// "Govt Letter 8x10in".
+// "Govt Letter 8x10in"; a custom size is its size alone ("custom_8x12in_8x12in" gives "8x12in").
 std::string PwgMediaDisplayName(const TPwgMedia &media);
 
 // The paper of the user's locale where nothing else names one: Letter where the locale's paper

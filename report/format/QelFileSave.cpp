@@ -1,5 +1,6 @@
 #include "report/format/QelFileSave.h"
 
+#include "platform/classes/RegularFile.h"
 #include "platform/classes/Stream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -77,6 +78,7 @@ void GiveSavedFileMode(const AnsiString &temp, const AnsiString &target)
 void SaveFileAtomically(const AnsiString &fileName, const std::function<void(TStream &out)> &write)
 {
     const AnsiString target = SaveTarget(fileName);
+    RequireRegularFile(target, fmCreate);
     const AnsiString folder = ExtractFilePath(target);
     // The temporary name begins with the target's (unless that would make it too long): whoever
     // removes a target's partial output (a web request stopped halfway) removes it too.

@@ -2,6 +2,7 @@
 #include "report/format/QelFiler.h"
 
 #include "platform/classes/BinaryIO.h"
+#include "platform/classes/RegularFile.h"
 #include "platform/classes/Stream.h"
 
 namespace qel
@@ -40,6 +41,7 @@ bool TQelFiler::LoadFromStream(TStream &stream)
 
 bool TQelFiler::LoadFromFile(const AnsiString &fileName)
 {
+    RequireRegularFile(fileName, fmOpenRead); // a pipe would hold the reader
     TFileStream file(fileName, fmOpenRead); // a file that can't be opened raises to the caller
     return LoadFromStream(file);
 }

@@ -61,7 +61,7 @@ public:
         : FTarget(target), FSource(source), FFirst(first), FLast(last)
     {
         FRouter.SetOutputMode(omPrinter);
-        FRouter.Description = source.Description;
+        FRouter.Description = source.Description.empty() ? target.JobName : source.Description;
         FSetup.Assign(source.PrinterSetup());
     }
 

@@ -44,6 +44,8 @@ public:
     bool Stopped = false; // set by the page event: end the job after the pages printed
     TPrintPageEvent OnPrintPage;
     int32_t CurrentPage = 0;
+    // The job's name where the document has no description (the viewer gives the file's name).
+    AnsiString JobName;
 };
 
 } // namespace qel

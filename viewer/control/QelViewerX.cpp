@@ -1,6 +1,7 @@
 // The browser control's form: components, state, loading, saving, zooming, paging, printing.
 #include "viewer/control/QelViewerX.h"
 
+#include "platform/classes/RegularFile.h"
 #include "platform/classes/Stream.h"
 #include "platform/com/Download.h"
 #include "platform/com/ZStream.h"
@@ -201,6 +202,14 @@ void TQelViewerX::SetGenerating(bool flag)
     ToolBar->SetEnabled((BusyFlags & 2) == 0);
 }
 
+namespace
+{
+
+// Why a file of another kind shows nothing, for Open and for a page's report alike.
+const char NotAReportFile[] = "The file is not a report file.";
+
+} // namespace
+
 void TQelViewerX::LoadLocalFile(const AnsiString &filename, const AnsiString &download)
 {
     if (QelPreview->Printing())
@@ -212,7 +221,8 @@ void TQelViewerX::LoadLocalFile(const AnsiString &filename, const AnsiString &do
     Src = filename;
     if (LowerFileExt(Src) != ".qez") {
         try {
-            QelPreview->LoadFromFile(Src);
+            if (!QelPreview->LoadFromFile(Src) && QelPreview->Filer().LastError().empty())
+                throw Exception(NotAReportFile);
         } catch (const std::exception &e) {
             ErrorBox("Load file error on " + Src + ".\r\nError Message:" + e.what(), "錯誤");
         }
@@ -222,7 +232,10 @@ void TQelViewerX::LoadLocalFile(const AnsiString &filename, const AnsiString &do
             TMemoryStream inflated;
             InflateStream(file, inflated, MaxInflatedReportSize);
             inflated.Seek(0, soBeginning);
-            QelPreview->LoadFromStream(inflated);
+            if (QelPreview->LoadFromStream(inflated))
+                QelPreview->DocumentName = Src;
+            else if (QelPreview->Filer().LastError().empty())
+                throw Exception(NotAReportFile);
             if (QelPreview->ZoomPercent() == 100)
                 Zoom100->SetDown(true);
         } catch (const std::exception &e) {
@@ -246,6 +259,7 @@ void TQelViewerX::OpenLocalFile(const AnsiString &filename)
         if (!packed) {
             reader.LoadFromFile(filename);
         } else {
+            RequireRegularFile(filename, fmOpenRead);
             TFileStream file(filename, fmOpenRead);
             TMemoryStream inflated;
             InflateStream(file, inflated, MaxInflatedReportSize);
@@ -253,8 +267,7 @@ void TQelViewerX::OpenLocalFile(const AnsiString &filename)
             reader.LoadFromStream(inflated);
         }
         if (!reader.Document())
-            error = reader.LastError().empty() ? AnsiString("The file is not a report file.")
-                                               : reader.LastError();
+            error = reader.LastError().empty() ? AnsiString(NotAReportFile) : reader.LastError();
     } catch (const std::exception &e) {
         error = e.what();
     }
@@ -269,6 +282,7 @@ void TQelViewerX::OpenLocalFile(const AnsiString &filename)
     ReleaseCheckButtons();
     Zoom100->SetDown(true);
     QelPreview->SetDocument(reader.Release());
+    QelPreview->DocumentName = filename;
     Src = filename;
     FShownFile = filename;
     KeepOnlyTheShownDownload(AnsiString());

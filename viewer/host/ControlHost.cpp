@@ -185,6 +185,7 @@ struct TControlHost::TImpl {
     uint32_t Cookie = 0;
     TComPtr<TSite> Site;
     std::unique_ptr<TWindowSizer> Sizer;
+    bool Closed = false; // the control was closed
 };
 
 TControlHost::TControlHost(TDialogService *dialogs, std::function<void(const std::string &)> log)
@@ -286,6 +287,15 @@ HRESULT TControlHost::Call(const std::string &name, const std::string *arg, std:
     return hr;
 }
 
+void TControlHost::CloseControl()
+{
+    TImpl &m = *FImpl;
+    if (m.Ole && !m.Closed) {
+        m.Closed = true;
+        m.Ole->Close();
+    }
+}
+
 void TControlHost::Close()
 {
     TImpl &m = *FImpl;
@@ -294,10 +304,8 @@ void TControlHost::Close()
         m.Point->Unadvise(m.Cookie);
         m.Point.Reset();
     }
-    if (m.Ole) {
-        m.Ole->Close();
-        m.Ole.Reset();
-    }
+    CloseControl();
+    m.Ole.Reset();
     m.Control.Reset();
     m.Site.Reset();
     if (m.Library) {

@@ -5,7 +5,7 @@
 // its members by name as a page script does.
 //
 // Order of use: Find (ClassForUrl or a tag's class) -> Create -> Load -> Show -> Call ...
-// -> Close. The host owns the control's library: Close releases every interface, asks the
+// -> [CloseControl] -> Close. The host owns the control's library: Close releases every interface, asks the
 // library whether it may unload and only then unloads it.
 #pragma once
 
@@ -69,6 +69,10 @@ public:
     // Calls a member by name: a property get without argument, else a method with one
     // string argument when arg is given. value receives a result as text.
     HRESULT Call(const std::string &name, const std::string *arg, std::string &value);
+    // Closes the control (IOleObject::Close) as a browser does when its page goes: a print run
+    // of the control is cancelled. Safe from inside the control's own calls, as it releases
+    // nothing; Close does the rest afterwards.
+    void CloseControl();
     void Close();
     HRESULT CanUnloadNow() const { return FCanUnload; }
 

@@ -16,6 +16,14 @@
 //     --resize WxH          after the calls: resizes the window as the user does
 //     --screenshot FILE     saves the window as PNG after the calls
 //     --quit                ends after the calls instead of running until the window closes
+//     --press-default       (with --scripted) modal forms are answered by their default button,
+//                           so that the print dialog prints, instead of being cancelled
+//     --close-while-printing  closes the window as the user does once the control's printing
+//                           status window shows
+//     --help                prints this usage
+//
+// Closing the window is leaving the page: the control is closed (which cancels a print run)
+// and the host ends, whatever other windows of the control are still open.
 //
 // Exit status: 0 when the control was created and loaded (whatever Load answered), 1 when no
 // control could be found or created, 2 for a usage error.
@@ -24,12 +32,15 @@
 #include "platform/com/Registry.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/Form.h"
 #include "platform/rtl/Files.h"
 #include "viewer/host/ControlHost.h"
 #include "viewer/host/ObjectTags.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -38,6 +49,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -72,12 +84,52 @@ void Say(const std::string &line)
     std::cout << line << std::endl;
 }
 
+const char Usage[] =
+    "usage: QelHost --register LIB | --unregister LIB\n"
+    "       QelHost [options] PAGE.html | URL\n"
+    "options:\n"
+    "  --scripted              answer the control's dialogs from the options below and print\n"
+    "                          every message box instead of showing it\n"
+    "  --save-as FILE          the answer of the first save dialog (with --scripted)\n"
+    "  --press-default         modal forms answer with their default button (with --scripted)\n"
+    "  --trusted               the page is trusted: no object safety asked for\n"
+    "  --call NAME[=ARG]       reads the property NAME, or calls method NAME(ARG); repeatable\n"
+    "  --size WxH              window size (default 800x600)\n"
+    "  --resize WxH            after the calls: resizes the window as the user does\n"
+    "  --screenshot FILE       saves the window as PNG after the calls\n"
+    "  --close-while-printing  closes the window once the printing status window shows\n"
+    "  --quit                  ends after the calls instead of running until the window closes\n"
+    "  --help                  prints this usage\n";
+
+// Sees the user close the host's window.
+class TCloseWatch : public QObject
+{
+public:
+    explicit TCloseWatch(std::function<void()> closed) : FClosed(std::move(closed)) {}
+    bool Closed = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && !Closed) {
+            Closed = true;
+            FClosed();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FClosed;
+};
+
 // Dialog answers for a test run: every dialog is printed; message boxes answer OK, file dialogs
-// take the queued names (else cancel), modal forms and printer setup are cancelled.
+// take the queued names (else cancel), modal forms are cancelled (or answered by their default
+// button) and printer setup is cancelled.
 class THostDialogs : public TDialogService
 {
 public:
     std::deque<std::string> SaveNames, OpenNames;
+    bool PressDefault = false;
     int MessageBox(const std::string &text, const std::string &caption, int flags) override
     {
         Say("message|" + caption + "|" + std::to_string(flags) + "|" + Visible(text));
@@ -90,10 +142,13 @@ public:
         Say("printer-setup");
         return false;
     }
-    int RunModal(TForm &) override
+    int RunModal(TForm &form) override
     {
         Say("modal");
-        return mrCancel;
+        if (!PressDefault)
+            return mrCancel;
+        form.PressDefault();
+        return form.ModalResult() == mrNone ? mrCancel : form.ModalResult();
     }
 
 private:
@@ -140,7 +195,7 @@ std::string AsUrl(const std::string &target)
 
 int main(int argc, char **argv)
 {
-    bool scripted = false, trusted = false, quit = false;
+    bool scripted = false, trusted = false, quit = false, closeWhilePrinting = false;
     std::string target, screenshot;
     int width = 800, height = 600, resizeWidth = 0, resizeHeight = 0;
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> calls;
@@ -156,8 +211,16 @@ int main(int argc, char **argv)
         };
         if (a == "--register" || a == "--unregister")
             return Register(next(), a == "--register");
+        if (a == "--help") {
+            std::cout << Usage;
+            return 0;
+        }
         if (a == "--scripted")
             scripted = true;
+        else if (a == "--press-default")
+            dialogs->PressDefault = true;
+        else if (a == "--close-while-printing")
+            closeWhilePrinting = true;
         else if (a == "--trusted")
             trusted = true;
         else if (a == "--quit")
@@ -185,14 +248,14 @@ int main(int argc, char **argv)
                                 ? std::make_pair(c, std::make_pair(false, std::string()))
                                 : std::make_pair(c.substr(0, eq), std::make_pair(true, c.substr(eq + 1))));
         } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "unknown option " << a << "\n";
+            std::cerr << "unknown option " << a << "\n" << Usage;
             return 2;
         } else {
             target = a;
         }
     }
     if (target.empty()) {
-        std::cerr << "usage: QelHost [options] PAGE.html|URL\n";
+        std::cerr << Usage;
         return 2;
     }
 
@@ -265,29 +328,46 @@ int main(int argc, char **argv)
             return 1;
         }
         host.Load(params);
+        // Leaving the page closes the control, also inside its own calls (a print run ends);
+        // the host releases it and ends once those have returned.
+        TCloseWatch watch([&host] {
+            host.CloseControl();
+            QApplication::quit();
+        });
+        window.installEventFilter(&watch);
+        QTimer printWatch;
+        if (closeWhilePrinting) {
+            QObject::connect(&printWatch, &QTimer::timeout, [&] {
+                for (QWidget *other : QApplication::topLevelWidgets())
+                    if (other != &window && other->isVisible() && !watch.Closed) {
+                        Say("close window");
+                        window.close();
+                    }
+            });
+            printWatch.start(10);
+        }
         window.show();
         host.Show(&window, w, h);
         QApplication::processEvents();
         for (const auto &[name, arg] : calls) {
+            if (watch.Closed)
+                break;
             std::string value;
             HRESULT hr = host.Call(name, arg.first ? &arg.second : nullptr, value);
             Say("call " + name + " " + Hex(hr) + (value.empty() ? "" : " " + value));
             QApplication::processEvents();
         }
-        if (resizeWidth > 0) {
+        if (resizeWidth > 0 && !watch.Closed) {
             window.resize(resizeWidth, resizeHeight);
             QApplication::processEvents();
         }
-        if (!screenshot.empty()) {
+        if (!screenshot.empty() && !watch.Closed) {
             QApplication::processEvents();
             bool saved = window.grab().save(QString::fromStdString(screenshot), "PNG");
             Say(std::string("screenshot ") + (saved ? "saved" : "failed"));
         }
-        if (!quit) {
-            QObject::connect(qApp, &QApplication::lastWindowClosed, qApp, &QApplication::quit);
-            QApplication::setQuitOnLastWindowClosed(true);
+        if (!quit && !watch.Closed)
             QApplication::exec();
-        }
         host.Close();
         Say("unload " + std::string(host.CanUnloadNow() == S_OK ? "S_OK" : "S_FALSE"));
     }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 namespace qel
 {
 namespace
@@ -149,14 +151,18 @@ protected:
     }
     ~PreviewStatusTest() override { InstallFakePrinters(); }
 
-    // Prints every page; the user presses Abort while page 3 is about to print.
-    void PrintAndAbortAtPage3()
+    // Prints every page; the user presses Abort (or the window's close box) while page 3 is
+    // about to print.
+    void PrintAndAbortAtPage3(bool closeBox = false)
     {
-        Preview->OnPrintPage = [&](TQelPrinter &printer) {
+        Preview->OnPrintPage = [&, closeBox](TQelPrinter &printer) {
             Status.UpdatePage(printer);
             if (printer.CurrentPage == 3 && !Pressed) {
                 Pressed = true;
-                Status.AbortButton->Click();
+                if (closeBox)
+                    Status.Widget()->close();
+                else
+                    Status.AbortButton->Click();
             }
         };
         Preview->Print(0, 0);
@@ -196,6 +202,31 @@ TEST_F(PreviewStatusTest, CancelGoesOnPrinting)
     EXPECT_FALSE(Fake.Jobs()[0].Aborted);
     EXPECT_EQ(Fake.Jobs()[0].Job.Pages.size(), 4u);
     EXPECT_TRUE(Script().Done());
+}
+
+// The window's close box asks what Abort asks, and the window stays for the rest of the run.
+TEST_F(PreviewStatusTest, TheCloseBoxAsksAsAbortDoes)
+{
+    const struct {
+        int Answer;
+        bool Aborted;
+        size_t Pages;
+    } cases[] = {{IDYES, true, 2}, {IDNO, false, 2}, {IDCANCEL, false, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Answer);
+        const size_t jobs = Fake.Jobs().size();
+        Pressed = false;
+        Script().QueueMessage(c.Answer);
+        Status.Show();
+        PrintAndAbortAtPage3(true);
+        ASSERT_EQ(Fake.Jobs().size(), jobs + 1);
+        EXPECT_EQ(Fake.Jobs().back().Aborted, c.Aborted);
+        if (!c.Aborted) {
+            EXPECT_EQ(Fake.Jobs().back().Job.Pages.size(), c.Pages);
+        }
+        EXPECT_TRUE(Status.Widget()->isVisible());
+        EXPECT_TRUE(Script().Done());
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "viewer/QelViewer.h"
 #include "viewer/tests/ViewerFixtures.h"
 
+#include "platform/forms/PrinterSetupForm.h"
+#include "platform/forms/tests/ModalDriver.h"
 #include "platform/printing/CupsPrinterBackend.h"
 #include "platform/printing/Printer.h"
 #include "platform/printing/tests/CupsFixture.h"
@@ -11,6 +13,8 @@
 #include "report/format/tests/TestPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qel
 {
@@ -63,6 +67,54 @@ TEST_F(ViewerCupsTest, PrintsTheChosenPagesOfTheReport)
     EXPECT_NEAR(pages[0].Width, 612, 1);
     EXPECT_NEAR(pages[1].Height, 792, 1);
     EXPECT_NE(qel::testing::PdfPageText(Output, 1).find("QEL-2"), std::string::npos);
+}
+
+// The print dialog and its printer setup as a person meets them, in their real modal loops: a
+// cancelled setup leaves the print dialog open, and the paper, orientation and copies chosen
+// there are the job's.
+TEST_F(ViewerCupsTest, PrinterSetupInsideThePrintDialogChoosesTheJobsPaper)
+{
+    TQelViewer viewer;
+    viewer.AttachDocument(MakeLetterDocument(2));
+    viewer.Show();
+    testing::TModalDriver driver;
+    bool shownAfterCancel = false;
+    std::string copiesAfterSetup;
+    driver.Then<TQelPrintDestination>([](TQelPrintDestination &d) { d.printersetup->Click(); });
+    driver.Then<TPrinterSetupForm>([](TPrinterSetupForm &f) { f.CancelButton->Click(); });
+    driver.Then<TQelPrintDestination>([&](TQelPrintDestination &d) {
+        shownAfterCancel = d.Widget()->isVisible();
+        d.printersetup->Click();
+    });
+    driver.Then<TPrinterSetupForm>([](TPrinterSetupForm &f) {
+        const auto &papers = f.PaperSize->Items();
+        const auto a4 = std::find_if(papers.begin(), papers.end(), [](const std::string &name) {
+            return name.rfind("A4", 0) == 0;
+        });
+        ASSERT_NE(a4, papers.end());
+        f.PaperSize->SetItemIndex(static_cast<int>(a4 - papers.begin()));
+        f.Landscape->Click();
+        f.CopiesEdit->SetText("2");
+        f.OkButton->Click();
+    });
+    driver.Then<TQelPrintDestination>([&](TQelPrintDestination &d) {
+        copiesAfterSetup = d.Copies->Text();
+        d.btnPrint->Click();
+    });
+    viewer.sendprinterClick();
+    ASSERT_TRUE(driver.Done()) << driver.Failure();
+    EXPECT_TRUE(shownAfterCancel);
+    EXPECT_EQ(copiesAfterSetup, "2");
+    const int job = Printer().LastJobId();
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(Cups().WaitForJob(job)) << Cups().LogTail();
+    EXPECT_NE(Cups().JobAttributes(job)["media"].find("a4"), std::string::npos);
+    const auto pages = qel::testing::PdfPageSizes(Output);
+    ASSERT_EQ(pages.size(), 4u) << Cups().LogTail(); // two pages, two copies
+    for (const auto &page : pages) {
+        EXPECT_NEAR(page.Rotation % 180 == 0 ? page.Width : page.Height, 842, 1);
+        EXPECT_NEAR(page.Rotation % 180 == 0 ? page.Height : page.Width, 595, 1);
+    }
 }
 
 } // namespace

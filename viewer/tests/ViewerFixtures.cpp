@@ -3,6 +3,10 @@
 #include "platform/gdi/Graphics.h"
 #include "platform/rtl/CodePage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qel::test
 {
 
@@ -175,5 +179,36 @@ ScriptedTest::ScriptedTest()
 }
 
 ScriptedTest::~ScriptedTest() = default;
+
+TFifo::TFifo(std::string path, std::chrono::seconds bound) : FPath(std::move(path))
+{
+    ::unlink(FPath.c_str());
+    if (::mkfifo(FPath.c_str(), 0600) != 0)
+        ADD_FAILURE() << "mkfifo " << FPath;
+    FReleaser = std::thread([this, bound] {
+        std::unique_lock lock(FMutex);
+        if (FDone.wait_for(lock, bound, [this] { return FStop; }))
+            return;
+        ADD_FAILURE() << "a reader waited on " << FPath;
+        while (!FStop) {
+            // Succeeds only while a reader waits: it then reads the end of the pipe.
+            const int fd = ::open(FPath.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            FDone.wait_for(lock, std::chrono::milliseconds(20), [this] { return FStop; });
+        }
+    });
+}
+
+TFifo::~TFifo()
+{
+    {
+        std::lock_guard lock(FMutex);
+        FStop = true;
+    }
+    FDone.notify_all();
+    FReleaser.join();
+    ::unlink(FPath.c_str());
+}
 
 } // namespace qel::test

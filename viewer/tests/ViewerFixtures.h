@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace qel::test
@@ -19,6 +24,26 @@ std::unique_ptr<TQelQelFile> MakeLetterDocument(int count);
 std::unique_ptr<TQelQelFile> MakeOrientedDocument(const std::vector<int> &orientations);
 // A three-page report with Chinese text (Big5), bar codes, pictures and shapes.
 std::unique_ptr<TQelQelFile> MakeShowcaseDocument();
+
+// A named pipe at path for the test's length, for paths that must never be read. Should a
+// reader wait on it anyway, the pipe is opened and closed from the other end after the bound,
+// so that the test fails instead of hanging.
+class TFifo
+{
+public:
+    explicit TFifo(std::string path, std::chrono::seconds bound = std::chrono::seconds(20));
+    ~TFifo();
+    TFifo(const TFifo &) = delete;
+    TFifo &operator=(const TFifo &) = delete;
+    const std::string &Path() const { return FPath; }
+
+private:
+    std::string FPath;
+    std::mutex FMutex;
+    std::condition_variable FDone;
+    bool FStop = false;
+    std::thread FReleaser;
+};
 
 // Installs a scripted dialog service for the test's length.
 class ScriptedTest : public ::testing::Test

@@ -431,6 +431,37 @@ TEST_F(ViewerTest, OpenLoadsIntoTheActivePreviewAndKeepsTheSharedOne)
     EXPECT_EQ(viewer.PageNum->Caption(), "頁次: 1/3");
 }
 
+// A pipe chosen or typed in a file dialog gets the usual error box at once, and the report shown
+// stays; a pipe is not saved over either.
+TEST_F(ViewerTest, OpenAndSaveTakeRegularFilesOnly)
+{
+    TempDir dir;
+    TFifo fifo(dir.Path() + "/pipe.qel");
+    Viewer->AttachDocument(MakeLetterDocument(2));
+    const bool hadUser = Application().HasUser();
+    Application().SetHasUser(true);
+    const struct {
+        TMenuItem *Item;
+        std::string Message;
+    } cases[] = {
+        {Viewer->Open1, "Cannot open file \"" + fifo.Path() + "\". It is not a regular file"},
+        {Viewer->Save1, "Cannot create file \"" + fifo.Path() + "\". It is not a regular file"},
+    };
+    for (const auto &c : cases) {
+        Script().QueueFile({fifo.Path(), 1, true, {}});
+        Script().QueueMessage(IDOK);
+        c.Item->Click();
+        ASSERT_FALSE(Script().Calls().empty());
+        EXPECT_EQ(Script().Calls().back().Text, c.Message);
+        EXPECT_EQ(Viewer->LeftPreview->PageCount(), 2);
+    }
+    Application().SetHasUser(hadUser);
+    EXPECT_TRUE(Script().Done());
+    struct stat st;
+    ASSERT_EQ(::stat(fifo.Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(ViewerTest, APrinterSetupChosenInTheDialogReachesTheJob)
 {
     TFakePrinterBackend &fake = InstallFakePrinter(TFakePrinterBackend::StandardCapabilities());

@@ -60,7 +60,9 @@ TEST(FileFilter, LabelsShowThePatternsOnce)
         {"Qel report (*.qel)", "*.qel", "Qel report (*.qel)"},
         {"Qel Report", "*.qel;*.qez", "Qel Report (*.qel *.qez)"},
         {"all(*.*)", "*.*", "all(*.*)"},
-        {"Text (*.txt)", "*.txt;*.text", "Text (*.txt) (*.txt *.text)"},
+        {"Text (*.txt)", "*.txt;*.text", "Text (*.txt *.text)"},
+        {"HTML 文件 (*.htm)", "*.htm;*.html", "HTML 文件 (*.htm *.html)"},
+        {"Notes (draft)", "*.txt", "Notes (draft) (*.txt)"},
         {"", "*.a", " (*.a)"},
     };
     for (const auto &c : cases)
@@ -91,6 +93,24 @@ TEST(FileFilter, ANameWithoutExtensionTakesTheChosenTypes)
     d.DefaultExt.clear();
     d.FilterIndex = 3;
     EXPECT_EQ(SaveNameWithExtension(d, "report"), "report");
+}
+
+TEST(InteractiveFileDialog, ADialogWithoutTitleIsNamedForWhatItDoes)
+{
+    Application().Initialize();
+    for (bool save : {false, true}) {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            dialog->reject();
+        });
+        TFileDialog d;
+        TInteractiveDialogs interactive;
+        EXPECT_FALSE(save ? interactive.SaveDialog(d) : interactive.OpenDialog(d));
+        EXPECT_EQ(title.toStdString(), save ? "Save As" : "Open");
+    }
 }
 
 // The real Qt dialog, answered from the event loop as a user would.

@@ -2,13 +2,16 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/QtBridge.h"
 #include "platform/forms/ScrollBox.h"
+#include "platform/forms/tests/ModalDriver.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPalette>
 #include <QTest>
 #include <QWidget>
 
@@ -128,9 +131,9 @@ TEST(Forms, CloseQueryCanRefuse)
 TEST(Forms, ExceptionReporterWithoutUserWritesToStandardError)
 {
     ASSERT_FALSE(Application().HasUser());
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     Application().Guard([] { throw Exception("broken \xA4\xA4"); }); // Big5 for U+4E2D
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Error: broken \xE4\xB8\xAD\n");
 }
 
@@ -168,7 +171,27 @@ TEST(Forms, MenusCheckAndClick)
     EXPECT_FALSE(two->Checked());
     EXPECT_EQ(options->Count(), 2);
     EXPECT_TRUE(options->Items(1)->IsSeparator());
+    EXPECT_EQ(options->Items(1)->Caption(), "-");
+    EXPECT_TRUE(options->Items(1)->Action()->text().isEmpty()); // drawn as the line alone
     EXPECT_EQ(two->Caption(), "Two &Pages");
+}
+
+// A control with a font of its own (a bold caption) greys its text when disabled, as others do.
+TEST(Forms, AControlsOwnFontColourIsForEnabledText)
+{
+    TForm form;
+    auto *plain = form.Create<TButton>(&form);
+    auto *bold = form.Create<TButton>(&form);
+    TControlFont font = bold->Font();
+    font.Bold = true;
+    bold->SetFont(font);
+    plain->SetEnabled(false);
+    bold->SetEnabled(false);
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText})
+        EXPECT_EQ(bold->Widget()->palette().color(QPalette::Disabled, role),
+                  plain->Widget()->palette().color(QPalette::Disabled, role));
+    EXPECT_EQ(bold->Widget()->palette().color(QPalette::Active, QPalette::ButtonText),
+              ToQColor(font.Color));
 }
 
 TEST(Forms, RadioButtonsOfOneParentExcludeEachOther)
@@ -254,6 +277,34 @@ TEST(Forms, MouseEventsReachTrackedControls)
     EXPECT_EQ(clicks, 1);
     QTest::mouseDClick(panel->Widget(), Qt::LeftButton, {}, QPoint(5, 6));
     EXPECT_EQ(doubles, 1);
+}
+
+// Window flags switched on a dialog inside its real modal loop (as a dialog does to let another
+// come above it) leave the dialog open and its result intact.
+TEST(Forms, WindowFlagsChangedInsideTheModalLoopKeepTheDialog)
+{
+    const std::vector<std::pair<const char *, std::function<void(TForm &)>>> changes = {
+        {"stay on top off", [](TForm &f) { f.SetStayOnTop(false); }},
+        {"stay on top on", [](TForm &f) { f.SetStayOnTop(true); }},
+        {"border icons off", [](TForm &f) { f.SetBorderIcons(false); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        TForm form;
+        form.SetStayOnTop(std::string(name) == "stay on top off");
+        auto *ok = form.Create<TButton>(&form);
+        ok->ModalResult = mrOk;
+        testing::TModalDriver driver;
+        bool stillShown = false;
+        driver.Then<TForm>([&](TForm &f) { change(f); });
+        driver.Then<TForm>([&](TForm &f) {
+            stillShown = f.Widget()->isVisible();
+            ok->Click();
+        });
+        EXPECT_EQ(form.ShowModal(), mrOk);
+        EXPECT_TRUE(driver.Done()) << driver.Failure();
+        EXPECT_TRUE(stillShown);
+    }
 }
 
 } // namespace

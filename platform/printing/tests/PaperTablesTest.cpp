@@ -88,6 +88,8 @@ TEST(PaperTablesTest, SelfDescribingNamesMatchBySizeWhateverFollowsIt)
          "na_govt-letter_8x10in"},
         // Not self-describing: kept as it stands, sized as reported.
         {"Postcard", 10160, 15240, 0, "Postcard", "Postcard"},
+        // A custom size is named by its size, once.
+        {"custom_8x12in_8x12in", 20320, 30480, 0, "8x12in", "custom_8x12in_8x12in"},
     };
     TPrinterCapabilities caps;
     for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 #include "report/engine/gui/VynDest.h"
 
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/PrinterSetupForm.h"
 #include "platform/printing/Printer.h"
 #include "platform/rtl/StringTable.h"
 #include "report/engine/VynPageSetup.h"
@@ -163,19 +164,9 @@ void TVynReportDestination::rangePagesClick()
 void TVynReportDestination::printersetupClick()
 {
     // Off the topmost band while the printer setup dialog shows, so that it can come above.
-    const bool onTop = StayOnTop();
-    if (onTop)
-        SetStayOnTop(false);
-    struct TBack {
-        TForm *Form;
-        bool OnTop;
-        ~TBack()
-        {
-            if (OnTop)
-                Form->SetStayOnTop(true);
-        }
-    } back{this, onTop};
-    Dialogs().PrinterSetup(Printer());
+    int copies = 1;
+    if (PrinterSetupAbove({this}, copies))
+        Copies->SetText(std::to_string(copies)); // the copies chosen there are the run's
 }
 
 void TVynReportDestination::btnPrintClick()
@@ -199,7 +190,7 @@ void TVynReportDestination::btnPrintClick()
     const bool printer = setup.HasPrinter();
     if (printer)
         setup.ReadFromPrinter(); // what the printer setup dialog chose
-    setup.SetCopies(std::clamp(StrToInt(TrimRight(Copies->Text())), 1, CopiesLimit));
+    setup.SetCopies(std::clamp(StrToInt(TrimRight(Copies->Text())), 0, CopiesLimit)); // 0: the printer's
     setup.CollatedCopies = CollatedCopies->Checked();
     if (printer)
         setup.ApplyToPrinter();

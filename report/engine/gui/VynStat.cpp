@@ -3,7 +3,7 @@
 #include "platform/forms/Application.h"
 #include "platform/rtl/StringTable.h"
 #include "report/format/QelUtil.h"
-#include "viewer/QelMeter.h"
+#include "platform/forms/QelMeter.h"
 
 #include <cmath>
 

@@ -47,10 +47,10 @@ protected:
     // A report of `pages` pages on the given paper (96 pixels per inch), each with a word at its
     // top-left and one ending at its bottom-right corner.
     std::string WritePaperReport(const std::string &name, int pages, int paper, double width,
-                                 double length)
+                                 double length, const char *description = "Corners")
     {
         TQelQelFile doc;
-        doc.Description = "Corners";
+        doc.Description = description;
         doc.SetPixelsPerInchX(96);
         doc.SetPixelsPerInchY(96);
         doc.PrinterSetup().SetPaperSize(paper);
@@ -132,12 +132,13 @@ TEST_F(ControlCupsTest, ALetterReportPrintsOnLetterWhereTheQueueDefaultsToA4)
     }
 
     ASSERT_EQ(control->LoadFile(AnsiToUtf16(WritePaperReport("letter.qel", 3, DMPAPER_LETTER,
-                                                             8.5, 11.0))),
+                                                             8.5, 11.0, ""))),
               S_OK);
-    EXPECT_EQ(x.pageSize->Caption(), "Letter 8 12 x 11 in - portrait");
+    EXPECT_EQ(x.pageSize->Caption(), "Letter 8 1/2 x 11 in - portrait");
     PrintAll(control.Get());
     auto attrs = FinishedJob();
     EXPECT_EQ(attrs["media"], "na_letter_8.5x11in");
+    EXPECT_EQ(attrs["job-name"], "letter.qel"); // the report has no description: its file names it
     const auto pages = qel::testing::PdfPageSizes(Output);
     ASSERT_EQ(pages.size(), 3u) << Cups->LogTail();
     for (int page = 1; page <= 3; ++page) {
@@ -179,6 +180,7 @@ TEST_F(ControlCupsTest, APaperChosenInSetupIsWhatTheNextSetupShowsAndTheJobPrint
     });
     auto attrs = FinishedJob();
     EXPECT_EQ(attrs["media"], "na_legal_8.5x14in");
+    EXPECT_EQ(attrs["job-name"], "Corners"); // the report's description names the job
     const auto pages = qel::testing::PdfPageSizes(Output);
     ASSERT_EQ(pages.size(), 2u) << Cups->LogTail();
     EXPECT_NEAR(pages[1].Width, 612, 1);

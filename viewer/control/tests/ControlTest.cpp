@@ -245,6 +245,8 @@ TEST_F(ControlTest, RealKeysGiveOnKeyPressTheTypedCharacterOnce)
     } cases[] = {
         {Qt::Key_A, "a", Qt::NoModifier, {'a'}},
         {Qt::Key_A, "A", Qt::ShiftModifier, {'A'}},
+        {Qt::Key_A, "a", Qt::AltModifier, {}}, // a system character: no key press
+        {Qt::Key_A, "a", Qt::AltModifier | Qt::ControlModifier, {'a'}}, // AltGr types
         {Qt::Key_Space, " ", Qt::NoModifier, {' '}},
         {Qt::Key_Comma, ",", Qt::NoModifier, {','}},
         {Qt::Key_7, "7", Qt::NoModifier, {'7'}},
@@ -291,7 +293,7 @@ TEST_F(ControlTest, DownloadsPlainAndCompressedReportsAndReportsFailures)
     EXPECT_EQ(x.SaveFileDialog.FileName, "three.qel");
     EXPECT_TRUE(x.SB->Visible());
     EXPECT_EQ(x.SB->Hint(), "Page\r1\rof\r3");
-    EXPECT_EQ(x.pageSize->Caption(), "Letter 8 12 x 11 in - portrait");
+    EXPECT_EQ(x.pageSize->Caption(), "Letter 8 1/2 x 11 in - portrait");
     EXPECT_TRUE(x.SaveReport->Enabled());
     EXPECT_FALSE(x.Printbtn->Enabled()); // no printer
 
@@ -303,6 +305,7 @@ TEST_F(ControlTest, DownloadsPlainAndCompressedReportsAndReportsFailures)
     EXPECT_TRUE(Messages().empty());
 
     // Failures: the message box of each, the shown report kept.
+    Script().QueueMessage(IDOK);
     Script().QueueMessage(IDOK);
     Script().QueueMessage(IDOK);
     std::string missing = "file://" + Dir + "missing.qel";
@@ -323,10 +326,15 @@ TEST_F(ControlTest, DownloadsPlainAndCompressedReportsAndReportsFailures)
     EXPECT_EQ(x.QelPreview->CurrentPage, 1);
 
     auto messages = Messages();
-    ASSERT_EQ(messages.size(), 2u);
+    ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "Error|Download file error on " + missing + "!");
     EXPECT_EQ(messages[1].rfind("Error|Extract file error on " + Cache, 0), 0u) << messages[1];
     EXPECT_NE(messages[1].find("cut.qez.\r\nError message:zlib: "), std::string::npos);
+    // Not a report: said as Open says it.
+    EXPECT_EQ(messages[2].rfind("錯誤|Load file error on " + Cache, 0), 0u) << messages[2];
+    EXPECT_NE(messages[2].find("/other.qel.\r\nError Message:The file is not a report file."),
+              std::string::npos)
+        << messages[2];
     for (const auto &c : Script().Calls())
         EXPECT_EQ(c.Flags, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(Script().Done());
@@ -544,7 +552,8 @@ TEST_F(ControlTest, AFailedSaveKeepsTheTargetAndNamesTheChosenFile)
             << Messages().back();
     }
     EXPECT_EQ(CountFiles(out), 2);
-    for (const std::string &chosen : std::vector<std::string>{"/proc/qel-test.qel", "/proc/qel-test.qez", out + "missing/x.qez"}) {
+    test::TFifo pipe(out + "pipe.qez"); // saved over, a pipe would be a pipe no more
+    for (const std::string &chosen : std::vector<std::string>{"/proc/qel-test.qel", "/proc/qel-test.qez", out + "missing/x.qez", pipe.Path()}) {
         Script().QueueFile({chosen, 1, true, {}});
         Script().QueueMessage(IDOK);
         x.SaveReportClick();
@@ -572,10 +581,17 @@ TEST_F(ControlTest, SavingNeedsAReportAndAFailedOpenKeepsTheOneShown)
     std::ofstream(Dir + "foreign.qel") << "QEL? not a report file of this system";
     std::string cut = WriteReport("cut.qel", 3);
     ::truncate(cut.c_str(), FileSize(cut) / 2);
+    // Pipes are refused at once, not read until someone writes.
+    test::TFifo pipe(Dir + "pipe.qel"), packedPipe(Dir + "pipe.qez");
     struct {
         std::string Name;
         std::string Message;
     } cases[] = {
+        {pipe.Path(), "錯誤|Load file error on " + pipe.Path() + ".\r\nError Message:Cannot open file \"" +
+                          pipe.Path() + "\". It is not a regular file"},
+        {packedPipe.Path(), "Error|Extract file error on " + packedPipe.Path() +
+                                ".\r\nError message:Cannot open file \"" + packedPipe.Path() +
+                                "\". It is not a regular file"},
         {Dir + "gone.qel", "錯誤|Load file error on " + Dir + "gone.qel.\r\nError Message:"},
         {Dir + "foreign.qel", "錯誤|Load file error on " + Dir + "foreign.qel.\r\nError Message:"},
         {cut, "錯誤|Load file error on " + cut + ".\r\nError Message:"},
@@ -766,7 +782,14 @@ TEST_F(ControlTest, PaperSizeNames)
     EXPECT_EQ(x.PaperSizeName(118), "PRC Envelope #10 Rotated 458 x 324 mm - landscape");
     EXPECT_EQ(x.PaperSizeName(48), "RESERVED--DO NOT USE - landscape");
     x.QelPreview->PrinterSetup().SetOrientation(1);
-    EXPECT_EQ(x.PaperSizeName(22), "Envelope #12 4 \276 x 11 - portrait");
+    // Fractions in a form every code page shows.
+    EXPECT_EQ(x.PaperSizeName(1), "Letter 8 1/2 x 11 in - portrait");
+    EXPECT_EQ(x.PaperSizeName(19), "Envelope #9 3 7/8 x 8 7/8 - portrait");
+    EXPECT_EQ(x.PaperSizeName(22), "Envelope #12 4 3/4 x 11 - portrait");
+    EXPECT_EQ(x.PaperSizeName(56), "Letter Extra Transverse 9 1/2 x 12 in - portrait");
+    for (int code = 1; code <= 118; ++code)
+        for (char ch : x.PaperSizeName(code))
+            EXPECT_TRUE(ch >= ' ' && ch <= '~') << code;
 }
 
 // The cache holds the folder of the report shown and no other: a later report, a close and the
@@ -788,6 +811,7 @@ TEST_F(ControlTest, TheCacheKeepsOnlyTheDownloadOfTheReportShown)
     EXPECT_EQ(CountFiles(Cache), 1);
     const std::string shown = x.Src;
     // Not a report: the one shown stays, and so does its folder.
+    Script().QueueMessage(IDOK);
     ASSERT_EQ(LoadSrc(control.Get(), ("file://" + Dir + "other.qel").c_str()), S_OK);
     EXPECT_EQ(x.QelPreview->PageCount(), 2);
     EXPECT_TRUE(FileExists(shown));
@@ -813,7 +837,7 @@ TEST_F(ControlTest, TheCacheKeepsOnlyTheDownloadOfTheReportShown)
     EXPECT_EQ(CountFiles(Cache), 1);
     control.Reset();
     EXPECT_EQ(CountFiles(Cache), 0);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Messages().size(), 1u); // the one for the file that is not a report
 }
 
 // A container that asked for safety for untrusted data gets reports from the web only; one that

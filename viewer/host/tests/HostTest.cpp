@@ -5,11 +5,14 @@
 #include "platform/com/ZStream.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guid.h"
+#include "platform/printing/tests/CupsFixture.h"
 #include "viewer/host/ObjectTags.h"
 #include "viewer/tests/ViewerFixtures.h"
 #include "web/e2e/WebServer.h"
 
 #include <gtest/gtest.h>
+
+#include <cups/cups.h>
 
 #include <QImage>
 
@@ -108,6 +111,34 @@ protected:
     std::string Dir, Cache;
 };
 
+// With the private print system of the tests as the machine's.
+class HostPrintTest : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        qel::testing::TPrivateCups *cups = qel::testing::SharedCups(&whyNot);
+        if (!cups)
+            GTEST_SKIP() << whyNot;
+        HostTest::SetUp();
+        ::setenv("CUPS_SERVER", cups->Socket().c_str(), 1);
+        cupsSetServer(cups->Socket().c_str());
+        Output = cups->AddQueue(Queue, qel::testing::TCupsQueueKind::PassThrough, true);
+        DeleteFile(Output);
+    }
+    // The jobs the queue was ever given.
+    int QueueJobs() const
+    {
+        cups_job_t *jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, Queue, 0, CUPS_WHICHJOBS_ALL);
+        cupsFreeJobs(n, jobs);
+        return n;
+    }
+    const char *Queue = "QelHostPrint";
+    std::string Output;
+};
+
 } // namespace
 
 TEST_F(HostTest, PagesAndFullPageUrlsShowPlainAndCompressedReports)
@@ -184,7 +215,8 @@ TEST_F(HostTest, FailuresShowTheMessageBoxesOfTheControl)
 
     std::ofstream(Dir + "other.qel") << "QEL? not a report file";
     out = Open(Page("other.html", "other.qel"), {"--trusted"});
-    EXPECT_FALSE(Has(out, "message|")) << out;
+    EXPECT_TRUE(Has(out, "message|錯誤|16|Load file error on " + Cache)) << out;
+    EXPECT_TRUE(Has(out, "/other.qel.\\r\\nError Message:The file is not a report file.\n")) << out;
     EXPECT_TRUE(Has(out, "/other.qel\n")) << out;
 
     WriteReport(Dir + "cut.qez", 3, true);
@@ -281,4 +313,31 @@ TEST_F(HostTest, ShowsAReportTheServiceHasJustGenerated)
     EXPECT_FALSE(Has(out, "message|")) << out;
     EXPECT_TRUE(Has(out, "screenshot saved\n")) << out;
     EXPECT_GT(FileSize(shot), 10000);
+}
+
+TEST_F(HostTest, HelpPrintsTheUsage)
+{
+    const std::string out = Run({"--help"});
+    EXPECT_EQ(out.rfind("usage: QelHost", 0), 0u) << out;
+    EXPECT_TRUE(Has(out, "--scripted")) << out;
+}
+
+// The user closes the window while the status window counts the pages of a print: the control
+// closes, the print run is cancelled (no job reaches the queue), the host ends by itself and
+// the control's download folder goes.
+TEST_F(HostPrintTest, ClosingTheWindowDuringAPrintCancelsItAndEndsTheHost)
+{
+    WriteReport(Dir + "long.qel", 60, false);
+    int status = -1;
+    // A bound, not a wait: the host must end by itself long before it.
+    const std::string out =
+        RunProgram({"timeout", "-k", "10", "120", Host, "--scripted", "--trusted", "--press-default",
+                    "--close-while-printing", "--call", "Print", Page("print.html", "long.qel")},
+                   &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(Has(out, "close window\n")) << out;
+    EXPECT_TRUE(Has(out, "unload S_OK\n")) << out;
+    EXPECT_EQ(QueueJobs(), 0);
+    EXPECT_FALSE(FileExists(Output));
+    EXPECT_EQ(CacheFolders(), 0);
 }

@@ -10,7 +10,7 @@
 #include "report/engine/VynDialogHooks.h"
 #include "report/engine/VynPageSetup.h"
 #include "report/format/tests/TestPrinters.h"
-#include "viewer/QelMeter.h"
+#include "platform/forms/QelMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -173,8 +173,8 @@ TEST_F(DestinationTest, EachControlsEffectOnThePageSetup)
              d.CollatedCopies->Click();
          },
          destScreen, 0, 0, 3, false},
-        {"no copies is one", destScreen, 0, 0, [](TVynReportDestination &d) { d.Copies->SetText("0"); },
-         destScreen, 0, 0, 1, true},
+        {"copies 0 stay the printer's", destScreen, 0, 0, [](TVynReportDestination &d) { d.Copies->SetText("0"); },
+         destScreen, 0, 0, 0, true},
         {"too many copies", destScreen, 0, 0, [](TVynReportDestination &d) { d.Copies->SetText("70000"); },
          destScreen, 0, 0, 9999, true},
     };

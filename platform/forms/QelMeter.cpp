@@ -1,4 +1,4 @@
-#include "viewer/QelMeter.h"
+#include "platform/forms/QelMeter.h"
 
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/RasterDC.h"

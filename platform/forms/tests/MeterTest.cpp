@@ -1,5 +1,5 @@
 // The progress meter: the share of the bar filled and the text shown.
-#include "viewer/QelMeter.h"
+#include "platform/forms/QelMeter.h"
 
 #include "platform/forms/Form.h"
 #include "platform/gdi/RecordingDC.h"

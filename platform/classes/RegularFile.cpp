@@ -1,0 +1,20 @@
+#include "platform/classes/RegularFile.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <sys/stat.h>
+
+namespace qel
+{
+
+void RequireRegularFile(const AnsiString &fileName, TFileMode mode)
+{
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return;
+    if (mode == fmCreate)
+        throw EFCreateError("Cannot create file \"" + fileName + "\". It is not a regular file");
+    throw EFOpenError("Cannot open file \"" + fileName + "\". It is not a regular file");
+}
+
+} // namespace qel

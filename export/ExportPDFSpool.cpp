@@ -24,6 +24,21 @@ constexpr size_t CopyChunk = size_t(1) << 20;
                       std::strerror(error));
 }
 
+// Writes all of size bytes at offset, or raises.
+void WriteAt(int fd, const char *p, size_t size, int64_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fail("write", n < 0 ? errno : ENOSPC);
+        p += n;
+        size -= size_t(n);
+        offset += n;
+    }
+}
+
 } // namespace
 
 TZqPdfSpool::TZqPdfSpool(size_t memoryLimit) : FMemoryLimit(memoryLimit) {}
@@ -67,16 +82,8 @@ void TZqPdfSpool::WriteToFile(const char *p, size_t left)
         return;
     if (FFile < 0)
         OpenFile();
-    while (left > 0) {
-        const ssize_t n = ::pwrite(FFile, p, left, off_t(FFileSize));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fail("write", n < 0 ? errno : ENOSPC);
-        p += n;
-        left -= size_t(n);
-        FFileSize += n;
-    }
+    WriteAt(FFile, p, left, FFileSize);
+    FFileSize += int64_t(left);
 }
 
 void TZqPdfSpool::Append(const void *data, size_t size)
@@ -99,16 +106,12 @@ void TZqPdfSpool::Overwrite(int64_t offset, ByteView bytes)
         throw EWriteError("The PDF export overwrote bytes it had not written");
     const char *p = bytes.data();
     size_t left = bytes.size();
-    while (left > 0 && offset < FFileSize) { // the part in the file
+    if (left > 0 && offset < FFileSize) { // the part in the file
         const size_t want = size_t(std::min<int64_t>(int64_t(left), FFileSize - offset));
-        const ssize_t n = ::pwrite(FFile, p, want, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fail("write", n < 0 ? errno : ENOSPC);
-        p += n;
-        left -= size_t(n);
-        offset += n;
+        WriteAt(FFile, p, want, offset);
+        p += want;
+        left -= want;
+        offset += int64_t(want);
     }
     if (left > 0)
         std::memcpy(FMemory.data() + (offset - FFileSize), p, left);

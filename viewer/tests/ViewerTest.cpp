@@ -352,10 +352,9 @@ TEST_F(ViewerTest, ASpilledReportIsExportedThroughATemporaryFileThatIsGoneAfterw
     const std::string out = dir.Path() + "/out.txt";
     Viewer->SaveAs(out, 2);
     EXPECT_NE(ReadFile(out).find("Page 6"), std::string::npos);
-    // Only the document's own record file and the output are left.
-    std::vector<std::string> files = FilesIn(dir.Path());
-    EXPECT_EQ(files.size(), 2u);
-    EXPECT_NE(std::find(files.begin(), files.end(), "out.txt"), files.end());
+    // The document's record file has no name: the output is all the folder holds, before and
+    // after the window goes.
+    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"out.txt"});
     Viewer.reset();
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"out.txt"});
 }

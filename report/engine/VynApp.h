@@ -37,6 +37,19 @@ template <class F> void VynCall(F &&fn) noexcept
     }
 }
 
+// Runs a record filter. What it raises is reported and the record counts as accepted, with
+// failed set, so the walk goes on with the record reached.
+template <class F> bool VynFilter(F &&accept, bool &failed)
+{
+    try {
+        return accept();
+    } catch (const std::exception &e) {
+        VynHandleException(e);
+        failed = true;
+        return true;
+    }
+}
+
 template <class F> bool VynAsk(F &&fn) noexcept
 {
     try {

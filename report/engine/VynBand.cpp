@@ -568,15 +568,7 @@ void TVynSubDataBand::DataSkip()
     // print the same record again, ending would drop the rest unsaid. A filter that raises is
     // reported, and the walk goes on with the record reached.
     bool filterFailed = false;
-    auto accepted = [&] {
-        try {
-            return AcceptRecord();
-        } catch (const std::exception &e) {
-            VynHandleException(e);
-            filterFailed = true;
-            return true;
-        }
-    };
+    auto accepted = [&] { return VynFilter([this] { return AcceptRecord(); }, filterFailed); };
     if (OnDataSkip) {
         OnDataSkip(this);
         if (OnDataFilter)

@@ -103,15 +103,7 @@ void TVynPage::DataNext()
         // What it raises fails the run. A filter that raises is reported, and the walk goes on
         // with the record reached.
         bool filterFailed = false;
-        auto accepted = [&] {
-            try {
-                return AcceptRecord();
-            } catch (const std::exception &e) {
-                VynHandleException(e);
-                filterFailed = true;
-                return true;
-            }
-        };
+        auto accepted = [&] { return VynFilter([this] { return AcceptRecord(); }, filterFailed); };
         DataSkip();
         while (!DataEnd && !accepted())
             DataSkip();

@@ -7,6 +7,7 @@
 #include "export/ExportRtf.h"
 #include "export/ExportText.h"
 #include "export/HtmlExport.h"
+#include "web/util/ClientWatch.h"
 #include "web/util/RequestLimit.h"
 
 #include <cerrno>
@@ -91,9 +92,12 @@ void RunExportFilter(TZqQelExportFilter &filter, const AnsiString &reportFileNam
     LoadReportFile(reportFileName, *stream);
     filter.ShowSetupDialog = showSetupDialog;
     filter.ShowProgress = showProgress;
-    // The request's output bound, as every page ends: past it the export fails and is cancelled,
-    // which deletes what it wrote.
-    filter.OnEndPage = [](TQelExportFilter &) { CheckOutputSize(); };
+    // The request's output bound and its client, as every page ends: past the bound, or with
+    // the client gone, the export fails and is cancelled, which deletes what it wrote.
+    filter.OnEndPage = [](TQelExportFilter &) {
+        CheckOutputSize();
+        CheckClient();
+    };
     Guarded(filter, [&] { filter.ExportToFile(*stream, outputFileName, currentPage); });
 }
 

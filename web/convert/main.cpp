@@ -5,6 +5,7 @@
 #include "platform/web/WebApplication.h"
 #include "web/convert/WebMain.h"
 #include "web/util/CgiProcess.h"
+#include "web/util/ClientWatch.h"
 #include "web/util/RequestLimit.h"
 
 #include <cstdlib>
@@ -20,6 +21,8 @@ int main()
     const double memory = qel::MemoryLimitMB();
     qel::ArmResourceLimits(memory, qel::OutputLimitMB());
     qel::SetPicturePixelLimit(qel::PicturePixelBound(memory));
+    // A conversion stops at its next page once its client has gone.
+    qel::WatchClient();
     if (qel::AnswerOtherMethod(std::getenv("REQUEST_METHOD")))
         qel::EndCgiProcess();
     // The program serves files and prints nothing: it takes no paper or margins from the

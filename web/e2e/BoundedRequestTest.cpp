@@ -148,6 +148,33 @@ TEST(BoundedRequestTest, AConversionStoppedHalfwayLeavesOnlyItsReport)
     }
 }
 
+// A conversion whose client has gone stops at its next page and leaves nothing but its report:
+// nobody will fetch what it would go on writing.
+TEST(BoundedRequestTest, AConversionWhoseClientHasGoneStops)
+{
+    TWebServer server;
+    ASSERT_TRUE(server.Running());
+    const AnsiString meta = server.WebFolder() + "QelMeta/";
+    const AnsiString report = "0000000000000000000000000000C1E0.qel";
+    NumberedReport(3000)->SaveToFile(meta + report);
+    std::vector<AnsiString> argv = {"curl", "-s", "-o", "/dev/null",
+                                    server.Url("/QelHtml.exe?qel=" + report + "&type=gif")};
+    std::vector<char *> args;
+    for (auto &a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t client = -1;
+    ASSERT_EQ(::posix_spawnp(&client, "curl", nullptr, nullptr, args.data(), environ), 0);
+    EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return ProcessesOf(server.WebFolder() + "QelHtml.exe").empty();
+    })) << "the conversion goes on";
+    EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
+    EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+}
+
 // Past the output bound a conversion ends with the message page and leaves no page behind.
 TEST(BoundedRequestTest, AConversionPastTheOutputBoundLeavesNoOutput)
 {

@@ -73,6 +73,7 @@ void TZqQelExportGraphic::RunPages(int currentPage)
     DrawDirect = true;
     ExportPages(currentPage);
     ReleasePage();
+    FPageBitmap.reset();
 }
 
 int TZqQelExportGraphic::ScaledPageWidth() const
@@ -241,6 +242,7 @@ void TZqQelExportGraphic::ReleasePage()
 void TZqQelExportGraphic::ResetExportState()
 {
     ReleasePage();
+    FPageBitmap.reset();
     FUnmadePageFile = NoUnmadePageFile;
 }
 
@@ -258,12 +260,23 @@ void TZqQelExportGraphic::CancelDoc()
     TZqQelExportFilter::CancelDoc();
 }
 
-std::unique_ptr<TBitmap> TZqQelExportGraphic::RenderPage(TMetafile &page, TPixelFormat format)
+TBitmap &TZqQelExportGraphic::RenderPage(TMetafile &page, TPixelFormat format)
 {
-    auto bitmap = std::make_unique<TBitmap>(std::max(page.Width(), 1), std::max(page.Height(), 1));
-    bitmap->Canvas().Draw(0, 0, page);
-    bitmap->SetPixelFormat(format);
-    return bitmap;
+    const int w = std::max(page.Width(), 1), h = std::max(page.Height(), 1);
+    if (FPageBitmap && FPageBitmap->Width() == w && FPageBitmap->Height() == h) {
+        // White again, as a new bitmap is; the previous page's format and monochrome go too.
+        for (int y = 0; y < h; ++y) {
+            uint32_t *row = FPageBitmap->ScanLine(y);
+            std::fill(row, row + w, 0xFFFFFFFFu);
+        }
+        FPageBitmap->SetPixelFormat(pfDevice);
+    } else {
+        FPageBitmap.reset(); // the old one goes before the new one is made
+        FPageBitmap = std::make_unique<TBitmap>(w, h);
+    }
+    FPageBitmap->Canvas().Draw(0, 0, page);
+    FPageBitmap->SetPixelFormat(format);
+    return *FPageBitmap;
 }
 
 } // namespace qel

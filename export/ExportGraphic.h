@@ -55,8 +55,10 @@ public:
 protected:
     // Writes the finished page (a metafile of W' by H') to output.
     virtual void EncodePage(TMetafile &page, TStream &output) = 0;
-    // The page rendered into a bitmap of the metafile's size.
-    static std::unique_ptr<TBitmap> RenderPage(TMetafile &page, TPixelFormat format);
+    // The page rendered into a bitmap of the metafile's size. The writer keeps the bitmap until
+    // the next page is rendered (which draws it afresh) or the export ends: one bitmap serves
+    // every page of the same size, so its memory is not mapped and cleared anew page by page.
+    TBitmap &RenderPage(TMetafile &page, TPixelFormat format);
 
 private:
     void RunPages(int currentPage);
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<TMetafile> FPageMetafile;
     std::unique_ptr<TMetafileCanvas> FPageCanvas;
     std::unique_ptr<TStream> FPageFile; // the file of a page after the first
+    std::unique_ptr<TBitmap> FPageBitmap; // what RenderPage drew the last page on
     TDeviceContext *FRunDC = nullptr;   // the driver's device context, back after each page
     static constexpr size_t NoUnmadePageFile = size_t(-1);
     size_t FUnmadePageFile = NoUnmadePageFile; // a named page file not created yet

@@ -39,12 +39,12 @@ int TZqQelExportGIF::ExecuteSetupDialog()
 
 void TZqQelExportGIF::EncodePage(TMetafile &page, TStream &output)
 {
-    std::unique_ptr<TBitmap> bitmap = RenderPage(page, PixelFormat);
+    TBitmap &bitmap = RenderPage(page, PixelFormat);
     if (Monochrome)
-        bitmap->SetMonochrome(true);
-    ReduceToPixelFormat(*bitmap);
+        bitmap.SetMonochrome(true);
+    ReduceToPixelFormat(bitmap);
     const std::vector<uint8_t> gif =
-        EncodeGif(bitmap->Rows(), bitmap->Monochrome() ? gpMonochrome : gpOptimized);
+        EncodeGif(bitmap.Rows(), bitmap.Monochrome() ? gpMonochrome : gpOptimized);
     output.WriteBuffer(gif.data(), int64_t(gif.size()));
 }
 
@@ -63,13 +63,13 @@ int TZqQelExportJPEG::ExecuteSetupDialog()
 
 void TZqQelExportJPEG::EncodePage(TMetafile &page, TStream &output)
 {
-    std::unique_ptr<TBitmap> bitmap = RenderPage(page, PixelFormat);
-    ReduceToPixelFormat(*bitmap);
+    TBitmap &bitmap = RenderPage(page, PixelFormat);
+    ReduceToPixelFormat(bitmap);
     TJPEGImage jpeg;
     jpeg.SetGrayscale(Grayscale);
     jpeg.SetProgressiveEncoding(ProgressiveEncoding);
     jpeg.SetCompressionQuality(std::clamp(Quality, 1, 100));
-    jpeg.Assign(*bitmap);
+    jpeg.Assign(bitmap);
     jpeg.SaveToStream(output);
 }
 
@@ -88,10 +88,10 @@ int TZqQelExportBMP::ExecuteSetupDialog()
 
 void TZqQelExportBMP::EncodePage(TMetafile &page, TStream &output)
 {
-    std::unique_ptr<TBitmap> bitmap = RenderPage(page, PixelFormat);
+    TBitmap &bitmap = RenderPage(page, PixelFormat);
     if (Monochrome)
-        bitmap->SetMonochrome(true);
-    bitmap->SaveToStream(output);
+        bitmap.SetMonochrome(true);
+    bitmap.SaveToStream(output);
 }
 
 //----- metafiles

@@ -252,6 +252,54 @@ TEST(ImageWriters, EveryFormatReadBackMatchesRasterPlayback)
     EXPECT_EQ(ReadFile(dir / "page.wmf").substr(0, 4), AnsiString("\xD7\xCD\xC6\x9A", 4));
 }
 
+// A page after a drawn one shows only its own drawing, in every raster format: the bitmap a
+// page is rendered on serves the next page too, so it must come back white.
+TEST(ImageWriters, APageAfterADrawnOneShowsOnlyItsOwn)
+{
+    TScratchFolder dir;
+    auto report = MakeReport(3, [](TQelQelFile &doc, int page) {
+        if (page == 2)
+            return; // blank
+        TBrush brush;
+        brush.SetColor(TColor(page == 1 ? 0x0000FF : 0x00C000));
+        doc.SelectBrush(brush);
+        doc.WriteRectangle(40 * page, 40, 240 * page, 140 * page);
+    });
+    auto jpeg = [](const AnsiString &name) { return DecodeJpeg(Bytes(ReadFile(name))); };
+    struct TCase {
+        std::unique_ptr<TZqQelExportGraphic> Writer;
+        const char *Name, *Ext;
+        std::function<TPixelBuffer(const AnsiString &)> Decode;
+        int Tolerance, MaxDifferent; // JPEG strays at edges, not by a whole drawing
+    };
+    auto monochrome = std::make_unique<TZqQelExportBMP>();
+    monochrome->Monochrome = true;
+    TCase cases[] = {
+        {std::make_unique<TZqQelExportGIF>(), "out", ".gif", DecodeGifFile, 0, 0},
+        {std::make_unique<TZqQelExportBMP>(), "out", ".bmp", DecodeBmpFile, 0, 0},
+        {std::move(monochrome), "mono", ".bmp", DecodeBmpFile, 0, 0},
+        {std::make_unique<TZqQelExportJPEG>(), "out", ".jpg", jpeg, 48, PageW * PageH / 500},
+    };
+    for (TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + c.Ext);
+        Quiet(*c.Writer);
+        c.Writer->ExportToFile(*report, dir / (AnsiString(c.Name) + c.Ext), 1);
+        ASSERT_FALSE(c.Writer->Cancelled());
+        for (int page : {2, 3}) {
+            SCOPED_TRACE(page);
+            TPixelBuffer expected = RasterPage(*report, page, PageW, PageH);
+            if (AnsiString(c.Name) == "mono") {
+                TBitmap b;
+                b.SetPixels(std::move(expected));
+                b.SetMonochrome(true);
+                expected = b.Pixels();
+            }
+            const AnsiString file = dir / (AnsiString(c.Name) + "000" + std::to_string(page) + c.Ext);
+            EXPECT_LE(DifferentPixels(expected, c.Decode(file), c.Tolerance), c.MaxDifferent);
+        }
+    }
+}
+
 TEST(ImageWriters, ScalesResizeThePageAndItsContent)
 {
     TScratchFolder dir;

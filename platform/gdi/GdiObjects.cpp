@@ -27,7 +27,7 @@ TGdiBitmap::TGdiBitmap(int width, int height, int bitsPerPixel)
         throw EOutOfResources("Bitmap size out of range");
     FStride = FBitsPerPixel == 1 ? ((width + 15) / 16) * 2 : width * 4;
     size_t bytes = size_t(FStride) * size_t(height);
-    FBits = std::make_unique<uint8_t[]>(bytes);
+    FBits = std::make_unique_for_overwrite<uint8_t[]>(bytes); // filled once, below
     std::memset(FBits.get(), FBitsPerPixel == 1 ? 0 : 0xFF, bytes);
 }
 

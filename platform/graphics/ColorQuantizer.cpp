@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 namespace qel
 {
@@ -114,10 +113,11 @@ uint8_t NearestColor(const std::vector<uint32_t> &palette, uint32_t rgb)
 uint8_t TNearestColors::operator()(uint32_t pixel)
 {
     const uint32_t rgb = pixel & 0xFFFFFFu;
-    auto it = FCache.find(rgb);
-    if (it == FCache.end())
-        it = FCache.emplace(rgb, NearestColor(FPalette, rgb)).first;
-    return it->second;
+    if (const uint8_t *known = FCache.Find(rgb))
+        return *known;
+    const uint8_t index = NearestColor(FPalette, rgb);
+    FCache[rgb] = index;
+    return index;
 }
 
 void TNearestColors::MapRow(const uint32_t *row, int32_t width, uint8_t *out)
@@ -135,7 +135,7 @@ void TNearestColors::MapRow(const uint32_t *row, int32_t width, uint8_t *out)
 std::vector<uint32_t> QuantizePalette(const TPixelRows &picture, int maxColors)
 {
     maxColors = std::clamp(maxColors, 2, 256);
-    std::unordered_map<uint32_t, uint64_t> histogram;
+    TColorTable<uint64_t> histogram;
     if (!picture.Empty())
         for (int32_t y = 0; y < picture.Height; ++y) {
             const uint32_t *row = picture.Row(y);
@@ -149,12 +149,11 @@ std::vector<uint32_t> QuantizePalette(const TPixelRows &picture, int maxColors)
                 x = end;
             }
         }
-    if (histogram.empty())
+    if (histogram.Size() == 0)
         return {0};
     std::vector<TColorCount> colors;
-    colors.reserve(histogram.size());
-    for (const auto &[rgb, count] : histogram)
-        colors.push_back({rgb, count});
+    colors.reserve(histogram.Size());
+    histogram.ForEach([&](uint32_t rgb, uint64_t count) { colors.push_back({rgb, count}); });
     std::sort(colors.begin(), colors.end(),
               [](const TColorCount &a, const TColorCount &b) { return a.Rgb < b.Rgb; });
 

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "platform/gdi/PixelBuffer.h"
+#include "platform/graphics/ColorTable.h"
 #include "platform/graphics/PixelRows.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace qel
@@ -39,7 +39,7 @@ public:
 
 private:
     const std::vector<uint32_t> &FPalette; // outlives the mapper
-    std::unordered_map<uint32_t, uint8_t> FCache;
+    TColorTable<uint8_t> FCache;
 };
 
 // The 16 colours of the standard VGA palette, as 4-bit bitmaps use.

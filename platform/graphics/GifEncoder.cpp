@@ -1,10 +1,12 @@
 #include "platform/graphics/GifEncoder.h"
 
 #include "platform/graphics/ColorQuantizer.h"
+#include "platform/graphics/GifLzw.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -104,14 +106,23 @@ std::vector<uint8_t> EncodeGif(const TPixelRows &pixels, TGifPalette palette)
         GifFail("writing the screen descriptor", gif->Error);
     if (EGifPutImageDesc(gif.get(), 0, 0, pixels.Width, pixels.Height, false, nullptr) == GIF_ERROR)
         GifFail("writing the image descriptor", gif->Error);
-    // Each row is mapped to the palette as it is written.
+    // Each row is mapped to the palette and coded as it is read; giflib frames the coded data.
     TNearestColors nearest(colors);
-    std::vector<GifPixelType> row(size_t(pixels.Width));
+    TGifLzw lzw(std::max(bits, 2));
+    std::vector<uint8_t> row(size_t(pixels.Width));
     for (int32_t y = 0; y < pixels.Height; ++y) {
         nearest.MapRow(pixels.Row(y), pixels.Width, row.data());
-        if (EGifPutLine(gif.get(), row.data(), pixels.Width) == GIF_ERROR)
+        lzw.Add(row.data(), row.size());
+    }
+    const std::vector<uint8_t> &blocks = lzw.Finish();
+    for (size_t at = 0; at < blocks.size(); at += size_t(blocks[at]) + 1) {
+        const int put = at == 0 ? EGifPutCode(gif.get(), std::max(bits, 2), &blocks[at])
+                                : EGifPutCodeNext(gif.get(), &blocks[at]);
+        if (put == GIF_ERROR)
             GifFail("writing pixels", gif->Error);
     }
+    if (EGifPutCodeNext(gif.get(), nullptr) == GIF_ERROR)
+        GifFail("writing pixels", gif->Error);
     GifFileType *raw = gif.release();
     if (EGifCloseFile(raw, &error) == GIF_ERROR)
         GifFail("finishing the file", error);

@@ -1,12 +1,15 @@
 // The GIF encoder's files read back through giflib with the right size and colours.
 #include "platform/graphics/GifEncoder.h"
+#include "platform/graphics/GifLzw.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <random>
 
 namespace qel
 {
@@ -105,6 +108,94 @@ TEST(GifEncoder, ManyColoursGetAMedianCutPaletteOfAtMost256)
                                   std::abs(int(BlueOf(got)) - BlueOf(want))});
             }
         EXPECT_LE(worst, palette == gpWeb ? 26 : 24);
+    }
+}
+
+int AppendBytes(GifFileType *gif, const GifByteType *bytes, int n)
+{
+    auto *out = static_cast<std::vector<uint8_t> *>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + n);
+    return n;
+}
+
+// A GIF of width x height indices with a grey map of 1 << bits entries, its pixel data written
+// by code().
+std::vector<uint8_t> GifWith(int width, int height, int bits,
+                             const std::function<void(GifFileType *)> &code)
+{
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&out, AppendBytes, &error);
+    ColorMapObject *map = GifMakeMapObject(1 << bits, nullptr);
+    for (int i = 0; i < (1 << bits); ++i)
+        map->Colors[i] = GifColorType{uint8_t(i), uint8_t(i), uint8_t(i)};
+    EXPECT_EQ(EGifPutScreenDesc(gif, width, height, bits, 0, map), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr), GIF_OK);
+    code(gif);
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    GifFreeMapObject(map);
+    return out;
+}
+
+// Our coder writes the bytes giflib's own encoder writes, and they decode to the indices: for
+// a lone pixel, the smallest code size, runs of every length across rows, and noise that fills
+// the string table again and again.
+TEST(GifLzw, CodesAsGiflibDoesAndDecodesBack)
+{
+    std::mt19937 random(35);
+    struct TCase {
+        const char *Name;
+        int Width, Height, Bits;
+        std::function<uint8_t()> Next;
+    };
+    int left = 0;
+    uint8_t colour = 0;
+    auto runs = [&](int colours, int longest) {
+        return [&, colours, longest]() {
+            if (left-- == 0) {
+                left = int(random() % uint32_t(longest));
+                colour = uint8_t(random() % uint32_t(colours));
+            }
+            return colour;
+        };
+    };
+    const TCase cases[] = {
+        {"one pixel", 1, 1, 1, [] { return uint8_t(1); }},
+        {"two colours in turn", 37, 5, 1, [n = 0]() mutable { return uint8_t(n++ % 2); }},
+        {"one colour", 400, 300, 2, [] { return uint8_t(3); }},
+        {"runs of four colours", 300, 200, 2, runs(4, 900)},
+        {"short runs of 16 colours", 250, 200, 4, runs(16, 12)},
+        {"noise of 256 colours", 257, 300, 8, [&] { return uint8_t(random()); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> indices(size_t(c.Width) * size_t(c.Height));
+        for (uint8_t &i : indices)
+            i = c.Next();
+        const std::vector<uint8_t> giflib = GifWith(c.Width, c.Height, c.Bits, [&](GifFileType *g) {
+            std::vector<uint8_t> row(size_t(c.Width));
+            for (int y = 0; y < c.Height; ++y) {
+                std::memcpy(row.data(), &indices[size_t(y) * size_t(c.Width)], row.size());
+                ASSERT_EQ(EGifPutLine(g, row.data(), c.Width), GIF_OK);
+            }
+        });
+        const std::vector<uint8_t> ours = GifWith(c.Width, c.Height, c.Bits, [&](GifFileType *g) {
+            TGifLzw lzw(std::max(c.Bits, 2));
+            for (int y = 0; y < c.Height; ++y)
+                lzw.Add(&indices[size_t(y) * size_t(c.Width)], size_t(c.Width));
+            const std::vector<uint8_t> &blocks = lzw.Finish();
+            for (size_t at = 0; at < blocks.size(); at += size_t(blocks[at]) + 1)
+                ASSERT_EQ(at == 0 ? EGifPutCode(g, std::max(c.Bits, 2), &blocks[at])
+                                  : EGifPutCodeNext(g, &blocks[at]),
+                          GIF_OK);
+            ASSERT_EQ(EGifPutCodeNext(g, nullptr), GIF_OK);
+        });
+        EXPECT_EQ(ours, giflib);
+        TReadState state;
+        TGif gif = ReadGif(ours, state);
+        ASSERT_TRUE(gif);
+        ASSERT_EQ(gif->ImageCount, 1);
+        EXPECT_TRUE(std::equal(indices.begin(), indices.end(), gif->SavedImages[0].RasterBits));
     }
 }
 

@@ -378,18 +378,52 @@ void TZqQelExportRTF::WriteTextFrame(TZqTextDetails run, bool withWidth)
     const AnsiString font = FontWords(run, false) + align;
     const AnsiString off = StyleWords(run.Font.Style, false);
     AnsiString width;
+    double boxWidth = run.Width;
     if (withWidth) {
-        if (run.Width > 0)
+        if (run.Width > 0) {
             width = "\\absw" + IntToStr(int64_t(Twips(run.Width)) + 1);
-        else
-            width = "\\absw" + IntToStr(Twips(MeasureText(AnsiString("\xA1\x40", 2)).cx));
+        } else {
+            boxWidth = MeasureText(AnsiString("\xA1\x40", 2)).cx;
+            width = "\\absw" + IntToStr(Twips(boxWidth));
+        }
     }
     if (run.Text.empty())
         return;
     AnsiString text;
     EncodeText(run.Text, text);
-    WriteBody("\\par\\pard\\pvpg\\phpg\\posy" + IntToStr(Twips(run.Y + 2)) + "\\posx" +
-              IntToStr(Twips(run.X)) + width + font + " " + text + " " + off);
+    // The text goes into a text box without fill, line or inner margins, so that what lies
+    // under it shows (a reader may fill a positioned paragraph frame white), and figures drawn
+    // after it are not anchored in it. Readers without shapes read the positioned paragraph
+    // frame of the shape's result instead.
+    // The box's top is the text's top: its first line starts there, with no inner margin.
+    const double top = run.Y;
+    double left = run.X, right = run.X + run.Width;
+    if (withWidth) {
+        right = run.X + boxWidth;
+    } else {
+        // Room for a reader's wider font on the side the text grows to, so it does not wrap.
+        const double room = run.Width / 2 + std::abs(run.Font.Height);
+        if (align == "\\qr")
+            left -= room;
+        else if (align == "\\qc")
+            left -= room / 2, right += room / 2;
+        else
+            right += room;
+    }
+    const int boxLeft = Twips(left), boxTop = Twips(top);
+    const int boxRight = std::max(Twips(right) + 1, boxLeft + 1);
+    const int boxBottom = std::max(Twips(top + run.Height), boxTop + 1);
+    WriteBody("{\\shp{\\*\\shpinst\\shpleft" + IntToStr(boxLeft) + "\\shptop" + IntToStr(boxTop) +
+              "\\shpright" + IntToStr(boxRight) + "\\shpbottom" + IntToStr(boxBottom) +
+              "\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt0"
+              "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fFilled}{\\sv 0}}"
+              "{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn fFitShapeToText}{\\sv 1}}"
+              "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"
+              "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}"
+              "{\\shptxt\\pard\\plain" +
+              font + " " + text + "\\par}}{\\shprslt\\par\\pard\\pvpg\\phpg\\posy" +
+              IntToStr(Twips(run.Y + 2)) + "\\posx" + IntToStr(Twips(run.X)) + width + font + " " + text +
+              " " + off + "\\par}}");
 }
 
 void TZqQelExportRTF::EndPage()

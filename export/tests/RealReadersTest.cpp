@@ -411,7 +411,9 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
         TRealFonts() { SetFakeFontsDefault(false); }
         ~TRealFonts() { SetFakeFontsDefault(true); }
     } realFonts;
-    const TRect box = Rect(64, 56, 318, 85), rule = Rect(150, 40, 151, 110);
+    // One rule drawn after the name, one before a paragraph that crosses it.
+    const TRect box = Rect(64, 56, 318, 85);
+    const TRect rules[] = {Rect(150, 40, 151, 110), Rect(250, 480, 251, 560)};
     struct TCase {
         const char *Face;
         int Points;
@@ -425,6 +427,7 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
         {"Arial", 16, TA_RIGHT | TA_TOP, 700, 300, Rect(400, 290, 720, 340)},
         {"Arial", 8, TA_CENTER | TA_TOP, 400, 410, Rect(300, 395, 500, 440)},
     };
+    const TRect paragraph = Rect(100, 500, 400, 532);
     auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
         TPen clear;
         clear.SetStyle(psClear);
@@ -440,7 +443,13 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
         }
         brush.SetColor(clBlack);
         doc.SelectBrush(brush);
-        doc.WriteFillRect(rule);
+        doc.WriteFillRect(rules[1]);
+        doc.SelectFont(MakeFont("Arial", 10));
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        doc.WriteJustifiedText(Rect(100, 500, 400, 516), 100, 500,
+                               "A paragraph of notes that runs across ", false, paragraph);
+        doc.WriteJustifiedText(Rect(100, 516, 400, 532), 100, 516, "the rule.", true, paragraph);
+        doc.WriteFillRect(rules[0]);
     });
     TScratchFolder dir;
     TZqQelExportRTF w;
@@ -461,14 +470,16 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
         for (int x = box.Left + 1; x < box.Right - 1; ++x)
             white += (page.At(x, y) & 0xF0F0F0) == 0xF0F0F0;
     EXPECT_EQ(white, 0) << "white pixels in the yellow box";
-    int gaps = 0;
-    for (int y = rule.Top + 1; y < rule.Bottom - 1; ++y) {
-        bool ink = false;
-        for (int x = rule.Left - 1; x <= rule.Left + 1; ++x)
-            ink = ink || (page.At(x, y) >> 16) < 0x80;
-        gaps += !ink;
+    for (const TRect &rule : rules) {
+        int gaps = 0;
+        for (int y = rule.Top + 1; y < rule.Bottom - 1; ++y) {
+            bool ink = false;
+            for (int x = rule.Left - 1; x <= rule.Left + 1; ++x)
+                ink = ink || (page.At(x, y) >> 16) < 0x80;
+            gaps += !ink;
+        }
+        EXPECT_EQ(gaps, 0) << "rows where the rule at " << rule.Left << " is missing";
     }
-    EXPECT_EQ(gaps, 0) << "rows where the rule is missing";
     const TPagePixels raster = RasterPage(*report);
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.Face) + " " + std::to_string(c.Points));

@@ -415,7 +415,7 @@ void TZqQelExportRTF::WriteTextFrame(TZqTextDetails run, bool withWidth)
     const int boxBottom = std::max(Twips(top + run.Height), boxTop + 1);
     WriteBody("{\\shp{\\*\\shpinst\\shpleft" + IntToStr(boxLeft) + "\\shptop" + IntToStr(boxTop) +
               "\\shpright" + IntToStr(boxRight) + "\\shpbottom" + IntToStr(boxBottom) +
-              "\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt0"
+              "\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt0"
               "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fFilled}{\\sv 0}}"
               "{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn fFitShapeToText}{\\sv 1}}"
               "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"

@@ -269,6 +269,56 @@ TEST(RtfWriter, OneRunFrameHasNoWidthParagraphLinesJoin)
     EXPECT_EQ(Count(rtf, "\\absw"), 1);
 }
 
+// The number after word in the text box of the first text that begins with text; -1 when
+// there is none.
+int BoxNumber(const AnsiString &rtf, const AnsiString &text, const AnsiString &word)
+{
+    const size_t at = rtf.find(" " + text);
+    const size_t shape = at == AnsiString::npos ? at : rtf.rfind("{\\shp{", at);
+    if (shape == AnsiString::npos)
+        return -1;
+    const size_t w = rtf.find(word, shape);
+    return w < at ? std::atoi(rtf.c_str() + w + word.size()) : -1;
+}
+
+TEST(RtfWriter, TextSitsInATextBoxWithoutFillWhoseTopIsTheTextsTop)
+{
+    // Each run in a box of its own with no fill, line or margins, its top on the text's top,
+    // its aligned edge on the text's (room to spare on the other side); the lines of a
+    // paragraph in one box as wide as their clip. Readers without shapes keep the frames.
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        Text(w, 96, 48, "left");
+        Text(w, 400, 48, "right", TA_RIGHT | TA_TOP);
+        Text(w, 300, 200, "middle", TA_CENTER | TA_TOP);
+        w.MoveTo(0, 0);
+        w.SetTextAlign(TA_LEFT | TA_TOP);
+        const TRect clip{96, 96, 296, 128};
+        w.TextRectAligned(TRect{96, 96, 296, 112}, 96, 96, "one ", true, clip);
+        w.TextRectAligned(TRect{96, 112, 296, 128}, 96, 112, "two", false, clip);
+    });
+    EXPECT_EQ(BoxNumber(rtf, "left", "\\shptop"), 720);
+    EXPECT_EQ(BoxNumber(rtf, "left", "\\shpleft"), 1440);
+    EXPECT_GT(BoxNumber(rtf, "left", "\\shpright"), 1440 + 4 * 150);
+    EXPECT_EQ(BoxNumber(rtf, "right", "\\shpright"), 6001);
+    EXPECT_LT(BoxNumber(rtf, "right", "\\shpleft"), 6000 - 5 * 150);
+    EXPECT_EQ(BoxNumber(rtf, "middle", "\\shptop"), 3000);
+    EXPECT_NEAR(BoxNumber(rtf, "middle", "\\shpleft") + BoxNumber(rtf, "middle", "\\shpright"),
+                2 * 4500, 2);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpleft"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpright"), 4441);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shptop"), 1440);
+    EXPECT_EQ(Count(rtf, "{\\shp{"), 4);
+    EXPECT_EQ(Count(rtf, "{\\sp{\\sn fFilled}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}"), 4);
+    EXPECT_EQ(Count(rtf, "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"), 4);
+    EXPECT_TRUE(Has(rtf, "{\\shptxt\\pard\\plain\\f0\\cf1\\fs20\\qj one \r\n\\par two\\par}}"))
+        << rtf;
+    EXPECT_TRUE(Has(rtf, "{\\shprslt\\par\\pard\\pvpg\\phpg\\posy750\\posx1440\\f0\\cf1\\fs20\\ql "
+                         "left \\par}}"))
+        << rtf;
+    EXPECT_TRUE(Balanced(rtf));
+}
+
 TEST(RtfWriter, AParagraphAfterOtherTextInOneFlushIsPlacedByItsPositionOnly)
 {
     // A title, then a two-line paragraph far below it, flushed together: the paragraph's frame

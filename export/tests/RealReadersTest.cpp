@@ -404,7 +404,8 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
 {
     // A name in its yellow box with a band's vertical rule drawn across it, as the sample
     // report has them: text placed at its page position hides neither, and every text's foot
-    // (capitals, no descenders) is on the raster playback's row, in each alignment and size.
+    // (capitals, no descenders) is on the raster playback's row, in each alignment and size;
+    // a picture before rich text and text stays at its place.
     if (!HaveCommand("libreoffice") || !HaveCommand("pdftoppm"))
         GTEST_SKIP() << "libreoffice or poppler is not installed; the RTF is not checked";
     struct TRealFonts {
@@ -428,6 +429,7 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
         {"Arial", 8, TA_CENTER | TA_TOP, 400, 410, Rect(300, 395, 500, 440)},
     };
     const TRect paragraph = Rect(100, 500, 400, 532);
+    const TRect picture = Rect(500, 480, 580, 520);
     auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
         TPen clear;
         clear.SetStyle(psClear);
@@ -441,6 +443,9 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
             doc.WriteTextAlign(c.Align);
             doc.WriteTextOut(c.X, c.Y, "HILL THE NAME IN A BOX");
         }
+        doc.WriteStretchBitmap(picture, SmallBmp()); // what follows is not anchored in it
+        doc.WriteRichText(Rect(500, 600, 700, 640), false, 0, -1,
+                          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Rich\\par}");
         brush.SetColor(clBlack);
         doc.SelectBrush(brush);
         doc.WriteFillRect(rules[1]);
@@ -480,6 +485,8 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
         }
         EXPECT_EQ(gaps, 0) << "rows where the rule at " << rule.Left << " is missing";
     }
+    EXPECT_EQ(page.At(picture.Left + 5, picture.Top + 5) & 0xF0F0F0, 0x00A000u) << "picture";
+    EXPECT_EQ(page.At(picture.Left + 40, picture.Top + 20) & 0xF0F0F0, 0xF00000u) << "picture";
     const TPagePixels raster = RasterPage(*report);
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.Face) + " " + std::to_string(c.Points));

@@ -427,6 +427,7 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
         {"Times New Roman", 10, TA_LEFT | TA_TOP, 100, 200, Rect(90, 190, 400, 240)},
         {"Arial", 16, TA_RIGHT | TA_TOP, 700, 300, Rect(400, 290, 720, 340)},
         {"Arial", 8, TA_CENTER | TA_TOP, 400, 410, Rect(300, 395, 500, 440)},
+        {"Arial", 8, TA_LEFT | TA_TOP, 100, 1040, Rect(90, 1030, 400, 1056)}, // at the foot
     };
     const TRect paragraph = Rect(100, 500, 400, 532);
     const TRect picture = Rect(500, 480, 580, 520);

@@ -427,10 +427,7 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
                          group + "}}}";
         WriteBody(background ? "{\\header" + box + "}" : box);
     } else {
-        // The picture's frame paragraph ends with it: objects drawn after it are anchored in a
-        // paragraph of their own (one twip high, so that it takes no room on the page), as a
-        // reader misplaces a frame that holds other objects' anchors.
-        WriteBody(group + "\\par\\pard\\sl-1\\slmult0" + ZqLineBreak);
+        WriteBody(group + ZqLineBreak);
     }
 }
 

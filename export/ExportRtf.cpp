@@ -400,12 +400,14 @@ void TZqQelExportRTF::WriteTextFrame(TZqTextDetails run, bool withWidth)
     double left = run.X, right = run.X + boxWidth;
     if (!withWidth) {
         const double room = run.Width / 2 + std::abs(run.Font.Height);
-        if (align == "\\qr")
+        if (align == "\\qr") {
             left -= room;
-        else if (align == "\\qc")
-            left -= room / 2, right += room / 2;
-        else
+        } else if (align == "\\qc") {
+            left -= room / 2;
+            right += room / 2;
+        } else {
             right += room;
+        }
     }
     double bottom = run.Y + 2 * boxHeight;
     // A reader moves a box that leaves the page back onto it: the room stays on the page.

@@ -376,20 +376,53 @@ void TZqQelExportRTF::WriteTextFrame(TZqTextDetails run, bool withWidth)
         align = "\\qj";
     }
     const AnsiString font = FontWords(run, false) + align;
-    const AnsiString off = StyleWords(run.Font.Style, false);
-    AnsiString width;
+    double boxWidth = run.Width, boxHeight = run.Height;
     if (withWidth) {
-        if (run.Width > 0)
-            width = "\\absw" + IntToStr(int64_t(Twips(run.Width)) + 1);
-        else
-            width = "\\absw" + IntToStr(Twips(MeasureText(AnsiString("\xA1\x40", 2)).cx));
+        if (run.Width <= 0)
+            boxWidth = MeasureText(AnsiString("\xA1\x40", 2)).cx;
+        // the lines of a paragraph: as high as its clip, or a line each
+        size_t lines = 1;
+        for (size_t at = run.Text.find("\r\n"); at != AnsiString::npos;
+             at = run.Text.find("\r\n", at + 2))
+            ++lines;
+        boxHeight = std::max({boxHeight, double(run.ClipRect.Bottom) - run.ClipRect.Top,
+                              double(lines) * run.Height});
     }
     if (run.Text.empty())
         return;
     AnsiString text;
     EncodeText(run.Text, text);
-    WriteBody("\\par\\pard\\pvpg\\phpg\\posy" + IntToStr(Twips(run.Y + 2)) + "\\posx" +
-              IntToStr(Twips(run.X)) + width + font + " " + text + " " + off);
+    // The text goes into a drawing text box without fill, line or inner margin, so that what
+    // lies under it shows (readers fill a positioned paragraph frame white) and figures drawn
+    // after it are not anchored in it. Its top is the text's top. A reader clips what does not
+    // fit the box: it has room for a wider font on the side the text grows to, and room below
+    // for as many lines again.
+    double left = run.X, right = run.X + boxWidth;
+    if (!withWidth) {
+        const double room = run.Width / 2 + std::abs(run.Font.Height);
+        if (align == "\\qr") {
+            left -= room;
+        } else if (align == "\\qc") {
+            left -= room / 2;
+            right += room / 2;
+        } else {
+            right += room;
+        }
+    }
+    double bottom = run.Y + 2 * boxHeight;
+    // A reader moves a box that leaves the page back onto it: the room stays on the page.
+    if (const TZqDocumentInfo *info = DocumentInfo()) {
+        left = std::max(left, std::min(0.0, run.X));
+        right = std::min(right, std::max(double(info->PageWidth), run.X + boxWidth));
+        bottom = std::min(bottom, std::max(double(info->PageHeight), run.Y + boxHeight));
+    }
+    const int boxLeft = Twips(left), boxTop = Twips(run.Y);
+    const int boxWidthTwips = std::max(Twips(right) - boxLeft + 1, 1);
+    const int boxHeightTwips = std::max(Twips(bottom) - boxTop, 1);
+    WriteBody("{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dptxbxmar0{\\dptxbxtext\\pard\\plain" + font +
+              " " + text + "\\par}\\dpx" + IntToStr(boxLeft) + "\\dpy" + IntToStr(boxTop) +
+              "\\dpxsize" + IntToStr(boxWidthTwips) + "\\dpysize" + IntToStr(boxHeightTwips) +
+              "\\dpfillpat0\\dplinehollow}");
 }
 
 void TZqQelExportRTF::EndPage()

@@ -1,7 +1,8 @@
 // TZqQelExportRTF: the RTF writer.
 //
 // Writes the exported pages as one RTF document in one of two layouts:
-//   omPositionalAccuracy  every flushed batch of text runs is an absolutely positioned frame;
+//   omPositionalAccuracy  every flushed batch of text runs is a drawing text box at its page
+//                         position, without fill, so that what lies under it shows;
 //   omEaseOfEditing       a page's text is written at its end as ordinary paragraphs, one per
 //                         visual line, each run reached by a tab stop, with exact-height spacer
 //                         paragraphs for the gaps.

@@ -9,6 +9,7 @@
 #include "export/ExportImages.h"
 #include "export/ExportRtf.h"
 #include "platform/gdi/GdiConsts.h"
+#include "platform/gdi/RasterDC.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cairo.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -355,6 +357,151 @@ TEST(RealReaders, BitmapModeRtfShowsItsPicturesAndPlacesItsParagraphs)
     // The paragraph within a line of its place (600 pixels, 450 points, from the page top).
     const double top = WordTop(dir, dir / "bitmaps.pdf", "Paragraph");
     EXPECT_NEAR(top, 450, 14) << ReadText(dir / "boxes.html");
+}
+
+// The raster playback of page 1 of a report with the installed fonts, as pixels.
+TPagePixels RasterPage(TStream &report)
+{
+    TQelQelFile doc;
+    report.SetPosition(0);
+    doc.LoadFromStream(report);
+    TRasterDeviceContext dc(816, 1056);
+    dc.SetFakeFonts(false);
+    doc.PlayPage(dc, 1);
+    cairo_surface_t *surface = dc.Surface();
+    cairo_surface_flush(surface);
+    TPagePixels page;
+    page.Width = cairo_image_surface_get_width(surface);
+    page.Height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t *data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < page.Height; ++y)
+        for (int x = 0; x < page.Width; ++x) {
+            const uint32_t p = reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(stride))[x];
+            page.Rgb += char(p >> 16 & 255);
+            page.Rgb += char(p >> 8 & 255);
+            page.Rgb += char(p & 255);
+        }
+    return page;
+}
+
+// The box around the dark pixels in area (right and bottom excluded); empty when none.
+TRect InkBox(const TPagePixels &page, const TRect &area)
+{
+    TRect ink{area.Right, area.Bottom, area.Left, area.Top};
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x)
+            if ((page.At(x, y) >> 16) < 0x80) {
+                ink.Left = std::min(ink.Left, x);
+                ink.Top = std::min(ink.Top, y);
+                ink.Right = std::max(ink.Right, x + 1);
+                ink.Bottom = std::max(ink.Bottom, y + 1);
+            }
+    return ink;
+}
+
+TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
+{
+    // A name in its yellow box with a band's vertical rule drawn across it, as the sample
+    // report has them: text placed at its page position hides neither, and every text's foot
+    // (capitals, no descenders) is on the raster playback's row, in each alignment and size;
+    // a picture before rich text and text stays at its place.
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftoppm"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the RTF is not checked";
+    struct TRealFonts {
+        TRealFonts() { SetFakeFontsDefault(false); }
+        ~TRealFonts() { SetFakeFontsDefault(true); }
+    } realFonts;
+    // One rule drawn after the name, one before a paragraph that crosses it.
+    const TRect box = Rect(64, 56, 318, 85);
+    const TRect rules[] = {Rect(150, 40, 151, 110), Rect(250, 480, 251, 560)};
+    struct TCase {
+        const char *Face;
+        int Points;
+        uint32_t Align;
+        int X, Y;
+        TRect Area; // where its letters are, clear of the rule
+    };
+    const TCase cases[] = {
+        {"Arial", 12, TA_LEFT | TA_TOP, 66, 58, Rect(60, 56, 148, 85)}, // the name
+        {"Times New Roman", 10, TA_LEFT | TA_TOP, 100, 200, Rect(90, 190, 400, 240)},
+        {"Arial", 16, TA_RIGHT | TA_TOP, 700, 300, Rect(400, 290, 720, 340)},
+        {"Arial", 8, TA_CENTER | TA_TOP, 400, 410, Rect(300, 395, 500, 440)},
+        {"Arial", 8, TA_LEFT | TA_TOP, 100, 1040, Rect(90, 1030, 400, 1056)}, // at the foot
+    };
+    const TRect paragraph = Rect(100, 500, 400, 532);
+    const TRect picture = Rect(500, 480, 580, 520);
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+        TPen clear;
+        clear.SetStyle(psClear);
+        doc.SelectPen(clear);
+        TBrush brush;
+        brush.SetColor(clYellow);
+        doc.SelectBrush(brush);
+        doc.WriteFillRect(box);
+        for (const TCase &c : cases) {
+            doc.SelectFont(MakeFont(c.Face, c.Points));
+            doc.WriteTextAlign(c.Align);
+            doc.WriteTextOut(c.X, c.Y, "HILL THE NAME IN A BOX");
+        }
+        doc.WriteStretchBitmap(picture, SmallBmp()); // what follows is not anchored in it
+        doc.WriteRichText(Rect(500, 600, 700, 640), false, 0, -1,
+                          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Rich\\par}");
+        brush.SetColor(clBlack);
+        doc.SelectBrush(brush);
+        doc.WriteFillRect(rules[1]);
+        doc.SelectFont(MakeFont("Arial", 10));
+        doc.WriteTextAlign(TA_LEFT | TA_TOP);
+        doc.WriteJustifiedText(Rect(100, 500, 400, 516), 100, 500,
+                               "A paragraph of notes that runs across ", false, paragraph);
+        doc.WriteJustifiedText(Rect(100, 516, 400, 532), 100, 516, "the rule.", true, paragraph);
+        doc.WriteFillRect(rules[0]);
+    });
+    TScratchFolder dir;
+    TZqQelExportRTF w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ExportToFile(*report, dir / "names.rtf", 1);
+    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "names.rtf"));
+    const TPagePixels page = RenderPdfPage(dir, dir / "names.pdf");
+    ASSERT_EQ(page.Width, 816);
+    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
+    ForceDirectories(demo);
+    std::system(("pdftoppm -r 96 -png -singlefile '" + dir / "names.pdf" + "' '" + demo +
+                 "/rtf_names'")
+                    .c_str());
+    int white = 0;
+    for (int y = box.Top + 1; y < box.Bottom - 1; ++y)
+        for (int x = box.Left + 1; x < box.Right - 1; ++x)
+            white += (page.At(x, y) & 0xF0F0F0) == 0xF0F0F0;
+    EXPECT_EQ(white, 0) << "white pixels in the yellow box";
+    for (const TRect &rule : rules) {
+        int gaps = 0;
+        for (int y = rule.Top + 1; y < rule.Bottom - 1; ++y) {
+            bool ink = false;
+            for (int x = rule.Left - 1; x <= rule.Left + 1; ++x)
+                ink = ink || (page.At(x, y) >> 16) < 0x80;
+            gaps += !ink;
+        }
+        EXPECT_EQ(gaps, 0) << "rows where the rule at " << rule.Left << " is missing";
+    }
+    EXPECT_EQ(page.At(picture.Left + 5, picture.Top + 5) & 0xF0F0F0, 0x00A000u) << "picture";
+    EXPECT_EQ(page.At(picture.Left + 40, picture.Top + 20) & 0xF0F0F0, 0xF00000u) << "picture";
+    const TPagePixels raster = RasterPage(*report);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Face) + " " + std::to_string(c.Points));
+        const TRect expected = InkBox(raster, c.Area), got = InkBox(page, c.Area);
+        ASSERT_GT(expected.Bottom, expected.Top);
+        EXPECT_NEAR(got.Bottom, expected.Bottom, 1) << "foot row";
+        // Horizontally by the aligned edge: the letters' widths may differ a little.
+        if ((c.Align & TA_CENTER) == TA_CENTER)
+            EXPECT_NEAR(got.Left + got.Right, expected.Left + expected.Right, 4) << "middle";
+        else if (c.Align & TA_RIGHT)
+            EXPECT_NEAR(got.Right, expected.Right, 2) << "right edge";
+        else
+            EXPECT_NEAR(got.Left, expected.Left, 2) << "left edge";
+    }
 }
 
 TEST(RealReaders, WindowsMetafilePagesShowBig5TextAsChinese)

@@ -226,7 +226,7 @@ TEST(RtfWriter, FontsAndColoursShareNumbers)
     });
     EXPECT_TRUE(Has(rtf, "{\\fonttbl{\\f0\\fcharset136 Arial;}{\\f1\\fcharset136 Courier New;}}"))
         << rtf;
-    EXPECT_EQ(Count(rtf, "\\posy"), 2) << "an empty text writes no frame";
+    EXPECT_EQ(Count(rtf, "\\dptxbxtext"), 2) << "an empty text writes no box";
     EXPECT_TRUE(Has(rtf, "{\\colortbl;\\red0\\green0\\blue0;}"));
 }
 
@@ -249,7 +249,7 @@ TEST(RtfWriter, EncodeTextEscapesAndBreaksParagraphs)
     EXPECT_EQ(out, "\\'80");
 }
 
-TEST(RtfWriter, OneRunFrameHasNoWidthParagraphLinesJoin)
+TEST(RtfWriter, OneRunHasABoxOfItsOwnParagraphLinesJoin)
 {
     TZqQelExportRTF w;
     const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
@@ -261,18 +261,73 @@ TEST(RtfWriter, OneRunFrameHasNoWidthParagraphLinesJoin)
         w.TextRectAligned(TRect{96, 112, 296, 128}, 96, 112, "two ", true, clip);
         w.TextRectAligned(TRect{96, 128, 296, 144}, 96, 128, "three", false, clip);
     });
-    EXPECT_TRUE(Has(rtf, "\\par\\pard\\pvpg\\phpg\\posy750\\posx1440\\f0\\cf1\\fs20\\ql alone "))
+    EXPECT_TRUE(Has(rtf, "{\\dptxbxtext\\pard\\plain\\f0\\cf1\\fs20\\ql alone\\par}\\dpx1440\\dpy720"))
         << rtf;
-    EXPECT_TRUE(Has(rtf, "\\posy1470\\posx1440\\absw3001\\f0\\cf1\\fs20\\qj one \r\n\\par two \r\n"
-                         "\\par three "))
+    EXPECT_TRUE(Has(rtf, "{\\dptxbxtext\\pard\\plain\\f0\\cf1\\fs20\\qj one \r\n\\par two \r\n"
+                         "\\par three\\par}\\dpx1440\\dpy1440\\dpxsize3001\\dpysize1440"))
         << rtf;
-    EXPECT_EQ(Count(rtf, "\\absw"), 1);
+    EXPECT_EQ(Count(rtf, "\\dptxbxtext"), 2);
+}
+
+// The number after the control word in the text box of the first text that begins with text
+// (the box's words follow its text); -1 when there is none.
+int BoxNumber(const AnsiString &rtf, const AnsiString &text, const AnsiString &word)
+{
+    size_t at = rtf.find("\\dptxbxtext");
+    at = at == AnsiString::npos ? at : rtf.find(" " + text, at);
+    const size_t end = at == AnsiString::npos ? at : rtf.find("\\dplinehollow}", at);
+    while (at < end) {
+        at = rtf.find(word, at + 1);
+        if (at < end && (std::isdigit(static_cast<unsigned char>(rtf[at + word.size()])) ||
+                         rtf[at + word.size()] == '-'))
+            return std::atoi(rtf.c_str() + at + word.size());
+    }
+    return -1;
+}
+
+TEST(RtfWriter, TextSitsInATextBoxWithoutFillWhoseTopIsTheTextsTop)
+{
+    // Each run in a drawing text box of its own with no fill, line or margin, its top on the
+    // text's top, its aligned edge on the text's (room to spare on the other side and below);
+    // the lines of a paragraph in one box as wide as their clip. No paragraph frames.
+    TZqQelExportRTF w;
+    const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
+        Text(w, 96, 48, "left");
+        Text(w, 400, 48, "right", TA_RIGHT | TA_TOP);
+        Text(w, 300, 200, "middle", TA_CENTER | TA_TOP);
+        w.MoveTo(0, 0);
+        w.SetTextAlign(TA_LEFT | TA_TOP);
+        const TRect clip{96, 96, 296, 128};
+        w.TextRectAligned(TRect{96, 96, 296, 112}, 96, 96, "one ", true, clip);
+        w.TextRectAligned(TRect{96, 112, 296, 128}, 96, 112, "two", false, clip);
+        w.SetTextAlign(TA_LEFT | TA_TOP);
+        Text(w, 96, 1040, "foot"); // the box keeps to the page
+    });
+    EXPECT_EQ(BoxNumber(rtf, "left", "\\dpy"), 720);
+    EXPECT_EQ(BoxNumber(rtf, "left", "\\dpx"), 1440);
+    EXPECT_GT(BoxNumber(rtf, "left", "\\dpxsize"), 4 * 150);
+    EXPECT_EQ(BoxNumber(rtf, "right", "\\dpx") + BoxNumber(rtf, "right", "\\dpxsize"), 6001);
+    EXPECT_LT(BoxNumber(rtf, "right", "\\dpx"), 6000 - 5 * 150);
+    EXPECT_EQ(BoxNumber(rtf, "middle", "\\dpy"), 3000);
+    EXPECT_NEAR(BoxNumber(rtf, "middle", "\\dpx") * 2 + BoxNumber(rtf, "middle", "\\dpxsize"),
+                2 * 4500, 2);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\dpx"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\dpxsize"), 3001);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\dpy"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\dpysize"), 2 * 480);
+    EXPECT_EQ(BoxNumber(rtf, "foot", "\\dpy") + BoxNumber(rtf, "foot", "\\dpysize"), 15840);
+    EXPECT_EQ(Count(rtf, "\\dptxbx\\dptxbxmar0{\\dptxbxtext\\pard\\plain"), 5);
+    EXPECT_EQ(Count(rtf, "\\dpfillpat0\\dplinehollow}"), 5);
+    EXPECT_EQ(Count(rtf, "\\pvpg"), 0);
+    EXPECT_TRUE(Has(rtf, "{\\dptxbxtext\\pard\\plain\\f0\\cf1\\fs20\\qj one \r\n\\par two\\par}"))
+        << rtf;
+    EXPECT_TRUE(Balanced(rtf));
 }
 
 TEST(RtfWriter, AParagraphAfterOtherTextInOneFlushIsPlacedByItsPositionOnly)
 {
-    // A title, then a two-line paragraph far below it, flushed together: the paragraph's frame
-    // starts at its own \posy with its own text, not with the gap as blank lines as well.
+    // A title, then a two-line paragraph far below it, flushed together: the paragraph's box
+    // starts at its own place with its own text, not with the gap as blank lines as well.
     TZqQelExportRTF w;
     const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
         Text(w, 96, 48, "title");
@@ -280,11 +335,12 @@ TEST(RtfWriter, AParagraphAfterOtherTextInOneFlushIsPlacedByItsPositionOnly)
         w.TextRectAligned(TRect{96, 480, 296, 496}, 96, 480, "one ", false, clip);
         w.TextRectAligned(TRect{96, 496, 296, 512}, 96, 496, "two", true, clip);
     });
-    EXPECT_TRUE(Has(rtf, "\\posy7230\\posx1440\\absw3001\\f0\\cf1\\fs20\\qj one two ")) << rtf;
+    EXPECT_TRUE(Has(rtf, "\\f0\\cf1\\fs20\\qj one two\\par}\\dpx1440\\dpy7200\\dpxsize3001"))
+        << rtf;
     EXPECT_EQ(Count(rtf, "\\par "), 0) << rtf;
 }
 
-TEST(RtfWriter, RunsAtDifferentPlacesKeepTheirOwnFrames)
+TEST(RtfWriter, RunsAtDifferentPlacesKeepTheirOwnBoxes)
 {
     TZqQelExportRTF w;
     const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
@@ -292,10 +348,9 @@ TEST(RtfWriter, RunsAtDifferentPlacesKeepTheirOwnFrames)
         Text(w, 300, 80, "Amount", TA_RIGHT | TA_TOP);
         Text(w, 40, 100, "Apples");
     });
-    EXPECT_EQ(Count(rtf, "\\posy"), 3);
-    EXPECT_FALSE(Has(rtf, "\\absw"));
-    EXPECT_TRUE(Has(rtf, "\\posy1230\\posx600\\f0\\cf1\\fs20\\ql Name "));
-    EXPECT_TRUE(Has(rtf, "\\qr Amount "));
+    EXPECT_EQ(Count(rtf, "\\dptxbxtext"), 3);
+    EXPECT_TRUE(Has(rtf, "\\f0\\cf1\\fs20\\ql Name\\par}\\dpx600\\dpy1200"));
+    EXPECT_TRUE(Has(rtf, "\\qr Amount\\par}"));
 }
 
 TEST(RtfWriter, StyleWordsInOrder)
@@ -308,7 +363,7 @@ TEST(RtfWriter, StyleWordsInOrder)
         w.SetTextAlign(TA_LEFT | TA_TOP);
         w.TextOut(10, 10, "x");
     });
-    EXPECT_TRUE(Has(rtf, "\\fs24 \\b \\i \\strike \\ul\\ql x  \\b0 \\i0 \\strike0 \\ul0")) << rtf;
+    EXPECT_TRUE(Has(rtf, "\\fs24 \\b \\i \\strike \\ul\\ql x\\par}")) << rtf;
 }
 
 TEST(RtfWriter, EaseOfEditingLinesShareRowsAndOrderByX)

@@ -3,13 +3,15 @@
 side by side: each round runs every build once, in turn, so that the builds share the machine's
 load alike.
 
-    bench/web_cost.py [--rounds 30] BUILD_DIR [BUILD_DIR...]
+    bench/web_cost.py [--rounds 30] [--meta-files N] BUILD_DIR [BUILD_DIR...]
 
 For each build: the bare process (qelweb /form, a fixed answer), generating the sample report (qelweb /run,
 rptType=qel), converting it to PDF and to GIF (QelHtml.exe), and generate-and-convert to PDF
 (the two added). Figures are medians over the rounds of user + system time in milliseconds,
 read from the kernel's accounting of each finished child, and the wall time of the GIF and PDF
-conversions. Each run is bounded by a timeout; nothing is contacted.
+conversions. With --meta-files, QelMeta holds N recent files (younger than the cleaner's ten
+minutes, as under steady load) besides the request's own: every request's cleaner lists them.
+Each run is bounded by a timeout; nothing is contacted.
 """
 import argparse
 import os
@@ -44,13 +46,17 @@ def location(answer):
 
 
 class Build:
-    def __init__(self, build, work, port):
+    def __init__(self, build, work, port, meta_files=0):
         self.name = build
         self.web = os.path.join(work, "web%d" % port)
         subprocess.run([os.path.join(SRC, "scripts", "web-folder"), build, self.web, str(port)],
                        check=True, capture_output=True, timeout=120)
         self.meta = os.path.join(self.web, "QelMeta")
         self.figures = {}
+        self.fillers = set("F%031X.pdf" % i for i in range(meta_files))
+        for name in self.fillers:
+            with open(os.path.join(self.meta, name), "wb") as f:
+                f.write(b"%PDF-1.4\n")
 
     def note(self, what, value):
         self.figures.setdefault(what, []).append(value)
@@ -84,23 +90,26 @@ class Build:
             if kind == "pdf":
                 self.note("generate and convert to pdf", generate + cpu)
         for entry in os.listdir(self.meta):
-            os.remove(os.path.join(self.meta, entry))
+            if entry not in self.fillers:
+                os.remove(os.path.join(self.meta, entry))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--rounds", type=int, default=30)
+    parser.add_argument("--meta-files", type=int, default=0)
     parser.add_argument("builds", nargs="+")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="qel-web-cost-")
     try:
-        builds = [Build(os.path.abspath(b), work, 19000 + i) for i, b in enumerate(args.builds)]
+        builds = [Build(os.path.abspath(b), work, 19000 + i, args.meta_files)
+                  for i, b in enumerate(args.builds)]
         load = " ".join(open("/proc/loadavg").read().split()[:3])
         for _ in range(args.rounds):
             for b in builds:
                 b.round()
-        print("processor time, ms (user + system), median of %d rounds; load average %s at the "
-              "start, %s at the end" % (args.rounds, load,
+        print("processor time, ms (user + system), median of %d rounds, QelMeta holding %d other "
+              "files; load average %s at the start, %s at the end" % (args.rounds, args.meta_files, load,
                                         " ".join(open("/proc/loadavg").read().split()[:3])))
         what = list(builds[0].figures)
         print("  %-34s" % "" + "".join("%14s" % ("build %d" % (i + 1)) for i in range(len(builds))))

@@ -117,7 +117,8 @@ void TZqExportFiles::Commit(const AnsiString &lastName)
         // Everything on disk, and every file to be replaced kept under a second name, before
         // any file takes its name: a rename that fails puts back the ones before it.
         for (TFile &f : FFiles) {
-            SyncFile(f.Temp, f.Name);
+            if (SyncSavedFiles())
+                SyncFile(f.Temp, f.Name);
             f.Earlier = KeepEarlier(f);
         }
         for (; renamed < FFiles.size(); ++renamed) {

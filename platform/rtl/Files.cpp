@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,21 @@ bool DeleteFile(const AnsiString &path)
 bool RenameFile(const AnsiString &from, const AnsiString &to)
 {
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+namespace
+{
+std::atomic<bool> GSyncSavedFiles{true};
+} // namespace
+
+void SetSyncSavedFiles(bool sync)
+{
+    GSyncSavedFiles.store(sync, std::memory_order_relaxed);
+}
+
+bool SyncSavedFiles()
+{
+    return GSyncSavedFiles.load(std::memory_order_relaxed);
 }
 
 bool ForceDirectories(const AnsiString &path)

@@ -26,6 +26,14 @@ bool RenameFile(const AnsiString &from, const AnsiString &to); // replaces `to` 
 bool ForceDirectories(const AnsiString &path);
 int64_t FileSize(const AnsiString &path); // -1 when missing
 
+// Whether a file saved whole under a temporary name is synced to disk before it takes its final
+// name, so that a crash leaves the earlier file or the whole new one (report files, exports):
+// on, unless the program turns it off. The web programs do: their files are working files that
+// the next request reads moments later and the cleaner removes within minutes, and a sync would
+// make every request wait for the disk.
+void SetSyncSavedFiles(bool sync);
+bool SyncSavedFiles();
+
 // Path pieces, with '/' as separator: "dir/" of "dir/name.ext", "name.ext", ".ext".
 AnsiString ExtractFilePath(const AnsiString &path);
 AnsiString ExtractFileName(const AnsiString &path);

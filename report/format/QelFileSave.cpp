@@ -93,7 +93,8 @@ void SaveFileAtomically(const AnsiString &fileName, const std::function<void(TSt
         try {
             TSaveStream file(temp, fileName);
             write(file);
-            file.Flush(); // on disk before it takes the final name
+            if (SyncSavedFiles())
+                file.Flush(); // on disk before it takes the final name
         } catch (const EStreamError &e) {
             // The file stream names the temporary file; the user knows the file they chose.
             if (e.Message().find(temp) == AnsiString::npos)

@@ -2,6 +2,7 @@
 #include "platform/gdi/PixelBuffer.h"
 #include "platform/printing/NoPrinterBackend.h"
 #include "platform/printing/Printer.h"
+#include "platform/rtl/Files.h"
 #include "platform/web/WebApplication.h"
 #include "web/convert/WebMain.h"
 #include "web/util/CgiProcess.h"
@@ -25,6 +26,9 @@ int main()
     qel::WatchClient();
     if (qel::AnswerOtherMethod(std::getenv("REQUEST_METHOD")))
         qel::EndCgiProcess();
+    // The files of QelMeta are working files, read moments later and soon removed: they take
+    // their names without waiting for the disk.
+    qel::SetSyncSavedFiles(false);
     // The program serves files and prints nothing: it takes no paper or margins from the
     // server's printers and loads no print system.
     qel::SetPrinterBackend(std::make_unique<qel::TNoPrinterBackend>());
@@ -35,6 +39,6 @@ int main()
         application.CreateModule(std::make_unique<qel::Twebmain>("", "", qel::CleanAfterAnswer));
         application.Run();
     }
-    // The answer is out; the cleaner started by the request finishes (bounded) before the end.
+    // The answer is out; the cleaning the request asked for runs (bounded) before the end.
     qel::EndCgiProcess();
 }

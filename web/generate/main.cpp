@@ -2,6 +2,7 @@
 #include "platform/gdi/PixelBuffer.h"
 #include "platform/printing/NoPrinterBackend.h"
 #include "platform/printing/Printer.h"
+#include "platform/rtl/Files.h"
 #include "platform/web/WebApplication.h"
 #include "web/generate/SampleEngine.h"
 #include "web/generate/WebModule1.h"
@@ -23,6 +24,9 @@ int main()
     qel::SetPicturePixelLimit(qel::PicturePixelBound(memory));
     if (qel::AnswerOtherMethod(std::getenv("REQUEST_METHOD")))
         qel::EndCgiProcess();
+    // The files of QelMeta are working files, read moments later and soon removed: they take
+    // their names without waiting for the disk.
+    qel::SetSyncSavedFiles(false);
     // The program serves files and prints nothing: it takes no paper or margins from the
     // server's printers and loads no print system.
     qel::SetPrinterBackend(std::make_unique<qel::TNoPrinterBackend>());

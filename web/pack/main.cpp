@@ -25,6 +25,6 @@ int main()
         application.CreateModule(std::make_unique<qel::TPackModule>("", qel::CleanAfterAnswer));
         application.Run();
     }
-    // The answer is out; the folder cleaner the request started finishes (bounded).
+    // The answer is out; the cleaning the request asked for runs (bounded) before the end.
     qel::EndCgiProcess();
 }

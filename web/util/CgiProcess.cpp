@@ -71,9 +71,9 @@ void EndCgiProcess(std::chrono::milliseconds cleanerBound)
     } else {
         ::close(STDOUT_FILENO);
     }
+    const auto until = std::chrono::steady_clock::now() + cleanerBound;
     for (auto &cleaning : Cleanings())
-        TClearDir::Start(cleaning.Folder, std::move(cleaning.Keep));
-    TClearDir::WaitForCleaners(cleanerBound);
+        TClearDir(cleaning.Folder, std::move(cleaning.Keep)).Execute(NowUTC(), until);
     ::_exit(0);
 }
 

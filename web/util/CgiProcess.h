@@ -5,11 +5,10 @@
 // sent as soon as it has read a complete answer, no longer ends the program.
 //
 // EndCgiProcess flushes standard output and closes it, so that the server sees the answer
-// complete and the browser is not kept waiting; then it starts the folder cleaners the request
-// asked for (CleanAfterAnswer) and waits for every cleaner of the process (ClearDir.h), up to a
-// bound, so that their work is done in the process that started it and none of it counts
-// against the request; then it ends the process without running static destructors under a
-// cleaner that may still be running.
+// complete and the browser is not kept waiting; then it runs the folder cleanings the request
+// asked for (CleanAfterAnswer, ClearDir.h) on the calling thread, together up to a bound, so
+// that none of their work counts against the request; then it ends the process without running
+// static destructors.
 //
 // AnswerOtherMethod goes before the application runs: a request whose method is not GET, HEAD
 // or POST gets "405 Method Not Allowed" with an Allow header, and nothing else is done.
@@ -23,7 +22,7 @@
 namespace qel
 {
 
-// How long a program waits for its cleaners after its answer.
+// How long a program goes on cleaning after its answer.
 inline constexpr std::chrono::milliseconds CleanerBound{5000};
 
 void BeginCgiAnswer();

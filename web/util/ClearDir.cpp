@@ -39,7 +39,7 @@ TClearDir::TClearDir(const AnsiString &folder, std::vector<AnsiString> keep) : F
         FDir = IncludeTrailingPathDelimiter(folder);
 }
 
-int TClearDir::Execute(TDateTime now) const
+int TClearDir::Execute(TDateTime now, std::chrono::steady_clock::time_point until) const
 {
     if (FDir.empty())
         return 0;
@@ -51,6 +51,8 @@ int TClearDir::Execute(TDateTime now) const
     // whether one deleted by another cleaner still shows does not matter: it is skipped.
     if (DIR *dir = ::fdopendir(::dup(dirfd))) {
         while (dirent *entry = ::readdir(dir)) {
+            if (std::chrono::steady_clock::now() >= until)
+                break;
             const char *name = entry->d_name;
             if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
                 continue;

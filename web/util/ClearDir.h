@@ -9,9 +9,9 @@
 // ends before it is through a folder of 100,000 files) has still made progress, and the next
 // request's cleaning goes on from there.
 //
-// Start returns at once; the thread owns its copy of the settings. A program waits for the
-// cleaners it started with WaitForCleaners once its answer is out (web/util/CgiProcess.h does),
-// up to a bound: a cleaner still running then ends with the process.
+// Start returns at once; the thread owns its copy of the settings. A program whose answer is out
+// cleans on its own thread instead, with Execute and a deadline (web/util/CgiProcess.h does): a
+// thread would cost the request more than the cleaning of a usual folder.
 #pragma once
 
 #include "platform/rtl/AnsiString.h"
@@ -35,8 +35,11 @@ public:
     // The folder with a trailing "/", or empty when it is not an existing folder.
     const AnsiString &Dir() const { return FDir; }
 
-    // One cleaning with now as the current time; answers the number of files deleted.
-    int Execute(TDateTime now = NowUTC()) const;
+    // One cleaning with now as the current time; answers the number of files deleted. A
+    // cleaning still going at `until` stops there (what it deleted stays deleted).
+    int Execute(TDateTime now = NowUTC(),
+                std::chrono::steady_clock::time_point until =
+                    std::chrono::steady_clock::time_point::max()) const;
 
     // Starts a thread running Execute.
     static void Start(const AnsiString &folder, std::vector<AnsiString> keep = {});

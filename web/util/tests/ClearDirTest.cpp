@@ -119,4 +119,21 @@ TEST_F(ClearDirTest, WaitingForCleanersWaitsForEveryOneStarted)
     EXPECT_TRUE(TClearDir::WaitForCleaners(std::chrono::milliseconds(0))); // none running
 }
 
+TEST_F(ClearDirTest, CleaningStopsAtItsDeadline)
+{
+    // The programs clean after their answer up to a bound: a cleaning past its deadline stops
+    // and leaves the rest to the next request.
+    for (int i = 0; i < 5; ++i) {
+        AnsiString path = FRoot + "QelMeta/old" + std::to_string(i);
+        std::ofstream(path) << i;
+        utimbuf t{};
+        t.actime = t.modtime = ::time(nullptr) - 3600;
+        ::utime(path.c_str(), &t);
+    }
+    TClearDir cleaner(FRoot + "QelMeta");
+    EXPECT_EQ(0, cleaner.Execute(NowUTC(), std::chrono::steady_clock::now()));
+    EXPECT_EQ(5, std::distance(fs::directory_iterator(std::string(FRoot + "QelMeta")), {}));
+    EXPECT_EQ(5, cleaner.Execute(NowUTC(), std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+}
+
 } // namespace qel

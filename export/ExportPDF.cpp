@@ -55,7 +55,15 @@ void TZqQelExportPDF::NumberToText(AnsiString &s, double value)
 
 void TZqQelExportPDF::Num(AnsiString &s, double v) const
 {
-    AppendPdfNumber(s, v);
+    if (FCompact)
+        AppendPdfShortNumber(s, v);
+    else
+        AppendPdfNumber(s, v);
+}
+
+void TZqQelExportPDF::Color(AnsiString &s, TColor color) const
+{
+    AppendPdfColor(s, color, FCompact);
 }
 
 //----- objects
@@ -194,6 +202,7 @@ void TZqQelExportPDF::BeginDoc()
     FObjectCount = 5;
     FBackgroundImageIndex = -1;
     FDeflater = UseCompression ? std::make_unique<TZqPdfDeflater>(CompressionMethod) : nullptr;
+    FCompact = UseCompression;
     FPointsPerPixel = 72.0 / ScreenPixelsPerInch();
     const TZqDocumentInfo *info = DocumentInfo();
     FPageWidth = info ? Pt(info->PageWidth) : 0;

@@ -98,11 +98,18 @@ private:
     double FlipY(double y) const { return FPageHeight != 0 ? FPageHeight - Pt(y) : Pt(y); }
     void Num(AnsiString &s, double v) const;
     void Point(AnsiString &s, double x, double y, const char *op) const; // "x y op"
+    void Color(AnsiString &s, TColor color) const;
 
     //----- content pieces
     bool Skip(bool include); // cancelled, or (after flushing text) switched off
+    // Dash, width and colour of the pen; compact content leaves them out for a clear pen, which
+    // strokes nothing.
     AnsiString PenSettings() const;
-    AnsiString FillSettings() const; // "0 w" and the brush colour, for a brush that is not clear
+    // The brush colour (after "0 w", the hairline of a stroked outline) for a brush that is not
+    // clear; with the pen's settings first: the state of a shape.
+    AnsiString FillSettings() const;
+    AnsiString ShapeSettings() const;
+    bool StrokesNothing() const; // compact content with a clear pen
     void Paint(AnsiString &s, const AnsiString &path, double left, double top, double right,
                double bottom) const;
     void Element(const AnsiString &s); // "q\r" + s + "\rQ\r\n"
@@ -119,6 +126,9 @@ private:
     AnsiString FPageContent;
     TZqPdfSpool FPendingObjects; // the page's image objects, written after its content
     std::unique_ptr<TZqPdfDeflater> FDeflater; // while a document is written with compression
+    // Page content written compact (with compression): numbers without needless decimals, no
+    // pen settings where nothing is stroked. Plain documents keep the full form.
+    bool FCompact = false;
     std::vector<char> FPackedContent;          // the page's content deflated
     std::vector<int> FImageList;                            // object numbers; index = "/Img" number
     std::vector<std::pair<int64_t, int>> FPageImageOffsets; // offset in pending objects, number

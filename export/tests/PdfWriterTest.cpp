@@ -472,9 +472,29 @@ AnsiString Inflated(const AnsiString &deflated, size_t size)
     return out;
 }
 
+// A plain document's content as a compressed one writes it: every number without the
+// decimals that say nothing.
+AnsiString ShortNumbers(const AnsiString &content)
+{
+    AnsiString out;
+    const std::regex number("-?\\d+\\.\\d{4}");
+    size_t done = 0;
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        out.append(content, done, size_t(it->position()) - done);
+        AnsiString n = it->str();
+        n.erase(n.find_last_not_of('0') + 1);
+        if (n.back() == '.')
+            n.pop_back();
+        out += n;
+        done = size_t(it->position() + it->length());
+    }
+    return out + content.substr(done);
+}
+
 // Compressed, every stream (page content, pictures, the background pattern) is a zlib stream of
-// exactly the bytes the plain document holds, at every level, and every other object is the
-// same; the cross-reference section stays a plain table.
+// the bytes the plain document holds, at every level, the content's numbers written short,
+// and every other object is the same; the cross-reference section stays a plain table.
 TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
 {
     TZone zone("UTC");
@@ -523,7 +543,9 @@ TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
                 continue;
             }
             ++streams;
-            EXPECT_EQ(Inflated(o.Stream, p.Stream.size()), p.Stream);
+            const bool picture = p.Head.find("/Subtype/Image") != AnsiString::npos;
+            EXPECT_EQ(Inflated(o.Stream, p.Stream.size()),
+                      picture ? p.Stream : ShortNumbers(p.Stream));
             std::smatch filter;
             EXPECT_TRUE(std::regex_search(o.Head, filter, std::regex("(\\r\\n| )?/Filter ?/FlateDecode")))
                 << o.Head;
@@ -632,7 +654,7 @@ protected:
     void SetUp() override
     {
         Quiet(W);
-        W.UseCompression = false; // streams read plain
+        W.UseCompression = Compress; // plain unless a test says otherwise
         TZqDocumentInfo info;
         info.PageWidth = 816;
         info.PageHeight = 1056;
@@ -650,6 +672,7 @@ protected:
     }
     TZqQelExportPDF W;
     TMemoryStream Out;
+    bool Compress = false;
 };
 
 TEST_F(TPdfPage, BackgroundComesFirst)
@@ -1003,6 +1026,80 @@ TEST_F(TPdfPage, EachShapeByPenBrushAndCornerOrder)
         row.Draw(W);
         EXPECT_EQ(Drawn().substr(before), row.Expected);
     }
+}
+
+// Deflated, page content is written compact: numbers without the digits that say nothing, and
+// no pen settings (dash, width, stroke colour) where nothing is stroked. Each case's element.
+class TPdfCompactPage : public TPdfPage
+{
+protected:
+    void SetUp() override
+    {
+        Compress = true;
+        TPdfPage::SetUp();
+    }
+};
+
+TEST_F(TPdfCompactPage, NumbersAndStateSayOnlyWhatIsDrawn)
+{
+    EXPECT_EQ(W.PageContent(), "q\r0 w\r1 1 1 rg\r0 0 612 792 re\rf\rQ\r\n");
+    struct TRow {
+        const char *Name;
+        TPenStyle Pen;
+        TBrushStyle Brush;
+        std::function<void(TZqQelExportPDF &)> Draw;
+        AnsiString Expected;
+    };
+    const std::vector<TRow> rows = {
+        {"a rule: filled, no pen", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.FillRect(Rect(10, 10, 110, 11)); },
+         "q\r1 0 0 rg\r7.5 784.5 75 -0.75 re\rf\rQ\r\n"},
+        {"outlined and filled", psSolid, bsSolid, [](TZqQelExportPDF &w) { w.Rectangle(0, 0, 33, 33); },
+         "q\r[]0 d\r0.75 w\r0 0 0 RG\r0 w\r1 0 0 rg\r0 792 24.75 -24.75 re\rb*\rQ\r\n"},
+        {"clear pen and brush", psClear, bsClear,
+         [](TZqQelExportPDF &w) { w.Ellipse(0, 0, 32, 24); },
+         "q\r12 792 m\r18.6274 792 24 787.9706 24 783 c\r24 778.0294 18.6274 774 12 774 c"
+         "\r5.3726 774 0 778.0294 0 783 c\r0 787.9706 5.3726 792 12 792 c\rn\rQ\r\n"},
+        {"hatched, clear pen", psClear, bsHorizontal,
+         [](TZqQelExportPDF &w) { w.Rectangle(0, 0, 32, 8); },
+         "q\r1 0 0 rg\r0 792 24 -6 re\rW\rn []0 d\r1 w 1 0 0 RG \r0 792 m 24 792 l\rS\rQ\r\n"},
+        {"pie, clear pen", psClear, bsSolid,
+         [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
+         "q\r1 0 0 rg\r24 780 m\r24 786.6274 18.6274 792 12 792 c\r12 780 l\rf\rQ\r\n"},
+        {"chord, clear pen", psClear, bsSolid,
+         [](TZqQelExportPDF &w) { w.Chord(0, 0, 32, 32, 32, 16, 16, 0); },
+         "q\r1 0 0 rg\r24 780 m\r24 786.6274 18.6274 792 12 792 c\rf\rQ\r\n"},
+        {"line, clear pen", psClear, bsSolid,
+         [](TZqQelExportPDF &w) {
+             w.MoveTo(0, 0);
+             w.LineTo(10, 0);
+         },
+         "q\r0 792 m\r7.5 792 l\rn\rQ\r\n"},
+    };
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPen pen;
+        pen.SetStyle(row.Pen);
+        W.SelectPen(&pen);
+        TBrush brush;
+        brush.SetColor(clRed);
+        brush.SetStyle(row.Brush);
+        W.SelectBrush(&brush);
+        const size_t before = Drawn().size();
+        row.Draw(W);
+        EXPECT_EQ(Drawn().substr(before), row.Expected);
+    }
+    TFont font = MakeFont("Arial", 10);
+    TQelFontRecord record{};
+    record.Weight = 400;
+    W.SelectFont(font, record);
+    W.SetTextAlign(TA_LEFT | TA_TOP);
+    const size_t before = Drawn().size();
+    W.TextOut(10, 10, "Total");
+    const AnsiString text = Drawn().substr(before);
+    EXPECT_TRUE(std::regex_match(text, std::regex("BT\r0 0 0 rg\r/F0 10 Tf\r(-?[0-9.]+ Tc\r)?"
+                                                  "7.5 7[0-9.]+ Td \\(Total\\) Tj\rET\r\n")))
+        << text;
 }
 
 // A line in each pen style: its dash array in points, stroked there and back ("s", the same

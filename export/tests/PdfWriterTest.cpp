@@ -576,6 +576,92 @@ TEST(PdfWriter, JpegPicturesAreNotDeflatedAgain)
     EXPECT_EQ(pdf.compare(pdf.find("stream\r\n", image) + 8, 2, "\xFF\xD8"), 0);
 }
 
+// Rows of samples with their PNG predictors undone (filter byte, then the row; bpp bytes a
+// pixel).
+AnsiString Unpredicted(const AnsiString &rows, size_t rowBytes, size_t bpp)
+{
+    AnsiString out;
+    std::vector<uint8_t> prev(rowBytes, 0), cur(rowBytes, 0);
+    for (size_t at = 0; at + rowBytes + 1 <= rows.size(); at += rowBytes + 1) {
+        const int filter = uint8_t(rows[at]);
+        EXPECT_LE(filter, 4);
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? cur[i - bpp] : 0, b = prev[i];
+            const int c = i >= bpp ? prev[i - bpp] : 0;
+            int predicted = 0;
+            if (filter == 1)
+                predicted = a;
+            else if (filter == 2)
+                predicted = b;
+            else if (filter == 3)
+                predicted = (a + b) / 2;
+            else if (filter == 4) {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                          pc = std::abs(p - c);
+                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            cur[i] = uint8_t(uint8_t(rows[at + 1 + i]) + predicted);
+        }
+        out.append(cur.begin(), cur.end());
+        prev = cur;
+    }
+    return out;
+}
+
+// A picture of many rows (200 x 150, 90,000 bytes of samples) is deflated with PNG row
+// predictors: undone, its rows give back exactly its samples, in fewer bytes than the samples
+// deflated as they are. A small picture (a bar code) is deflated as it is: there the predictor's
+// parameters cost more than they save.
+TEST(PdfWriter, LargePicturesAreDeflatedWithRowPredictors)
+{
+    const int w = 200, h = 150;
+    TBitmap bitmap(w, h);
+    AnsiString samples;
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+            const int noise = int(seed % 5);
+            const uint8_t r = uint8_t(x * 250 / w + noise), g = uint8_t(y * 250 / h + noise),
+                          b = uint8_t((x + y) / 2);
+            bitmap.ScanLine(y)[x] = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+            samples += char(r);
+            samples += char(g);
+            samples += char(b);
+        }
+    TMemoryStream bmp;
+    bitmap.SaveToStream(bmp);
+    const AnsiString bmpBytes(bmp.Bytes().begin(), bmp.Bytes().end());
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+        doc.WriteDrawBitmap(10, 10, bmpBytes);
+        doc.WriteDrawBitmap(10, 200, BmpBytes(112, 27, 0x00000000));
+    });
+    TZqQelExportPDF writer;
+    const AnsiString pdf = ExportToBytes(writer, *report);
+    std::vector<TObject> pictures;
+    for (const auto &[number, o] : ObjectsOf(pdf))
+        if (o.Head.find("/Subtype/Image") != AnsiString::npos)
+            pictures.push_back(o);
+    ASSERT_EQ(pictures.size(), 2u);
+    const TObject &large = pictures[0], &small = pictures[1];
+    EXPECT_NE(large.Head.find("/Filter/FlateDecode/DecodeParms<</Predictor 15/Colors 3"
+                              "/BitsPerComponent 8/Columns 200>>/Length "),
+              AnsiString::npos)
+        << large.Head;
+    const AnsiString rows = Inflated(large.Stream, size_t(w * 3 + 1) * h);
+    ASSERT_EQ(rows.size(), size_t(w * 3 + 1) * h);
+    EXPECT_TRUE(Unpredicted(rows, size_t(w) * 3, 3) == samples);
+    uLongf plainSize = compressBound(uLong(samples.size()));
+    std::vector<Bytef> plain(plainSize);
+    ASSERT_EQ(compress2(plain.data(), &plainSize, reinterpret_cast<const Bytef *>(samples.data()),
+                        uLong(samples.size()), 9),
+              Z_OK);
+    EXPECT_LT(large.Stream.size() * 10, plainSize * 9) << "predicted " << large.Stream.size()
+                                                       << ", as they are " << plainSize;
+    EXPECT_EQ(small.Head.find("/DecodeParms"), AnsiString::npos) << small.Head;
+    EXPECT_EQ(Inflated(small.Stream, 112 * 27 * 3).size(), 112u * 27 * 3);
+}
+
 TEST(PdfWriter, ObjectNumbersOfThreePagesInOneFont)
 {
     auto report = MakeReport(3, [](TQelQelFile &doc, int page) {

@@ -38,12 +38,12 @@ bool IsHatch(const TBrush &brush)
     return brush.Style() >= bsHorizontal && brush.Style() <= bsDiagCross;
 }
 
-// Two pieces of an element on lines of their own; an empty piece takes no line.
-AnsiString Joined(AnsiString a, const AnsiString &b)
+// The next piece of an element on a line of its own; an empty piece takes no line.
+void AppendPiece(AnsiString &s, const AnsiString &piece)
 {
-    if (!a.empty() && !b.empty())
-        a += '\r';
-    return a + b;
+    if (!s.empty() && !piece.empty())
+        s += '\r';
+    s += piece;
 }
 
 } // namespace
@@ -96,7 +96,9 @@ AnsiString TZqQelExportPDF::FillSettings() const
 
 AnsiString TZqQelExportPDF::ShapeSettings() const
 {
-    return Joined(PenSettings(), FillSettings());
+    AnsiString s = PenSettings();
+    AppendPiece(s, FillSettings());
+    return s;
 }
 
 void TZqQelExportPDF::Element(const AnsiString &s)
@@ -115,7 +117,7 @@ void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, 
 {
     const TBrush &brush = CurrentBrush();
     const AnsiString state = s;
-    s = Joined(s, path);
+    AppendPiece(s, path);
     s += "\r";
     if (!IsHatch(brush)) {
         s += PaintOperator(&CurrentPen(), &brush);
@@ -684,8 +686,10 @@ void TZqQelExportPDF::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4
     if (Skip(IncludeShapes))
         return;
     double cx, cy;
-    Element(Joined(PenSettings(), ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy)) +
-            (CurrentPen().Style() != psClear ? "\rS" : "\rn"));
+    AnsiString s = PenSettings();
+    AppendPiece(s, ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy));
+    s += CurrentPen().Style() != psClear ? "\rS" : "\rn";
+    Element(s);
 }
 
 void TZqQelExportPDF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
@@ -696,7 +700,8 @@ void TZqQelExportPDF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int 
     AnsiString fill = StrokesNothing() ? "" : "0 w\r";
     Color(fill, CurrentBrush().Color());
     fill += " rg";
-    AnsiString s = Joined(PenSettings(), fill);
+    AnsiString s = PenSettings();
+    AppendPiece(s, fill);
     Paint(s, ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy), Pt(x1), FlipY(y1), Pt(x2),
           FlipY(y2));
     Element(s);
@@ -718,7 +723,7 @@ void TZqQelExportPDF::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4
         Color(s, CurrentPen().Color());
         s += " RG";
     }
-    s = Joined(s, FillSettings());
+    AppendPiece(s, FillSettings());
     Paint(s, path, Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
     Element(s);
 }

@@ -2,8 +2,9 @@
 // per exported page with its content stream, pictures as image objects, text in named (not
 // embedded) fonts, one shared resource dictionary, the information dictionary, the
 // cross-reference table and the trailer. With UseCompression (the default) the page contents,
-// the pictures that are not JPEG data and the background pattern are /FlateDecode streams at the
-// level of CompressionMethod; without it every stream is written plain.
+// the pictures that are not JPEG data (large ones through PNG predictors) and the background
+// pattern are /FlateDecode streams at the level of CompressionMethod, and the page contents are
+// written compact; without it every stream is written plain, in the full four-decimal form.
 //
 // Order: as the document model's. BeginDoc writes the header and the catalog; each page's
 // content is built in memory and its pictures in a pending area (memory up to a limit, then a

@@ -55,7 +55,15 @@ void TZqQelExportPDF::NumberToText(AnsiString &s, double value)
 
 void TZqQelExportPDF::Num(AnsiString &s, double v) const
 {
-    AppendPdfNumber(s, v);
+    if (FCompact)
+        AppendPdfShortNumber(s, v);
+    else
+        AppendPdfNumber(s, v);
+}
+
+void TZqQelExportPDF::Color(AnsiString &s, TColor color) const
+{
+    AppendPdfColor(s, color, FCompact);
 }
 
 //----- objects
@@ -103,16 +111,21 @@ int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
     // The object goes straight into the pending area, its samples a block of rows at a time, so
     // they are never held whole: plain, or deflated as they are converted, the length (known only
     // at the end) written over room left for the most it can be. A picture of one block is
-    // deflated whole, as the page contents are.
+    // deflated whole, as the page contents are; a larger one goes through the PNG predictors
+    // first, which pack photographs and gradients far better. A small picture (a bar code, a
+    // check mark) is mostly runs and repeated rows, where the predictor's parameters would
+    // cost more than it saves.
     const bool jpeg = ExportImageFormat() == ifJPG;
     const bool deflated = !jpeg && FDeflater;
     std::unique_ptr<TMemoryStream> compressed;
     std::unique_ptr<TZqPdfDeflateStream> deflater;
     std::vector<char> packed;
     const int w = bitmap.Width(), h = bitmap.Height();
+    const size_t rowBytes = size_t(std::max(w, 0)) * 3;
     const TPixelRows rows = bitmap.Rows(); // read in place, also when its pixels are shared
     const uint64_t raw = uint64_t(w) * uint64_t(h) * 3;
     constexpr uint64_t Block = uint64_t(64) << 10;
+    const bool predicted = deflated && raw > Block;
     AnsiString length;
     if (jpeg) {
         compressed = JPEGStreamFromBitmap(bitmap, ExportImageFormat(), JPEGQuality);
@@ -127,7 +140,8 @@ int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
         deflater = std::make_unique<TZqPdfDeflateStream>(
             CompressionMethod,
             [this](const char *data, size_t size) { FPendingObjects.Append(data, size); });
-        length = AnsiString(std::to_string(deflater->Bound(raw)).size(), ' ');
+        length = AnsiString(
+            std::to_string(deflater->Bound(raw + uint64_t(std::max(h, 0)))).size(), ' ');
     } else {
         length = std::to_string(raw);
     }
@@ -142,6 +156,10 @@ int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
                            (jpeg       ? "/Filter/DCTDecode"
                             : deflated ? "/Filter/FlateDecode"
                                        : "") +
+                           (predicted ? "/DecodeParms<</Predictor 15/Colors 3/BitsPerComponent 8"
+                                        "/Columns " +
+                                            std::to_string(w) + ">>"
+                                      : "") +
                            "/Length ");
     const int64_t lengthAt = FPendingObjects.Size();
     FPendingObjects.Append(length + " >>\r\nstream\r\n");
@@ -151,18 +169,32 @@ int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
         FPendingObjects.Append(packed.data(), packed.size());
     } else {
         // Rows in blocks of about 64 KB: few calls into the compressor, little memory.
-        const size_t rowBytes = size_t(w) * 3;
         const int blockRows = int(std::clamp<size_t>(size_t(Block) / std::max<size_t>(rowBytes, 1),
                                                      1, size_t(std::max(h, 1))));
         std::vector<char> block(rowBytes * size_t(blockRows));
+        std::vector<uint8_t> above, filtered;
+        if (predicted) {
+            above.assign(rowBytes, 0);
+            filtered.resize((rowBytes + 1) * size_t(blockRows));
+        }
         for (int y = 0; y < h; y += blockRows) {
             const int n = std::min(blockRows, h - y);
             for (int i = 0; i < n; ++i)
                 RgbRow(rows.Row(y + i), w, block.data() + size_t(i) * rowBytes);
-            if (deflater)
+            if (predicted) {
+                const auto *samples = reinterpret_cast<const uint8_t *>(block.data());
+                for (int i = 0; i < n; ++i) {
+                    const uint8_t *row = samples + size_t(i) * rowBytes;
+                    PngPredictedRow(row, i ? row - rowBytes : above.data(), rowBytes, 3,
+                                    filtered.data() + size_t(i) * (rowBytes + 1));
+                }
+                std::copy_n(samples + size_t(n - 1) * rowBytes, rowBytes, above.data());
+                deflater->Add(filtered.data(), (rowBytes + 1) * size_t(n));
+            } else if (deflater) {
                 deflater->Add(block.data(), rowBytes * size_t(n));
-            else
+            } else {
                 FPendingObjects.Append(block.data(), rowBytes * size_t(n));
+            }
         }
         if (deflater) {
             deflater->Finish();
@@ -194,6 +226,7 @@ void TZqQelExportPDF::BeginDoc()
     FObjectCount = 5;
     FBackgroundImageIndex = -1;
     FDeflater = UseCompression ? std::make_unique<TZqPdfDeflater>(CompressionMethod) : nullptr;
+    FCompact = UseCompression;
     FPointsPerPixel = 72.0 / ScreenPixelsPerInch();
     const TZqDocumentInfo *info = DocumentInfo();
     FPageWidth = info ? Pt(info->PageWidth) : 0;

@@ -2,8 +2,9 @@
 // per exported page with its content stream, pictures as image objects, text in named (not
 // embedded) fonts, one shared resource dictionary, the information dictionary, the
 // cross-reference table and the trailer. With UseCompression (the default) the page contents,
-// the pictures that are not JPEG data and the background pattern are /FlateDecode streams at the
-// level of CompressionMethod; without it every stream is written plain.
+// the pictures that are not JPEG data (large ones through PNG predictors) and the background
+// pattern are /FlateDecode streams at the level of CompressionMethod, and the page contents are
+// written compact; without it every stream is written plain, in the full four-decimal form.
 //
 // Order: as the document model's. BeginDoc writes the header and the catalog; each page's
 // content is built in memory and its pictures in a pending area (memory up to a limit, then a
@@ -98,11 +99,18 @@ private:
     double FlipY(double y) const { return FPageHeight != 0 ? FPageHeight - Pt(y) : Pt(y); }
     void Num(AnsiString &s, double v) const;
     void Point(AnsiString &s, double x, double y, const char *op) const; // "x y op"
+    void Color(AnsiString &s, TColor color) const;
 
     //----- content pieces
     bool Skip(bool include); // cancelled, or (after flushing text) switched off
+    // Dash, width and colour of the pen; compact content leaves them out for a clear pen, which
+    // strokes nothing.
     AnsiString PenSettings() const;
-    AnsiString FillSettings() const; // "0 w" and the brush colour, for a brush that is not clear
+    // The brush colour (after "0 w", the hairline of a stroked outline) for a brush that is not
+    // clear; with the pen's settings first: the state of a shape.
+    AnsiString FillSettings() const;
+    AnsiString ShapeSettings() const;
+    bool StrokesNothing() const; // compact content with a clear pen
     void Paint(AnsiString &s, const AnsiString &path, double left, double top, double right,
                double bottom) const;
     void Element(const AnsiString &s); // "q\r" + s + "\rQ\r\n"
@@ -119,6 +127,9 @@ private:
     AnsiString FPageContent;
     TZqPdfSpool FPendingObjects; // the page's image objects, written after its content
     std::unique_ptr<TZqPdfDeflater> FDeflater; // while a document is written with compression
+    // Page content written compact (with compression): numbers without needless decimals, no
+    // pen settings where nothing is stroked. Plain documents keep the full form.
+    bool FCompact = false;
     std::vector<char> FPackedContent;          // the page's content deflated
     std::vector<int> FImageList;                            // object numbers; index = "/Img" number
     std::vector<std::pair<int64_t, int>> FPageImageOffsets; // offset in pending objects, number

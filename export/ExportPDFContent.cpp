@@ -38,6 +38,14 @@ bool IsHatch(const TBrush &brush)
     return brush.Style() >= bsHorizontal && brush.Style() <= bsDiagCross;
 }
 
+// The next piece of an element on a line of its own; an empty piece takes no line.
+void AppendPiece(AnsiString &s, const AnsiString &piece)
+{
+    if (!s.empty() && !piece.empty())
+        s += '\r';
+    s += piece;
+}
+
 } // namespace
 
 void TZqQelExportPDF::Point(AnsiString &s, double x, double y, const char *op) const
@@ -58,13 +66,20 @@ bool TZqQelExportPDF::Skip(bool include)
     return Cancelled() || !include;
 }
 
+bool TZqQelExportPDF::StrokesNothing() const
+{
+    return FCompact && CurrentPen().Style() == psClear;
+}
+
 AnsiString TZqQelExportPDF::PenSettings() const
 {
+    if (StrokesNothing())
+        return {};
     const TPen &pen = CurrentPen();
     AnsiString s = DashPattern(pen.Style());
     Num(s, Pt(pen.Width()));
     s += " w\r";
-    AppendPdfColor(s, pen.Color());
+    Color(s, pen.Color());
     s += " RG";
     return s;
 }
@@ -73,9 +88,16 @@ AnsiString TZqQelExportPDF::FillSettings() const
 {
     if (CurrentBrush().Style() == bsClear)
         return {};
-    AnsiString s = "\r0 w\r";
-    AppendPdfColor(s, CurrentBrush().Color());
+    AnsiString s = StrokesNothing() ? "" : "0 w\r";
+    Color(s, CurrentBrush().Color());
     s += " rg";
+    return s;
+}
+
+AnsiString TZqQelExportPDF::ShapeSettings() const
+{
+    AnsiString s = PenSettings();
+    AppendPiece(s, FillSettings());
     return s;
 }
 
@@ -95,8 +117,7 @@ void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, 
 {
     const TBrush &brush = CurrentBrush();
     const AnsiString state = s;
-    s += "\r";
-    s += path;
+    AppendPiece(s, path);
     s += "\r";
     if (!IsHatch(brush)) {
         s += PaintOperator(&CurrentPen(), &brush);
@@ -105,7 +126,7 @@ void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, 
     s += "W\r";
     s += PaintOperator(&CurrentPen(), nullptr);
     s += " []0 d\r1 w ";
-    AppendPdfColor(s, brush.Color());
+    Color(s, brush.Color());
     s += " RG ";
     auto line = [&](double xa, double ya, double xb, double yb) {
         s += "\r";
@@ -189,7 +210,7 @@ void TZqQelExportPDF::Paint(AnsiString &s, const AnsiString &path, double left, 
 void TZqQelExportPDF::WritePageBackground()
 {
     AnsiString s = "q\r0 w\r";
-    AppendPdfColor(s, BackgroundColor);
+    Color(s, BackgroundColor);
     s += " rg\r";
     Num(s, 0);
     s += ' ';
@@ -267,17 +288,17 @@ void TZqQelExportPDF::WriteBackgroundPattern(int patternObject)
     const int resources = NextObjectNumber();
     AnsiString body = "/Type /Pattern\r\n/PatternType 1\r\n/PaintType 1\r\n/Resources " +
                       std::to_string(resources) + " 0 R\r\n/TilingType 1\r\n/BBox [0 0 ";
-    Num(body, w);
+    AppendPdfNumber(body, w);
     body += ' ';
-    Num(body, h);
+    AppendPdfNumber(body, h);
     body += "]\r\n/Matrix [1 0 0 1 ";
-    Num(body, FBackgroundImageX);
+    AppendPdfNumber(body, FBackgroundImageX);
     body += ' ';
-    Num(body, FBackgroundImageY);
+    AppendPdfNumber(body, FBackgroundImageY);
     body += "]\r\n/XStep ";
-    Num(body, w);
+    AppendPdfNumber(body, w);
     body += "\r\n/YStep ";
-    Num(body, h);
+    AppendPdfNumber(body, h);
     AnsiString stream;
     if (FDeflater) {
         // Deflated, the data is followed by the line end before "endstream", which it does
@@ -346,7 +367,7 @@ void TZqQelExportPDF::WriteTextItem(const TZqTextDetails &run)
 
     AnsiString &s = FPageContent;
     s += "BT\r";
-    AppendPdfColor(s, run.Font.Color);
+    Color(s, run.Font.Color);
     s += " rg\r/F";
     AppendPdfInt(s, index);
     s += ' ';
@@ -397,7 +418,7 @@ void TZqQelExportPDF::WriteTextItem(const TZqTextDetails &run)
     const TZqPDFFontInfo &font = FFontTable.Info(index);
     auto decoration = [&](int size, int position) {
         s += "\r";
-        AppendPdfColor(s, run.Font.Color);
+        Color(s, run.Font.Color);
         s += " RG\r";
         Num(s, size);
         s += " w\r";
@@ -418,7 +439,8 @@ void TZqQelExportPDF::LineTo(int x, int y)
     if (Skip(IncludeLines))
         return;
     AnsiString s = PenSettings();
-    s += "\r";
+    if (!s.empty())
+        s += '\r';
     Point(s, Pt(CurrentX), FlipY(CurrentY), "m\r");
     Point(s, Pt(x), FlipY(y), "l\r");
     // Closing the path strokes the line back over itself: the same line when solid, but a
@@ -458,7 +480,8 @@ void TZqQelExportPDF::Polyline(std::span<const TPoint> points)
     if (Skip(IncludeLines) || points.empty())
         return;
     AnsiString s = PenSettings();
-    s += "\r";
+    if (!s.empty())
+        s += '\r';
     Point(s, Pt(points[0].x), FlipY(points[0].y), "m\r");
     for (const TPoint &p : points)
         Point(s, Pt(p.x), FlipY(p.y), "l\r");
@@ -476,7 +499,7 @@ void TZqQelExportPDF::Polygon(std::span<const TPoint> points)
         path += "\r";
         Point(path, Pt(p.x), FlipY(p.y), "l");
     }
-    AnsiString s = PenSettings() + FillSettings();
+    AnsiString s = ShapeSettings();
     const TBox box = BoxOf(points);
     Paint(s, path, Pt(box.Left), FlipY(box.Top), Pt(box.Right), FlipY(box.Bottom));
     Element(s);
@@ -505,7 +528,7 @@ void TZqQelExportPDF::Rectangle(int x1, int y1, int x2, int y2)
     path += ' ';
     Num(path, Pt(h));
     path += " re";
-    AnsiString s = PenSettings() + FillSettings();
+    AnsiString s = ShapeSettings();
     Paint(s, path, Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
     Element(s);
 }
@@ -535,26 +558,34 @@ TEllipse EllipseBezierPoints(double x1, double y1, double x2, double y2)
     return e;
 }
 
-void CurveSegment(AnsiString &s, double x1, double y1, double x2, double y2, double x3, double y3)
+// short: numbers as compact content writes them.
+void CurveSegment(AnsiString &s, bool shortNumbers, double x1, double y1, double x2, double y2,
+                  double x3, double y3)
 {
-    AppendPdfNumber(s, x1);
+    auto num = [&](double v) {
+        if (shortNumbers)
+            AppendPdfShortNumber(s, v);
+        else
+            AppendPdfNumber(s, v);
+    };
+    num(x1);
     s += ' ';
-    AppendPdfNumber(s, y1);
+    num(y1);
     s += ' ';
     if (x2 == x3 && y2 == y3) {
-        AppendPdfNumber(s, x3);
+        num(x3);
         s += ' ';
-        AppendPdfNumber(s, y3);
+        num(y3);
         s += " y";
         return;
     }
-    AppendPdfNumber(s, x2);
+    num(x2);
     s += ' ';
-    AppendPdfNumber(s, y2);
+    num(y2);
     s += ' ';
-    AppendPdfNumber(s, x3);
+    num(x3);
     s += ' ';
-    AppendPdfNumber(s, y3);
+    num(y3);
     s += " c";
 }
 
@@ -568,14 +599,14 @@ void TZqQelExportPDF::Ellipse(int x1, int y1, int x2, int y2)
     AnsiString path;
     Point(path, e.Cx, e.T, "m");
     path += "\r";
-    CurveSegment(path, e.xp, e.T, e.R, e.yp, e.R, e.Cy);
+    CurveSegment(path, FCompact, e.xp, e.T, e.R, e.yp, e.R, e.Cy);
     path += "\r";
-    CurveSegment(path, e.R, e.ym, e.xp, e.B, e.Cx, e.B);
+    CurveSegment(path, FCompact, e.R, e.ym, e.xp, e.B, e.Cx, e.B);
     path += "\r";
-    CurveSegment(path, e.xm, e.B, e.L, e.ym, e.L, e.Cy);
+    CurveSegment(path, FCompact, e.xm, e.B, e.L, e.ym, e.L, e.Cy);
     path += "\r";
-    CurveSegment(path, e.L, e.yp, e.xm, e.T, e.Cx, e.T);
-    AnsiString s = PenSettings() + FillSettings();
+    CurveSegment(path, FCompact, e.L, e.yp, e.xm, e.T, e.Cx, e.T);
+    AnsiString s = ShapeSettings();
     Paint(s, path, Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
     Element(s);
 }
@@ -594,17 +625,17 @@ void TZqQelExportPDF::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
     AnsiString path;
     Point(path, e.Cx, e.T, "m\r");
     Point(path, e.Cx + dx, e.T, "l\r");
-    CurveSegment(path, e.xp + dx, e.T, e.R + dx, e.yp, e.R + dx, e.Cy);
+    CurveSegment(path, FCompact, e.xp + dx, e.T, e.R + dx, e.yp, e.R + dx, e.Cy);
     path += "\r";
     Point(path, e.R + dx, e.Cy - dy, "l\r");
-    CurveSegment(path, e.R + dx, e.ym - dy, e.xp + dx, e.B - dy, e.Cx + dx, e.B - dy);
+    CurveSegment(path, FCompact, e.R + dx, e.ym - dy, e.xp + dx, e.B - dy, e.Cx + dx, e.B - dy);
     path += "\r";
     Point(path, e.Cx, e.B - dy, "l\r");
-    CurveSegment(path, e.xm, e.B - dy, e.L, e.ym - dy, e.L, e.Cy - dy);
+    CurveSegment(path, FCompact, e.xm, e.B - dy, e.L, e.ym - dy, e.L, e.Cy - dy);
     path += "\r";
     Point(path, e.L, e.Cy, "l\r");
-    CurveSegment(path, e.L, e.yp, e.xm, e.T, e.Cx, e.T);
-    AnsiString s = PenSettings() + FillSettings();
+    CurveSegment(path, FCompact, e.L, e.yp, e.xm, e.T, e.Cx, e.T);
+    AnsiString s = ShapeSettings();
     Paint(s, path, Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
     Element(s);
 }
@@ -638,7 +669,7 @@ AnsiString TZqQelExportPDF::ArcPath(int x1, int y1, int x2, int y2, int x3, int 
         const double c1 = std::cos(Radians(a1)), s1 = std::sin(Radians(a1));
         const double c2 = std::cos(Radians(a2)), s2 = std::sin(Radians(a2));
         s += "\r";
-        CurveSegment(s, Cx + rx * (c1 - h * s1), Cy + ry * (s1 + h * c1), Cx + rx * (c2 + h * s2),
+        CurveSegment(s, FCompact, Cx + rx * (c1 - h * s1), Cy + ry * (s1 + h * c1), Cx + rx * (c2 + h * s2),
                      Cy + ry * (s2 - h * c2), Cx + rx * c2, Cy + ry * s2);
     };
     while (e - a > 90) {
@@ -655,8 +686,10 @@ void TZqQelExportPDF::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4
     if (Skip(IncludeShapes))
         return;
     double cx, cy;
-    Element(PenSettings() + "\r" + ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy) +
-            (CurrentPen().Style() != psClear ? "\rS" : "\rn"));
+    AnsiString s = PenSettings();
+    AppendPiece(s, ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy));
+    s += CurrentPen().Style() != psClear ? "\rS" : "\rn";
+    Element(s);
 }
 
 void TZqQelExportPDF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
@@ -664,9 +697,11 @@ void TZqQelExportPDF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int 
     if (Skip(IncludeShapes))
         return;
     double cx, cy;
-    AnsiString s = PenSettings() + "\r0 w\r";
-    AppendPdfColor(s, CurrentBrush().Color());
-    s += " rg";
+    AnsiString fill = StrokesNothing() ? "" : "0 w\r";
+    Color(fill, CurrentBrush().Color());
+    fill += " rg";
+    AnsiString s = PenSettings();
+    AppendPiece(s, fill);
     Paint(s, ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy), Pt(x1), FlipY(y1), Pt(x2),
           FlipY(y2));
     Element(s);
@@ -680,12 +715,15 @@ void TZqQelExportPDF::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4
     AnsiString path = ArcPath(x1, y1, x2, y2, x3, y3, x4, y4, cx, cy);
     path += "\r";
     Point(path, cx, cy, "l");
-    AnsiString s = PenSettings() + "\r";
-    Num(s, Pt(CurrentPen().Width()));
-    s += " w\r";
-    AppendPdfColor(s, CurrentPen().Color());
-    s += " RG";
-    s += FillSettings();
+    AnsiString s = PenSettings();
+    if (!s.empty()) {
+        s += "\r";
+        Num(s, Pt(CurrentPen().Width()));
+        s += " w\r";
+        Color(s, CurrentPen().Color());
+        s += " RG";
+    }
+    AppendPiece(s, FillSettings());
     Paint(s, path, Pt(x1), FlipY(y1), Pt(x2), FlipY(y2));
     Element(s);
 }

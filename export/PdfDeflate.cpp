@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qel
 {
@@ -42,6 +43,48 @@ void TZqPdfDeflater::Compress(const void *data, size_t size, std::vector<char> &
     const size_t written =
         libdeflate_zlib_compress(FCompressor, data, size, out.data(), out.size());
     out.resize(written); // the bound always holds the stream
+}
+
+//----- PNG predictors
+
+namespace
+{
+
+uint8_t Paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// The predictions of the five filters for byte i of a row.
+struct TPredictions {
+    uint8_t Of[5];
+};
+
+inline TPredictions Predict(const uint8_t *row, const uint8_t *prev, size_t i, size_t bpp)
+{
+    const int a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+    return {{0, uint8_t(a), uint8_t(b), uint8_t((a + b) / 2), Paeth(a, b, c)}};
+}
+
+} // namespace
+
+void PngPredictedRow(const uint8_t *row, const uint8_t *prev, size_t size, size_t bpp,
+                     uint8_t *out)
+{
+    uint64_t cost[5] = {};
+    for (size_t i = 0; i < size; ++i) {
+        const TPredictions p = Predict(row, prev, i, bpp);
+        for (int f = 0; f < 5; ++f) {
+            const auto d = int8_t(uint8_t(row[i] - p.Of[f]));
+            cost[f] += uint64_t(d < 0 ? -d : d);
+        }
+    }
+    const int best = int(std::min_element(cost, cost + 5) - cost);
+    out[0] = uint8_t(best);
+    for (size_t i = 0; i < size; ++i)
+        out[i + 1] = uint8_t(row[i] - Predict(row, prev, i, bpp).Of[best]);
 }
 
 //----- a stream a piece at a time

@@ -3,6 +3,8 @@
 // contents, which the writer holds whole anyway).
 // TZqPdfDeflateStream: a zlib stream of data given a piece at a time (zlib's deflate), for
 // pictures: their samples are compressed as their rows are converted, never held whole.
+// PngPredictedRow: one row of samples under the PNG predictor that suits it best, for a
+// /FlateDecode stream with /Predictor 15.
 //
 // Ownership: the deflater owns its compressor; the caller owns the output buffer, which
 // Compress resizes to the compressed bytes. The stream owns its zlib state and hands what it
@@ -22,6 +24,13 @@ namespace qel
 {
 
 enum TPDFCompressionMethod { cmFastest, cmNormal, cmMaxCompress };
+
+// out := the filter byte (0 none, 1 sub, 2 up, 3 average, 4 Paeth) and the size bytes of row
+// as that filter predicts them from the pixel to the left (bpp bytes before) and the row above
+// (prev; zeros above the first row). The filter taken is the one whose differences are the
+// smallest in sum (read as signed bytes), which deflate then packs best.
+void PngPredictedRow(const uint8_t *row, const uint8_t *prev, size_t size, size_t bpp,
+                     uint8_t *out);
 
 class TZqPdfDeflater
 {

@@ -75,6 +75,21 @@ AnsiString PdfNumber(double value)
     return s;
 }
 
+void AppendPdfShortNumber(AnsiString &out, double value)
+{
+    const size_t start = out.size();
+    AppendPdfNumber(out, value);
+    const size_t point = out.find('.', start);
+    if (point == AnsiString::npos)
+        return;
+    size_t end = out.size();
+    while (end > point + 1 && out[end - 1] == '0')
+        --end;
+    if (end == point + 1)
+        --end;
+    out.resize(end);
+}
+
 void AppendPdfInt(AnsiString &out, long long value)
 {
     char buf[24];
@@ -83,14 +98,17 @@ void AppendPdfInt(AnsiString &out, long long value)
     out.append(buf, size_t(end - buf));
 }
 
-void AppendPdfColor(AnsiString &out, TColor color)
+void AppendPdfColor(AnsiString &out, TColor color, bool shortNumbers)
 {
     uint32_t rgb = color < 0 ? 0 : uint32_t(color) & 0xFFFFFF;
     const unsigned parts[3] = {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF};
     for (int i = 0; i < 3; ++i) {
         if (i)
             out += ' ';
-        AppendPdfNumber(out, parts[i] / 255.0);
+        if (shortNumbers)
+            AppendPdfShortNumber(out, parts[i] / 255.0);
+        else
+            AppendPdfNumber(out, parts[i] / 255.0);
     }
 }
 

@@ -20,12 +20,16 @@ namespace qel
 // -12.5000); a value that rounds to zero is written 0.0000, never -0.0000.
 void AppendPdfNumber(AnsiString &out, double value);
 AnsiString PdfNumber(double value);
+// The same value rounded the same way, without the decimals that say nothing: trailing zeros
+// and a bare point are dropped (0, 595.2756, -12.5, 0.75), for page content, where numbers
+// are most of the bytes.
+void AppendPdfShortNumber(AnsiString &out, double value);
 void AppendPdfInt(AnsiString &out, long long value);
 
 // Red, green and blue from 0 to 1 ("1.0000 0.5020 0.0000"); a system colour (negative) is
-// black.
+// black. With shortNumbers as AppendPdfShortNumber writes them ("1 0.502 0").
 AnsiString PdfColor(TColor color);
-void AppendPdfColor(AnsiString &out, TColor color);
+void AppendPdfColor(AnsiString &out, TColor color, bool shortNumbers = false);
 
 // "[16 8]0 d\r" and the like for the pen's style; nothing for the clear and inside-frame pens.
 const char *DashPattern(TPenStyle style);

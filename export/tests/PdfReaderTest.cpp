@@ -253,11 +253,34 @@ std::vector<uint32_t> PngPixels(const std::string &name, int &width, int &height
     return pixels;
 }
 
+// A 200 x 150 picture of colour gradients with a little noise, as a .bmp file: samples enough
+// for the writer's row predictors.
+std::string NoisyGradientBmp()
+{
+    TBitmap bitmap(200, 150);
+    uint32_t seed = 2026;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+            const uint32_t noise = seed % 7;
+            bitmap.ScanLine(y)[x] = 0xFF000000u | (x + noise) << 16 | (y + noise) << 8 |
+                                    uint32_t((x * 3 + y) / 4);
+        }
+    TMemoryStream s;
+    bitmap.SaveToStream(s);
+    return std::string(s.Bytes().begin(), s.Bytes().end());
+}
+
 // Deflated at every level, a document passes qpdf, reads back the same words (Latin and Big5)
-// and renders pixel for pixel as the plain one, background pattern and pictures included.
+// and renders pixel for pixel as the plain one in both of poppler's renderers, background
+// pattern, pictures (one large enough for row predictors), rules and shapes included.
 TEST_F(TPdfReaders, CompressedDocumentsReadAndRenderAsPlainOnes)
 {
-    auto report = MakeReport(2, DrawVariedPage);
+    const std::string gradient = NoisyGradientBmp();
+    auto report = MakeReport(2, [&](TQelQelFile &doc, int page) {
+        DrawVariedPage(doc, page);
+        doc.WriteDrawBitmap(500, 600, gradient);
+    });
     auto render = [&](const AnsiString &file, std::string &text) {
         TRun check = RunCommand("qpdf --check '" + file + "'", Scratch());
         EXPECT_EQ(check.Status, 0) << check.Out << check.Err;
@@ -265,13 +288,17 @@ TEST_F(TPdfReaders, CompressedDocumentsReadAndRenderAsPlainOnes)
         TRun words = RunCommand("pdftotext -enc UTF-8 '" + file + "' -", Scratch());
         EXPECT_EQ(words.Err, "");
         text = words.Out;
-        TRun png = RunCommand("pdftoppm -r 48 -png -f 1 -l 1 -singlefile '" + file + "' '" +
-                                  file + "'",
-                              Scratch());
-        EXPECT_EQ(png.Status, 0) << png.Err;
-        int w = 0, h = 0;
-        std::vector<uint32_t> pixels = PngPixels(file + ".png", w, h);
-        EXPECT_EQ(w, 408);
+        std::vector<uint32_t> pixels;
+        for (const char *renderer : {"pdftoppm", "pdftocairo"}) {
+            TRun png = RunCommand(std::string(renderer) + " -r 48 -png -f 1 -l 1 -singlefile '" +
+                                      file + "' '" + file + "'",
+                                  Scratch());
+            EXPECT_EQ(png.Status, 0) << renderer << png.Err;
+            int w = 0, h = 0;
+            std::vector<uint32_t> page = PngPixels(file + ".png", w, h);
+            EXPECT_EQ(w, 408) << renderer;
+            pixels.insert(pixels.end(), page.begin(), page.end());
+        }
         return pixels;
     };
     std::string plainText;

@@ -472,9 +472,29 @@ AnsiString Inflated(const AnsiString &deflated, size_t size)
     return out;
 }
 
+// A plain document's content as a compressed one writes it: every number without the
+// decimals that say nothing.
+AnsiString ShortNumbers(const AnsiString &content)
+{
+    AnsiString out;
+    const std::regex number("-?\\d+\\.\\d{4}");
+    size_t done = 0;
+    for (auto it = std::sregex_iterator(content.begin(), content.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        out.append(content, done, size_t(it->position()) - done);
+        AnsiString n = it->str();
+        n.erase(n.find_last_not_of('0') + 1);
+        if (n.back() == '.')
+            n.pop_back();
+        out += n;
+        done = size_t(it->position() + it->length());
+    }
+    return out + content.substr(done);
+}
+
 // Compressed, every stream (page content, pictures, the background pattern) is a zlib stream of
-// exactly the bytes the plain document holds, at every level, and every other object is the
-// same; the cross-reference section stays a plain table.
+// the bytes the plain document holds, at every level, the content's numbers written short,
+// and every other object is the same; the cross-reference section stays a plain table.
 TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
 {
     TZone zone("UTC");
@@ -523,7 +543,9 @@ TEST(PdfWriter, CompressedStreamsHoldThePlainContent)
                 continue;
             }
             ++streams;
-            EXPECT_EQ(Inflated(o.Stream, p.Stream.size()), p.Stream);
+            const bool picture = p.Head.find("/Subtype/Image") != AnsiString::npos;
+            EXPECT_EQ(Inflated(o.Stream, p.Stream.size()),
+                      picture ? p.Stream : ShortNumbers(p.Stream));
             std::smatch filter;
             EXPECT_TRUE(std::regex_search(o.Head, filter, std::regex("(\\r\\n| )?/Filter ?/FlateDecode")))
                 << o.Head;
@@ -552,6 +574,92 @@ TEST(PdfWriter, JpegPicturesAreNotDeflatedAgain)
     EXPECT_NE(head.find("/Filter/DCTDecode/Length "), AnsiString::npos) << head;
     EXPECT_EQ(head.find("Flate"), AnsiString::npos) << head;
     EXPECT_EQ(pdf.compare(pdf.find("stream\r\n", image) + 8, 2, "\xFF\xD8"), 0);
+}
+
+// Rows of samples with their PNG predictors undone (filter byte, then the row; bpp bytes a
+// pixel).
+AnsiString Unpredicted(const AnsiString &rows, size_t rowBytes, size_t bpp)
+{
+    AnsiString out;
+    std::vector<uint8_t> prev(rowBytes, 0), cur(rowBytes, 0);
+    for (size_t at = 0; at + rowBytes + 1 <= rows.size(); at += rowBytes + 1) {
+        const int filter = uint8_t(rows[at]);
+        EXPECT_LE(filter, 4);
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? cur[i - bpp] : 0, b = prev[i];
+            const int c = i >= bpp ? prev[i - bpp] : 0;
+            int predicted = 0;
+            if (filter == 1)
+                predicted = a;
+            else if (filter == 2)
+                predicted = b;
+            else if (filter == 3)
+                predicted = (a + b) / 2;
+            else if (filter == 4) {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                          pc = std::abs(p - c);
+                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            cur[i] = uint8_t(uint8_t(rows[at + 1 + i]) + predicted);
+        }
+        out.append(cur.begin(), cur.end());
+        prev = cur;
+    }
+    return out;
+}
+
+// A picture of many rows (200 x 150, 90,000 bytes of samples) is deflated with PNG row
+// predictors: undone, its rows give back exactly its samples, in fewer bytes than the samples
+// deflated as they are. A small picture (a bar code) is deflated as it is: there the predictor's
+// parameters cost more than they save.
+TEST(PdfWriter, LargePicturesAreDeflatedWithRowPredictors)
+{
+    const int w = 200, h = 150;
+    TBitmap bitmap(w, h);
+    AnsiString samples;
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+            const int noise = int(seed % 5);
+            const uint8_t r = uint8_t(x * 250 / w + noise), g = uint8_t(y * 250 / h + noise),
+                          b = uint8_t((x + y) / 2);
+            bitmap.ScanLine(y)[x] = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+            samples += char(r);
+            samples += char(g);
+            samples += char(b);
+        }
+    TMemoryStream bmp;
+    bitmap.SaveToStream(bmp);
+    const AnsiString bmpBytes(bmp.Bytes().begin(), bmp.Bytes().end());
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+        doc.WriteDrawBitmap(10, 10, bmpBytes);
+        doc.WriteDrawBitmap(10, 200, BmpBytes(112, 27, 0x00000000));
+    });
+    TZqQelExportPDF writer;
+    const AnsiString pdf = ExportToBytes(writer, *report);
+    std::vector<TObject> pictures;
+    for (const auto &[number, o] : ObjectsOf(pdf))
+        if (o.Head.find("/Subtype/Image") != AnsiString::npos)
+            pictures.push_back(o);
+    ASSERT_EQ(pictures.size(), 2u);
+    const TObject &large = pictures[0], &small = pictures[1];
+    EXPECT_NE(large.Head.find("/Filter/FlateDecode/DecodeParms<</Predictor 15/Colors 3"
+                              "/BitsPerComponent 8/Columns 200>>/Length "),
+              AnsiString::npos)
+        << large.Head;
+    const AnsiString rows = Inflated(large.Stream, size_t(w * 3 + 1) * h);
+    ASSERT_EQ(rows.size(), size_t(w * 3 + 1) * h);
+    EXPECT_TRUE(Unpredicted(rows, size_t(w) * 3, 3) == samples);
+    uLongf plainSize = compressBound(uLong(samples.size()));
+    std::vector<Bytef> plain(plainSize);
+    ASSERT_EQ(compress2(plain.data(), &plainSize, reinterpret_cast<const Bytef *>(samples.data()),
+                        uLong(samples.size()), 9),
+              Z_OK);
+    EXPECT_LT(large.Stream.size() * 10, plainSize * 9) << "predicted " << large.Stream.size()
+                                                       << ", as they are " << plainSize;
+    EXPECT_EQ(small.Head.find("/DecodeParms"), AnsiString::npos) << small.Head;
+    EXPECT_EQ(Inflated(small.Stream, 112 * 27 * 3).size(), 112u * 27 * 3);
 }
 
 TEST(PdfWriter, ObjectNumbersOfThreePagesInOneFont)
@@ -632,7 +740,7 @@ protected:
     void SetUp() override
     {
         Quiet(W);
-        W.UseCompression = false; // streams read plain
+        W.UseCompression = Compress; // plain unless a test says otherwise
         TZqDocumentInfo info;
         info.PageWidth = 816;
         info.PageHeight = 1056;
@@ -650,6 +758,7 @@ protected:
     }
     TZqQelExportPDF W;
     TMemoryStream Out;
+    bool Compress = false;
 };
 
 TEST_F(TPdfPage, BackgroundComesFirst)
@@ -1003,6 +1112,80 @@ TEST_F(TPdfPage, EachShapeByPenBrushAndCornerOrder)
         row.Draw(W);
         EXPECT_EQ(Drawn().substr(before), row.Expected);
     }
+}
+
+// Deflated, page content is written compact: numbers without the digits that say nothing, and
+// no pen settings (dash, width, stroke colour) where nothing is stroked. Each case's element.
+class TPdfCompactPage : public TPdfPage
+{
+protected:
+    void SetUp() override
+    {
+        Compress = true;
+        TPdfPage::SetUp();
+    }
+};
+
+TEST_F(TPdfCompactPage, NumbersAndStateSayOnlyWhatIsDrawn)
+{
+    EXPECT_EQ(W.PageContent(), "q\r0 w\r1 1 1 rg\r0 0 612 792 re\rf\rQ\r\n");
+    struct TRow {
+        const char *Name;
+        TPenStyle Pen;
+        TBrushStyle Brush;
+        std::function<void(TZqQelExportPDF &)> Draw;
+        AnsiString Expected;
+    };
+    const std::vector<TRow> rows = {
+        {"a rule: filled, no pen", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.FillRect(Rect(10, 10, 110, 11)); },
+         "q\r1 0 0 rg\r7.5 784.5 75 -0.75 re\rf\rQ\r\n"},
+        {"outlined and filled", psSolid, bsSolid, [](TZqQelExportPDF &w) { w.Rectangle(0, 0, 33, 33); },
+         "q\r[]0 d\r0.75 w\r0 0 0 RG\r0 w\r1 0 0 rg\r0 792 24.75 -24.75 re\rb*\rQ\r\n"},
+        {"clear pen and brush", psClear, bsClear,
+         [](TZqQelExportPDF &w) { w.Ellipse(0, 0, 32, 24); },
+         "q\r12 792 m\r18.6274 792 24 787.9706 24 783 c\r24 778.0294 18.6274 774 12 774 c"
+         "\r5.3726 774 0 778.0294 0 783 c\r0 787.9706 5.3726 792 12 792 c\rn\rQ\r\n"},
+        {"hatched, clear pen", psClear, bsHorizontal,
+         [](TZqQelExportPDF &w) { w.Rectangle(0, 0, 32, 8); },
+         "q\r1 0 0 rg\r0 792 24 -6 re\rW\rn []0 d\r1 w 1 0 0 RG \r0 792 m 24 792 l\rS\rQ\r\n"},
+        {"pie, clear pen", psClear, bsSolid,
+         [](TZqQelExportPDF &w) { w.Pie(0, 0, 32, 32, 32, 16, 16, 0); },
+         "q\r1 0 0 rg\r24 780 m\r24 786.6274 18.6274 792 12 792 c\r12 780 l\rf\rQ\r\n"},
+        {"chord, clear pen", psClear, bsSolid,
+         [](TZqQelExportPDF &w) { w.Chord(0, 0, 32, 32, 32, 16, 16, 0); },
+         "q\r1 0 0 rg\r24 780 m\r24 786.6274 18.6274 792 12 792 c\rf\rQ\r\n"},
+        {"line, clear pen", psClear, bsSolid,
+         [](TZqQelExportPDF &w) {
+             w.MoveTo(0, 0);
+             w.LineTo(10, 0);
+         },
+         "q\r0 792 m\r7.5 792 l\rn\rQ\r\n"},
+    };
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPen pen;
+        pen.SetStyle(row.Pen);
+        W.SelectPen(&pen);
+        TBrush brush;
+        brush.SetColor(clRed);
+        brush.SetStyle(row.Brush);
+        W.SelectBrush(&brush);
+        const size_t before = Drawn().size();
+        row.Draw(W);
+        EXPECT_EQ(Drawn().substr(before), row.Expected);
+    }
+    TFont font = MakeFont("Arial", 10);
+    TQelFontRecord record{};
+    record.Weight = 400;
+    W.SelectFont(font, record);
+    W.SetTextAlign(TA_LEFT | TA_TOP);
+    const size_t before = Drawn().size();
+    W.TextOut(10, 10, "Total");
+    const AnsiString text = Drawn().substr(before);
+    EXPECT_TRUE(std::regex_match(text, std::regex("BT\r0 0 0 rg\r/F0 10 Tf\r(-?[0-9.]+ Tc\r)?"
+                                                  "7.5 7[0-9.]+ Td \\(Total\\) Tj\rET\r\n")))
+        << text;
 }
 
 // A line in each pen style: its dash array in points, stroked there and back ("s", the same

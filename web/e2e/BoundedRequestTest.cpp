@@ -75,11 +75,11 @@ TEST(BoundedRequestTest, AConversionPastTheBoundAnswersTheMessagePageAndLeavesNo
     fs::copy_file(QEL_SOURCE_DIR "/web/convert/tests/seeds/one-row-70000-runs.qel", meta + report);
     // The report is larger than the record stream keeps in memory: every type spills it to a
     // temporary file, which must not outlive the stopped request either.
-    for (const char *type : {"txt", "excel", "gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf",
-                             "html", "htmlexcel"}) {
+    for (const char *type :
+         {"txt", "excel", "gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf", "html", "htmlexcel"}) {
         SCOPED_TRACE(type);
-        THttpAnswer a = server.Request("/QelHtml.exe?qel=" + report + "&type=" + type,
-                                       {"--max-time", "120"});
+        THttpAnswer a =
+            server.Request("/QelHtml.exe?qel=" + report + "&type=" + type, {"--max-time", "120"});
         EXPECT_EQ(a.Status, 200);
         EXPECT_EQ(a.Header("content-type"), "text/html; charset=utf-8");
         EXPECT_NE(a.Body.find("Error Occures:The request used more than 0.05 seconds of processor "
@@ -103,7 +103,8 @@ TEST(BoundedRequestTest, ARunPastTheBoundAnswersTheErrorPageAndWritesNothing)
         doubling += "INSERT INTO biolife SELECT * FROM biolife;";
     RunProgram({"sqlite3", server.WebFolder() + "biolife.db", doubling}, &status);
     ASSERT_EQ(status, 0);
-    THttpAnswer a = server.Request("/qelweb/run", {"--max-time", "120", "--data-raw", "rptType=pdf"});
+    THttpAnswer a =
+        server.Request("/qelweb/run", {"--max-time", "120", "--data-raw", "rptType=pdf"});
     EXPECT_EQ(a.Status, 200);
     EXPECT_EQ(a.Header("location"), "");
     EXPECT_EQ(a.Header("content-type"), "text/html; charset=utf-8");
@@ -168,9 +169,8 @@ TEST(BoundedRequestTest, AConversionWhoseClientHasGoneStops)
     EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
     ::kill(client, SIGKILL);
     ::waitpid(client, nullptr, 0);
-    EXPECT_TRUE(WaitFor([&] {
-        return ProcessesOf(server.WebFolder() + "QelHtml.exe").empty();
-    })) << "the conversion goes on";
+    EXPECT_TRUE(WaitFor([&] { return ProcessesOf(server.WebFolder() + "QelHtml.exe").empty(); }))
+        << "the conversion goes on";
     EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
     EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
 }
@@ -191,26 +191,28 @@ TEST(BoundedRequestTest, AConversionPastTheOutputBoundLeavesNoOutput)
     EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
 }
 
-// A 1.3 KB report whose one bitmap claims 8192 x 8192 pixels: the picture readers refuse it
-// before decoding, so no type draws (or stores) a quarter of a gigabyte for it.
+// A 1.3 KB report whose one bitmap claims 8192 x 8192 pixels, and an 11 KB one with ten such
+// pictures: the picture readers refuse them before decoding, so no type draws (or stores) a
+// quarter of a gigabyte for each.
 TEST(BoundedRequestTest, APictureClaimingMorePixelsThanTheBoundIsRefused)
 {
     TWebServer server;
     ASSERT_TRUE(server.Running());
     const AnsiString meta = server.WebFolder() + "QelMeta/";
-    for (const char *type : {"gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf", "html"}) {
-        SCOPED_TRACE(type);
-        const AnsiString report = "000000000000000000000000008192AA.qel";
-        fs::copy_file(QEL_SOURCE_DIR "/web/convert/tests/seeds/rle8-picture-8192x8192.qel",
-                      meta + report, fs::copy_options::overwrite_existing);
-        THttpAnswer a = server.Get("/QelHtml.exe?qel=" + report + "&type=" + type);
-        EXPECT_TRUE(a.Status == 302 || a.Body.find("Error Occures:") != AnsiString::npos)
-            << a.Status << " " << a.Body;
-        for (const auto &e : fs::directory_iterator(meta))
-            EXPECT_LT(e.file_size(), 16u << 20) << e.path();
-        for (const auto &e : fs::directory_iterator(meta))
-            fs::remove(e.path());
-    }
+    for (const char *seed : {"rle8-picture-8192x8192.qel", "pdf-ten-rle8-pictures.qel"})
+        for (const char *type : {"gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf", "html"}) {
+            SCOPED_TRACE(std::string(seed) + " " + type);
+            const AnsiString report = "000000000000000000000000008192AA.qel";
+            fs::copy_file(AnsiString(QEL_SOURCE_DIR "/web/convert/tests/seeds/") + seed,
+                          meta + report, fs::copy_options::overwrite_existing);
+            THttpAnswer a = server.Get("/QelHtml.exe?qel=" + report + "&type=" + type);
+            EXPECT_TRUE(a.Status == 302 || a.Body.find("Error Occures:") != AnsiString::npos)
+                << a.Status << " " << a.Body;
+            for (const auto &e : fs::directory_iterator(meta))
+                EXPECT_LT(e.file_size(), 16u << 20) << e.path();
+            for (const auto &e : fs::directory_iterator(meta))
+                fs::remove(e.path());
+        }
 }
 
 } // namespace qel::testing

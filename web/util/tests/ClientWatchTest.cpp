@@ -70,7 +70,8 @@ struct TRequestConnection {
             v6.sin6_addr = in6addr_loopback;
             size = sizeof v6;
         }
-        if (Listener.Fd() < 0 || ::bind(Listener.Fd(), reinterpret_cast<sockaddr *>(&a), size) != 0 ||
+        if (Listener.Fd() < 0 ||
+            ::bind(Listener.Fd(), reinterpret_cast<sockaddr *>(&a), size) != 0 ||
             ::listen(Listener.Fd(), 1) != 0)
             return false;
         socklen_t n = sizeof a;

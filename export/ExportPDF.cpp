@@ -140,8 +140,8 @@ int TZqQelExportPDF::WriteImageObject(TBitmap &bitmap)
         deflater = std::make_unique<TZqPdfDeflateStream>(
             CompressionMethod,
             [this](const char *data, size_t size) { FPendingObjects.Append(data, size); });
-        length = AnsiString(
-            std::to_string(deflater->Bound(raw + uint64_t(std::max(h, 0)))).size(), ' ');
+        length =
+            AnsiString(std::to_string(deflater->Bound(raw + uint64_t(std::max(h, 0)))).size(), ' ');
     } else {
         length = std::to_string(raw);
     }

@@ -669,8 +669,8 @@ AnsiString TZqQelExportPDF::ArcPath(int x1, int y1, int x2, int y2, int x3, int 
         const double c1 = std::cos(Radians(a1)), s1 = std::sin(Radians(a1));
         const double c2 = std::cos(Radians(a2)), s2 = std::sin(Radians(a2));
         s += "\r";
-        CurveSegment(s, FCompact, Cx + rx * (c1 - h * s1), Cy + ry * (s1 + h * c1), Cx + rx * (c2 + h * s2),
-                     Cy + ry * (s2 - h * c2), Cx + rx * c2, Cy + ry * s2);
+        CurveSegment(s, FCompact, Cx + rx * (c1 - h * s1), Cy + ry * (s1 + h * c1),
+                     Cx + rx * (c2 + h * s2), Cy + ry * (s2 - h * c2), Cx + rx * c2, Cy + ry * s2);
     };
     while (e - a > 90) {
         segment(a, a + 90);

@@ -70,8 +70,7 @@ inline TPredictions Predict(const uint8_t *row, const uint8_t *prev, size_t i, s
 
 } // namespace
 
-void PngPredictedRow(const uint8_t *row, const uint8_t *prev, size_t size, size_t bpp,
-                     uint8_t *out)
+void PngPredictedRow(const uint8_t *row, const uint8_t *prev, size_t size, size_t bpp, uint8_t *out)
 {
     uint64_t cost[5] = {};
     for (size_t i = 0; i < size; ++i) {

@@ -294,7 +294,8 @@ TEST(ImageWriters, APageAfterADrawnOneShowsOnlyItsOwn)
                 b.SetMonochrome(true);
                 expected = b.Pixels();
             }
-            const AnsiString file = dir / (AnsiString(c.Name) + "000" + std::to_string(page) + c.Ext);
+            const AnsiString file =
+                dir / (AnsiString(c.Name) + "000" + std::to_string(page) + c.Ext);
             EXPECT_LE(DifferentPixels(expected, c.Decode(file), c.Tolerance), c.MaxDifferent);
         }
     }

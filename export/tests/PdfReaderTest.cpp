@@ -263,8 +263,8 @@ std::string NoisyGradientBmp()
         for (int x = 0; x < 200; ++x) {
             seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
             const uint32_t noise = seed % 7;
-            bitmap.ScanLine(y)[x] = 0xFF000000u | (x + noise) << 16 | (y + noise) << 8 |
-                                    uint32_t((x * 3 + y) / 4);
+            bitmap.ScanLine(y)[x] =
+                0xFF000000u | (x + noise) << 16 | (y + noise) << 8 | uint32_t((x * 3 + y) / 4);
         }
     TMemoryStream s;
     bitmap.SaveToStream(s);

@@ -656,8 +656,8 @@ TEST(PdfWriter, LargePicturesAreDeflatedWithRowPredictors)
     ASSERT_EQ(compress2(plain.data(), &plainSize, reinterpret_cast<const Bytef *>(samples.data()),
                         uLong(samples.size()), 9),
               Z_OK);
-    EXPECT_LT(large.Stream.size() * 10, plainSize * 9) << "predicted " << large.Stream.size()
-                                                       << ", as they are " << plainSize;
+    EXPECT_LT(large.Stream.size() * 10, plainSize * 9)
+        << "predicted " << large.Stream.size() << ", as they are " << plainSize;
     EXPECT_EQ(small.Head.find("/DecodeParms"), AnsiString::npos) << small.Head;
     EXPECT_EQ(Inflated(small.Stream, 112 * 27 * 3).size(), 112u * 27 * 3);
 }
@@ -1140,7 +1140,8 @@ TEST_F(TPdfCompactPage, NumbersAndStateSayOnlyWhatIsDrawn)
         {"a rule: filled, no pen", psSolid, bsSolid,
          [](TZqQelExportPDF &w) { w.FillRect(Rect(10, 10, 110, 11)); },
          "q\r1 0 0 rg\r7.5 784.5 75 -0.75 re\rf\rQ\r\n"},
-        {"outlined and filled", psSolid, bsSolid, [](TZqQelExportPDF &w) { w.Rectangle(0, 0, 33, 33); },
+        {"outlined and filled", psSolid, bsSolid,
+         [](TZqQelExportPDF &w) { w.Rectangle(0, 0, 33, 33); },
          "q\r[]0 d\r0.75 w\r0 0 0 RG\r0 w\r1 0 0 rg\r0 792 24.75 -24.75 re\rb*\rQ\r\n"},
         {"clear pen and brush", psClear, bsClear,
          [](TZqQelExportPDF &w) { w.Ellipse(0, 0, 32, 24); },

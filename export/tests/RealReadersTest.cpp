@@ -377,7 +377,8 @@ TPagePixels RasterPage(TStream &report)
     const uint8_t *data = cairo_image_surface_get_data(surface);
     for (int y = 0; y < page.Height; ++y)
         for (int x = 0; x < page.Width; ++x) {
-            const uint32_t p = reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(stride))[x];
+            const uint32_t p =
+                reinterpret_cast<const uint32_t *>(data + size_t(y) * size_t(stride))[x];
             page.Rgb += char(p >> 16 & 255);
             page.Rgb += char(p >> 8 & 255);
             page.Rgb += char(p & 255);
@@ -468,9 +469,9 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
     ASSERT_EQ(page.Width, 816);
     const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
     ForceDirectories(demo);
-    std::system(("pdftoppm -r 96 -png -singlefile '" + dir / "names.pdf" + "' '" + demo +
-                 "/rtf_names'")
-                    .c_str());
+    std::system(
+        ("pdftoppm -r 96 -png -singlefile '" + dir / "names.pdf" + "' '" + demo + "/rtf_names'")
+            .c_str());
     int white = 0;
     for (int y = box.Top + 1; y < box.Bottom - 1; ++y)
         for (int x = box.Left + 1; x < box.Right - 1; ++x)

@@ -261,7 +261,8 @@ TEST(RtfWriter, OneRunHasABoxOfItsOwnParagraphLinesJoin)
         w.TextRectAligned(TRect{96, 112, 296, 128}, 96, 112, "two ", true, clip);
         w.TextRectAligned(TRect{96, 128, 296, 144}, 96, 128, "three", false, clip);
     });
-    EXPECT_TRUE(Has(rtf, "{\\dptxbxtext\\pard\\plain\\f0\\cf1\\fs20\\ql alone\\par}\\dpx1440\\dpy720"))
+    EXPECT_TRUE(
+        Has(rtf, "{\\dptxbxtext\\pard\\plain\\f0\\cf1\\fs20\\ql alone\\par}\\dpx1440\\dpy720"))
         << rtf;
     EXPECT_TRUE(Has(rtf, "{\\dptxbxtext\\pard\\plain\\f0\\cf1\\fs20\\qj one \r\n\\par two \r\n"
                          "\\par three\\par}\\dpx1440\\dpy1440\\dpxsize3001\\dpysize1440"))

@@ -108,7 +108,8 @@ std::vector<uint8_t> EncodeGif(const TPixelRows &pixels, TGifPalette palette)
         GifFail("writing the image descriptor", gif->Error);
     // Each row is mapped to the palette and coded as it is read; giflib frames the coded data.
     TNearestColors nearest(colors);
-    TGifLzw lzw(std::max(bits, 2));
+    const int codeSize = std::max(bits, 2); // GIF's least
+    TGifLzw lzw(codeSize);
     std::vector<uint8_t> row(size_t(pixels.Width));
     for (int32_t y = 0; y < pixels.Height; ++y) {
         nearest.MapRow(pixels.Row(y), pixels.Width, row.data());
@@ -116,7 +117,7 @@ std::vector<uint8_t> EncodeGif(const TPixelRows &pixels, TGifPalette palette)
     }
     const std::vector<uint8_t> &blocks = lzw.Finish();
     for (size_t at = 0; at < blocks.size(); at += size_t(blocks[at]) + 1) {
-        const int put = at == 0 ? EGifPutCode(gif.get(), std::max(bits, 2), &blocks[at])
+        const int put = at == 0 ? EGifPutCode(gif.get(), codeSize, &blocks[at])
                                 : EGifPutCodeNext(gif.get(), &blocks[at]);
         if (put == GIF_ERROR)
             GifFail("writing pixels", gif->Error);

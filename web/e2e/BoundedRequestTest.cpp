@@ -64,6 +64,20 @@ template <typename F> bool WaitFor(F done)
     return true;
 }
 
+// Starts curl fetching url (the answer thrown away) and answers its process id, -1 when it
+// could not start; the caller kills and reaps it.
+pid_t StartClient(const AnsiString &url)
+{
+    std::vector<AnsiString> argv = {"curl", "-s", "-o", "/dev/null", url};
+    std::vector<char *> args;
+    for (auto &a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t client = -1;
+    return ::posix_spawnp(&client, "curl", nullptr, nullptr, args.data(), environ) == 0 ? client
+                                                                                        : -1;
+}
+
 } // namespace
 
 TEST(BoundedRequestTest, AConversionPastTheBoundAnswersTheMessagePageAndLeavesNoOutput)
@@ -125,14 +139,8 @@ TEST(BoundedRequestTest, AConversionStoppedHalfwayLeavesOnlyItsReport)
     NumberedReport(3000)->SaveToFile(meta + report);
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
-        std::vector<AnsiString> argv = {"curl", "-s", "-o", "/dev/null",
-                                        server.Url("/QelHtml.exe?qel=" + report + "&type=gif")};
-        std::vector<char *> args;
-        for (auto &a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        pid_t client = -1;
-        ASSERT_EQ(::posix_spawnp(&client, "curl", nullptr, nullptr, args.data(), environ), 0);
+        const pid_t client = StartClient(server.Url("/QelHtml.exe?qel=" + report + "&type=gif"));
+        ASSERT_GT(client, 0);
         // Halfway: pages are being written.
         EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
         const std::vector<pid_t> programs = ProcessesOf(server.WebFolder() + "QelHtml.exe");
@@ -158,14 +166,8 @@ TEST(BoundedRequestTest, AConversionWhoseClientHasGoneStops)
     const AnsiString meta = server.WebFolder() + "QelMeta/";
     const AnsiString report = "0000000000000000000000000000C1E0.qel";
     NumberedReport(3000)->SaveToFile(meta + report);
-    std::vector<AnsiString> argv = {"curl", "-s", "-o", "/dev/null",
-                                    server.Url("/QelHtml.exe?qel=" + report + "&type=gif")};
-    std::vector<char *> args;
-    for (auto &a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t client = -1;
-    ASSERT_EQ(::posix_spawnp(&client, "curl", nullptr, nullptr, args.data(), environ), 0);
+    const pid_t client = StartClient(server.Url("/QelHtml.exe?qel=" + report + "&type=gif"));
+    ASSERT_GT(client, 0);
     EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
     ::kill(client, SIGKILL);
     ::waitpid(client, nullptr, 0);

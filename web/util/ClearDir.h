@@ -37,9 +37,8 @@ public:
 
     // One cleaning with now as the current time; answers the number of files deleted. A
     // cleaning still going at `until` stops there (what it deleted stays deleted).
-    int Execute(TDateTime now = NowUTC(),
-                std::chrono::steady_clock::time_point until =
-                    std::chrono::steady_clock::time_point::max()) const;
+    int Execute(TDateTime now = NowUTC(), std::chrono::steady_clock::time_point until =
+                                              std::chrono::steady_clock::time_point::max()) const;
 
     // Starts a thread running Execute.
     static void Start(const AnsiString &folder, std::vector<AnsiString> keep = {});

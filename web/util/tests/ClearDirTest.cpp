@@ -133,7 +133,8 @@ TEST_F(ClearDirTest, CleaningStopsAtItsDeadline)
     TClearDir cleaner(FRoot + "QelMeta");
     EXPECT_EQ(0, cleaner.Execute(NowUTC(), std::chrono::steady_clock::now()));
     EXPECT_EQ(5, std::distance(fs::directory_iterator(std::string(FRoot + "QelMeta")), {}));
-    EXPECT_EQ(5, cleaner.Execute(NowUTC(), std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+    EXPECT_EQ(
+        5, cleaner.Execute(NowUTC(), std::chrono::steady_clock::now() + std::chrono::minutes(1)));
 }
 
 } // namespace qel

@@ -4,9 +4,9 @@
 #include "platform/forms/NumberEntry.h"
 #include "platform/forms/PrinterSetupForm.h"
 #include "platform/printing/Printer.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
 #include "report/engine/VynPageSetup.h"
-#include "platform/rtl/NumberFormat.h"
 
 #include <algorithm>
 

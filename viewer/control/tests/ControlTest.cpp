@@ -329,9 +329,8 @@ TEST_F(ControlTest, DownloadsPlainAndCompressedReportsAndReportsFailures)
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "Error|Download file error on " + missing + "!");
     // The boxes name the report by its SRC, not by the download's copy.
-    EXPECT_EQ(messages[1].rfind("Error|Extract file error on file://" + packed +
-                                    ".\r\nError message:zlib: ",
-                                0),
+    EXPECT_EQ(messages[1].rfind(
+                  "Error|Extract file error on file://" + packed + ".\r\nError message:zlib: ", 0),
               0u)
         << messages[1];
     // Not a report: said as Open says it.

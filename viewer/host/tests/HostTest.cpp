@@ -336,11 +336,11 @@ TEST_F(HostPrintTest, ClosingTheWindowDuringAPrintCancelsItAndEndsTheHost)
     const std::string page = Page("print.html", "long.qel");
     for (const bool scripted : {true, false}) {
         SCOPED_TRACE(scripted ? "scripted" : "interactive");
-        std::vector<AnsiString> args = {"timeout", "-k", "10", "120", Host, "--trusted",
-                                        "--press-default", "--close-while-printing",
-                                        "--call", "Print", page};
+        std::vector<AnsiString> args = {"timeout", "-k", "10", "120", Host};
         if (scripted)
-            args.insert(args.begin() + 5, "--scripted");
+            args.push_back("--scripted");
+        args.insert(args.end(), {"--trusted", "--press-default", "--close-while-printing", "--call",
+                                 "Print", page});
         int status = -1;
         // A bound, not a wait: the host must end by itself long before it.
         const std::string out = RunProgram(args, &status);

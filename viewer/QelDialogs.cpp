@@ -1,6 +1,7 @@
 #include "viewer/QelDialogs.h"
 
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/NumberEntry.h"
 #include "platform/forms/PrinterSetupForm.h"
 #include "platform/printing/Printer.h"
 #include "platform/rtl/Exceptions.h"
@@ -125,22 +126,32 @@ void TQelPrintDestination::PrinterSetupClick()
 
 void TQelPrintDestination::PrintClick()
 {
-    if (Setup) {
-        Setup->ReadFromPrinter(); // what the printer setup dialog chose arrives
-        Setup->SetCollate(CollatedCopies->Checked() ? 1 : 0);
-        Setup->SetCopies(std::clamp(StrToInt(TrimRight(Copies->Text())), 1, 9999));
-        Setup->ApplyToPrinter();
-    }
-    if (rangeAll->Checked()) {
-        FromPage = ToPage = 0;
-    } else if (rangeCurrent->Checked()) {
-        FromPage = ToPage = Preview ? Preview->CurrentPage : 0;
-    } else {
+    // Every number is read before anything changes: one that is not a number is said above
+    // this dialog, which stays open as it was.
+    int32_t copies = 0, from = 0, to = 0;
+    if (!ReadNumberEntry(*Copies, {Viewer, this}, copies))
+        return;
+    if (rangePages->Checked()) {
         for (TEdit *e : {StartRange, EndRange})
             if (TrimRight(e->Text()).empty())
                 e->SetText("0");
-        FromPage = StrToInt(TrimRight(StartRange->Text()));
-        ToPage = StrToInt(TrimRight(EndRange->Text()));
+        if (!ReadNumberEntry(*StartRange, {Viewer, this}, from) ||
+            !ReadNumberEntry(*EndRange, {Viewer, this}, to))
+            return;
+    }
+    if (Setup) {
+        Setup->ReadFromPrinter(); // what the printer setup dialog chose arrives
+        Setup->SetCollate(CollatedCopies->Checked() ? 1 : 0);
+        Setup->SetCopies(std::clamp(copies, 1, 9999));
+        Setup->ApplyToPrinter();
+    }
+    if (rangeAll->Checked())
+        FromPage = ToPage = 0;
+    else if (rangeCurrent->Checked())
+        FromPage = ToPage = Preview ? Preview->CurrentPage : 0;
+    else {
+        FromPage = from;
+        ToPage = to;
     }
     SetModalResult(mrOk);
 }

@@ -52,7 +52,11 @@ void TQelPreview::SetPage(int page)
 
 void TQelPreview::ApplyPageSetup()
 {
-    if (!Document() || !Document()->ReadPageSetup(FPrinterSetup, CurrentPage))
+    if (!Document())
+        return;
+    const bool recorded = Document()->ReadPageSetup(FPrinterSetup, CurrentPage);
+    FPageSetup.Assign(FPrinterSetup);
+    if (!recorded)
         return;
     // Printer and screen agree on the page in view, except during a print run, which keeps
     // the setup it gave the printer.
@@ -66,8 +70,8 @@ void TQelPreview::UpdatePageSize()
     if (FPrinting || !Document())
         return;
     const int ppi = Screen().PixelsPerInch();
-    const int height = ZoomedPageExtent(FPrinterSetup.PaperLength(), FZoomPercent, ppi);
-    const int width = ZoomedPageExtent(FPrinterSetup.PaperWidth(), FZoomPercent, ppi);
+    const int height = ZoomedPageExtent(FPageSetup.PaperLength(), FZoomPercent, ppi);
+    const int width = ZoomedPageExtent(FPageSetup.PaperWidth(), FZoomPercent, ppi);
     if (PageBox().Width() == width && PageBox().Height() == height)
         Invalidate();
     else
@@ -108,17 +112,17 @@ void TQelPreview::SetZoomMode(int mode)
 
 void TQelPreview::FitWidth()
 {
-    SetZoom(FitWidthPercent(Width(), FPrinterSetup.PaperWidth(), Screen().PixelsPerInch()));
+    SetZoom(FitWidthPercent(Width(), FPageSetup.PaperWidth(), Screen().PixelsPerInch()));
 }
 
 void TQelPreview::FitHeight()
 {
-    SetZoom(FitHeightPercent(Height(), FPrinterSetup.PaperLength(), Screen().PixelsPerInch()));
+    SetZoom(FitHeightPercent(Height(), FPageSetup.PaperLength(), Screen().PixelsPerInch()));
 }
 
 void TQelPreview::FitPage()
 {
-    if (FitPageByWidth(Width(), Height(), FPrinterSetup.PaperWidth(), FPrinterSetup.PaperLength()))
+    if (FitPageByWidth(Width(), Height(), FPageSetup.PaperWidth(), FPageSetup.PaperLength()))
         FitWidth();
     else
         FitHeight();

@@ -65,7 +65,12 @@ public:
     TQelFiler &Filer() { return FFiler; }
 
     //----- setup
+    // The setup for printing: the page in view gives it its setup; the print and printer setup
+    // dialogs change it for the prints that follow.
     TQelPrinterSetup &PrinterSetup() { return FPrinterSetup; }
+    // The paper of the page in view, as the page recorded it: the sheet is drawn and fitted on it,
+    // whatever paper a print was then sent on.
+    const TQelPrinterSetup &PageSetup() const { return FPageSetup; }
     void AssignPrinterSetup(const TQelPrinterSetup &setup) { FPrinterSetup.Assign(setup); }
     void ApplyPageSetup();
     void UpdatePageSize();
@@ -96,6 +101,7 @@ public:
 private:
     void Attached();
     TQelPrinterSetup FPrinterSetup;
+    TQelPrinterSetup FPageSetup;
     TQelFiler FFiler;
     TQelDeviceContext FDeviceContext;
     int FZoomPercent = 100;

@@ -1,5 +1,6 @@
 #include "platform/forms/PrinterSetupForm.h"
 
+#include "platform/forms/TopmostAside.h"
 #include "platform/printing/JobOptions.h"
 #include "platform/printing/Printer.h"
 #include "platform/rtl/CodePage.h"
@@ -159,20 +160,7 @@ TPrinterSetupChoice TPrinterSetupForm::Choice() const
 
 bool PrinterSetupAbove(std::initializer_list<TForm *> forms, int &chosenCopies)
 {
-    std::vector<TForm *> lowered;
-    struct TBackOnTop {
-        std::vector<TForm *> &Forms;
-        ~TBackOnTop()
-        {
-            for (TForm *f : Forms)
-                f->SetStayOnTop(true);
-        }
-    } back{lowered};
-    for (TForm *f : forms)
-        if (f && f->StayOnTop()) {
-            f->SetStayOnTop(false);
-            lowered.push_back(f);
-        }
+    TTopmostAside aside(forms);
     TPrinter &printer = Printer();
     if (!Dialogs().PrinterSetup(printer))
         return false;

@@ -11,6 +11,19 @@
 namespace qel
 {
 
+namespace
+{
+
+// The name of a print job of a report without a description (a description names the job
+// itself): the report's name, else the page's, as the viewer names one by its file.
+AnsiString PrintJobName(const TVynPage &page)
+{
+    const TVynReport *report = page.Report();
+    return report && !report->Name().empty() ? report->Name() : page.Name();
+}
+
+} // namespace
+
 void TVynPage::BeginOutput()
 {
     PercentDone = 0;
@@ -83,6 +96,7 @@ void TVynPage::FinishOutput()
         PageNumber = 1;
         PercentDone = 0;
         TQelPrinter printer;
+        printer.JobName = PrintJobName(*this);
         printer.OnPrintPage = [this](TQelPrinter &p) { PrintPageProgress(p); };
         Printer = &printer;
         struct TForget {

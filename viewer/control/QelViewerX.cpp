@@ -210,8 +210,10 @@ const char NotAReportFile[] = "The file is not a report file.";
 
 } // namespace
 
-void TQelViewerX::LoadLocalFile(const AnsiString &filename, const AnsiString &download)
+void TQelViewerX::LoadLocalFile(const AnsiString &filename, const AnsiString &download,
+                                const AnsiString &source)
 {
+    const AnsiString named = source.empty() ? filename : source;
     if (QelPreview->Printing())
         throw Exception("Printing in progress."); // the printed report stays until the run ends
     if (!FileExists(filename))
@@ -224,7 +226,7 @@ void TQelViewerX::LoadLocalFile(const AnsiString &filename, const AnsiString &do
             if (!QelPreview->LoadFromFile(Src) && QelPreview->Filer().LastError().empty())
                 throw Exception(NotAReportFile);
         } catch (const std::exception &e) {
-            ErrorBox("Load file error on " + Src + ".\r\nError Message:" + e.what(), "錯誤");
+            ErrorBox("Load file error on " + named + ".\r\nError Message:" + e.what(), "錯誤");
         }
     } else {
         try {
@@ -239,7 +241,7 @@ void TQelViewerX::LoadLocalFile(const AnsiString &filename, const AnsiString &do
             if (QelPreview->ZoomPercent() == 100)
                 Zoom100->SetDown(true);
         } catch (const std::exception &e) {
-            ErrorBox("Extract file error on " + Src + ".\r\nError message:" + e.what(), "Error");
+            ErrorBox("Extract file error on " + named + ".\r\nError message:" + e.what(), "Error");
         }
     }
     if (QelPreview->Document() != before)

@@ -144,8 +144,10 @@ public:
     int PercentDone() const;
     AnsiString PaperSizeName(int code) const;
     // Loads a local report file (".qez": inflated first); message boxes on failure. download:
-    // the file is the control's own download (its folder goes once its report is not shown).
-    void LoadLocalFile(const AnsiString &filename, const AnsiString &download = AnsiString());
+    // the file is the control's own download (its folder goes once its report is not shown);
+    // source: the name the message boxes give the file (a download's URL), else the file's own.
+    void LoadLocalFile(const AnsiString &filename, const AnsiString &download = AnsiString(),
+                       const AnsiString &source = AnsiString());
     // The Open command's load: the report shown stays unless the file's report replaces it.
     void OpenLocalFile(const AnsiString &filename);
     // A character typed into the form (its code in the ANSI code page; TControl::KeyPress says

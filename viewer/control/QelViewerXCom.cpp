@@ -302,7 +302,7 @@ HRESULT TQelViewerX::Load(IPropertyBag *bag, IErrorLog *log)
         if (Succeeded(download.Result)) {
             SaveFileDialog.FileName = AnsiToUtf8(ExtractFileName(download.FileName));
             try {
-                LoadLocalFile(download.FileName, download.FileName);
+                LoadLocalFile(download.FileName, download.FileName, url);
             } catch (const std::exception &e) {
                 KeepOnlyTheShownDownload(download.FileName);
                 Dialogs().MessageBox(AnsiToUtf8(e.what()), "Error", MB_OK | MB_ICONERROR);

@@ -16,14 +16,18 @@
 //     --resize WxH          after the calls: resizes the window as the user does
 //     --screenshot FILE     saves the window as PNG after the calls
 //     --quit                ends after the calls instead of running until the window closes
-//     --press-default       (with --scripted) modal forms are answered by their default button,
-//                           so that the print dialog prints, instead of being cancelled
+//     --press-default       modal forms are answered by their default button, so that the print
+//                           dialog prints: with --scripted instead of being cancelled; else as a
+//                           person pressing Enter in each form once it shows (message boxes still
+//                           wait for the person)
 //     --close-while-printing  closes the window as the user does once the control's printing
 //                           status window shows
 //     --help                prints this usage
 //
-// Closing the window is leaving the page: the control is closed (which cancels a print run)
-// and the host ends, whatever other windows of the control are still open.
+// The calls run once the page is up, from the host's event loop, as a page's script runs in a
+// browser. Closing the window is leaving the page: the control is closed (which cancels a print
+// run) and the host ends, whatever other windows of the control are still open and whatever
+// they would ask.
 //
 // Exit status: 0 when the control was created and loaded (whatever Load answered), 1 when no
 // control could be found or created, 2 for a usage error.
@@ -91,7 +95,7 @@ const char Usage[] =
     "  --scripted              answer the control's dialogs from the options below and print\n"
     "                          every message box instead of showing it\n"
     "  --save-as FILE          the answer of the first save dialog (with --scripted)\n"
-    "  --press-default         modal forms answer with their default button (with --scripted)\n"
+    "  --press-default         modal forms answer with their default button\n"
     "  --trusted               the page is trusted: no object safety asked for\n"
     "  --call NAME[=ARG]       reads the property NAME, or calls method NAME(ARG); repeatable\n"
     "  --size WxH              window size (default 800x600)\n"
@@ -163,6 +167,18 @@ private:
     }
 };
 
+// The interactive dialogs, where every modal form is answered by its default button once it
+// shows, as a person pressing Enter; message boxes and everything else wait for the person.
+class TPressingDialogs : public TInteractiveDialogs
+{
+public:
+    int RunModal(TForm &form) override
+    {
+        QTimer::singleShot(0, form.Widget(), [&form] { form.PressDefault(); });
+        return TInteractiveDialogs::RunModal(form);
+    }
+};
+
 int Register(const std::string &lib, bool on)
 {
     void *h = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -196,6 +212,7 @@ std::string AsUrl(const std::string &target)
 int main(int argc, char **argv)
 {
     bool scripted = false, trusted = false, quit = false, closeWhilePrinting = false;
+    bool pressDefault = false;
     std::string target, screenshot;
     int width = 800, height = 600, resizeWidth = 0, resizeHeight = 0;
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> calls;
@@ -218,7 +235,7 @@ int main(int argc, char **argv)
         if (a == "--scripted")
             scripted = true;
         else if (a == "--press-default")
-            dialogs->PressDefault = true;
+            dialogs->PressDefault = pressDefault = true;
         else if (a == "--close-while-printing")
             closeWhilePrinting = true;
         else if (a == "--trusted")
@@ -312,8 +329,14 @@ int main(int argc, char **argv)
     }
 
     Application().Initialize();
-    TDialogServiceScope scope(scripted ? std::unique_ptr<TDialogService>(std::move(dialogs))
-                                       : std::make_unique<TInteractiveDialogs>());
+    std::unique_ptr<TDialogService> service;
+    if (scripted)
+        service = std::move(dialogs);
+    else if (pressDefault)
+        service = std::make_unique<TPressingDialogs>();
+    else
+        service = std::make_unique<TInteractiveDialogs>();
+    TDialogServiceScope scope(std::move(service));
     THostDialogs *hostDialogs = scripted ? static_cast<THostDialogs *>(&Dialogs()) : nullptr;
     QWidget window;
     window.setWindowTitle(QString::fromStdString(pageUrl));
@@ -329,17 +352,23 @@ int main(int argc, char **argv)
         }
         host.Load(params);
         // Leaving the page closes the control, also inside its own calls (a print run ends);
-        // the host releases it and ends once those have returned.
+        // the host releases it and ends once those have returned. Every event loop is left at
+        // once (exit, not quit: quit first asks each window to close, and a window of the
+        // control may refuse, as the printing status window does while it asks whether to
+        // cancel, which would drop the quit for good).
         TCloseWatch watch([&host] {
             host.CloseControl();
-            QApplication::quit();
+            QCoreApplication::exit(0);
         });
         window.installEventFilter(&watch);
         QTimer printWatch;
         if (closeWhilePrinting) {
+            // The status window is the one window besides the host's that is shown and not
+            // modal (the print dialog and message boxes are).
             QObject::connect(&printWatch, &QTimer::timeout, [&] {
                 for (QWidget *other : QApplication::topLevelWidgets())
-                    if (other != &window && other->isVisible() && !watch.Closed) {
+                    if (other != &window && other->isVisible() && !other->isModal() &&
+                        !watch.Closed) {
                         Say("close window");
                         window.close();
                     }
@@ -349,25 +378,31 @@ int main(int argc, char **argv)
         window.show();
         host.Show(&window, w, h);
         QApplication::processEvents();
-        for (const auto &[name, arg] : calls) {
-            if (watch.Closed)
-                break;
-            std::string value;
-            HRESULT hr = host.Call(name, arg.first ? &arg.second : nullptr, value);
-            Say("call " + name + " " + Hex(hr) + (value.empty() ? "" : " " + value));
-            QApplication::processEvents();
-        }
-        if (resizeWidth > 0 && !watch.Closed) {
-            window.resize(resizeWidth, resizeHeight);
-            QApplication::processEvents();
-        }
-        if (!screenshot.empty() && !watch.Closed) {
-            QApplication::processEvents();
-            bool saved = window.grab().save(QString::fromStdString(screenshot), "PNG");
-            Say(std::string("screenshot ") + (saved ? "saved" : "failed"));
-        }
-        if (!quit && !watch.Closed)
+        auto script = [&] {
+            for (const auto &[name, arg] : calls) {
+                if (watch.Closed)
+                    return;
+                std::string value;
+                HRESULT hr = host.Call(name, arg.first ? &arg.second : nullptr, value);
+                Say("call " + name + " " + Hex(hr) + (value.empty() ? "" : " " + value));
+                QApplication::processEvents();
+            }
+            if (resizeWidth > 0 && !watch.Closed) {
+                window.resize(resizeWidth, resizeHeight);
+                QApplication::processEvents();
+            }
+            if (!screenshot.empty() && !watch.Closed) {
+                QApplication::processEvents();
+                bool saved = window.grab().save(QString::fromStdString(screenshot), "PNG");
+                Say(std::string("screenshot ") + (saved ? "saved" : "failed"));
+            }
+            if (quit && !watch.Closed)
+                QCoreApplication::exit(0);
+        };
+        if (!watch.Closed) {
+            QTimer::singleShot(0, script);
             QApplication::exec();
+        }
         host.Close();
         Say("unload " + std::string(host.CanUnloadNow() == S_OK ? "S_OK" : "S_FALSE"));
     }

@@ -121,22 +121,73 @@ TEST_F(PrintDestinationTest, CopiesAreKeptWithinOneTo9999)
     }
 }
 
-TEST_F(PrintDestinationTest, AnEntryThatIsNoNumberKeepsTheDialogOpen)
+// Scripted answers that also note, whenever a message box shows, whether the print dialog stays
+// on top (a box under it could not be reached).
+class TBoxOverDialogs : public TScriptedDialogs
 {
-    std::vector<std::string> reports;
-    auto previous = Application().SetExceptionReporter(
-        [&](const std::string &text) { reports.push_back(text); });
-    Script().QueueModal([&](TForm &) {
-        Dialog.Copies->SetText("many");
-        Dialog.btnPrint->Click();
-        EXPECT_EQ(Dialog.ModalResult(), mrNone); // still open
-        Dialog.Copies->SetText("2");
-        Dialog.btnPrint->Click();
-        return Dialog.ModalResult();
-    });
-    EXPECT_EQ(Dialog.ShowModal(), mrOk);
-    Application().SetExceptionReporter(previous);
-    EXPECT_EQ(reports, std::vector<std::string>{"'many' is not a valid integer value"});
+public:
+    std::function<void()> OnMessage;
+    int MessageBox(const std::string &text, const std::string &caption, int flags) override
+    {
+        if (OnMessage)
+            OnMessage();
+        return TScriptedDialogs::MessageBox(text, caption, flags);
+    }
+};
+
+// An entry that is no number is said in an error box above the dialog, which stays open as it
+// was until the entry is a number.
+TEST_F(PrintDestinationTest, AnEntryThatIsNoNumberIsSaidAboveTheDialogWhichStaysOpen)
+{
+    const struct {
+        const char *Entry;
+        std::function<void(TQelPrintDestination &, const char *)> Type;
+        std::function<void(TQelPrintDestination &)> Mend;
+    } cases[] = {
+        {"many", [](TQelPrintDestination &d, const char *t) { d.Copies->SetText(t); },
+         [](TQelPrintDestination &d) { d.Copies->SetText("2"); }},
+        {"x",
+         [](TQelPrintDestination &d, const char *t) {
+             d.rangePages->Click();
+             d.StartRange->SetText(t);
+         },
+         [](TQelPrintDestination &d) { d.StartRange->SetText("2"); }},
+        {"3 4",
+         [](TQelPrintDestination &d, const char *t) {
+             d.rangePages->Click();
+             d.EndRange->SetText(t);
+         },
+         [](TQelPrintDestination &d) { d.EndRange->SetText("4"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Entry);
+        auto service = std::make_unique<TBoxOverDialogs>();
+        TBoxOverDialogs &dialogs = *service;
+        TDialogServiceScope scope(std::move(service));
+        Preview->PrinterSetup().SetCopies(1);
+        std::vector<bool> onTopUnderBox;
+        dialogs.OnMessage = [&] { onTopUnderBox.push_back(Dialog.StayOnTop()); };
+        dialogs.QueueMessage(IDOK);
+        dialogs.QueueModal([&](TForm &) {
+            c.Type(Dialog, c.Entry);
+            Dialog.btnPrint->Click();
+            EXPECT_EQ(Dialog.ModalResult(), mrNone); // still open
+            EXPECT_TRUE(Dialog.StayOnTop());
+            EXPECT_EQ(Preview->PrinterSetup().Copies(), 1);
+            c.Mend(Dialog);
+            Dialog.btnPrint->Click();
+            return Dialog.ModalResult();
+        });
+        EXPECT_EQ(Dialog.ShowModal(), mrOk);
+        EXPECT_TRUE(dialogs.Done());
+        ASSERT_EQ(dialogs.Calls().size(), 2u);
+        const auto &box = dialogs.Calls()[1];
+        EXPECT_EQ(box.Kind, "message");
+        EXPECT_EQ(box.Text, "'" + std::string(c.Entry) + "' is not a valid integer value");
+        EXPECT_EQ(box.Caption, "Error");
+        EXPECT_EQ(box.Flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(onTopUnderBox, std::vector<bool>{false});
+    }
 }
 
 class PreviewStatusTest : public ScriptedTest

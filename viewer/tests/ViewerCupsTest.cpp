@@ -77,6 +77,11 @@ TEST_F(ViewerCupsTest, PrinterSetupInsideThePrintDialogChoosesTheJobsPaper)
     TQelViewer viewer;
     viewer.AttachDocument(MakeLetterDocument(2));
     viewer.Show();
+    // The sheet the window shows the pages on, at 75 %.
+    TQelPreview &preview = *viewer.LeftPreview;
+    viewer.SetZoomIndex(az75);
+    const int sheetWidth = preview.PageBox().Width(), sheetHeight = preview.PageBox().Height();
+    ASSERT_LT(sheetWidth, sheetHeight);
     testing::TModalDriver driver;
     bool shownAfterCancel = false;
     std::string copiesAfterSetup;
@@ -115,6 +120,17 @@ TEST_F(ViewerCupsTest, PrinterSetupInsideThePrintDialogChoosesTheJobsPaper)
         EXPECT_NEAR(page.Rotation % 180 == 0 ? page.Width : page.Height, 842, 1);
         EXPECT_NEAR(page.Rotation % 180 == 0 ? page.Height : page.Width, 595, 1);
     }
+    // The window still shows the pages on their own portrait sheet, and whole-page fit shows all
+    // of it.
+    viewer.SetZoomIndex(az50);
+    viewer.SetZoomIndex(az75);
+    EXPECT_EQ(preview.PageBox().Width(), sheetWidth);
+    EXPECT_EQ(preview.PageBox().Height(), sheetHeight);
+    viewer.SetZoomIndex(azPage);
+    EXPECT_LE(preview.PageBox().Width(), preview.Width());
+    EXPECT_LE(preview.PageBox().Height(), preview.Height());
+    EXPECT_NEAR(double(preview.PageBox().Width()) / preview.PageBox().Height(),
+                double(sheetWidth) / sheetHeight, 0.01);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "report/engine/gui/VynDest.h"
 
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/NumberEntry.h"
 #include "platform/forms/PrinterSetupForm.h"
 #include "platform/printing/Printer.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
 #include "report/engine/VynPageSetup.h"
-#include "platform/rtl/NumberFormat.h"
 
 #include <algorithm>
 
@@ -184,13 +185,22 @@ void TVynReportDestination::btnPrintClick()
         for (TEdit *e : {StartRange, EndRange})
             if (Blank(e->Text()))
                 e->SetText("0");
-        setup.RangeStart = StrToInt(TrimRight(StartRange->Text()));
-        setup.RangeEnd = StrToInt(TrimRight(EndRange->Text()));
+        // A number that is not is said above this dialog, which stays open.
+        int32_t start = 0, end = 0;
+        if (!ReadNumberEntry(*StartRange, {this}, start))
+            return;
+        setup.RangeStart = start;
+        if (!ReadNumberEntry(*EndRange, {this}, end))
+            return;
+        setup.RangeEnd = end;
     }
+    int32_t copies = 0;
+    if (!ReadNumberEntry(*Copies, {this}, copies))
+        return;
     const bool printer = setup.HasPrinter();
     if (printer)
         setup.ReadFromPrinter(); // what the printer setup dialog chose
-    setup.SetCopies(std::clamp(StrToInt(TrimRight(Copies->Text())), 0, CopiesLimit)); // 0: the printer's
+    setup.SetCopies(std::clamp(copies, 0, CopiesLimit)); // 0: the printer's
     setup.CollatedCopies = CollatedCopies->Checked();
     if (printer)
         setup.ApplyToPrinter();

@@ -163,6 +163,13 @@ TEST_F(EngineCupsTest, PrinterDestinationPrintsOneJobThroughCups)
     auto attrs = Cups().JobAttributes(job);
     EXPECT_EQ(attrs["job-state"], "completed") << Cups().LogTail();
     EXPECT_EQ(attrs["job-name"], "Engine amounts");
+    // Without a description the report's name names the job.
+    r->Page->Description.clear();
+    r->Report->Run();
+    const int unnamed = Printer().LastJobId();
+    ASSERT_GT(unnamed, job);
+    ASSERT_TRUE(Cups().WaitForJob(unnamed)) << Cups().LogTail();
+    EXPECT_EQ(Cups().JobAttributes(unnamed)["job-name"], "Report");
     ASSERT_EQ(qel::testing::PdfPageSizes(Output).size(), 3u);
     for (int page = 1; page <= 3; ++page) {
         const std::string text = qel::testing::PdfPageText(Output, page);

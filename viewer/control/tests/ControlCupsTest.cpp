@@ -4,6 +4,7 @@
 // what the next Setup shows and what the job prints on.
 #include "viewer/control/tests/ControlFixture.h"
 
+#include "platform/forms/Application.h"
 #include "platform/forms/PrinterSetupForm.h"
 #include "platform/gdi/Graphics.h"
 #include "platform/printing/CupsPrinterBackend.h"
@@ -185,6 +186,15 @@ TEST_F(ControlCupsTest, APaperChosenInSetupIsWhatTheNextSetupShowsAndTheJobPrint
     ASSERT_EQ(pages.size(), 2u) << Cups->LogTail();
     EXPECT_NEAR(pages[1].Width, 612, 1);
     EXPECT_NEAR(pages[1].Height, 1008, 1);
+    // The control still shows the A4 page on its A4 sheet, and whole-page fit shows all of it.
+    x.ZoomClick(x.ZoomOut);
+    const int ppi = Screen().PixelsPerInch();
+    const TPageBox &sheet = x.QelPreview->PageBox();
+    EXPECT_EQ(sheet.Width(), ZoomedPageExtent(2100 / 254.0, 90, ppi));
+    EXPECT_EQ(sheet.Height(), ZoomedPageExtent(2970 / 254.0, 90, ppi));
+    x.ZoomFitClick(x.ZoomFit);
+    EXPECT_LE(sheet.Width(), x.QelPreview->Width());
+    EXPECT_LE(sheet.Height(), x.QelPreview->Height());
     Script().QueuePrinterSetup([&shown](TPrinterSetupChoice &) {
         shown = SetupPaper();
         return false;

@@ -328,13 +328,14 @@ TEST_F(ControlTest, DownloadsPlainAndCompressedReportsAndReportsFailures)
     auto messages = Messages();
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "Error|Download file error on " + missing + "!");
-    EXPECT_EQ(messages[1].rfind("Error|Extract file error on " + Cache, 0), 0u) << messages[1];
-    EXPECT_NE(messages[1].find("cut.qez.\r\nError message:zlib: "), std::string::npos);
+    // The boxes name the report by its SRC, not by the download's copy.
+    EXPECT_EQ(messages[1].rfind(
+                  "Error|Extract file error on file://" + packed + ".\r\nError message:zlib: ", 0),
+              0u)
+        << messages[1];
     // Not a report: said as Open says it.
-    EXPECT_EQ(messages[2].rfind("錯誤|Load file error on " + Cache, 0), 0u) << messages[2];
-    EXPECT_NE(messages[2].find("/other.qel.\r\nError Message:The file is not a report file."),
-              std::string::npos)
-        << messages[2];
+    EXPECT_EQ(messages[2], "錯誤|Load file error on file://" + Dir +
+                               "other.qel.\r\nError Message:The file is not a report file.");
     for (const auto &c : Script().Calls())
         EXPECT_EQ(c.Flags, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(Script().Done());

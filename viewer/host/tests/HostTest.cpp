@@ -215,16 +215,19 @@ TEST_F(HostTest, FailuresShowTheMessageBoxesOfTheControl)
 
     std::ofstream(Dir + "other.qel") << "QEL? not a report file";
     out = Open(Page("other.html", "other.qel"), {"--trusted"});
-    EXPECT_TRUE(Has(out, "message|錯誤|16|Load file error on " + Cache)) << out;
-    EXPECT_TRUE(Has(out, "/other.qel.\\r\\nError Message:The file is not a report file.\n")) << out;
+    // The boxes name the report as the page gave it, not the download's copy.
+    EXPECT_TRUE(Has(out, "message|錯誤|16|Load file error on file://" + Dir +
+                             "other.qel.\\r\\nError Message:The file is not a report file.\n"))
+        << out;
     EXPECT_TRUE(Has(out, "/other.qel\n")) << out;
 
     WriteReport(Dir + "cut.qez", 3, true);
     std::string cut = Dir + "cut.qez";
     ::truncate(cut.c_str(), FileSize(cut) - 6);
     out = Open(Page("cut.html", "cut.qez"), {"--trusted"});
-    EXPECT_TRUE(Has(out, "message|Error|16|Extract file error on " + Cache)) << out;
-    EXPECT_TRUE(Has(out, "/cut.qez.\\r\\nError message:zlib: ")) << out;
+    EXPECT_TRUE(Has(out, "message|Error|16|Extract file error on file://" + Dir +
+                             "cut.qez.\\r\\nError message:zlib: "))
+        << out;
 }
 
 TEST_F(HostTest, PageScriptsCallTheControl)
@@ -323,21 +326,30 @@ TEST_F(HostTest, HelpPrintsTheUsage)
 }
 
 // The user closes the window while the status window counts the pages of a print: the control
-// closes, the print run is cancelled (no job reaches the queue), the host ends by itself and
-// the control's download folder goes.
+// closes, the print run is cancelled without a question (no job reaches the queue), the host
+// ends by itself and the control's download folder goes. Both with the scripted dialogs and with
+// the interactive ones a person meets, where the status window would ask in a question box
+// whether to cancel, which nobody here answers.
 TEST_F(HostPrintTest, ClosingTheWindowDuringAPrintCancelsItAndEndsTheHost)
 {
     WriteReport(Dir + "long.qel", 60, false);
-    int status = -1;
-    // A bound, not a wait: the host must end by itself long before it.
-    const std::string out =
-        RunProgram({"timeout", "-k", "10", "120", Host, "--scripted", "--trusted", "--press-default",
-                    "--close-while-printing", "--call", "Print", Page("print.html", "long.qel")},
-                   &status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_TRUE(Has(out, "close window\n")) << out;
-    EXPECT_TRUE(Has(out, "unload S_OK\n")) << out;
-    EXPECT_EQ(QueueJobs(), 0);
-    EXPECT_FALSE(FileExists(Output));
-    EXPECT_EQ(CacheFolders(), 0);
+    const std::string page = Page("print.html", "long.qel");
+    for (const bool scripted : {true, false}) {
+        SCOPED_TRACE(scripted ? "scripted" : "interactive");
+        std::vector<AnsiString> args = {"timeout", "-k", "10", "120", Host};
+        if (scripted)
+            args.push_back("--scripted");
+        args.insert(args.end(), {"--trusted", "--press-default", "--close-while-printing", "--call",
+                                 "Print", page});
+        int status = -1;
+        // A bound, not a wait: the host must end by itself long before it.
+        const std::string out = RunProgram(args, &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_TRUE(Has(out, "close window\n")) << out;
+        EXPECT_TRUE(Has(out, "unload S_OK\n")) << out;
+        EXPECT_FALSE(Has(out, "message|")) << out;
+        EXPECT_EQ(QueueJobs(), 0);
+        EXPECT_FALSE(FileExists(Output));
+        EXPECT_EQ(CacheFolders(), 0);
+    }
 }

@@ -26,14 +26,31 @@ namespace
 
 using namespace qel::test;
 
+// Scripted answers that call OnMessage whenever a message box shows.
+class TBoxWatch : public TScriptedDialogs
+{
+public:
+    explicit TBoxWatch(std::function<void()> &onMessage) : FOnMessage(onMessage) {}
+    int MessageBox(const std::string &text, const std::string &caption, int flags) override
+    {
+        if (FOnMessage)
+            FOnMessage();
+        return TScriptedDialogs::MessageBox(text, caption, flags);
+    }
+
+private:
+    std::function<void()> &FOnMessage;
+};
+
 // Scripted dialogs, the engine's dialogs installed, and no printer unless a test adds one.
 class EngineDialogsTest : public ::testing::Test
 {
 protected:
+    std::function<void()> OnMessage; // before the service that calls it
     EngineDialogsTest()
     {
         Application().Initialize();
-        auto script = std::make_unique<TScriptedDialogs>();
+        auto script = std::make_unique<TBoxWatch>(OnMessage);
         Script = script.get();
         Scope = std::make_unique<TDialogServiceScope>(std::move(script));
         InstallFakePrinters();
@@ -209,20 +226,29 @@ TEST_F(DestinationTest, CancelChangesNothing)
     EXPECT_EQ(Setup.Copies(), 4);
 }
 
-TEST_F(DestinationTest, AnEntryThatIsNoNumberKeepsTheDialogOpen)
+// An entry that is no number is said in an error box above the dialog, which stays open.
+TEST_F(DestinationTest, AnEntryThatIsNoNumberIsSaidAboveTheDialogWhichStaysOpen)
 {
     Setup.SetCopies(4);
-    EXPECT_TRUE(Run([](TVynReportDestination &d) {
+    Script->QueueMessage(IDOK);
+    bool onTopUnderBox = true;
+    EXPECT_TRUE(Run([&](TVynReportDestination &d) {
+        OnMessage = [&] { onTopUnderBox = d.StayOnTop(); };
         d.rangePages->Click();
         d.StartRange->SetText("2");
         d.EndRange->SetText("3");
         d.Copies->SetText("many");
         d.btnPrint->Click();
         EXPECT_EQ(d.ModalResult(), mrNone);
+        EXPECT_TRUE(d.StayOnTop());
         d.Copies->SetText("5");
         d.btnPrint->Click();
     }));
-    EXPECT_EQ(Reports, std::vector<std::string>{"'many' is not a valid integer value"});
+    EXPECT_FALSE(onTopUnderBox);
+    ASSERT_EQ(Script->Calls().size(), 2u);
+    EXPECT_EQ(Script->Calls()[1].Text, "'many' is not a valid integer value");
+    EXPECT_EQ(Script->Calls()[1].Flags, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(Reports.empty());
     EXPECT_EQ(Setup.Copies(), 5);
 }
 

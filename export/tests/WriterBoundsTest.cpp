@@ -179,5 +179,43 @@ TEST(WriterBounds, FiguresBeyondThePageCostWhatThePageShows)
     }
 }
 
+// A bar code whose text runs its bars millions of pixels past the page (128 KB of text) is
+// written by every writer as the page shows it: what it makes is what a code cut at the page's
+// edge makes. Once the page images took 139 MB (and crashed under a bound of it) and the PDF,
+// HTML and RTF writers refused the page.
+TEST(WriterBounds, ABarCodeRunningPastThePageCostsWhatThePageShows)
+{
+    SetFakeFontsDefault(true);
+    auto barCode = [](size_t characters) {
+        return testing::MakeReport(1, [characters](TQelQelFile &doc, int) {
+            TBrush black;
+            black.SetColor(clBlack);
+            doc.SelectBrush(black);
+            doc.WriteBarCode3of9(10, 10, 0, 40, 1, 3, false, false, std::string(characters, 'A'));
+        });
+    };
+    // 200 characters take 3,200 pixels: past the page's 816 already.
+    auto longCode = barCode(128 * 1024), pageCode = barCode(200);
+    for (const TWriterCase &c : EveryWriter()) {
+        SCOPED_TRACE(c.Name);
+        int64_t bytes[2] = {};
+        int i = 0;
+        for (TMemoryStream *report : {longCode.get(), pageCode.get()}) {
+            TScratchFolder dir;
+            std::unique_ptr<TZqQelExportFilter> w = c.Make();
+            w->ShowSetupDialog = false;
+            w->ShowProgress = false;
+            std::vector<AnsiString> errors;
+            w->OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+            w->ExportToFile(*report, dir / c.File, 1);
+            EXPECT_FALSE(w->Cancelled());
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            bytes[i++] = FolderBytes(dir);
+        }
+        EXPECT_GT(bytes[1], 0);
+        EXPECT_EQ(bytes[0], bytes[1]);
+    }
+}
+
 } // namespace
 } // namespace qel

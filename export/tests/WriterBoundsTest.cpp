@@ -137,8 +137,8 @@ TEST(WriterBounds, RunsAtTheEndsOfTheCoordinateRangeStayWithinTheirPage)
 // Figures whose records claim coordinates far beyond the page (32-bit arcs, 16-bit shapes at one
 // pixel per inch): every writer draws what the page shows of them, at a cost the page bounds.
 // Once a hatched chord took the PDF writer past 15 GB, another 1.3 GB; an arc's box overflowed
-// int in the RTF writer (an empty file), another became a 1 GB bitmap. The page-image writers
-// refuse one file's paper (millions of pixels high) with a clear error, and leave nothing.
+// int in the RTF writer (an empty file), another became a 1 GB bitmap. Every writer refuses one
+// file's paper (0 x 0) with a clear error, and leaves nothing.
 TEST(WriterBounds, FiguresBeyondThePageCostWhatThePageShows)
 {
     SetFakeFontsDefault(true);
@@ -163,14 +163,13 @@ TEST(WriterBounds, FiguresBeyondThePageCostWhatThePageShows)
                 refused = true;
             }
             const int64_t growth = peak.Growth();
-            const AnsiString file = c.File;
-            const bool pageImage = file == "out.gif" || file == "out.jpg" || file == "out.bmp";
-            if (!(pageImage && AnsiString(fixture) == "rtf-arc-size-overflow.qel")) {
+            if (AnsiString(fixture) != "rtf-arc-size-overflow.qel") {
                 EXPECT_FALSE(refused) << (errors.empty() ? AnsiString() : errors.front());
                 EXPECT_FALSE(w->Cancelled());
                 EXPECT_GT(FileSize(dir / c.File), 0);
-            } else if (refused) {
-                EXPECT_FALSE(errors.empty()); // refused with a message, nothing left
+            } else { // its paper (an unknown code, no custom size) is 0 x 0
+                EXPECT_TRUE(refused);
+                EXPECT_EQ(errors, std::vector<AnsiString>{PaperWithoutSizeMessage(0, 0)});
                 EXPECT_FALSE(FileExists(dir / c.File));
             }
             EXPECT_LT(FolderBytes(dir), 4 * MB) << FolderBytes(dir) / MB << " MB";

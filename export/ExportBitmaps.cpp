@@ -42,23 +42,31 @@ TCanvas &Prepared(TBitmap &bitmap, const TPen &pen, const TBrush *brush)
 
 enum TArcFigure { afArc, afChord, afPie };
 
-// A transparent bitmap of the part of the box (x1, y1)-(x2, y2) that lies within area, computed
-// in 64 bits (the box may span the whole int range), at least one pixel each way; its window
-// origin is that part's corner, so figures are drawn at their own coordinates. Null when the box
-// lies wholly beside the area.
-std::unique_ptr<TBitmap> PartBitmap(int x1, int y1, int x2, int y2, const TRect &area, TPoint &at)
+// A bitmap of the part of the box [left, right) x [top, bottom) (64 bits: a box may run past the
+// int range) that lies within area, at least one pixel each way; its window origin is that
+// part's corner, so figures are drawn at their own coordinates. Null when the box lies wholly
+// beside the area.
+std::unique_ptr<TBitmap> AreaBitmap(int64_t left, int64_t top, int64_t right, int64_t bottom,
+                                    const TRect &area, bool transparent, TPoint &at)
 {
-    const int64_t left = std::max<int64_t>(std::min(x1, x2), area.Left);
-    const int64_t top = std::max<int64_t>(std::min(y1, y2), area.Top);
-    const int64_t right = std::min<int64_t>(std::max(x1, x2), area.Right);
-    const int64_t bottom = std::min<int64_t>(std::max(y1, y2), area.Bottom);
+    left = std::max<int64_t>(left, area.Left);
+    top = std::max<int64_t>(top, area.Top);
+    right = std::min<int64_t>(right, area.Right);
+    bottom = std::min<int64_t>(bottom, area.Bottom);
     if (right < left || bottom < top)
         return nullptr;
     auto bitmap = NewBitmap(int(std::min<int64_t>(right - left, INT_MAX)),
-                            int(std::min<int64_t>(bottom - top, INT_MAX)), true);
+                            int(std::min<int64_t>(bottom - top, INT_MAX)), transparent);
     bitmap->Canvas().Handle()->SetWindowOrgEx(int(left), int(top));
     at = Point(int(left), int(top));
     return bitmap;
+}
+
+// A transparent bitmap of the part of the box (x1, y1)-(x2, y2) that lies within area.
+std::unique_ptr<TBitmap> PartBitmap(int x1, int y1, int x2, int y2, const TRect &area, TPoint &at)
+{
+    return AreaBitmap(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), area,
+                      true, at);
 }
 
 // v moved by d, held to the int range.
@@ -97,9 +105,10 @@ TDeviceContext &DeviceOf(TBitmap &bitmap)
 }
 
 template <class TCode>
-std::unique_ptr<TBitmap> BarCodeBitmap(const TBrush &brush, int barLength, int barHeight,
-                                       int narrowWidth, int wideWidth, bool thousandths,
-                                       bool vertical, ByteView text)
+std::unique_ptr<TBitmap> BarCodeBitmap(const TBrush &brush, int x, int y, int barLength,
+                                       int barHeight, int narrowWidth, int wideWidth,
+                                       bool thousandths, bool vertical, ByteView text,
+                                       const TRect &area, TPoint &at)
 {
     TCode code;
     code.NarrowWidth = narrowWidth;
@@ -110,9 +119,11 @@ std::unique_ptr<TBitmap> BarCodeBitmap(const TBrush &brush, int barLength, int b
     code.Length = barLength;
     auto screen = CreateScreenDC();
     const int codeWidth = code.CodeWidth(*screen, text);
-    auto bitmap = NewBitmap(barLength > 0 ? barLength : codeWidth,
-                            barHeight > 0 ? barHeight : codeWidth, false);
-    code.PaintTo(DeviceOf(*bitmap), brush.Handle(), 0, 0, text);
+    const int64_t width = std::max(barLength > 0 ? barLength : codeWidth, 1);
+    const int64_t height = std::max(barHeight > 0 ? barHeight : codeWidth, 1);
+    auto bitmap = AreaBitmap(x, y, x + width, y + height, area, false, at);
+    if (bitmap) // the painter paints only the bars within the bitmap
+        code.PaintTo(DeviceOf(*bitmap), brush.Handle(), x, y, text);
     return bitmap;
 }
 
@@ -251,20 +262,22 @@ std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade, TColor textCo
     return bitmap;
 }
 
-std::unique_ptr<TBitmap> BarCode3of9Bitmap(const TBrush &brush, int barLength, int barHeight,
-                                           int narrowWidth, int wideWidth, bool thousandths,
-                                           bool vertical, ByteView text)
+std::unique_ptr<TBitmap> BarCode3of9Bitmap(const TBrush &brush, int x, int y, int barLength,
+                                           int barHeight, int narrowWidth, int wideWidth,
+                                           bool thousandths, bool vertical, ByteView text,
+                                           const TRect &area, TPoint &at)
 {
-    return BarCodeBitmap<TQel3of9BarCode>(brush, barLength, barHeight, narrowWidth, wideWidth,
-                                          thousandths, vertical, text);
+    return BarCodeBitmap<TQel3of9BarCode>(brush, x, y, barLength, barHeight, narrowWidth, wideWidth,
+                                          thousandths, vertical, text, area, at);
 }
 
-std::unique_ptr<TBitmap> BarCode2of5Bitmap(const TBrush &brush, int barLength, int barHeight,
-                                           int narrowWidth, int wideWidth, bool thousandths,
-                                           bool vertical, ByteView text)
+std::unique_ptr<TBitmap> BarCode2of5Bitmap(const TBrush &brush, int x, int y, int barLength,
+                                           int barHeight, int narrowWidth, int wideWidth,
+                                           bool thousandths, bool vertical, ByteView text,
+                                           const TRect &area, TPoint &at)
 {
-    return BarCodeBitmap<TQel2of5BarCode>(brush, barLength, barHeight, narrowWidth, wideWidth,
-                                          thousandths, vertical, text);
+    return BarCodeBitmap<TQel2of5BarCode>(brush, x, y, barLength, barHeight, narrowWidth, wideWidth,
+                                          thousandths, vertical, text, area, at);
 }
 
 void DrawRotatedText(ByteView text, int angle, TBitmap &bitmap, int &x, int &y, const TFont &font)

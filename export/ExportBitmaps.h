@@ -54,13 +54,17 @@ std::unique_ptr<TBitmap> CheckMarkBitmap(const TRect &rect, int kind, TColor col
 // text and background colours.
 std::unique_ptr<TBitmap> ShadeBitmap(const TRect &rect, int shade, TColor textColor = clBlack,
                                      TColor backColor = clWhite);
-// Bar codes: barLength wide and barHeight high (0 takes the code's own width); bars in brush.
-std::unique_ptr<TBitmap> BarCode3of9Bitmap(const TBrush &brush, int barLength, int barHeight,
-                                           int narrowWidth, int wideWidth, bool thousandths,
-                                           bool vertical, ByteView text);
-std::unique_ptr<TBitmap> BarCode2of5Bitmap(const TBrush &brush, int barLength, int barHeight,
-                                           int narrowWidth, int wideWidth, bool thousandths,
-                                           bool vertical, ByteView text);
+// Bar codes at (x, y): a box barLength wide and barHeight high (0 takes the code's own width),
+// bars in brush, cut to area as the arcs are (at: the part's top left corner; null when the box
+// lies wholly beside the area), so a code running far past the page costs what the page shows.
+std::unique_ptr<TBitmap> BarCode3of9Bitmap(const TBrush &brush, int x, int y, int barLength,
+                                           int barHeight, int narrowWidth, int wideWidth,
+                                           bool thousandths, bool vertical, ByteView text,
+                                           const TRect &area, TPoint &at);
+std::unique_ptr<TBitmap> BarCode2of5Bitmap(const TBrush &brush, int x, int y, int barLength,
+                                           int barHeight, int narrowWidth, int wideWidth,
+                                           bool thousandths, bool vertical, ByteView text,
+                                           const TRect &area, TPoint &at);
 
 // Text turned by angle degrees in the font of a run, in a transparent bitmap of the rotated
 // text's box; x and y come in as the run's corner and go out as where to place the bitmap.

@@ -1,5 +1,6 @@
 #include "export/ExportFiles.h"
 
+#include "platform/classes/RegularFile.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "report/format/QelFileSave.h"
@@ -86,6 +87,9 @@ TZqExportFiles::~TZqExportFiles()
 std::unique_ptr<TStream> TZqExportFiles::Create(const AnsiString &fileName)
 {
     const AnsiString target = SaveTarget(fileName);
+    // A pipe, a device, a socket or a folder there is refused as the viewer's save refuses it:
+    // renaming over it would silently put a file in its place.
+    RequireRegularFile(target, fmCreate, fileName);
     AnsiString temp = TempTemplate(target);
     const int fd = ::mkstemps(temp.data(), int(sizeof TempSuffix - 1));
     if (fd < 0)

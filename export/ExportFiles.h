@@ -8,15 +8,16 @@
 // syncs every temporary to disk, gives it the mode of the file it replaces (else the umask's)
 // and renames it over its file, in the order they were made, the one file named last going
 // last (the side files first, the named file last); when one can't take its name, the files
-// renamed before it get their earlier content back (kept meanwhile under a second link). Discard removes every temporary not yet
-// renamed and nothing else, so a file there before a failed or cancelled export stays byte for
-// byte.
+// renamed before it get their earlier content back (kept meanwhile under a second link). Discard
+// removes every temporary not yet renamed and nothing else, so a file there before a failed or
+// cancelled export stays byte for byte.
 //
 // Failures name the file the export was asked for, never the temporary, with the system's
-// reason: EFCreateError when a file can't be made or renamed, EWriteError when a write or the
-// sync falls short (a full disk). Ownership: the list owns the names; the caller owns the
-// streams it gets and closes them before Commit (a stream left open is written no further).
-// The destructor discards.
+// reason: EFCreateError when a file can't be made or renamed or its name (links followed) is
+// something other than a regular file (a pipe, a device, a socket, a folder), EWriteError when a
+// write or the sync falls short (a full disk). Ownership: the list owns the names; the caller owns
+// the streams it gets and closes them before Commit (a stream left open is written no further). The
+// destructor discards.
 #pragma once
 
 #include "platform/classes/Stream.h"

@@ -6,6 +6,7 @@
 #include "export/PaperGeometry.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/StringTable.h"
 #include "report/format/QelUtil.h"
 
@@ -111,6 +112,17 @@ AnsiString CannotCreateMessage(int textId, const Exception &e)
     // file's name and the system's reason.
     const AnsiString text = LoadStr(textId);
     return text.substr(0, text.find('\n')) + "\n\n" + e.Message();
+}
+
+AnsiString PaperWithoutSizeMessage(double widthInches, double heightInches)
+{
+    auto mm = [](double inches) {
+        return std::isfinite(inches) ? FormatFloat("0.#", InchesToMillimetres(inches))
+                                     : AnsiString("?");
+    };
+    AnsiString text = LoadStr(sZqPaperWithoutSize);
+    text = ReplaceText(text, "%w", mm(widthInches));
+    return ReplaceText(text, "%h", mm(heightInches));
 }
 
 void TZqQelExportFilter::ForgetGeneratedFile(size_t index)
@@ -219,11 +231,14 @@ void TZqQelExportFilter::FillDocumentInfo()
         info.PageWidth = w / ppiX * screen;
         info.PageHeight = h / ppiY * screen;
     }
-    // A page beyond any paper is refused for every writer alike, before a printer or a writer
-    // sees it (the report itself stays sound and plays on other devices).
+    // A page beyond any paper, or one without a size (a side under one pixel: zero, negative or
+    // no number at all), is refused for every writer alike, before a printer or a writer sees it
+    // (the report itself stays sound and plays on other devices).
     const double limit = MaxPaperSideInches * screen + 1;
     if (!(std::abs(info.PageWidth) <= limit && std::abs(info.PageHeight) <= limit))
         throw Exception(LoadStr(sZqPaperTooLarge));
+    if (!(info.PageWidth >= 1 && info.PageHeight >= 1))
+        throw Exception(PaperWithoutSizeMessage(info.PageWidth / screen, info.PageHeight / screen));
     info.PixelsPerInchX = ppiX;
     info.PixelsPerInchY = ppiY;
     setup.ApplyToPrinter();

@@ -221,5 +221,7 @@ private:
 // The message of a file that can't be made or written: the first line of the user text textId
 // ("無法建立檔案!"), then e's message, which names the file and the system's reason.
 AnsiString CannotCreateMessage(int textId, const Exception &e);
+// The refusal of a paper with a side under one pixel, naming its size in millimetres.
+AnsiString PaperWithoutSizeMessage(double widthInches, double heightInches);
 
 } // namespace qel

@@ -71,9 +71,17 @@ void TZqQelExportGraphic::RunPages(int currentPage)
     reader.ZoomX = int32_t(std::clamp<int64_t>(RoundHalfEven(reader.ZoomX * ScaleX), 1, 100000));
     reader.ZoomY = int32_t(std::clamp<int64_t>(RoundHalfEven(reader.ZoomY * ScaleY), 1, 100000));
     DrawDirect = true;
+    // The page in progress goes however the run ends: a failed run (memory included) leaves
+    // its canvas and metafile to no one else.
+    struct TPagesEnd {
+        TZqQelExportGraphic &Writer;
+        ~TPagesEnd()
+        {
+            Writer.ReleasePage();
+            Writer.FPageBitmap.reset();
+        }
+    } pagesEnd{*this};
     ExportPages(currentPage);
-    ReleasePage();
-    FPageBitmap.reset();
 }
 
 int TZqQelExportGraphic::ScaledPageWidth() const
@@ -228,7 +236,8 @@ void TZqQelExportGraphic::EndPage()
 void TZqQelExportGraphic::ReleasePage()
 {
     if (FPageCanvas) {
-        DC = FRunDC;
+        if (DC == &FPageCanvas->DC())
+            DC = FRunDC; // the driver's own context may already be gone with a failed run
         FPageCanvas.reset();
     }
     FPageMetafile.reset();

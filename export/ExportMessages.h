@@ -18,6 +18,7 @@ inline constexpr int sZqDefaultCreator = 65218;     // "Qel Reporter"
 inline constexpr int sZqPaperTooLarge = 65240;      // the page is larger than any paper
 inline constexpr int sZqExportTooLarge = 65241;     // out of memory or a limit of the library
 inline constexpr int sZqRowFull = 65242;            // text left out: a sheet row has no free column
+inline constexpr int sZqPaperWithoutSize = 65243;   // the paper has a side of zero or less
 inline constexpr int sZqPdfDisplayName = 65227;     // "Adobe Acrobat 文件 (*.pdf)"
 inline constexpr int sZqPdfExtension = 65228;       // "pdf"
 

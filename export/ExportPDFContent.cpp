@@ -855,9 +855,12 @@ void TZqQelExportPDF::BarCode3of9(int x, int y, int barLength, int barHeight, in
 {
     if (Skip(IncludeImages))
         return;
-    std::unique_ptr<TBitmap> bitmap = BarCode3of9Bitmap(
-        CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth, thousandths, vertical, text);
-    WriteGraphic(*bitmap, x, y, bitmap->Width(), bitmap->Height());
+    TPoint at;
+    std::unique_ptr<TBitmap> bitmap =
+        BarCode3of9Bitmap(CurrentBrush(), x, y, barLength, barHeight, narrowWidth, wideWidth,
+                          thousandths, vertical, text, PageArea(), at);
+    if (bitmap)
+        WriteGraphic(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportPDF::BarCode2of5(int x, int y, int barLength, int barHeight, int narrowWidth,
@@ -865,9 +868,12 @@ void TZqQelExportPDF::BarCode2of5(int x, int y, int barLength, int barHeight, in
 {
     if (Skip(IncludeImages))
         return;
-    std::unique_ptr<TBitmap> bitmap = BarCode2of5Bitmap(
-        CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth, thousandths, vertical, text);
-    WriteGraphic(*bitmap, x, y, bitmap->Width(), bitmap->Height());
+    TPoint at;
+    std::unique_ptr<TBitmap> bitmap =
+        BarCode2of5Bitmap(CurrentBrush(), x, y, barLength, barHeight, narrowWidth, wideWidth,
+                          thousandths, vertical, text, PageArea(), at);
+    if (bitmap)
+        WriteGraphic(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportPDF::DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,

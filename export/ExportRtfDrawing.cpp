@@ -273,10 +273,13 @@ void TZqQelExportRTF::BarCode3of9(int x, int y, int barLength, int barHeight, in
 {
     if (!Flush() || !IncludeImages)
         return;
-    auto b = BarCode3of9Bitmap(CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth,
-                               thousandths, vertical, text);
+    TPoint at;
+    auto b = BarCode3of9Bitmap(CurrentBrush(), x, y, barLength, barHeight, narrowWidth, wideWidth,
+                               thousandths, vertical, text, PageArea(), at);
+    if (!b)
+        return;
     const int w = b->Width(), h = b->Height();
-    WriteBitmapPicture(std::move(b), x, y, w, h);
+    WriteBitmapPicture(std::move(b), at.x, at.y, w, h);
 }
 
 void TZqQelExportRTF::BarCode2of5(int x, int y, int barLength, int barHeight, int narrowWidth,
@@ -284,10 +287,13 @@ void TZqQelExportRTF::BarCode2of5(int x, int y, int barLength, int barHeight, in
 {
     if (!Flush() || !IncludeImages)
         return;
-    auto b = BarCode2of5Bitmap(CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth,
-                               thousandths, vertical, text);
+    TPoint at;
+    auto b = BarCode2of5Bitmap(CurrentBrush(), x, y, barLength, barHeight, narrowWidth, wideWidth,
+                               thousandths, vertical, text, PageArea(), at);
+    if (!b)
+        return;
     const int w = b->Width(), h = b->Height();
-    WriteBitmapPicture(std::move(b), x, y, w, h);
+    WriteBitmapPicture(std::move(b), at.x, at.y, w, h);
 }
 
 void TZqQelExportRTF::DrawBitmap(int x, int y, TStream &stream)

@@ -393,9 +393,10 @@ void TZqQelExportHTML::BarCode3of9(int x, int y, int barLength, int barHeight, i
 {
     if (!PictureAllowed(IncludeImages))
         return;
-    auto bitmap = BarCode3of9Bitmap(CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth,
-                                    thousandths, vertical, text);
-    WritePicture(*bitmap, x, y, bitmap->Width(), bitmap->Height());
+    TPoint at;
+    if (auto bitmap = BarCode3of9Bitmap(CurrentBrush(), x, y, barLength, barHeight, narrowWidth,
+                                        wideWidth, thousandths, vertical, text, PageArea(), at))
+        WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportHTML::BarCode2of5(int x, int y, int barLength, int barHeight, int narrowWidth,
@@ -403,9 +404,10 @@ void TZqQelExportHTML::BarCode2of5(int x, int y, int barLength, int barHeight, i
 {
     if (!PictureAllowed(IncludeImages))
         return;
-    auto bitmap = BarCode2of5Bitmap(CurrentBrush(), barLength, barHeight, narrowWidth, wideWidth,
-                                    thousandths, vertical, text);
-    WritePicture(*bitmap, x, y, bitmap->Width(), bitmap->Height());
+    TPoint at;
+    if (auto bitmap = BarCode2of5Bitmap(CurrentBrush(), x, y, barLength, barHeight, narrowWidth,
+                                        wideWidth, thousandths, vertical, text, PageArea(), at))
+        WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
 }
 
 void TZqQelExportHTML::DrawRichText(const TRect &rect, TStream &stream, int startPos, int endPos,

@@ -249,11 +249,14 @@ TEST(ExportBitmaps, MarksShadesAndBarCodes)
 
     TBrush black;
     black.SetColor(clBlack);
-    auto code = BarCode3of9Bitmap(black, 0, 30, 1, 3, false, false, "AB");
+    const TRect page = Rect(0, 0, 816, 1056);
+    TPoint at;
+    auto code = BarCode3of9Bitmap(black, 10, 20, 0, 30, 1, 3, false, false, "AB", page, at);
     EXPECT_EQ(code->Width(), (2 + 2) * (3 * 3 + 7 * 1)); // start, two characters, stop
     EXPECT_EQ(code->Height(), 30);
+    EXPECT_EQ(at, Point(10, 20));
     EXPECT_GT(InkedPixels(*code), 0);
-    auto fixed = BarCode2of5Bitmap(black, 200, 20, 1, 3, false, false, "1234");
+    auto fixed = BarCode2of5Bitmap(black, 0, 0, 200, 20, 1, 3, false, false, "1234", page, at);
     EXPECT_EQ(fixed->Width(), 200);
 }
 

@@ -387,10 +387,11 @@ TEST(HtmlWriter, APageFileThatCannotBeMadeCancelsAndLeavesEarlierFilesAlone)
     ASSERT_TRUE(ForceDirectories(dir / "report0002.htm")); // in the way of page 2's file
     auto report = HtmlSampleReport(LatinTexts());
     TQuietHtml w;
-    EXPECT_THROW(w.ExportToFile(*report, dir / "report.htm", 1), EFCreateError);
+    w.ExportToFile(*report, dir / "report.htm", 1); // refused as the page's file is made
     EXPECT_TRUE(w.Cancelled());
     ASSERT_EQ(w.Errors.size(), 1u);
-    EXPECT_NE(w.Errors[0].find("\"" + dir / "report0002.htm" + "\""), AnsiString::npos)
+    EXPECT_NE(w.Errors[0].find("\"" + dir / "report0002.htm" + "\". It is not a regular file"),
+              AnsiString::npos)
         << w.Errors[0];
     EXPECT_FALSE(FileExists(dir / "report.htm"));
     EXPECT_FALSE(FileExists(dir / "report_I0001.jpg")); // the pictures go with the export

@@ -412,10 +412,12 @@ TEST(ImageWriters, PageFileThatCannotBeMadeCancelsAndRemovesWhatWasWritten)
     Quiet(w);
     std::vector<AnsiString> errors;
     w.OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
-    EXPECT_THROW(w.ExportToFile(*report, dir / "out.bmp", 1), EFCreateError);
+    w.ExportToFile(*report, dir / "out.bmp", 1); // refused as the page's file is made
     EXPECT_TRUE(w.Cancelled());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("\"" + dir / "out0002.bmp" + "\""), AnsiString::npos) << errors[0];
+    EXPECT_NE(errors[0].find("\"" + dir / "out0002.bmp" + "\". It is not a regular file"),
+              AnsiString::npos)
+        << errors[0];
     EXPECT_EQ(dir.FileCount(), 1);
     EXPECT_FALSE(FileExists(dir / "out.bmp")) << "the first page's file is removed";
     EXPECT_FALSE(FileExists(dir / "out0003.bmp"));

@@ -25,7 +25,10 @@
 #include <map>
 #include <regex>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace qel
 {
@@ -304,31 +307,97 @@ TEST(WholeExport, ALinkStaysAndTheFileItNamesIsReplaced)
     fs::remove_all((dir / "real").c_str());
 }
 
-TEST(WholeExport, APageBeyondAnyPaperIsRefusedByEveryWriter)
+TEST(WholeExport, APaperWithoutASizeOrBeyondAnyPrinterIsRefusedByEveryWriter)
 {
-    // 2^31 - 1 tenths of a millimetre wide.
-    auto report = MakeReport(
-        1,
-        [](TQelQelFile &doc, int) {
-            doc.SelectFont(MakeFont("Arial", 12));
-            doc.WriteTextOut(10, 10, "text");
-        },
-        [](TQelQelFile &doc) {
-            doc.PrinterSetup().SetPaperSize(PaperUserDefined);
-            doc.PrinterSetup().SetPaperWidth(2147483647.0 / 254.0);
-            doc.PrinterSetup().SetPaperLength(11);
-        });
+    struct TPaper {
+        const char *Name;
+        double Width, Length; // inches
+        AnsiString Message;
+    };
+    const TPaper papers[] = {
+        {"zero", 0, 0, PaperWithoutSizeMessage(0, 0)},
+        {"zero wide", 0, 11, PaperWithoutSizeMessage(0, 11)},
+        {"negative", -8.5, 11, PaperWithoutSizeMessage(-8.5, 11)},
+        {"negative long", 8.5, -2, PaperWithoutSizeMessage(8.5, -2)},
+        {"2^31 - 1 tenths of a millimetre wide", 2147483647.0 / 254.0, 11,
+         LoadStr(sZqPaperTooLarge)},
+    };
     TBudget unlimited;
-    for (const TWriterType &type : TenTypes()) {
-        SCOPED_TRACE(type.Name);
-        TScratchFolder dir;
-        auto w = type.Make(unlimited);
-        std::vector<AnsiString> errors;
-        w->OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
-        EXPECT_THROW(w->ExportToFile(*report, dir / (AnsiString("big") + type.Ext), 1), Exception);
-        EXPECT_TRUE(w->Cancelled());
-        EXPECT_EQ(errors, std::vector<AnsiString>{LoadStr(sZqPaperTooLarge)});
-        EXPECT_EQ(dir.FileCount(), 0);
+    for (const TPaper &paper : papers) {
+        // The text lies where any paper of a size would show it.
+        auto report = MakeReport(
+            1,
+            [](TQelQelFile &doc, int) {
+                doc.SelectFont(MakeFont("Arial", 12));
+                doc.WriteTextOut(10, 10, "text");
+            },
+            [&](TQelQelFile &doc) {
+                doc.PrinterSetup().SetPaperSize(PaperUserDefined);
+                doc.PrinterSetup().SetPaperWidth(paper.Width);
+                doc.PrinterSetup().SetPaperLength(paper.Length);
+            });
+        for (const TWriterType &type : TenTypes()) {
+            SCOPED_TRACE(std::string(paper.Name) + ", " + type.Name);
+            TScratchFolder dir;
+            auto w = type.Make(unlimited);
+            std::vector<AnsiString> errors;
+            w->OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+            EXPECT_THROW(w->ExportToFile(*report, dir / (AnsiString("paper") + type.Ext), 1),
+                         Exception);
+            EXPECT_TRUE(w->Cancelled());
+            EXPECT_EQ(errors, std::vector<AnsiString>{paper.Message});
+            EXPECT_EQ(dir.FileCount(), 0);
+        }
+    }
+    // The message names the paper and its size.
+    EXPECT_NE(PaperWithoutSizeMessage(-8.5, 11).find("-215.9 x 279.4"), AnsiString::npos);
+}
+
+TEST(WholeExport, APipeADeviceOrASocketAtTheTargetIsRefusedAndStays)
+{
+    auto report = HtmlSampleReport(LatinTexts());
+    struct TTarget {
+        const char *Name;
+        std::function<void(const AnsiString &)> Make;
+        bool (*Kind)(const fs::file_status &);
+    };
+    const TTarget targets[] = {
+        {"pipe", [](const AnsiString &path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         [](const fs::file_status &st) { return fs::is_fifo(st); }},
+        {"socket",
+         [](const AnsiString &path) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(path.size(), sizeof address.sun_path);
+             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+             ::close(fd);
+         },
+         [](const fs::file_status &st) { return fs::is_socket(st); }},
+        {"link to a device",
+         [](const AnsiString &path) { fs::create_symlink("/dev/null", path.c_str()); },
+         [](const fs::file_status &st) { return fs::is_character_file(st); }},
+    };
+    TBudget unlimited;
+    for (const TTarget &target : targets) {
+        for (const TWriterType &type : TenTypes()) {
+            SCOPED_TRACE(std::string(target.Name) + ", " + type.Name);
+            TScratchFolder dir;
+            const AnsiString name = dir / (AnsiString("out") + type.Ext);
+            target.Make(name);
+            auto w = type.Make(unlimited);
+            std::vector<AnsiString> errors;
+            w->OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+            w->ExportToFile(*report, name, 1);
+            EXPECT_TRUE(w->Cancelled());
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("\"" + name + "\". It is not a regular file"),
+                      AnsiString::npos)
+                << errors[0];
+            EXPECT_TRUE(target.Kind(fs::status(name.c_str())));
+            EXPECT_EQ(dir.FileCount(), 1);
+        }
     }
 }
 

@@ -137,8 +137,8 @@ TEST(WriterBounds, RunsAtTheEndsOfTheCoordinateRangeStayWithinTheirPage)
 // Figures whose records claim coordinates far beyond the page (32-bit arcs, 16-bit shapes at one
 // pixel per inch): every writer draws what the page shows of them, at a cost the page bounds.
 // Once a hatched chord took the PDF writer past 15 GB, another 1.3 GB; an arc's box overflowed
-// int in the RTF writer (an empty file), another became a 1 GB bitmap. The page-image writers
-// refuse one file's paper (millions of pixels high) with a clear error, and leave nothing.
+// int in the RTF writer (an empty file), another became a 1 GB bitmap. Every writer refuses one
+// file's paper (0 x 0) with a clear error, and leaves nothing.
 TEST(WriterBounds, FiguresBeyondThePageCostWhatThePageShows)
 {
     SetFakeFontsDefault(true);
@@ -163,19 +163,56 @@ TEST(WriterBounds, FiguresBeyondThePageCostWhatThePageShows)
                 refused = true;
             }
             const int64_t growth = peak.Growth();
-            const AnsiString file = c.File;
-            const bool pageImage = file == "out.gif" || file == "out.jpg" || file == "out.bmp";
-            if (!(pageImage && AnsiString(fixture) == "rtf-arc-size-overflow.qel")) {
+            if (AnsiString(fixture) != "rtf-arc-size-overflow.qel") {
                 EXPECT_FALSE(refused) << (errors.empty() ? AnsiString() : errors.front());
                 EXPECT_FALSE(w->Cancelled());
                 EXPECT_GT(FileSize(dir / c.File), 0);
-            } else if (refused) {
-                EXPECT_FALSE(errors.empty()); // refused with a message, nothing left
+            } else { // its paper (an unknown code, no custom size) is 0 x 0
+                EXPECT_TRUE(refused);
+                EXPECT_EQ(errors, std::vector<AnsiString>{PaperWithoutSizeMessage(0, 0)});
                 EXPECT_FALSE(FileExists(dir / c.File));
             }
             EXPECT_LT(FolderBytes(dir), 4 * MB) << FolderBytes(dir) / MB << " MB";
             EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
         }
+    }
+}
+
+// A bar code whose text runs its bars millions of pixels past the page (128 KB of text) is
+// written by every writer as the page shows it: what it makes is what a code cut at the page's
+// edge makes. Once the page images took 139 MB (and crashed under a bound of it) and the PDF,
+// HTML and RTF writers refused the page.
+TEST(WriterBounds, ABarCodeRunningPastThePageCostsWhatThePageShows)
+{
+    SetFakeFontsDefault(true);
+    auto barCode = [](size_t characters) {
+        return testing::MakeReport(1, [characters](TQelQelFile &doc, int) {
+            TBrush black;
+            black.SetColor(clBlack);
+            doc.SelectBrush(black);
+            doc.WriteBarCode3of9(10, 10, 0, 40, 1, 3, false, false, std::string(characters, 'A'));
+        });
+    };
+    // 200 characters take 3,200 pixels: past the page's 816 already.
+    auto longCode = barCode(128 * 1024), pageCode = barCode(200);
+    for (const TWriterCase &c : EveryWriter()) {
+        SCOPED_TRACE(c.Name);
+        int64_t bytes[2] = {};
+        int i = 0;
+        for (TMemoryStream *report : {longCode.get(), pageCode.get()}) {
+            TScratchFolder dir;
+            std::unique_ptr<TZqQelExportFilter> w = c.Make();
+            w->ShowSetupDialog = false;
+            w->ShowProgress = false;
+            std::vector<AnsiString> errors;
+            w->OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+            w->ExportToFile(*report, dir / c.File, 1);
+            EXPECT_FALSE(w->Cancelled());
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            bytes[i++] = FolderBytes(dir);
+        }
+        EXPECT_GT(bytes[1], 0);
+        EXPECT_EQ(bytes[0], bytes[1]);
     }
 }
 

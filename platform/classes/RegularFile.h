@@ -8,8 +8,10 @@ namespace qel
 {
 
 // Raises when fileName names something other than a regular file: EFOpenError for reading
-// (fmOpenRead and the other open modes), EFCreateError for fmCreate, naming the file. A missing
+// (fmOpenRead and the other open modes), EFCreateError for fmCreate, naming the file (or
+// shownName, the name a person gave, when fileName is where a link of theirs leads). A missing
 // file passes (opening or creating it reports what is wrong).
-void RequireRegularFile(const AnsiString &fileName, TFileMode mode);
+void RequireRegularFile(const AnsiString &fileName, TFileMode mode,
+                        const AnsiString &shownName = AnsiString());
 
 } // namespace qel

@@ -12,7 +12,11 @@ TCanvas::TCanvas()
 
 TCanvas::~TCanvas()
 {
-    SetHandle(nullptr);
+    try {
+        SetHandle(nullptr);
+    } catch (...) {
+        // a destructor never throws; the device context keeps the objects it had
+    }
 }
 
 void TCanvas::Deselect()
@@ -33,8 +37,23 @@ void TCanvas::SetHandle(TDeviceContext *dc)
 {
     if (dc == FHandle)
         return;
+    // The canvas lets go of the old device context even when deselecting fails (a metafile
+    // context that can't record for want of memory): its owner may free it next.
+    struct TTakeNew {
+        TCanvas &Canvas;
+        TDeviceContext *DC;
+        ~TTakeNew()
+        {
+            Canvas.FHandle = DC;
+            Canvas.FValid = 0;
+        }
+    } take{*this, dc};
     Deselect();
-    FHandle = dc;
+}
+
+void TCanvas::ForgetHandle() noexcept
+{
+    FHandle = nullptr;
     FValid = 0;
 }
 

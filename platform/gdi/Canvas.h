@@ -25,7 +25,8 @@ public:
 
     //----- device context
     TDeviceContext *Handle() const { return FHandle; }
-    void SetHandle(TDeviceContext *dc); // deselects from the old device context first
+    // Deselects from the old device context first; the new one is taken also when that fails.
+    void SetHandle(TDeviceContext *dc);
     bool HandleAllocated() const { return FHandle != nullptr; }
     void Refresh(); // selects the objects again before the next drawing call
 
@@ -70,6 +71,10 @@ public:
     void StretchDraw(const TRect &rect, TGraphic &graphic); // stretched into rect
     void CopyRect(const TRect &dest, TCanvas &source,
                   const TRect &sourceRect); // StretchBlt, CopyMode
+
+protected:
+    // Drops the device context without touching it: for an owner about to free it.
+    void ForgetHandle() noexcept;
 
 private:
     enum { csFont = 1, csPen = 2, csBrush = 4 };

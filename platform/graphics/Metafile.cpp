@@ -132,6 +132,7 @@ TMetafileCanvas::~TMetafileCanvas()
     } catch (...) {
         // a destructor never throws; the metafile keeps its previous content
     }
+    ForgetHandle(); // the context goes with this canvas, before the base would deselect from it
 }
 
 void TMetafileCanvas::Finish()

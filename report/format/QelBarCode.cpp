@@ -5,6 +5,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/MathUtil.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
@@ -81,13 +82,36 @@ void TQelBarCode::PaintElements(TDeviceContext &dc, const HBRUSH &brush, int x, 
     if (!brush)
         return;
     const TElementWidths widths = ElementWidths(dc);
+    // Only the bars the device shows are painted: a code of a long text runs far past the page,
+    // and every bar a metafile records costs memory whether the page shows it or not.
+    TRect clip;
+    dc.GetClipBox(clip);
+    const bool bounded = clip.Right > clip.Left && clip.Bottom > clip.Top;
+    int64_t from = INT64_MIN, to = INT64_MAX; // the shown span along the code
+    if (bounded) {
+        const int64_t across = Vertical ? x : y;
+        const int64_t extent = Vertical ? Length : Height;
+        const int64_t lo = std::min(across, across + extent),
+                      hi = std::max(across, across + extent);
+        const int64_t clipLo = Vertical ? clip.Left : clip.Top;
+        const int64_t clipHi = Vertical ? clip.Right : clip.Bottom;
+        if (hi < clipLo || lo > clipHi)
+            return; // wholly above, below or beside what the device shows
+        // one unit more each side: the clip box is rounded to logical units
+        from = int64_t(Vertical ? clip.Top : clip.Left) - 1;
+        to = int64_t(Vertical ? clip.Bottom : clip.Right) + 1;
+    }
+    const bool forwards = widths.Narrow >= 0 && widths.Wide >= 0;
     int64_t pos = Vertical ? y : x;
     for (char e : elements) {
         const bool wide = e == WideBar || e == WideSpace;
         const int w = wide ? widths.Wide : widths.Narrow;
         if (pos + w > INT_MAX || pos + w < INT_MIN)
             return; // beyond any device
-        if (e == NarrowBar || e == WideBar) {
+        if (forwards && pos >= to)
+            return; // every later bar lies past what the device shows
+        const bool shown = std::max(pos, pos + w) > from && std::min(pos, pos + w) < to;
+        if ((e == NarrowBar || e == WideBar) && shown) {
             const int p = int(pos);
             TRect bar = Vertical ? TRect{x, p, x + Length, p + w} : TRect{p, y, p + w, y + Height};
             dc.FillRect(bar, brush);

@@ -3,6 +3,7 @@
 
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/RasterDC.h"
+#include "platform/gdi/RecordingDC.h"
 #include "report/format/tests/DrawFixtures.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,29 @@ TEST(QelBarCode, BarsAsExactRectangles)
             EXPECT_EQ(expected.back().second - (c.Vertical ? y0 : x0),
                       c.CodeWidth - (c.TwoOfFive ? 0 : c.PixelNarrow));
         }
+    }
+}
+
+// A code running far beyond the device (100,000 characters from 1,000 pixels before its edge)
+// paints the bars the device shows and no more: the same calls as a code of 200 characters, which
+// already runs past the far edge.
+TEST(QelBarCode, OnlyTheBarsTheDeviceShowsArePainted)
+{
+    for (bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        auto paint = [&](size_t characters) {
+            TRecordingDeviceContext dc; // 816 x 1056
+            TQel3of9BarCode p;
+            p.Vertical = vertical;
+            p.Height = p.Length = 20;
+            const int along = -1000, across = 30;
+            p.PaintTo(dc, CreateSolidBrush(RGB(0, 0, 0)), vertical ? across : along,
+                      vertical ? along : across, std::string(characters, 'A'));
+            return dc.Log();
+        };
+        const auto shown = paint(200);
+        EXPECT_GT(shown.size(), 100u);
+        EXPECT_EQ(paint(100000), shown);
     }
 }
 

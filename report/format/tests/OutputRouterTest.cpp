@@ -507,11 +507,12 @@ TEST_F(PrinterModeTest, BarCodesShadesAndAngledFontsDrawOnTheDevice)
     canvas.Brush().SetColor(clBlack);
 
     dc.ClearLog();
-    canvas.BarCode2of5(10, 20, 0, 30, 1, 3, false, false, "12");
-    // start 0101, pair 1/2, stop 210: the first bar is narrow at x = 10.
+    canvas.BarCode2of5(200, 400, 0, 30, 1, 3, false, false, "12");
+    // start 0101, pair 1/2, stop 210: the first bar is narrow at x = 200 (within the page's clip
+    // region, which leaves out the unprintable margins: the painter paints only what it shows).
     const auto bars = LinesStarting(dc.Log(), "FillRect(");
     ASSERT_FALSE(bars.empty()) << dc.LogText();
-    EXPECT_EQ(bars.front(), "FillRect(10,20,11,50,Brush(0,0x000000,0))");
+    EXPECT_EQ(bars.front(), "FillRect(200,400,201,430,Brush(0,0x000000,0))");
 
     canvas.SetFont(FakeFont(12));
     dc.ClearLog();

@@ -12,6 +12,7 @@
 #include "platform/gdi/Graphics.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/MathUtil.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -196,13 +197,16 @@ TEST(JustifyAtZoom, WordGapsStayWiderThanLetterGapsAndTheLineInItsBox)
             SCOPED_TRACE("zoom " + std::to_string(zoom));
             TRasterDeviceContext dc(box.Right + 20, 30 * int(words.size() + 2));
             PlayAt(file, zoom, dc);
-            auto scaled = [&](int v) { return int(std::lround(v * zoom / 100.0)); };
+            // Page pixels at this zoom, as the player scales them.
+            const int ppi = MulDiv(96, zoom, 100);
+            auto scaled = [&](int v) { return MulDiv(v, ppi, 96); };
             auto band = [&](int top) { return InkColumns(dc, scaled(top), scaled(top + 20)); };
+            const int left = scaled(box.Left), right = left + scaled(box.Right - box.Left);
 
             const std::vector<TSpan> ink = Clusters(band(y));
             ASSERT_GE(ink.size(), words.size());
-            EXPECT_GE(ink.front().First, scaled(box.Left));
-            EXPECT_LT(ink.back().Last, scaled(box.Right)) << "the last character is cut";
+            EXPECT_GE(ink.front().First, left);
+            EXPECT_LT(ink.back().Last, right) << "the last character is cut";
 
             // The widest gaps split the line into its words: each as wide as it is alone (give
             // or take what narrowed letters lose), every gap between words wider than every gap

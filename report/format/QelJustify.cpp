@@ -44,9 +44,9 @@ std::vector<TCharCell> CharCells(TDeviceContext &dc, ByteView text)
     return cells;
 }
 
-// A blank of a line too wide keeps half its width, and at least this many pixels (a narrower one
-// is widened to it): at small sizes the gaps between letters are one or two pixels, and a word
-// gap must stay wider.
+// A blank of a line spread or pulled in keeps half its width, and at least this many pixels (a
+// narrower one is widened to it): at small sizes the gaps between letters are one or two pixels,
+// and a word gap must stay wider.
 constexpr int MinBlankWidth = 3;
 
 int NarrowestBlank(int width)
@@ -84,23 +84,34 @@ void NarrowLetters(std::vector<TCharCell> &cells, size_t count, int64_t need)
     }
 }
 
+// Adds `amount` (taken when negative) to the blanks' widths, each the amount left divided by the
+// blanks left (the last takes the rest).
+void AddToBlanks(const std::vector<TCharCell *> &spread, int64_t amount)
+{
+    for (size_t i = 0; i < spread.size(); ++i) {
+        const int64_t gap = amount / int64_t(spread.size() - i);
+        spread[i]->Width = ClampToInt32(spread[i]->Width + gap);
+        amount -= gap;
+    }
+}
+
 // The advances of the first `count` characters (in drawing order) of a line that is to end
 // `room` pixels from their natural end; returns how many of them are drawn. Room to spare goes to
-// the gaps after the first blanks met in drawing order, each gap the room left divided by the
-// blanks left (the last takes the rest). A line too wide for its place (device fonts of other
-// sizes are relatively wider, and clip rectangles cut lines) is pulled in by its blanks down to
-// NarrowestBlank (those narrower are first widened to MinBlankWidth), then by its letters, each
-// down to half its width except those that keep it (CharCells): the words stay apart, as they do
-// in the same line drawn to scale. A line still too wide (a place narrower than half its text)
-// is drawn as far as its place holds at those widths, and at least its first character: the
-// characters drawn are bounded by what the place can show, however long the text.
+// the gaps after the first blanks met in drawing order (AddToBlanks). A line too wide for its
+// place (device fonts of other sizes are relatively wider, and clip rectangles cut lines) is
+// pulled in by its letters, each down to half its width except those that keep it (CharCells),
+// then by those blanks down to NarrowestBlank: the words stay apart, as they do in the same line
+// drawn to scale. A line spread or pulled in first widens its blanks narrower than MinBlankWidth
+// to it; one at its natural width keeps its spacing. A line still too wide (a place narrower than
+// half its text) is drawn as far as its place holds at those widths, and at least its first
+// character: the characters drawn are bounded by what the place can show, however long the text.
 size_t SpreadRoom(std::vector<TCharCell> &cells, size_t count, int blanks, int64_t room)
 {
     std::vector<TCharCell *> spread; // the blanks that take a gap, in drawing order
     for (size_t i = 0; i < count; ++i)
         if (int(spread.size()) < blanks && cells[i].Blank)
             spread.push_back(&cells[i]);
-    if (room < 0) // a line to narrow: its word gaps first get the width that keeps them clear
+    if (room != 0) // a line spread or narrowed: its word gaps get the width that keeps them clear
         for (TCharCell *c : spread)
             if (c->Width < MinBlankWidth) {
                 room -= MinBlankWidth - c->Width;
@@ -135,15 +146,13 @@ size_t SpreadRoom(std::vector<TCharCell> &cells, size_t count, int blanks, int64
         return SpreadRoom(cells, kept, blanks, end - natural);
     }
 
-    const int64_t fromBlanks = room >= 0 ? room : std::max(room, -give);
-    int64_t left = fromBlanks;
-    for (size_t i = 0; i < spread.size(); ++i) {
-        const int64_t gap = left / int64_t(spread.size() - i);
-        spread[i]->Width = ClampToInt32(spread[i]->Width + gap);
-        left -= gap;
+    if (room >= 0) {
+        AddToBlanks(spread, room);
+    } else {
+        const int64_t fromLetters = std::min(-room, letters);
+        NarrowLetters(cells, count, fromLetters);
+        AddToBlanks(spread, room + fromLetters); // no more than they can give
     }
-    if (room < fromBlanks)
-        NarrowLetters(cells, count, fromBlanks - room);
     return count;
 }
 

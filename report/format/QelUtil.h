@@ -72,10 +72,11 @@ void DrawJustifiedLine(TDeviceContext &dc, const TRect &rect, int x, int y, Byte
                        bool lastLine, const TRect &clip);
 
 // Draws the text from (x, y) so that it ends width - 1 pixels from x, measured with the device's
-// own advances: room to spare widens its first blanks; a text too wide narrows them, each to
-// half its width and no less than three pixels, then its letters (not those before a blank, nor
-// the last), each to half its width, so that word gaps stay wider than the gaps between letters.
-// A text wider still is drawn only as far as its place holds, at least its first character. From
+// own advances: room to spare widens its first blanks; a text too wide narrows its letters (not
+// those before a blank, nor the last), each to half its width, then those blanks, each to half
+// its width and no less than three pixels, so that word gaps stay wider than the gaps between
+// letters; a text spread or narrowed first widens blanks narrower than three pixels to three. A
+// text wider still is drawn only as far as its place holds, at least its first character. From
 // the right end leftwards when the alignment has the right bit. One text call places every
 // character drawn by its advance; the current position ends behind them.
 void JustifiedTextOut(TDeviceContext &dc, int x, int y, ByteView text, int width);

@@ -196,11 +196,12 @@ TEST_F(JustifyTest, LastLineKeepsItsSpacingOrShrinksToTheClip)
     // Fits: natural spacing (every gap 0).
     DrawJustifiedLine(dc, TRect{0, 0, 300, 100}, 0, 0, "aa bb cc dd ee", true, wide);
     EXPECT_EQ(Trace(dc), ">0 0:\"aa bb cc dd ee\"[10,10,10,10,10,10,10,10,10,10,10,10,10,10]");
-    // 20 pixels too wide for the clip: each of the four blanks narrowed by 5.
+    // 20 pixels too wide for the clip: the first letter of each word gives 4; the letters before
+    // a blank and the last keep their width, and so do the blanks, which keep the words apart.
     dc.ClearLog();
     DrawJustifiedLine(dc, TRect{0, 0, 300, 100}, 0, 0, "aa bb cc dd ee", true,
                       TRect{0, 0, 120, 100});
-    EXPECT_EQ(Trace(dc), ">0 0:\"aa bb cc dd ee\"[10,10,5,10,10,5,10,10,5,10,10,5,10,10]");
+    EXPECT_EQ(Trace(dc), ">0 0:\"aa bb cc dd ee\"[6,10,10,6,10,10,6,10,10,6,10,10,6,10]");
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 120);
 }
 
@@ -233,13 +234,14 @@ TEST_F(JustifyTest, RightAlignedLineRunsLeftwardsFromX)
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 150);
     EXPECT_EQ(dc.GetTextAlign(), TA_RIGHT);
 
-    // Cut at the clip's left edge, 10 pixels too wide: the blank gives half its width, the
-    // letters that may give ("a" and "c": not the one before the blank, nor the last) the other
-    // 5, so the words stay apart and inside the clip.
+    // Cut at the clip's left edge, 10 pixels too wide: the letters that may give ("a" and "c":
+    // not the one before the blank, nor the last) give 5 each, so the words stay apart and inside
+    // the clip.
     dc.ClearLog();
     DrawJustifiedLine(dc, wide, 200, 0, "ab cd", true, TRect{160, 0, 1000, 100});
-    EXPECT_EQ(Trace(dc), ">200 200:\"ab cd\"[7,10,5,8,10]");
-    // 20 pixels too wide, more than those can give: what the clip holds is drawn, from X.
+    EXPECT_EQ(Trace(dc), ">200 200:\"ab cd\"[5,10,10,5,10]");
+    // 20 pixels too wide, more than the letters and the blank (half its width) can give: what the
+    // clip holds is drawn, from X.
     dc.ClearLog();
     DrawJustifiedLine(dc, wide, 200, 0, "ab cd", true, TRect{170, 0, 1000, 100});
     EXPECT_EQ(Trace(dc), ">200 200:\"b cd\"[10,5,5,10]");

@@ -1,7 +1,8 @@
 // The RTF, spreadsheet and JPEG page writers on the shared 1,000-page report, one core: pages per
 // second and peak memory. The spreadsheet's cell placement at 1,000 to 100,000 cells shows that
 // placing stays linear in the number of cells (time per cell flat, complexity O(N)), also when
-// every cell meets the same place of one row; so does the RTF writer's line of many runs.
+// every cell meets the same place of one row; so does the RTF writer's line of many runs. A GIF
+// page of one justified line far wider than its box costs what the box shows.
 #include "BenchReport.h"
 
 #include "export/ExportExcel.h"
@@ -154,6 +155,37 @@ void BM_RtfCrowdedLine(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+// One justified paragraph of N "W" and a last " W" at 1,000 points in a box 690 pixels wide (at
+// 50,000, a report file of 50 KB), written as a GIF page image with the real fonts: the
+// characters drawn are what the box shows, so the time stays near that of a short line.
+void BM_GifWideJustifiedLine(benchmark::State &state)
+{
+    TQelQelFile doc;
+    doc.SetPixelsPerInchX(96);
+    doc.SetPixelsPerInchY(96);
+    doc.BeginDoc();
+    TFont font;
+    font.SetName("Arial");
+    font.SetSize(1000);
+    doc.SelectFont(font);
+    const TRect box{10, 10, 700, 30};
+    doc.WriteJustifiedText(box, box.Left, box.Top, AnsiString(size_t(state.range(0)), 'W') + " W",
+                           false, box);
+    doc.EndDoc();
+    TMemoryStream report;
+    doc.SaveToStream(report);
+    const std::filesystem::path dir =
+        std::filesystem::path(TempFolder()) / ("qel_gif_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (auto _ : state) {
+        TZqQelExportGIF writer;
+        Prepare(writer);
+        report.SetPosition(0);
+        writer.ExportToFile(report, (dir / "page.gif").string(), 1);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 BENCHMARK(BM_RtfToMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExcelToMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegPages)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -174,6 +206,11 @@ BENCHMARK(BM_RtfCrowdedLine)
     ->Arg(70000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(BM_GifWideJustifiedLine)
+    ->Arg(50)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 } // namespace
 } // namespace qel

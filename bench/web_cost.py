@@ -3,7 +3,7 @@
 side by side: each round runs every build once, in turn, so that the builds share the machine's
 load alike.
 
-    bench/web_cost.py [--rounds 30] [--meta-files N] BUILD_DIR [BUILD_DIR...]
+    bench/web_cost.py [--rounds 30] [--meta-files N] [--report FILE] BUILD_DIR [BUILD_DIR...]
 
 For each build: the bare process (qelweb /form, a fixed answer), generating the sample report (qelweb /run,
 rptType=qel), converting it to PDF and to GIF (QelHtml.exe), and generate-and-convert to PDF
@@ -11,6 +11,8 @@ rptType=qel), converting it to PDF and to GIF (QelHtml.exe), and generate-and-co
 read from the kernel's accounting of each finished child, and the wall time of the GIF and PDF
 conversions. With --meta-files, QelMeta holds N recent files (younger than the cleaner's ten
 minutes, as under steady load) besides the request's own: every request's cleaner lists them.
+With --report, the conversions take that report file instead of a generated sample (and the
+qelweb figures are left out).
 Each run is bounded by a timeout; nothing is contacted.
 """
 import argparse
@@ -46,8 +48,9 @@ def location(answer):
 
 
 class Build:
-    def __init__(self, build, work, port, meta_files=0):
+    def __init__(self, build, work, port, meta_files=0, report=None):
         self.name = build
+        self.report = report
         self.web = os.path.join(work, "web%d" % port)
         subprocess.run([os.path.join(SRC, "scripts", "web-folder"), build, self.web, str(port)],
                        check=True, capture_output=True, timeout=120)
@@ -63,6 +66,11 @@ class Build:
 
     def round(self):
         base = {"PATH": "/usr/bin:/bin"}
+        if self.report:
+            name = "R%031X.qel" % os.getpid()
+            shutil.copyfile(self.report, os.path.join(self.meta, name + ".kept"))
+            self.convert(base, name, 0)
+            return
         _, cpu, _ = run(os.path.join(self.web, "qelweb"),
                         dict(base, REQUEST_METHOD="GET", PATH_INFO="/form"))
         self.note("process (qelweb /form)", cpu)
@@ -75,9 +83,13 @@ class Build:
         if not name.endswith(".qel"):
             sys.exit("%s: qelweb /run gave no report: %r" % (self.name, answer[:200]))
         self.note("generate (qelweb /run)", generate)
+        shutil.copyfile(os.path.join(self.meta, name), os.path.join(self.meta, name + ".kept"))
+        self.convert(base, name, generate)
+
+    def convert(self, base, name, generate):
+        """Converts the report kept as name + ".kept" in QelMeta to PDF and to GIF."""
         report = os.path.join(self.meta, name)
         kept = report + ".kept"
-        shutil.copyfile(report, kept)
         for kind in ("pdf", "gif"):
             shutil.copyfile(kept, report)
             answer, cpu, wall = run(os.path.join(self.web, "QelHtml.exe"),
@@ -87,7 +99,7 @@ class Build:
                 sys.exit("%s: no %s: %r" % (self.name, kind, answer[:300]))
             self.note("convert to %s" % kind, cpu)
             self.note("convert to %s, wall" % kind, wall)
-            if kind == "pdf":
+            if kind == "pdf" and not self.report:
                 self.note("generate and convert to pdf", generate + cpu)
         for entry in os.listdir(self.meta):
             if entry not in self.fillers:
@@ -98,11 +110,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--rounds", type=int, default=30)
     parser.add_argument("--meta-files", type=int, default=0)
+    parser.add_argument("--report", help="a report file to convert instead of the sample")
     parser.add_argument("builds", nargs="+")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="qel-web-cost-")
     try:
-        builds = [Build(os.path.abspath(b), work, 19000 + i, args.meta_files)
+        report = os.path.abspath(args.report) if args.report else None
+        builds = [Build(os.path.abspath(b), work, 19000 + i, args.meta_files, report)
                   for i, b in enumerate(args.builds)]
         load = " ".join(open("/proc/loadavg").read().split()[:3])
         for _ in range(args.rounds):

@@ -216,5 +216,29 @@ TEST(WriterBounds, ABarCodeRunningPastThePageCostsWhatThePageShows)
     }
 }
 
+// One justified line of 50,000 "W" at 1,000 points in a box 690 pixels wide: the page-image
+// writers draw the characters the box can show, not every one squeezed into it (a GIF took 14 to
+// 21 s). The metafile page images hold the characters drawn, two to six bytes each.
+TEST(WriterBounds, AJustifiedLineFarWiderThanItsBoxDrawsWhatTheBoxShows)
+{
+    SetFakeFontsDefault(true);
+    TMemoryStream report;
+    report.LoadFromFile(Fixture("justified-wide-50k.qel"));
+    for (const TWriterCase &c : EveryWriter()) {
+        const AnsiString file = c.File;
+        if (file != "out.emf" && file != "out.wmf")
+            continue;
+        SCOPED_TRACE(c.Name);
+        TScratchFolder dir;
+        std::unique_ptr<TZqQelExportFilter> w = c.Make();
+        w->ShowSetupDialog = false;
+        w->ShowProgress = false;
+        report.SetPosition(0);
+        w->ExportToFile(report, dir / c.File, 1);
+        EXPECT_FALSE(w->Cancelled());
+        EXPECT_LT(FileSize(dir / c.File), 16 * 1024);
+    }
+}
+
 } // namespace
 } // namespace qel

@@ -65,17 +65,20 @@ bool IsAncestorComponent(const TComponent *component);
 // Draws one line of memo text. Unless it is the last line of a paragraph, a line with blanks
 // between words is spread to the rectangle's right edge; otherwise it is drawn by the device
 // context's horizontal alignment, cut to the clip rectangle's left and right edges by narrowing
-// its blanks (and, past half their width, its other characters). A centred alignment loses its
+// it as JustifiedTextOut does. A centred alignment loses its
 // centre bits (and stays so). Rectangles here hold inclusive coordinates, as the report records
 // store them.
 void DrawJustifiedLine(TDeviceContext &dc, const TRect &rect, int x, int y, ByteView text,
                        bool lastLine, const TRect &clip);
 
 // Draws the text from (x, y) so that it ends width - 1 pixels from x, measured with the device's
-// own advances: room to spare widens its first blanks; a text too wide narrows them, each to
-// half its width and at least two pixels, then its other characters. From the right end
-// leftwards when the alignment has the right bit. One text call places every character by its
-// advance; the current position ends behind the text.
+// own advances: room to spare widens its first blanks; a text too wide narrows its letters (not
+// those before a blank, nor the last), each to half its width, then those blanks, each to half
+// its width and no less than three pixels, so that word gaps stay wider than the gaps between
+// letters; a text spread or narrowed first widens blanks narrower than three pixels to three. A
+// text wider still is drawn only as far as its place holds, at least its first character. From
+// the right end leftwards when the alignment has the right bit. One text call places every
+// character drawn by its advance; the current position ends behind them.
 void JustifiedTextOut(TDeviceContext &dc, int x, int y, ByteView text, int width);
 
 // Shades of PaintShade: the share of pixels in the text colour.

@@ -196,11 +196,12 @@ TEST_F(JustifyTest, LastLineKeepsItsSpacingOrShrinksToTheClip)
     // Fits: natural spacing (every gap 0).
     DrawJustifiedLine(dc, TRect{0, 0, 300, 100}, 0, 0, "aa bb cc dd ee", true, wide);
     EXPECT_EQ(Trace(dc), ">0 0:\"aa bb cc dd ee\"[10,10,10,10,10,10,10,10,10,10,10,10,10,10]");
-    // 20 pixels too wide for the clip: each of the four blanks narrowed by 5.
+    // 20 pixels too wide for the clip: the first letter of each word gives 4; the letters before
+    // a blank and the last keep their width, and so do the blanks, which keep the words apart.
     dc.ClearLog();
     DrawJustifiedLine(dc, TRect{0, 0, 300, 100}, 0, 0, "aa bb cc dd ee", true,
                       TRect{0, 0, 120, 100});
-    EXPECT_EQ(Trace(dc), ">0 0:\"aa bb cc dd ee\"[10,10,5,10,10,5,10,10,5,10,10,5,10,10]");
+    EXPECT_EQ(Trace(dc), ">0 0:\"aa bb cc dd ee\"[6,10,10,6,10,10,6,10,10,6,10,10,6,10]");
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 120);
 }
 
@@ -214,12 +215,13 @@ TEST_F(JustifyTest, CentredLineLosesItsCentreAlignment)
     EXPECT_EQ(dc.GetTextAlign(), TA_BASELINE);
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 126);
 
-    // Clipped on the left: drawn from the clip edge, its letters narrowed to end inside the
-    // line's place (75 to 126), a pixel short of it.
+    // Clipped on the left: drawn from the clip edge, its letters but the last narrowed to end
+    // where the line's place (80 to 126) does; the last keeps its width, so that its ink does too.
     dc.SetTextAlign(TA_CENTER);
     dc.ClearLog();
     DrawJustifiedLine(dc, wide, 100, 0, "abc", true, TRect{80, 0, 1000, 100});
-    EXPECT_EQ(Trace(dc), ">80 80:\"abc\"[15,15,15]");
+    EXPECT_EQ(Trace(dc), ">80 80:\"abc\"[15,14,17]");
+    EXPECT_EQ(dc.GetCurrentPositionEx().x, 126);
 }
 
 TEST_F(JustifyTest, RightAlignedLineRunsLeftwardsFromX)
@@ -232,11 +234,53 @@ TEST_F(JustifyTest, RightAlignedLineRunsLeftwardsFromX)
     EXPECT_EQ(dc.GetCurrentPositionEx().x, 150);
     EXPECT_EQ(dc.GetTextAlign(), TA_RIGHT);
 
-    // Cut at the clip's left edge, 20 pixels too wide: the blank gives half its width, the
-    // letters the other 15 and a pixel more, so the words stay apart and inside the clip.
+    // Cut at the clip's left edge, 10 pixels too wide: the letters that may give ("a" and "c":
+    // not the one before the blank, nor the last) give 5 each, so the words stay apart and inside
+    // the clip.
+    dc.ClearLog();
+    DrawJustifiedLine(dc, wide, 200, 0, "ab cd", true, TRect{160, 0, 1000, 100});
+    EXPECT_EQ(Trace(dc), ">200 200:\"ab cd\"[5,10,10,5,10]");
+    // 20 pixels too wide, more than the letters and the blank (half its width) can give: what the
+    // clip holds is drawn, from X.
     dc.ClearLog();
     DrawJustifiedLine(dc, wide, 200, 0, "ab cd", true, TRect{170, 0, 1000, 100});
-    EXPECT_EQ(Trace(dc), ">200 200:\"ab cd\"[6,6,5,6,6]");
+    EXPECT_EQ(Trace(dc), ">200 200:\"b cd\"[10,5,5,10]");
+}
+
+// A line far wider than its place (50,000 characters of 10 pixels in 690), justified or cut by
+// its clip: the characters drawn are what the place can show at half their width, from the side
+// the line is drawn from, and they end at the place's edge.
+TEST_F(JustifyTest, ALineFarTooWideDrawsWhatItsPlaceShows)
+{
+    const AnsiString text = AnsiString(49999, 'W') + " W";
+    const TRect place{0, 0, 689, 100};
+    for (uint32_t align : {uint32_t(TA_LEFT), uint32_t(TA_RIGHT)}) {
+        SCOPED_TRACE(align);
+        UseFont();
+        dc.SetTextAlign(align);
+        if (align == TA_RIGHT) // a last line, right-aligned
+            DrawJustifiedLine(dc, place, place.Right, 0, text, true, place);
+        else
+            DrawJustifiedLine(dc, place, place.Left, 0, text, false, wide);
+        const auto call = std::find_if(dc.Log().begin(), dc.Log().end(), [](const std::string &l) {
+            return l.rfind("ExtTextOut(", 0) == 0;
+        });
+        ASSERT_NE(call, dc.Log().end());
+        // ExtTextOut(x,y,options,rect,"text",[dx])
+        const size_t quote = call->find('"'), close = call->find('"', quote + 1);
+        const std::string drawn = call->substr(quote + 1, close - quote - 1);
+        EXPECT_LE(drawn.size(), 690u / 5u + 1u);
+        if (align == TA_RIGHT)
+            EXPECT_TRUE(text.ends_with(drawn)) << drawn;
+        else
+            EXPECT_TRUE(text.starts_with(drawn)) << drawn;
+        int sum = 0;
+        std::istringstream dx(call->substr(call->find('[', close) + 1));
+        for (int v; dx >> v; dx.ignore(1))
+            sum += v;
+        EXPECT_EQ(sum, 689);
+        EXPECT_EQ(dc.GetCurrentPositionEx().x, align == TA_RIGHT ? 0 : 689);
+    }
 }
 
 TEST_F(JustifyTest, BlankLineDrawsNothing)

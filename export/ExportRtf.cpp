@@ -186,6 +186,24 @@ void TZqQelExportRTF::WriteBody(ByteView s)
     }
 }
 
+// Room in the body for the pages to come, at the pages so far: the body then grows without
+// being copied again and again (memory not yet written costs nothing). Within the spill bound;
+// a reservation refused leaves the body as it is.
+void TZqQelExportRTF::ReserveBody()
+{
+    const int64_t done = PagesExported(), total = PagesToExport();
+    if (FSpilled || done <= 0 || total <= done || FBody.empty())
+        return;
+    const double expected = double(FBody.size()) / double(done) * double(total) * 1.125;
+    if (expected <= double(FBody.capacity()) || expected > double(SpillThreshold) ||
+        expected > double(FBody.max_size()))
+        return;
+    try {
+        FBody.reserve(size_t(expected));
+    } catch (const std::exception &) {
+    }
+}
+
 void TZqQelExportRTF::SpillBody(ByteView s)
 {
     if (!FSpilled) {
@@ -488,20 +506,34 @@ void TZqQelExportRTF::WriteTextShape(TZqTextDetails run, bool withWidth, const A
         right = std::min(right, std::max(double(info->PageWidth), run.X + boxWidth));
         bottom = std::min(bottom, std::max(double(info->PageHeight), run.Y + boxHeight));
     }
-    const int boxLeft = Twips(left), boxTop = Twips(run.Y);
-    const int boxRight = std::max(Twips(right) + 1, boxLeft + 1);
-    const int boxBottom = std::max(Twips(bottom), boxTop + 1);
+    int boxLeft = Twips(left), boxTop = Twips(run.Y);
+    int boxRight = std::max(Twips(right) + 1, boxLeft + 1);
+    int boxBottom = std::max(Twips(bottom), boxTop + 1);
+    // The shape keeps the readers' default inner margins (a tenth of an inch beside the text,
+    // half that above and below) around the text's box, which costs no words; where that would
+    // take it off the page, its margins are none instead.
+    constexpr int MarginX = 144, MarginY = 72;
+    const TZqDocumentInfo *info = DocumentInfo();
+    AnsiString margins;
+    if (info && boxLeft >= MarginX && boxTop >= MarginY &&
+        int64_t(boxRight) + MarginX <= Twips(info->PageWidth) &&
+        int64_t(boxBottom) + MarginY <= Twips(info->PageHeight)) {
+        boxLeft -= MarginX;
+        boxTop -= MarginY;
+        boxRight += MarginX;
+        boxBottom += MarginY;
+    } else {
+        margins = "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"
+                  "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}";
+    }
     WriteBody("{\\shp{\\*\\shpinst\\shpleft" + IntToStr(boxLeft) + "\\shptop" + IntToStr(boxTop) +
               "\\shpright" + IntToStr(boxRight) + "\\shpbottom" + IntToStr(boxBottom) +
-              "\\shpbxpage\\shpbypage\\shpwr3\\shpfblwtxt0"
+              "\\shpbxpage\\shpbypage\\shpwr3"
               "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fFilled}{\\sv 0}}"
-              "{\\sp{\\sn fLine}{\\sv 0}}"
-              "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"
-              "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}"
-              "{\\shptxt\\pard\\plain" +
-              font + " " + text + "\\par}}{\\shprslt\\pard\\pvpg\\phpg\\posy" +
-              IntToStr(Twips(run.Y + 2)) + "\\posx" + IntToStr(Twips(run.X)) + width + font + " " +
-              text + "\\par}}");
+              "{\\sp{\\sn fLine}{\\sv 0}}" +
+              margins + "{\\shptxt\\pard\\plain" + font + " " + text +
+              "\\par}}{\\shprslt\\pard\\pvpg\\phpg\\posy" + IntToStr(Twips(run.Y + 2)) + "\\posx" +
+              IntToStr(Twips(run.X)) + width + font + " " + text + "\\par}}");
 }
 
 void TZqQelExportRTF::EndPage()
@@ -520,6 +552,7 @@ void TZqQelExportRTF::EndPage()
         WriteBody("\\par\\pard}");
     else
         WriteBody("\\par\\pard\\page}\r\n");
+    ReserveBody();
     TZqQelExportDocument::EndPage();
 }
 

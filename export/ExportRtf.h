@@ -143,6 +143,7 @@ private:
     void WriteBackground();
     AnsiString HeaderText();
     void SpillBody(ByteView s);
+    void ReserveBody();
     void ReleaseRun();
     bool Flush(); // flushes pending text; false when cancelled
 

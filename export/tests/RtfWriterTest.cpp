@@ -249,6 +249,29 @@ TEST(RtfWriter, EncodeTextEscapesAndBreaksParagraphs)
     EXPECT_EQ(out, "\\'80");
 }
 
+// An edge of the text's box in the text box shape of the first text that begins with text:
+// word is \\shpleft, \\shptop, \\shpright or \\shpbottom, and the shape's edge is moved in by
+// its inner margin (the readers' default, a tenth of an inch beside the text and half that
+// above and below, unless the shape gives its margins as none); -1 when there is none.
+int BoxNumber(const AnsiString &rtf, const AnsiString &text, const AnsiString &word)
+{
+    size_t at = rtf.find("{\\shptxt");
+    at = at == AnsiString::npos ? at : rtf.find(" " + text, at);
+    const size_t shape = at == AnsiString::npos ? at : rtf.rfind("{\\shp{", at);
+    if (shape == AnsiString::npos)
+        return -1;
+    const size_t hit = rtf.find(word, shape);
+    if (hit > at)
+        return -1;
+    const bool noMargins = rtf.find("dxTextLeft", shape) < at;
+    const int inset = noMargins              ? 0
+                      : word == "\\shpleft"  ? 144
+                      : word == "\\shptop"   ? 72
+                      : word == "\\shpright" ? -144
+                                             : -72;
+    return std::atoi(rtf.c_str() + hit + word.size()) + inset;
+}
+
 TEST(RtfWriter, OneRunHasABoxOfItsOwnParagraphLinesJoin)
 {
     TZqQelExportRTF w;
@@ -261,27 +284,17 @@ TEST(RtfWriter, OneRunHasABoxOfItsOwnParagraphLinesJoin)
         w.TextRectAligned(TRect{96, 112, 296, 128}, 96, 112, "two ", true, clip);
         w.TextRectAligned(TRect{96, 128, 296, 144}, 96, 128, "three", false, clip);
     });
-    EXPECT_TRUE(Has(rtf, "{\\shp{\\*\\shpinst\\shpleft1440\\shptop720\\shpright"));
+    EXPECT_EQ(BoxNumber(rtf, "alone", "\\shpleft"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "alone", "\\shptop"), 720);
     EXPECT_TRUE(Has(rtf, "{\\shptxt\\pard\\plain\\f0\\cf1\\fs20\\ql alone\\par}}")) << rtf;
-    EXPECT_TRUE(Has(rtf, "{\\shp{\\*\\shpinst\\shpleft1440\\shptop1440\\shpright4441"
-                         "\\shpbottom2880"));
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpleft"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shptop"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpright"), 4441);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpbottom"), 2880);
     EXPECT_TRUE(Has(rtf, "{\\shptxt\\pard\\plain\\f0\\cf1\\fs20\\qj one \r\n\\par two \r\n"
                          "\\par three\\line\\par}}"))
         << rtf;
     EXPECT_EQ(Count(rtf, "{\\shptxt"), 2);
-}
-
-// The number after the control word in the text box shape of the first text that begins with
-// text (the shape's words come before its text); -1 when there is none.
-int BoxNumber(const AnsiString &rtf, const AnsiString &text, const AnsiString &word)
-{
-    size_t at = rtf.find("{\\shptxt");
-    at = at == AnsiString::npos ? at : rtf.find(" " + text, at);
-    const size_t shape = at == AnsiString::npos ? at : rtf.rfind("{\\shp{", at);
-    if (shape == AnsiString::npos)
-        return -1;
-    const size_t hit = rtf.find(word, shape);
-    return hit < at ? std::atoi(rtf.c_str() + hit + word.size()) : -1;
 }
 
 TEST(RtfWriter, TextSitsInATextBoxWithoutFillWhoseTopIsTheTextsTop)
@@ -317,6 +330,8 @@ TEST(RtfWriter, TextSitsInATextBoxWithoutFillWhoseTopIsTheTextsTop)
     EXPECT_EQ(BoxNumber(rtf, "one", "\\shpbottom"), 1440 + 2 * 480);
     EXPECT_EQ(BoxNumber(rtf, "foot", "\\shpbottom"), 15840);
     EXPECT_EQ(Count(rtf, "{\\sp{\\sn fFilled}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}"), 5);
+    EXPECT_EQ(Count(rtf, "{\\sp{\\sn dxTextLeft}{\\sv 0}}"), 1)
+        << "only the foot's box leaves the page";
     EXPECT_EQ(Count(rtf, "{\\shprslt\\pard\\pvpg\\phpg\\posy"), 5);
     // A paragraph's lines keep their breaks (a line that does not end it ends with a line break)
     EXPECT_TRUE(Has(rtf, "{\\shptxt\\pard\\plain\\f0\\cf1\\fs20\\qj one \r\n\\par two\\line\\par}"))
@@ -337,7 +352,9 @@ TEST(RtfWriter, AParagraphAfterOtherTextInOneFlushIsPlacedByItsPositionOnly)
         w.TextRectAligned(TRect{96, 480, 296, 496}, 96, 480, "one ", false, clip);
         w.TextRectAligned(TRect{96, 496, 296, 512}, 96, 496, "two", true, clip);
     });
-    EXPECT_TRUE(Has(rtf, "\\shpleft1440\\shptop7200\\shpright4441")) << rtf;
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpleft"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shptop"), 7200);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpright"), 4441);
     EXPECT_TRUE(Has(rtf, "\\f0\\cf1\\fs20\\qj one \\line two\\par}}")) << rtf;
     EXPECT_EQ(Count(rtf, "\\par "), 0) << rtf;
 }

@@ -506,34 +506,40 @@ void TZqQelExportRTF::WriteTextShape(TZqTextDetails run, bool withWidth, const A
         right = std::min(right, std::max(double(info->PageWidth), run.X + boxWidth));
         bottom = std::min(bottom, std::max(double(info->PageHeight), run.Y + boxHeight));
     }
-    int boxLeft = Twips(left), boxTop = Twips(run.Y);
-    int boxRight = std::max(Twips(right) + 1, boxLeft + 1);
-    int boxBottom = std::max(Twips(bottom), boxTop + 1);
-    // The shape keeps the readers' default inner margins (a tenth of an inch beside the text,
-    // half that above and below) around the text's box, which costs no words; where that would
-    // take it off the page, its margins are none instead.
+    const int boxLeft = Twips(left), boxTop = Twips(run.Y);
+    WriteBody(TextBoxShape(boxLeft, boxTop, std::max(Twips(right) + 1, boxLeft + 1),
+                           std::max(Twips(bottom), boxTop + 1)) +
+              "{\\shptxt\\pard\\plain" + font + " " + text +
+              "\\par}}{\\shprslt\\pard\\pvpg\\phpg\\posy" + IntToStr(Twips(run.Y + 2)) + "\\posx" +
+              IntToStr(Twips(run.X)) + width + font + " " + text + "\\par}}");
+}
+
+// The head of a text box shape without fill or line whose text lies in the box left, top -
+// right, bottom (page twips), up to its text group. The shape keeps the readers' default inner
+// margins (a tenth of an inch beside the text, half that above and below) around the text's box,
+// which costs no words; where that would take it off the page, its margins are none instead.
+AnsiString TZqQelExportRTF::TextBoxShape(int left, int top, int right, int bottom) const
+{
     constexpr int MarginX = 144, MarginY = 72;
     const TZqDocumentInfo *info = DocumentInfo();
     AnsiString margins;
-    if (info && boxLeft >= MarginX && boxTop >= MarginY &&
-        int64_t(boxRight) + MarginX <= Twips(info->PageWidth) &&
-        int64_t(boxBottom) + MarginY <= Twips(info->PageHeight)) {
-        boxLeft -= MarginX;
-        boxTop -= MarginY;
-        boxRight += MarginX;
-        boxBottom += MarginY;
+    if (info && left >= MarginX && top >= MarginY &&
+        int64_t(right) + MarginX <= Twips(info->PageWidth) &&
+        int64_t(bottom) + MarginY <= Twips(info->PageHeight)) {
+        left -= MarginX;
+        top -= MarginY;
+        right += MarginX;
+        bottom += MarginY;
     } else {
         margins = "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"
                   "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}";
     }
-    WriteBody("{\\shp{\\*\\shpinst\\shpleft" + IntToStr(boxLeft) + "\\shptop" + IntToStr(boxTop) +
-              "\\shpright" + IntToStr(boxRight) + "\\shpbottom" + IntToStr(boxBottom) +
-              "\\shpbxpage\\shpbypage\\shpwr3"
-              "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fFilled}{\\sv 0}}"
-              "{\\sp{\\sn fLine}{\\sv 0}}" +
-              margins + "{\\shptxt\\pard\\plain" + font + " " + text +
-              "\\par}}{\\shprslt\\pard\\pvpg\\phpg\\posy" + IntToStr(Twips(run.Y + 2)) + "\\posx" +
-              IntToStr(Twips(run.X)) + width + font + " " + text + "\\par}}");
+    return "{\\shp{\\*\\shpinst\\shpleft" + IntToStr(left) + "\\shptop" + IntToStr(top) +
+           "\\shpright" + IntToStr(right) + "\\shpbottom" + IntToStr(bottom) +
+           "\\shpbxpage\\shpbypage\\shpwr3"
+           "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fFilled}{\\sv 0}}"
+           "{\\sp{\\sn fLine}{\\sv 0}}" +
+           margins;
 }
 
 void TZqQelExportRTF::EndPage()

@@ -111,6 +111,7 @@ private:
     // A run as a text box shape, its text encoded, lines the lines it takes.
     void WriteTextShape(TZqTextDetails run, bool withWidth, const AnsiString &text, int lines);
     void WriteJoinedFrame(std::span<const TZqTextDetails> lines);
+    AnsiString TextBoxShape(int left, int top, int right, int bottom) const;
     static int LineCount(ByteView text);
     AnsiString FittedLine(const TZqTextDetails &run, const AnsiString &encoded);
     AnsiString JustifiedLine(const TZqTextDetails &run, const AnsiString &encoded);

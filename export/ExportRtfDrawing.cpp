@@ -569,9 +569,10 @@ void TZqQelExportRTF::MergeRichText(AnsiString s, int x, int y, int w, int h)
     s = ReplaceText(s, "\\lang1049\\", "\\");
     s = ReplaceText(s, "\\viewkind4", "\\viewkind1");
     s = ReplaceText(s, "\\fs", "\\expnd-1\\expndtw-6\\fs");
-    WriteBody("{\\lang1024{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" +
-              IntToStr(Twips(x)) + "\\dpy" + IntToStr(Twips(y)) + "\\dpxsize" + IntToStr(Twips(w)) +
-              "\\dpysize" + IntToStr(Twips(h)) + "\\dplinehollow{" + s + "}}}}" + ZqLineBreak);
+    // A text box shape, as positioned text is; readers that skip shapes read its result.
+    const int left = Twips(x), top = Twips(y);
+    WriteBody("{\\lang1024" + TextBoxShape(left, top, left + Twips(w), top + Twips(h)) +
+              "{\\shptxt " + s + "}}{\\shprslt " + s + "\\par}}}" + ZqLineBreak);
 }
 
 } // namespace qel

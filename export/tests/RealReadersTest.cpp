@@ -276,6 +276,37 @@ TEST(RealReaders, RtfLaidOutByLibreOffice)
     }
 }
 
+TEST(RealReaders, RtfPositionedTextIsReadByReadersThatSkipShapes)
+{
+    // Converters that skip drawing objects and shapes read the text of every run, and of the
+    // merged rich text, in page order.
+    if (!HaveCommand("pandoc") || !HaveCommand("unrtf"))
+        GTEST_SKIP() << "pandoc or unrtf is not installed (scripts/deps.txt)";
+    TScratchFolder dir;
+    auto report = VariedReport();
+    TZqQelExportRTF w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ExportToFile(*report, dir / "frames.rtf", 1);
+    ASSERT_FALSE(w.Cancelled());
+    const std::string rtf = dir / "frames.rtf";
+    for (const std::string reader : {"pandoc -f rtf -t plain --wrap=none", "unrtf --text"}) {
+        SCOPED_TRACE(reader);
+        const std::string txt = dir / "read.txt";
+        ASSERT_EQ(std::system((reader + " '" + rtf + "' >'" + txt + "'").c_str()), 0);
+        const std::string text = ReadText(txt);
+        size_t at = 0;
+        for (const char *part : {"Quarterly {Sales} \\ Report", "Latin line: plain ASCII",
+                                 "Rich red text", "End of page 1", "Second page",
+                                 "Latin line: plain ASCII", "Rich red text", "End of page 2"}) {
+            const size_t found = text.find(part, at);
+            EXPECT_NE(found, std::string::npos) << part << " after " << at << " in\n" << text;
+            if (found != std::string::npos)
+                at = found;
+        }
+    }
+}
+
 // A page of the PDF LibreOffice made, as pixels at 96 per inch (the report's own pixels).
 struct TPagePixels {
     int Width = 0, Height = 0;

@@ -675,10 +675,14 @@ TEST(RtfWriter, MergedRichTextTakesNumbersOfTheWritersTables)
         << rtf;
     EXPECT_TRUE(Has(rtf, "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;"
                          "\\red0\\green0\\blue255;}"));
-    EXPECT_TRUE(Has(rtf, "{\\lang1024{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx150"
-                         "\\dpy300\\dpxsize3000\\dpysize1500\\dplinehollow{{\\viewkind1\\pard\\f1"
-                         "\\expnd-1\\expndtw-6\\fs20 a\\cf2 red\\cf3 blue\\cf0\\f2 mono\\f12 x\\par}}}}}"))
+    // In a text box shape, and again as its result for readers that skip shapes.
+    const AnsiString merged =
+        "{\\viewkind1\\pard\\f1\\expnd-1\\expndtw-6\\fs20 a\\cf2 red\\cf3 blue"
+        "\\cf0\\f2 mono\\f12 x\\par}";
+    EXPECT_TRUE(Has(rtf, "{\\lang1024{\\shp{\\*\\shpinst\\shpleft6\\shptop228\\shpright3294"
+                         "\\shpbottom1872\\shpbxpage\\shpbypage"))
         << rtf;
+    EXPECT_TRUE(Has(rtf, "{\\shptxt " + merged + "}}{\\shprslt " + merged + "\\par}}}")) << rtf;
     EXPECT_TRUE(Balanced(rtf));
 }
 
@@ -688,7 +692,7 @@ TEST(RtfWriter, PlainRichTextRangeIsEscaped)
     const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
         w.MergeRichText("a}b", 10, 20, 200, 100);
     });
-    EXPECT_TRUE(Has(rtf, "\\dplinehollow{{a\\}b}}}}}"));
+    EXPECT_TRUE(Has(rtf, "{\\shptxt {a\\}b}}}{\\shprslt {a\\}b}\\par}}}")) << rtf;
     EXPECT_TRUE(Balanced(rtf));
 }
 

@@ -186,6 +186,24 @@ void TZqQelExportRTF::WriteBody(ByteView s)
     }
 }
 
+// Room in the body for the pages to come, at the pages so far: the body then grows without
+// being copied again and again (memory not yet written costs nothing). Within the spill bound;
+// a reservation refused leaves the body as it is.
+void TZqQelExportRTF::ReserveBody()
+{
+    const int64_t done = PagesExported(), total = PagesToExport();
+    if (FSpilled || done <= 0 || total <= done || FBody.empty())
+        return;
+    const double expected = double(FBody.size()) / double(done) * double(total) * 1.125;
+    if (expected <= double(FBody.capacity()) || expected > double(SpillThreshold) ||
+        expected > double(FBody.max_size()))
+        return;
+    try {
+        FBody.reserve(size_t(expected));
+    } catch (const std::exception &) {
+    }
+}
+
 void TZqQelExportRTF::SpillBody(ByteView s)
 {
     if (!FSpilled) {
@@ -323,21 +341,72 @@ void TZqQelExportRTF::WriteJoinedFrame(std::span<const TZqTextDetails> lines)
 {
     size_t maxLength = 0;
     double maxClip = 0;
-    AnsiString joined;
     TZqTextDetails collector = lines.front();
-    for (const TZqTextDetails &run : lines) {
+    // The lines keep the report's breaks: each but a paragraph's last ends with a line break,
+    // which readers justify to both edges as they do the lines before a paragraph's end, instead
+    // of wrapping the joined text again with their own fonts.
+    AnsiString text;
+    int count = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TZqTextDetails &run = lines[i];
         maxLength = std::max(maxLength, run.Text.size());
-        joined += run.Text;
+        collector.Text += run.Text;
         const double w = double(run.ClipRect.Right) - run.ClipRect.Left;
         if (w > maxClip) {
             collector.X += collector.Width / 2 - w / 2;
             maxClip = w;
         }
+        AnsiString line;
+        EncodeText(run.Text, line);
+        text += JustifiedLine(run, line);
+        count += LineCount(run.Text);
+        const bool endsParagraph =
+            run.Text.size() >= 2 && run.Text.compare(run.Text.size() - 2, 2, "\r\n") == 0;
+        if (i + 1 < lines.size())
+            text += endsParagraph ? "\r\n\\par " : " ";
     }
-    collector.Text = joined;
     collector.Width =
         maxClip != 0 ? maxClip : double(MeasureText(AnsiString(maxLength, ' ')).cx);
-    WriteTextFrame(std::move(collector), true);
+    WriteTextShape(std::move(collector), true, text, count);
+}
+
+// The lines a run's text takes: one, and one more for each line break but a last one.
+int TZqQelExportRTF::LineCount(ByteView text)
+{
+    int lines = 1;
+    for (size_t at = text.find("\r\n"); at != ByteView::npos && at + 2 < text.size();
+         at = text.find("\r\n", at + 2))
+        ++lines;
+    return lines;
+}
+
+// A justified line that a reader would draw wider than its clip (it draws a font of S points
+// at S points, where the report measured it at the font's whole pixel height) has its
+// characters drawn closer by the difference, so that it stays one line within the clip and
+// the reader spreads it back to both edges.
+AnsiString TZqQelExportRTF::FittedLine(const TZqTextDetails &run, const AnsiString &encoded)
+{
+    const double width = double(run.ClipRect.Right) - run.ClipRect.Left;
+    AnsiString text = run.Text;
+    StripLineBreaks(text);
+    int characters = 0;
+    for (size_t i = 0; i < text.size(); i += CharLength(text, i))
+        ++characters;
+    if (characters < 2 || run.Font.Height == 0 || run.Font.Size <= 0 || width <= 0)
+        return encoded;
+    TFont font;
+    font.SetName(run.Font.Name);
+    font.SetCharset(run.Font.Charset);
+    font.SetHeight(run.Font.Height);
+    font.SetStyle(run.Font.Style);
+    const double measured = GetTextSize(MeasureDevice(), font, text).cx;
+    const double shown =
+        measured * (run.Font.Size * ScreenPixelsPerInch() / 72.0) / std::abs(run.Font.Height);
+    const double over = shown + 1 - width;
+    if (over <= 0)
+        return encoded;
+    const int64_t closer = int64_t(std::ceil(over / characters * 1440 / ScreenPixelsPerInch()));
+    return "{\\expndtw-" + IntToStr(closer) + " " + encoded + "}";
 }
 
 void TZqQelExportRTF::WriteRotatedRun(const TZqTextDetails &run)
@@ -363,6 +432,26 @@ AnsiString TZqQelExportRTF::FontWords(const TZqTextDetails &run, bool plainGrid)
 
 void TZqQelExportRTF::WriteTextFrame(TZqTextDetails run, bool withWidth)
 {
+    AnsiString text;
+    EncodeText(run.Text, text);
+    if (run.Flags & tfJustify)
+        text = JustifiedLine(run, text);
+    const int lines = LineCount(run.Text);
+    WriteTextShape(std::move(run), withWidth, text, lines);
+}
+
+// A line of a justified paragraph that is not its last ends with a line break, which readers
+// spread to both edges as the report does (the last line of a paragraph keeps its spacing).
+AnsiString TZqQelExportRTF::JustifiedLine(const TZqTextDetails &run, const AnsiString &encoded)
+{
+    const bool endsParagraph =
+        run.Text.size() >= 2 && run.Text.compare(run.Text.size() - 2, 2, "\r\n") == 0;
+    return FittedLine(run, encoded) + (endsParagraph ? "" : "\\line");
+}
+
+void TZqQelExportRTF::WriteTextShape(TZqTextDetails run, bool withWidth, const AnsiString &text,
+                                     int lines)
+{
     AnsiString align;
     if (run.Flags & tfLeft)
         align = "\\ql";
@@ -377,28 +466,29 @@ void TZqQelExportRTF::WriteTextFrame(TZqTextDetails run, bool withWidth)
     }
     const AnsiString font = FontWords(run, false) + align;
     double boxWidth = run.Width, boxHeight = run.Height;
+    AnsiString width;
     if (withWidth) {
-        if (run.Width <= 0)
+        if (run.Width > 0) {
+            width = "\\absw" + IntToStr(int64_t(Twips(run.Width)) + 1);
+        } else {
             boxWidth = MeasureText(AnsiString("\xA1\x40", 2)).cx;
+            width = "\\absw" + IntToStr(Twips(boxWidth));
+        }
         // the lines of a paragraph: as high as its clip, or a line each
-        size_t lines = 1;
-        for (size_t at = run.Text.find("\r\n"); at != AnsiString::npos;
-             at = run.Text.find("\r\n", at + 2))
-            ++lines;
         boxHeight = std::max({boxHeight, double(run.ClipRect.Bottom) - run.ClipRect.Top,
                               double(lines) * run.Height});
     }
     if (run.Text.empty())
         return;
-    AnsiString text;
-    EncodeText(run.Text, text);
-    // The text goes into a drawing text box without fill, line or inner margin, so that what
-    // lies under it shows (readers fill a positioned paragraph frame white) and figures drawn
-    // after it are not anchored in it. Its top is the text's top. A reader clips what does not
-    // fit the box: it has room for a wider font on the side the text grows to, and room below
-    // for as many lines again.
+    // The text goes into a text box shape without fill, line or inner margin, so that what lies
+    // under it shows (readers fill a positioned paragraph frame white) and figures drawn after
+    // it are not anchored in it. Its top is the text's top. A reader clips what does not fit the
+    // box: it has room for a wider font on the side the text grows to, and room below for as
+    // many lines again. Readers that skip shapes (converters, indexers, simple editors) read
+    // the shape's result instead: the text as a paragraph framed at its page position.
+    // A justified line's box is its paragraph's clip.
     double left = run.X, right = run.X + boxWidth;
-    if (!withWidth) {
+    if (!withWidth && !(run.Flags & tfJustify)) {
         const double room = run.Width / 2 + std::abs(run.Font.Height);
         if (align == "\\qr") {
             left -= room;
@@ -417,12 +507,39 @@ void TZqQelExportRTF::WriteTextFrame(TZqTextDetails run, bool withWidth)
         bottom = std::min(bottom, std::max(double(info->PageHeight), run.Y + boxHeight));
     }
     const int boxLeft = Twips(left), boxTop = Twips(run.Y);
-    const int boxWidthTwips = std::max(Twips(right) - boxLeft + 1, 1);
-    const int boxHeightTwips = std::max(Twips(bottom) - boxTop, 1);
-    WriteBody("{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dptxbxmar0{\\dptxbxtext\\pard\\plain" + font +
-              " " + text + "\\par}\\dpx" + IntToStr(boxLeft) + "\\dpy" + IntToStr(boxTop) +
-              "\\dpxsize" + IntToStr(boxWidthTwips) + "\\dpysize" + IntToStr(boxHeightTwips) +
-              "\\dpfillpat0\\dplinehollow}");
+    WriteBody(TextBoxShape(boxLeft, boxTop, std::max(Twips(right) + 1, boxLeft + 1),
+                           std::max(Twips(bottom), boxTop + 1)) +
+              "{\\shptxt\\pard\\plain" + font + " " + text +
+              "\\par}}{\\shprslt\\pard\\pvpg\\phpg\\posy" + IntToStr(Twips(run.Y + 2)) + "\\posx" +
+              IntToStr(Twips(run.X)) + width + font + " " + text + "\\par}}");
+}
+
+// The head of a text box shape without fill or line whose text lies in the box left, top -
+// right, bottom (page twips), up to its text group. The shape keeps the readers' default inner
+// margins (a tenth of an inch beside the text, half that above and below) around the text's box,
+// which costs no words; where that would take it off the page, its margins are none instead.
+AnsiString TZqQelExportRTF::TextBoxShape(int left, int top, int right, int bottom) const
+{
+    constexpr int MarginX = 144, MarginY = 72;
+    const TZqDocumentInfo *info = DocumentInfo();
+    AnsiString margins;
+    if (info && left >= MarginX && top >= MarginY &&
+        int64_t(right) + MarginX <= Twips(info->PageWidth) &&
+        int64_t(bottom) + MarginY <= Twips(info->PageHeight)) {
+        left -= MarginX;
+        top -= MarginY;
+        right += MarginX;
+        bottom += MarginY;
+    } else {
+        margins = "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}"
+                  "{\\sp{\\sn dxTextRight}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}";
+    }
+    return "{\\shp{\\*\\shpinst\\shpleft" + IntToStr(left) + "\\shptop" + IntToStr(top) +
+           "\\shpright" + IntToStr(right) + "\\shpbottom" + IntToStr(bottom) +
+           "\\shpbxpage\\shpbypage\\shpwr3"
+           "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fFilled}{\\sv 0}}"
+           "{\\sp{\\sn fLine}{\\sv 0}}" +
+           margins;
 }
 
 void TZqQelExportRTF::EndPage()
@@ -441,6 +558,7 @@ void TZqQelExportRTF::EndPage()
         WriteBody("\\par\\pard}");
     else
         WriteBody("\\par\\pard\\page}\r\n");
+    ReserveBody();
     TZqQelExportDocument::EndPage();
 }
 

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "export/ExportDocument.h"
+#include "platform/gdi/Clipping.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PixelFormat.h"
 
@@ -107,7 +108,13 @@ private:
     AnsiString FontKey(const TZqFontAttrib &font, ByteView text) const;
     AnsiString FontWords(const TZqTextDetails &run, bool plainGrid);
     void WriteTextFrame(TZqTextDetails run, bool withWidth);
+    // A run as a text box shape, its text encoded, lines the lines it takes.
+    void WriteTextShape(TZqTextDetails run, bool withWidth, const AnsiString &text, int lines);
     void WriteJoinedFrame(std::span<const TZqTextDetails> lines);
+    AnsiString TextBoxShape(int left, int top, int right, int bottom) const;
+    static int LineCount(ByteView text);
+    AnsiString FittedLine(const TZqTextDetails &run, const AnsiString &encoded);
+    AnsiString JustifiedLine(const TZqTextDetails &run, const AnsiString &encoded);
     void WritePageLines();
     void AddLineSegment(AnsiString segment, AnsiString tabStop, int key);
     void WriteTextLine(bool moreToCome);
@@ -116,11 +123,28 @@ private:
     AnsiString BrushControls(const TBrush &brush) const;
     void WriteShape(const char *kind, int x, int y, int w, int h);
     void WritePolygon(std::span<const TPoint> points, bool filled);
+    // Hatched brushes: their lines over a figure's outline (page pixels), as drawing lines.
+    static bool IsHatched(const TBrush &brush);
+    // Points of the ellipse in the box x1, y1 - x2, y2 from angle from to angle to (radians,
+    // counter-clockwise from three o'clock on the page), and of a rounded rectangle.
+    static std::vector<TPointF> EllipseOutline(double x1, double y1, double x2, double y2,
+                                               double from, double to);
+    static std::vector<TPointF> RoundRectOutline(double x1, double y1, double x2, double y2,
+                                                 double w, double h);
+    struct THatchSegment {
+        TPointF From, To;
+    };
+    // The parts of the current brush's hatch lines inside outline, on the page.
+    std::vector<THatchSegment> HatchSegments(const std::vector<TPointF> &outline) const;
+    void WriteHatch(const std::vector<TPointF> &outline);
+    void WriteHatchedArcFigure(bool pie, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
+                               int y4);
     void WriteBitmapPicture(std::unique_ptr<TBitmap> bitmap, int x, int y, int w, int h);
     void WriteFigure(std::unique_ptr<TBitmap> bitmap, TPoint at);
     void WriteBackground();
     AnsiString HeaderText();
     void SpillBody(ByteView s);
+    void ReserveBody();
     void ReleaseRun();
     bool Flush(); // flushes pending text; false when cancelled
 

@@ -154,13 +154,20 @@ void TZqQelExportRTF::Rectangle(int x1, int y1, int x2, int y2)
     if (!Flush() || !IncludeShapes)
         return;
     WriteShape("\\dprect", x1, y1, x2 - x1, y2 - y1);
+    if (IsHatched(CurrentBrush()))
+        WriteHatch({{double(x1), double(y1)},
+                    {double(x2), double(y1)},
+                    {double(x2), double(y2)},
+                    {double(x1), double(y2)}});
 }
 
-void TZqQelExportRTF::RoundRect(int x1, int y1, int x2, int y2, int, int)
+void TZqQelExportRTF::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
 {
     if (!Flush() || !IncludeShapes)
         return;
     WriteShape("\\dprect\\dproundr", x1, y1, x2 - x1, y2 - y1);
+    if (IsHatched(CurrentBrush()))
+        WriteHatch(RoundRectOutline(x1, y1, x2, y2, x3, y3));
 }
 
 void TZqQelExportRTF::Ellipse(int x1, int y1, int x2, int y2)
@@ -168,6 +175,8 @@ void TZqQelExportRTF::Ellipse(int x1, int y1, int x2, int y2)
     if (!Flush() || !IncludeShapes)
         return;
     WriteShape("\\dpellipse", x1, y1, x2 - x1, y2 - y1);
+    if (IsHatched(CurrentBrush()))
+        WriteHatch(EllipseOutline(x1, y1, x2, y2, 0, 2 * 3.14159265358979323846));
 }
 
 void TZqQelExportRTF::WritePolygon(std::span<const TPoint> points, bool filled)
@@ -191,6 +200,12 @@ void TZqQelExportRTF::Polygon(std::span<const TPoint> points)
     if (!Flush() || !IncludeShapes)
         return;
     WritePolygon(points, true);
+    if (IsHatched(CurrentBrush())) {
+        std::vector<TPointF> outline;
+        for (const TPoint &p : points)
+            outline.push_back({double(p.x), double(p.y)});
+        WriteHatch(outline);
+    }
 }
 
 void TZqQelExportRTF::Polyline(std::span<const TPoint> points)
@@ -232,6 +247,8 @@ void TZqQelExportRTF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int 
 {
     if (!Flush() || !IncludeShapes)
         return;
+    if (IsHatched(CurrentBrush()))
+        return WriteHatchedArcFigure(false, x1, y1, x2, y2, x3, y3, x4, y4);
     TPoint at;
     auto b =
         ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at);
@@ -242,6 +259,8 @@ void TZqQelExportRTF::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4
 {
     if (!Flush() || !IncludeShapes)
         return;
+    if (IsHatched(CurrentBrush()))
+        return WriteHatchedArcFigure(true, x1, y1, x2, y2, x3, y3, x4, y4);
     TPoint at;
     auto b =
         PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at);
@@ -433,7 +452,10 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
                          group + "}}}";
         WriteBody(background ? "{\\header" + box + "}" : box);
     } else {
-        WriteBody(group + ZqLineBreak);
+        // The picture's frame paragraph ends with it: shapes drawn after it are anchored in a
+        // paragraph of their own (one twip high, so that a page of many pictures takes no room
+        // in the flow), as readers move a frame with the anchors it holds.
+        WriteBody(group + "\\par\\pard\\sl-1\\slmult0" + ZqLineBreak);
     }
 }
 
@@ -553,9 +575,10 @@ void TZqQelExportRTF::MergeRichText(AnsiString s, int x, int y, int w, int h)
     s = ReplaceText(s, "\\lang1049\\", "\\");
     s = ReplaceText(s, "\\viewkind4", "\\viewkind1");
     s = ReplaceText(s, "\\fs", "\\expnd-1\\expndtw-6\\fs");
-    WriteBody("{\\lang1024{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" +
-              IntToStr(Twips(x)) + "\\dpy" + IntToStr(Twips(y)) + "\\dpxsize" + IntToStr(Twips(w)) +
-              "\\dpysize" + IntToStr(Twips(h)) + "\\dplinehollow{" + s + "}}}}" + ZqLineBreak);
+    // A text box shape, as positioned text is; readers that skip shapes read its result.
+    const int left = Twips(x), top = Twips(y);
+    WriteBody("{\\lang1024" + TextBoxShape(left, top, left + Twips(w), top + Twips(h)) +
+              "{\\shptxt " + s + "}}{\\shprslt " + s + "\\par}}}" + ZqLineBreak);
 }
 
 } // namespace qel

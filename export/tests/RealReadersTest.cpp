@@ -8,6 +8,7 @@
 #include "export/ExportExcel.h"
 #include "export/ExportImages.h"
 #include "export/ExportRtf.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/graphics/Bitmap.h"
@@ -18,9 +19,12 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace qel
@@ -272,6 +276,37 @@ TEST(RealReaders, RtfLaidOutByLibreOffice)
     }
 }
 
+TEST(RealReaders, RtfPositionedTextIsReadByReadersThatSkipShapes)
+{
+    // Converters that skip drawing objects and shapes read the text of every run, and of the
+    // merged rich text, in page order.
+    if (!HaveCommand("pandoc") || !HaveCommand("unrtf"))
+        GTEST_SKIP() << "pandoc or unrtf is not installed (scripts/deps.txt)";
+    TScratchFolder dir;
+    auto report = VariedReport();
+    TZqQelExportRTF w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ExportToFile(*report, dir / "frames.rtf", 1);
+    ASSERT_FALSE(w.Cancelled());
+    const std::string rtf = dir / "frames.rtf";
+    for (const std::string reader : {"pandoc -f rtf -t plain --wrap=none", "unrtf --text"}) {
+        SCOPED_TRACE(reader);
+        const std::string txt = dir / "read.txt";
+        ASSERT_EQ(std::system((reader + " '" + rtf + "' >'" + txt + "'").c_str()), 0);
+        const std::string text = ReadText(txt);
+        size_t at = 0;
+        for (const char *part : {"Quarterly {Sales} \\ Report", "Latin line: plain ASCII",
+                                 "Rich red text", "End of page 1", "Second page",
+                                 "Latin line: plain ASCII", "Rich red text", "End of page 2"}) {
+            const size_t found = text.find(part, at);
+            EXPECT_NE(found, std::string::npos) << part << " after " << at << " in\n" << text;
+            if (found != std::string::npos)
+                at = found;
+        }
+    }
+}
+
 // A page of the PDF LibreOffice made, as pixels at 96 per inch (the report's own pixels).
 struct TPagePixels {
     int Width = 0, Height = 0;
@@ -502,6 +537,173 @@ TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
             EXPECT_NEAR(got.Right, expected.Right, 2) << "right edge";
         else
             EXPECT_NEAR(got.Left, expected.Left, 2) << "left edge";
+    }
+}
+
+// The words of page 1 of a PDF with their boxes in points, by pdftotext.
+struct TWordBox {
+    std::string Text;
+    double Left, Top, Right;
+};
+
+std::vector<TWordBox> WordBoxes(const TScratchFolder &dir, const std::string &pdf)
+{
+    std::vector<TWordBox> words;
+    const std::string html = dir / "words.html";
+    if (std::system(("pdftotext -f 1 -l 1 -bbox '" + pdf + "' '" + html + "'").c_str()) != 0)
+        return words;
+    const std::string boxes = ReadText(html);
+    auto number = [&](size_t from, const char *name) {
+        return std::stod(boxes.substr(boxes.find(name, from) + std::strlen(name)));
+    };
+    for (size_t at = boxes.find("<word "); at != std::string::npos;
+         at = boxes.find("<word ", at + 1)) {
+        const size_t text = boxes.find('>', at) + 1;
+        words.push_back({boxes.substr(text, boxes.find('<', text) - text), number(at, "xMin=\""),
+                         number(at, "yMin=\""), number(at, "xMax=\"")});
+    }
+    return words;
+}
+
+TEST(RealReaders, RtfJustifiedLinesReachBothEdgesOfTheirBoxAndKeepTheirBreaks)
+{
+    // A justified paragraph in 10-point Arial, its lines wrapped to a box just wide enough for
+    // the widest, as memo text is: in LibreOffice every line but the last spans the box from
+    // edge to edge, the last keeps its natural spacing, and no line wraps or runs past the box.
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftotext"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the RTF is not checked";
+    struct TRealFonts {
+        TRealFonts() { SetFakeFontsDefault(false); }
+        ~TRealFonts() { SetFakeFontsDefault(true); }
+    } realFonts;
+    const char *lines[] = {"Justified text fills its box from the left edge to the right",
+                           "edge on every line but the last, which keeps its own natural",
+                           "spacing of the words."};
+    auto screen = CreateScreenDC();
+    TFont arial = MakeFont("Arial", 10);
+    screen->SelectFont(CreateFontIndirect(arial.GetLogFont()));
+    int width = 0;
+    for (const char *line : lines) {
+        TSize size;
+        screen->GetTextExtentPoint32(line, size);
+        width = std::max(width, int(size.cx));
+    }
+    const TRect paragraph{96, 200, 96 + width + 1, 248};
+    // The lines flushed together, and one by one as the engine draws memo text.
+    TScratchFolder dir;
+    for (const bool apart : {false, true}) {
+        auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+            doc.SelectFont(arial);
+            doc.WriteTextAlign(TA_LEFT | TA_TOP);
+            for (int i = 0; i < 3; ++i) {
+                const TRect box{paragraph.Left, 200 + 16 * i, paragraph.Right, 216 + 16 * i};
+                doc.WriteJustifiedText(box, box.Left, box.Top, lines[i], i == 2, paragraph);
+                if (apart)
+                    doc.WriteMoveTo(0, 0);
+            }
+        });
+        TZqQelExportRTF w;
+        w.ShowSetupDialog = false;
+        w.ShowProgress = false;
+        w.ExportToFile(*report, dir / (apart ? "apart.rtf" : "together.rtf"), 1);
+        ASSERT_FALSE(w.Cancelled());
+    }
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "together.rtf apart.rtf"));
+    for (const char *name : {"together", "apart"}) {
+        SCOPED_TRACE(name);
+        // The words line by line, by their tops.
+        std::map<long, std::vector<TWordBox>> rows;
+        for (const TWordBox &word : WordBoxes(dir, dir / (std::string(name) + ".pdf")))
+            rows[std::lround(word.Top)].push_back(word);
+        ASSERT_EQ(rows.size(), 3u) << ReadText(dir / "words.html");
+        const double left = paragraph.Left * 0.75, right = paragraph.Right * 0.75; // points
+        int row = 0;
+        for (const auto &[top, words] : rows) {
+            SCOPED_TRACE(words.front().Text);
+            EXPECT_NEAR(words.front().Left, left, 1.5);
+            if (row++ < 2)
+                EXPECT_NEAR(words.back().Right, right, 1.5) << "a line spread to the right edge";
+            else
+                EXPECT_LT(words.back().Right, right - 50) << "the last line keeps its spacing";
+        }
+    }
+}
+
+TEST(RealReaders, RtfHatchedFiguresKeepTheirHatchInLibreOffice)
+{
+    // Hatched figures of every kind: inside each, LibreOffice puts about as much ink as the
+    // playback does (the hatch's lines), neither none (a lost hatch) nor all (a solid fill).
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftoppm"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the RTF is not checked";
+    struct TCase {
+        const char *Name;
+        TBrushStyle Style;
+        TRect Inside; // a part of the figure's inside, clear of its outline
+    };
+    const TCase cases[] = {
+        {"rectangle", bsFDiagonal, Rect(110, 110, 290, 190)},
+        {"ellipse", bsCross, Rect(460, 120, 540, 180)},
+        {"round rectangle", bsHorizontal, Rect(120, 260, 280, 340)},
+        {"polygon", bsVertical, Rect(440, 300, 520, 340)},
+        {"chord", bsDiagCross, Rect(130, 480, 270, 520)},
+        {"pie", bsBDiagonal, Rect(490, 490, 530, 530)},
+    };
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+        TPen pen;
+        pen.SetColor(clBlack);
+        doc.SelectPen(pen);
+        for (const TCase &c : cases) {
+            TBrush brush;
+            brush.SetColor(clBlue);
+            brush.SetStyle(c.Style);
+            doc.SelectBrush(brush);
+            if (c.Style == bsFDiagonal)
+                doc.WriteRectangle(100, 100, 300, 200);
+            else if (c.Style == bsCross)
+                doc.WriteEllipse(400, 100, 600, 200);
+            else if (c.Style == bsHorizontal)
+                doc.WriteRoundRect(100, 250, 300, 350, 30, 30);
+            else if (c.Style == bsVertical) {
+                const TPoint triangle[] = {{400, 360}, {560, 360}, {480, 260}};
+                doc.WritePolygon(0, triangle);
+            } else if (c.Style == bsDiagCross) // the lower half of an ellipse
+                doc.WriteArc(1, 100, 400, 300, 560, 100, 480, 300, 480);
+            else // its lower right quarter
+                doc.WriteArc(2, 400, 400, 560, 560, 480, 560, 560, 480);
+        }
+    });
+    TScratchFolder dir;
+    TZqQelExportRTF w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ExportToFile(*report, dir / "hatched.rtf", 1);
+    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "hatched.rtf"));
+    const TPagePixels page = RenderPdfPage(dir, dir / "hatched.pdf");
+    ASSERT_EQ(page.Width, 816);
+    const TPagePixels raster = RasterPage(*report);
+    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
+    ForceDirectories(demo);
+    std::system(
+        ("pdftoppm -r 96 -png -singlefile '" + dir / "hatched.pdf" + "' '" + demo + "/rtf_hatched'")
+            .c_str());
+    // How much ink an area holds: its pixels' mean darkness (a picture's coding blurs its thin
+    // lines, but keeps their ink).
+    auto inked = [](const TPagePixels &p, const TRect &r) {
+        double ink = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) {
+                const uint32_t c = p.At(x, y);
+                ink += 1 - ((c >> 16) * 299 + (c >> 8 & 255) * 587 + (c & 255) * 114) / 255000.0;
+            }
+        return ink / (r.Width() * r.Height());
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const double want = inked(raster, c.Inside), got = inked(page, c.Inside);
+        ASSERT_GT(want, 0.05);
+        EXPECT_GT(got, want / 2) << "a lost hatch";
+        EXPECT_LT(got, std::min(want * 2, 0.6)) << "a solid fill";
     }
 }
 

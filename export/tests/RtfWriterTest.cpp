@@ -226,7 +226,7 @@ TEST(RtfWriter, FontsAndColoursShareNumbers)
     });
     EXPECT_TRUE(Has(rtf, "{\\fonttbl{\\f0\\fcharset136 Arial;}{\\f1\\fcharset136 Courier New;}}"))
         << rtf;
-    EXPECT_EQ(Count(rtf, "\\dptxbxtext"), 2) << "an empty text writes no box";
+    EXPECT_EQ(Count(rtf, "{\\shptxt"), 2) << "an empty text writes no box";
     EXPECT_TRUE(Has(rtf, "{\\colortbl;\\red0\\green0\\blue0;}"));
 }
 
@@ -249,6 +249,29 @@ TEST(RtfWriter, EncodeTextEscapesAndBreaksParagraphs)
     EXPECT_EQ(out, "\\'80");
 }
 
+// An edge of the text's box in the text box shape of the first text that begins with text:
+// word is \\shpleft, \\shptop, \\shpright or \\shpbottom, and the shape's edge is moved in by
+// its inner margin (the readers' default, a tenth of an inch beside the text and half that
+// above and below, unless the shape gives its margins as none); -1 when there is none.
+int BoxNumber(const AnsiString &rtf, const AnsiString &text, const AnsiString &word)
+{
+    size_t at = rtf.find("{\\shptxt");
+    at = at == AnsiString::npos ? at : rtf.find(" " + text, at);
+    const size_t shape = at == AnsiString::npos ? at : rtf.rfind("{\\shp{", at);
+    if (shape == AnsiString::npos)
+        return -1;
+    const size_t hit = rtf.find(word, shape);
+    if (hit > at)
+        return -1;
+    const bool noMargins = rtf.find("dxTextLeft", shape) < at;
+    const int inset = noMargins              ? 0
+                      : word == "\\shpleft"  ? 144
+                      : word == "\\shptop"   ? 72
+                      : word == "\\shpright" ? -144
+                                             : -72;
+    return std::atoi(rtf.c_str() + hit + word.size()) + inset;
+}
+
 TEST(RtfWriter, OneRunHasABoxOfItsOwnParagraphLinesJoin)
 {
     TZqQelExportRTF w;
@@ -261,36 +284,25 @@ TEST(RtfWriter, OneRunHasABoxOfItsOwnParagraphLinesJoin)
         w.TextRectAligned(TRect{96, 112, 296, 128}, 96, 112, "two ", true, clip);
         w.TextRectAligned(TRect{96, 128, 296, 144}, 96, 128, "three", false, clip);
     });
-    EXPECT_TRUE(
-        Has(rtf, "{\\dptxbxtext\\pard\\plain\\f0\\cf1\\fs20\\ql alone\\par}\\dpx1440\\dpy720"))
+    EXPECT_EQ(BoxNumber(rtf, "alone", "\\shpleft"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "alone", "\\shptop"), 720);
+    EXPECT_TRUE(Has(rtf, "{\\shptxt\\pard\\plain\\f0\\cf1\\fs20\\ql alone\\par}}")) << rtf;
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpleft"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shptop"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpright"), 4441);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpbottom"), 2880);
+    EXPECT_TRUE(Has(rtf, "{\\shptxt\\pard\\plain\\f0\\cf1\\fs20\\qj one \r\n\\par two \r\n"
+                         "\\par three\\line\\par}}"))
         << rtf;
-    EXPECT_TRUE(Has(rtf, "{\\dptxbxtext\\pard\\plain\\f0\\cf1\\fs20\\qj one \r\n\\par two \r\n"
-                         "\\par three\\par}\\dpx1440\\dpy1440\\dpxsize3001\\dpysize1440"))
-        << rtf;
-    EXPECT_EQ(Count(rtf, "\\dptxbxtext"), 2);
-}
-
-// The number after the control word in the text box of the first text that begins with text
-// (the box's words follow its text); -1 when there is none.
-int BoxNumber(const AnsiString &rtf, const AnsiString &text, const AnsiString &word)
-{
-    size_t at = rtf.find("\\dptxbxtext");
-    at = at == AnsiString::npos ? at : rtf.find(" " + text, at);
-    const size_t end = at == AnsiString::npos ? at : rtf.find("\\dplinehollow}", at);
-    while (at < end) {
-        at = rtf.find(word, at + 1);
-        if (at < end && (std::isdigit(static_cast<unsigned char>(rtf[at + word.size()])) ||
-                         rtf[at + word.size()] == '-'))
-            return std::atoi(rtf.c_str() + at + word.size());
-    }
-    return -1;
+    EXPECT_EQ(Count(rtf, "{\\shptxt"), 2);
 }
 
 TEST(RtfWriter, TextSitsInATextBoxWithoutFillWhoseTopIsTheTextsTop)
 {
-    // Each run in a drawing text box of its own with no fill, line or margin, its top on the
+    // Each run in a text box shape of its own with no fill, line or margin, its top on the
     // text's top, its aligned edge on the text's (room to spare on the other side and below);
-    // the lines of a paragraph in one box as wide as their clip. No paragraph frames.
+    // the lines of a paragraph in one box as wide as their clip. Its result, for readers
+    // without shapes, is the run as a paragraph framed at its place.
     TZqQelExportRTF w;
     const AnsiString rtf = Export(w, 1, [](TZqQelExportRTF &w, int) {
         Text(w, 96, 48, "left");
@@ -304,23 +316,27 @@ TEST(RtfWriter, TextSitsInATextBoxWithoutFillWhoseTopIsTheTextsTop)
         w.SetTextAlign(TA_LEFT | TA_TOP);
         Text(w, 96, 1040, "foot"); // the box keeps to the page
     });
-    EXPECT_EQ(BoxNumber(rtf, "left", "\\dpy"), 720);
-    EXPECT_EQ(BoxNumber(rtf, "left", "\\dpx"), 1440);
-    EXPECT_GT(BoxNumber(rtf, "left", "\\dpxsize"), 4 * 150);
-    EXPECT_EQ(BoxNumber(rtf, "right", "\\dpx") + BoxNumber(rtf, "right", "\\dpxsize"), 6001);
-    EXPECT_LT(BoxNumber(rtf, "right", "\\dpx"), 6000 - 5 * 150);
-    EXPECT_EQ(BoxNumber(rtf, "middle", "\\dpy"), 3000);
-    EXPECT_NEAR(BoxNumber(rtf, "middle", "\\dpx") * 2 + BoxNumber(rtf, "middle", "\\dpxsize"),
+    EXPECT_EQ(BoxNumber(rtf, "left", "\\shptop"), 720);
+    EXPECT_EQ(BoxNumber(rtf, "left", "\\shpleft"), 1440);
+    EXPECT_GT(BoxNumber(rtf, "left", "\\shpright"), 1440 + 4 * 150);
+    EXPECT_EQ(BoxNumber(rtf, "right", "\\shpright"), 6001);
+    EXPECT_LT(BoxNumber(rtf, "right", "\\shpleft"), 6000 - 5 * 150);
+    EXPECT_EQ(BoxNumber(rtf, "middle", "\\shptop"), 3000);
+    EXPECT_NEAR(BoxNumber(rtf, "middle", "\\shpleft") + BoxNumber(rtf, "middle", "\\shpright"),
                 2 * 4500, 2);
-    EXPECT_EQ(BoxNumber(rtf, "one", "\\dpx"), 1440);
-    EXPECT_EQ(BoxNumber(rtf, "one", "\\dpxsize"), 3001);
-    EXPECT_EQ(BoxNumber(rtf, "one", "\\dpy"), 1440);
-    EXPECT_EQ(BoxNumber(rtf, "one", "\\dpysize"), 2 * 480);
-    EXPECT_EQ(BoxNumber(rtf, "foot", "\\dpy") + BoxNumber(rtf, "foot", "\\dpysize"), 15840);
-    EXPECT_EQ(Count(rtf, "\\dptxbx\\dptxbxmar0{\\dptxbxtext\\pard\\plain"), 5);
-    EXPECT_EQ(Count(rtf, "\\dpfillpat0\\dplinehollow}"), 5);
-    EXPECT_EQ(Count(rtf, "\\pvpg"), 0);
-    EXPECT_TRUE(Has(rtf, "{\\dptxbxtext\\pard\\plain\\f0\\cf1\\fs20\\qj one \r\n\\par two\\par}"))
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpleft"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpright"), 1440 + 3001);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shptop"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpbottom"), 1440 + 2 * 480);
+    EXPECT_EQ(BoxNumber(rtf, "foot", "\\shpbottom"), 15840);
+    EXPECT_EQ(Count(rtf, "{\\sp{\\sn fFilled}{\\sv 0}}{\\sp{\\sn fLine}{\\sv 0}}"), 5);
+    EXPECT_EQ(Count(rtf, "{\\sp{\\sn dxTextLeft}{\\sv 0}}"), 1)
+        << "only the foot's box leaves the page";
+    EXPECT_EQ(Count(rtf, "{\\shprslt\\pard\\pvpg\\phpg\\posy"), 5);
+    // A paragraph's lines keep their breaks (a line that does not end it ends with a line break)
+    EXPECT_TRUE(Has(rtf, "{\\shptxt\\pard\\plain\\f0\\cf1\\fs20\\qj one \r\n\\par two\\line\\par}"))
+        << rtf;
+    EXPECT_TRUE(Has(rtf, "\\posx1440\\absw3001\\f0\\cf1\\fs20\\qj one \r\n\\par two\\line\\par}}"))
         << rtf;
     EXPECT_TRUE(Balanced(rtf));
 }
@@ -336,8 +352,10 @@ TEST(RtfWriter, AParagraphAfterOtherTextInOneFlushIsPlacedByItsPositionOnly)
         w.TextRectAligned(TRect{96, 480, 296, 496}, 96, 480, "one ", false, clip);
         w.TextRectAligned(TRect{96, 496, 296, 512}, 96, 496, "two", true, clip);
     });
-    EXPECT_TRUE(Has(rtf, "\\f0\\cf1\\fs20\\qj one two\\par}\\dpx1440\\dpy7200\\dpxsize3001"))
-        << rtf;
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpleft"), 1440);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shptop"), 7200);
+    EXPECT_EQ(BoxNumber(rtf, "one", "\\shpright"), 4441);
+    EXPECT_TRUE(Has(rtf, "\\f0\\cf1\\fs20\\qj one \\line two\\par}}")) << rtf;
     EXPECT_EQ(Count(rtf, "\\par "), 0) << rtf;
 }
 
@@ -349,8 +367,9 @@ TEST(RtfWriter, RunsAtDifferentPlacesKeepTheirOwnBoxes)
         Text(w, 300, 80, "Amount", TA_RIGHT | TA_TOP);
         Text(w, 40, 100, "Apples");
     });
-    EXPECT_EQ(Count(rtf, "\\dptxbxtext"), 3);
-    EXPECT_TRUE(Has(rtf, "\\f0\\cf1\\fs20\\ql Name\\par}\\dpx600\\dpy1200"));
+    EXPECT_EQ(Count(rtf, "{\\shptxt"), 3);
+    EXPECT_EQ(BoxNumber(rtf, "Name", "\\shpleft"), 600);
+    EXPECT_EQ(BoxNumber(rtf, "Name", "\\shptop"), 1200);
     EXPECT_TRUE(Has(rtf, "\\qr Amount\\par}"));
 }
 
@@ -656,10 +675,14 @@ TEST(RtfWriter, MergedRichTextTakesNumbersOfTheWritersTables)
         << rtf;
     EXPECT_TRUE(Has(rtf, "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;"
                          "\\red0\\green0\\blue255;}"));
-    EXPECT_TRUE(Has(rtf, "{\\lang1024{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx150"
-                         "\\dpy300\\dpxsize3000\\dpysize1500\\dplinehollow{{\\viewkind1\\pard\\f1"
-                         "\\expnd-1\\expndtw-6\\fs20 a\\cf2 red\\cf3 blue\\cf0\\f2 mono\\f12 x\\par}}}}}"))
+    // In a text box shape, and again as its result for readers that skip shapes.
+    const AnsiString merged =
+        "{\\viewkind1\\pard\\f1\\expnd-1\\expndtw-6\\fs20 a\\cf2 red\\cf3 blue"
+        "\\cf0\\f2 mono\\f12 x\\par}";
+    EXPECT_TRUE(Has(rtf, "{\\lang1024{\\shp{\\*\\shpinst\\shpleft6\\shptop228\\shpright3294"
+                         "\\shpbottom1872\\shpbxpage\\shpbypage"))
         << rtf;
+    EXPECT_TRUE(Has(rtf, "{\\shptxt " + merged + "}}{\\shprslt " + merged + "\\par}}}")) << rtf;
     EXPECT_TRUE(Balanced(rtf));
 }
 
@@ -669,7 +692,7 @@ TEST(RtfWriter, PlainRichTextRangeIsEscaped)
     const AnsiString rtf = Export(w, 1, [&](TZqQelExportRTF &w, int) {
         w.MergeRichText("a}b", 10, 20, 200, 100);
     });
-    EXPECT_TRUE(Has(rtf, "\\dplinehollow{{a\\}b}}}}}"));
+    EXPECT_TRUE(Has(rtf, "{\\shptxt {a\\}b}}}{\\shprslt {a\\}b}\\par}}}")) << rtf;
     EXPECT_TRUE(Balanced(rtf));
 }
 

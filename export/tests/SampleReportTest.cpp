@@ -1,10 +1,12 @@
 // The writers on the sample report of the generation service (the stored definition run against
 // the biolife table), checked by real readers: its text export holds every word its PDF holds,
-// both poppler renderers show every rule of its first page, and Chromium shows its HTML with the
-// navigator's arrows and no line of text over another.
+// both poppler renderers show every rule of its first page, Chromium shows its HTML with the
+// navigator's arrows and no line of text over another, and its positional RTF is read as text by
+// readers that skip drawing objects (pandoc, unrtf) and drawn as the pages by LibreOffice.
 #include "Chromium.h"
 
 #include "export/ExportPDF.h"
+#include "export/ExportRtf.h"
 #include "export/ExportText.h"
 #include "export/HtmlExport.h"
 #include "platform/gdi/DeviceContext.h"
@@ -225,6 +227,85 @@ TEST_F(SampleReport, PopplerShowsEveryRuleOfThePage)
             missing += !found;
         }
         EXPECT_EQ(missing, 0) << "of " << rules.size() << " rule pixels";
+    }
+}
+
+bool IsAscii(const std::string &word)
+{
+    return std::none_of(word.begin(), word.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+// Words of want missing from got (each as often as want has it), for a failure's message.
+std::string MissingWords(const std::map<std::string, int> &want,
+                         const std::map<std::string, int> &got, bool asciiOnly)
+{
+    std::string missing;
+    for (const auto &[word, count] : want) {
+        if (asciiOnly && !IsAscii(word))
+            continue;
+        const auto found = got.find(word);
+        if ((found == got.end() ? 0 : found->second) < count)
+            missing += " \"" + word + "\"";
+    }
+    return missing;
+}
+
+TEST_F(SampleReport, RtfIsReadAsTextBySimpleReadersAndDrawnAsThePagesByLibreOffice)
+{
+    // Converters that skip drawing objects read every word the PDF has (but the ANSI code page's
+    // double-byte ones, which pandoc and unrtf's text output do not decode); LibreOffice draws
+    // every rule, bar code and picture of every page where the playback has it, and its text
+    // holds every word.
+    TZqQelExportRTF rtf;
+    Export(rtf, "sample.rtf");
+    TZqQelExportPDF pdf;
+    Export(pdf, "words.pdf");
+    const std::string out = FFolder + "out/";
+    ASSERT_EQ(std::system(("pdftotext '" + out + "words.pdf' '" + out + "words.txt'").c_str()), 0);
+    const std::map<std::string, int> inPdf = Words(ReadAll(out + "words.txt"));
+    ASSERT_GT(inPdf.size(), 100u);
+    ASSERT_EQ(
+        std::system(
+            ("pandoc -f rtf -t plain '" + out + "sample.rtf' -o '" + out + "pandoc.txt'").c_str()),
+        0);
+    EXPECT_EQ(MissingWords(inPdf, Words(ReadAll(out + "pandoc.txt")), true), "") << "pandoc";
+    ASSERT_EQ(std::system(("unrtf --text '" + out + "sample.rtf' >'" + out + "unrtf.txt'").c_str()),
+              0);
+    EXPECT_EQ(MissingWords(inPdf, Words(ReadAll(out + "unrtf.txt")), true), "") << "unrtf";
+
+    const std::string convert = "cd '" + out + "' && HOME='" + out +
+                                "' timeout 300 libreoffice --headless --norestore --convert-to "
+                                "pdf sample.rtf >/dev/null 2>&1";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    ASSERT_EQ(std::system(("pdftotext '" + out + "sample.pdf' '" + out + "office.txt'").c_str()),
+              0);
+    EXPECT_EQ(MissingWords(inPdf, Words(ReadAll(out + "office.txt")), false), "") << "LibreOffice";
+    TQelQelFile doc;
+    FReport.SetPosition(0);
+    doc.LoadFromStream(FReport);
+    ASSERT_EQ(
+        std::system(("pdftoppm -png -r 96 '" + out + "sample.pdf' '" + out + "office'").c_str()),
+        0);
+    for (int p = 1; p <= doc.PageCount(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        const std::string png = out + "office-" + std::to_string(p) + ".png";
+        cairo_surface_t *surface = cairo_image_surface_create_from_png(png.c_str());
+        ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS) << png;
+        const TInkMap page = InkOf(surface);
+        cairo_surface_destroy(surface);
+        TRasterDeviceContext dc(page.W, page.H);
+        doc.PlayPage(dc, p);
+        const std::vector<TPoint> rules = RulePixels(InkOf(dc.Surface()));
+        // Each of them has ink within two pixels on LibreOffice's page (twips round).
+        int missing = 0;
+        for (const TPoint &at : rules) {
+            bool found = false;
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                for (int dx = -2; dx <= 2 && !found; ++dx)
+                    found = page.At(at.x + dx, at.y + dy);
+            missing += !found;
+        }
+        EXPECT_EQ(missing, 0) << "of " << rules.size() << " pixels of rules and pictures";
     }
 }
 

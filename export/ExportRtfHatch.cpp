@@ -1,0 +1,212 @@
+// The RTF writer: the lines of a hatched brush. Readers fill a drawing object whose fill pattern
+// is a hatch plainly, or not at all, so the hatch of a figure is written as drawing lines of the
+// brush's colour, one pixel wide, clipped to the figure's outline: every eighth row, column or
+// diagonal of pixels, anchored to the page's origin as a device anchors its brushes.
+#include "export/ExportBitmaps.h"
+#include "export/ExportRtf.h"
+#include "platform/gdi/GdiTypes.h"
+#include "platform/rtl/NumberFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qel
+{
+
+namespace
+{
+
+// The hatch lines A x + B y = 8 m + Offset, through the centres of the pixels the brush sets.
+struct THatchFamily {
+    double A, B, Offset;
+};
+
+constexpr THatchFamily Rows{0, 1, 7.5}, Columns{1, 0, 4.5}, Falling{1, -1, 0}, Rising{1, 1, 0};
+
+std::vector<THatchFamily> FamiliesOf(TBrushStyle style)
+{
+    switch (style) {
+    case bsHorizontal:
+        return {Rows};
+    case bsVertical:
+        return {Columns};
+    case bsFDiagonal:
+        return {Falling};
+    case bsBDiagonal:
+        return {Rising};
+    case bsCross:
+        return {Rows, Columns};
+    case bsDiagCross:
+        return {Falling, Rising};
+    default:
+        return {};
+    }
+}
+
+constexpr double Pi = 3.14159265358979323846;
+
+} // namespace
+
+bool TZqQelExportRTF::IsHatched(const TBrush &brush)
+{
+    return !FamiliesOf(brush.Style()).empty();
+}
+
+std::vector<TPointF> TZqQelExportRTF::EllipseOutline(double x1, double y1, double x2, double y2,
+                                                     double from, double to)
+{
+    // Enough points that no chord leaves the curve by more than a quarter of a pixel.
+    const double rx = std::abs(x2 - x1) / 2, ry = std::abs(y2 - y1) / 2;
+    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    const double radius = std::max(rx, ry);
+    const int steps = std::clamp(int(std::ceil((to - from) * std::sqrt(radius))), 8, 512);
+    std::vector<TPointF> points;
+    points.reserve(size_t(steps) + 1);
+    for (int i = 0; i <= steps; ++i) {
+        const double a = from + (to - from) * i / steps;
+        points.push_back({cx + rx * std::cos(a), cy - ry * std::sin(a)});
+    }
+    return points;
+}
+
+std::vector<TPointF> TZqQelExportRTF::RoundRectOutline(double x1, double y1, double x2, double y2,
+                                                       double w, double h)
+{
+    const double left = std::min(x1, x2), right = std::max(x1, x2);
+    const double top = std::min(y1, y2), bottom = std::max(y1, y2);
+    const double rw = std::min(std::abs(w), right - left), rh = std::min(std::abs(h), bottom - top);
+    std::vector<TPointF> points;
+    // Each corner a quarter of the corner ellipse, counter-clockwise from the top right.
+    const struct {
+        double X, Y, From;
+    } corners[] = {{right - rw, top, 0},
+                   {left, top, Pi / 2},
+                   {left, bottom - rh, Pi},
+                   {right - rw, bottom - rh, 3 * Pi / 2}};
+    for (const auto &c : corners) {
+        const auto quarter = EllipseOutline(c.X, c.Y, c.X + rw, c.Y + rh, c.From, c.From + Pi / 2);
+        points.insert(points.end(), quarter.begin(), quarter.end());
+    }
+    return points;
+}
+
+std::vector<TZqQelExportRTF::THatchSegment>
+TZqQelExportRTF::HatchSegments(const std::vector<TPointF> &outline) const
+{
+    std::vector<THatchSegment> segments;
+    const std::vector<THatchFamily> families = FamiliesOf(CurrentBrush().Style());
+    if (outline.size() < 3)
+        return segments;
+    // Only what the page shows of the figure is hatched.
+    const TRect page = PageArea();
+    for (const THatchFamily &f : families) {
+        double low = INFINITY, high = -INFINITY;
+        for (const TPointF &p : outline) {
+            low = std::min(low, f.A * p.x + f.B * p.y);
+            high = std::max(high, f.A * p.x + f.B * p.y);
+        }
+        double pageLow = INFINITY, pageHigh = -INFINITY;
+        for (const double x : {double(page.Left), double(page.Right)})
+            for (const double y : {double(page.Top), double(page.Bottom)}) {
+                pageLow = std::min(pageLow, f.A * x + f.B * y);
+                pageHigh = std::max(pageHigh, f.A * x + f.B * y);
+            }
+        low = std::max(low, pageLow);
+        high = std::min(high, pageHigh);
+        // (a page beyond any paper has no document to hatch on)
+        if (!(low <= high) || high - low > 1e6)
+            continue;
+        // Along a line, points are ordered by x, or by y on a column.
+        const bool byY = f.B == 0;
+        std::vector<double> cuts;
+        for (double m = std::ceil((low - f.Offset) / 8); 8 * m + f.Offset <= high; ++m) {
+            const double level = 8 * m + f.Offset;
+            cuts.clear();
+            for (size_t i = 0; i < outline.size(); ++i) {
+                const TPointF &p = outline[i], &q = outline[(i + 1) % outline.size()];
+                const double fp = f.A * p.x + f.B * p.y - level, fq = f.A * q.x + f.B * q.y - level;
+                if ((fp < 0) == (fq < 0))
+                    continue;
+                const double t = fp / (fp - fq);
+                cuts.push_back(byY ? p.y + t * (q.y - p.y) : p.x + t * (q.x - p.x));
+            }
+            std::sort(cuts.begin(), cuts.end());
+            // the point of the line at s (x, or y on a column)
+            auto at = [&](double s) {
+                return byY ? TPointF{level, s} : TPointF{s, (level - f.A * s) / f.B};
+            };
+            // Inside between the first and second crossing, the third and fourth, and so on.
+            for (size_t k = 0; k + 1 < cuts.size(); k += 2)
+                segments.push_back({at(cuts[k]), at(cuts[k + 1])});
+        }
+    }
+    return segments;
+}
+
+void TZqQelExportRTF::WriteHatch(const std::vector<TPointF> &outline)
+{
+    const TColorRef c = ColorToRGB(CurrentBrush().Color());
+    const AnsiString pen = "\\dplinew" + IntToStr(Twips(1)) + "\\dplinecor" +
+                           IntToStr(GetRValue(c)) + "\\dplinecog" + IntToStr(GetGValue(c)) +
+                           "\\dplinecob" + IntToStr(GetBValue(c)) + "}";
+    for (const THatchSegment &s : HatchSegments(outline)) {
+        const int ax = Twips(s.From.x), ay = Twips(s.From.y), bx = Twips(s.To.x),
+                  by = Twips(s.To.y);
+        const int left = std::min(ax, bx), top = std::min(ay, by);
+        // The upper end first, as a line object has it.
+        const bool fromFirst = ay <= by;
+        const int x0 = (fromFirst ? ax : bx) - left, y0 = (fromFirst ? ay : by) - top;
+        const int x1 = (fromFirst ? bx : ax) - left, y1 = (fromFirst ? by : ay) - top;
+        WriteBody("{\\*\\do\\dobxpage\\dobypage\\dpline\\dpptx" + IntToStr(x0) + "\\dppty" +
+                  IntToStr(y0) + "\\dpptx" + IntToStr(x1) + "\\dppty" + IntToStr(y1) + "\\dpx" +
+                  IntToStr(left) + "\\dpy" + IntToStr(top) + "\\dpxsize" +
+                  IntToStr(std::abs(bx - ax)) + "\\dpysize" + IntToStr(std::abs(by - ay)) + pen);
+    }
+}
+
+// A hatched chord or pie is a picture, as other arc figures are: its hatch's lines are drawn
+// into it (a picture's own brush would fill the gaps between them too), then its outline.
+void TZqQelExportRTF::WriteHatchedArcFigure(bool pie, int x1, int y1, int x2, int y2, int x3,
+                                            int y3, int x4, int y4)
+{
+    TBrush clear;
+    clear.SetStyle(bsClear);
+    TPen none;
+    none.SetStyle(psClear);
+    TPoint at;
+    auto bitmap = pie ? PieBitmap(none, clear, x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at)
+                      : ChordBitmap(none, clear, x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at);
+    if (!bitmap)
+        return;
+    // The figure runs counter-clockwise from the radial of the first point to that of the
+    // second, on the ellipse of the box.
+    const double cx = (double(x1) + x2) / 2, cy = (double(y1) + y2) / 2;
+    const double rx = std::max(std::abs(double(x2) - x1) / 2, 1e-9);
+    const double ry = std::max(std::abs(double(y2) - y1) / 2, 1e-9);
+    auto angle = [&](int x, int y) { return std::atan2(-(y - cy) / ry, (x - cx) / rx); };
+    const double from = angle(x3, y3);
+    double to = angle(x4, y4);
+    if (to <= from)
+        to += 2 * Pi;
+    std::vector<TPointF> outline = EllipseOutline(x1, y1, x2, y2, from, to);
+    if (pie)
+        outline.push_back({cx, cy});
+    // The bitmap's window origin is its corner on the page: it is drawn in page pixels.
+    TCanvas &canvas = bitmap->Canvas();
+    canvas.Pen().SetStyle(psSolid);
+    canvas.Pen().SetWidth(1);
+    canvas.Pen().SetColor(CurrentBrush().Color());
+    for (const THatchSegment &s : HatchSegments(outline)) {
+        canvas.MoveTo(int(std::floor(s.From.x)), int(std::floor(s.From.y)));
+        canvas.LineTo(int(std::floor(s.To.x)), int(std::floor(s.To.y)));
+    }
+    canvas.Pen().Assign(CurrentPen());
+    canvas.Brush().SetStyle(bsClear);
+    if (pie)
+        canvas.Pie(x1, y1, x2, y2, x3, y3, x4, y4);
+    else
+        canvas.Chord(x1, y1, x2, y2, x3, y3, x4, y4);
+    WriteFigure(std::move(bitmap), at);
+}
+
+} // namespace qel

@@ -857,14 +857,10 @@ bool TVynPage::BeginPass()
         return true;
     if (NoDataQuit)
         return false;
-    if (OnNoData) {
-        try {
-            OnNoData(this);
-        } catch (const std::exception &e) {
-            VynHandleException(e);
-            return false;
-        }
-    }
+    // What the no-data handler raises fails the run (no output is begun): a report that could not
+    // say it has no data is not the report.
+    if (OnNoData)
+        OnNoData(this);
     return true;
 }
 
@@ -931,17 +927,10 @@ void TVynPage::EndPass()
     FTrees.clear();
     for (TVynBand *b : FBands)
         b->TreeIndex = -1;
-    std::unique_ptr<TVynRtfFile> rtf = std::move(FRtf);
+    // A writer still held here was not finished (no data, a cancelled or failed run): it removes
+    // its temporary file and writes nothing, so an earlier file of its name keeps its bytes.
+    FRtf.reset();
     RtfMode = false;
-    TVynReport *report = Report();
-    if (rtf && !(report && report->Cancelled)) {
-        try {
-            rtf->Close();
-        } catch (const std::exception &e) {
-            VynHandleException(e);
-        }
-    }
-    rtf.reset(); // a cancelled run's writer removes its temporary file and writes nothing
     if (CloseDataSources)
         FDataSourceManager.CloseAll();
 }

@@ -239,6 +239,7 @@ protected:
     void ParentChanged(TVynControl *oldParent) override;
 
 private:
+    void FinishRtf(); // writes the RTF document of a finished pass
     void PrintSubDataTree(TVynSubDataBand *band);
     void PrintPlainMember(TVynBand *band);
     void RepeatTree(TVynBand *band);

@@ -6,6 +6,7 @@
 #include "report/engine/VynCtrl.h"
 #include "report/engine/VynPage.h"
 #include "report/engine/VynRtf.h"
+#include "report/engine/VynUtil.h"
 #include "report/engine/VynVars.h"
 #include "report/format/QelCanvas.h"
 #include "report/format/QelOutput.h"
@@ -350,10 +351,10 @@ AnsiString TVynAttachedBand::RingThrough(TVynBand *band, std::vector<TVynAttache
     const uint64_t generation = ChainGeneration;
     const bool marked = FChainEnds == generation;
     ends = false;
-    AnsiString ring = Name();
+    AnsiString ring = ComponentName(*this);
     std::unordered_set<const TVynBand *> seen{this};
     for (TVynBand *b = band; b;) {
-        ring += " -> " + b->Name();
+        ring += " -> " + ComponentName(*b);
         if (b == this)
             return ring;
         if (!seen.insert(b).second)

@@ -186,7 +186,8 @@ void TVynPage::ArrangeBands()
     for (size_t i = 0; i < FGroups.size(); ++i)
         FGroups[i]->SetLevelNumber(static_cast<int>(i));
 
-    TArrangement arrangement(FBands);
+    const std::vector<TVynBand *> &bands = Bands();
+    TArrangement arrangement(bands);
     arrangement.Append(Head);
     arrangement.Append(PageHead);
     for (TVynGroup *g : FGroups)
@@ -198,7 +199,7 @@ void TVynPage::ArrangeBands()
     arrangement.Append(Foot);
     for (bool first : {true, false}) {
         std::vector<TVynOverlayBand *> set;
-        for (auto it = FBands.rbegin(); it != FBands.rend(); ++it) // ties: the later first
+        for (auto it = bands.rbegin(); it != bands.rend(); ++it) // ties: the later first
             if (auto *o = dynamic_cast<TVynOverlayBand *>(*it); o && o->First == first)
                 set.push_back(o);
         std::stable_sort(set.begin(), set.end(),
@@ -208,7 +209,7 @@ void TVynPage::ArrangeBands()
             arrangement.Append(set[i]);
         }
     }
-    FBands = std::move(arrangement.Order);
+    FBands.Assign(std::move(arrangement.Order));
     FTrees.clear();
 }
 
@@ -216,11 +217,12 @@ void TVynPage::BuildBandTrees()
 {
     FTrees.clear();
     FOverlayList.clear();
-    const TAttachments attachments = AttachmentsOf(FBands);
+    const std::vector<TVynBand *> &bands = Bands();
+    const TAttachments attachments = AttachmentsOf(bands);
     std::unordered_map<const TVynBand *, size_t> position;
-    for (size_t i = 0; i < FBands.size(); ++i) {
-        FBands[i]->TreeIndex = -1;
-        position.emplace(FBands[i], i);
+    for (size_t i = 0; i < bands.size(); ++i) {
+        bands[i]->TreeIndex = -1;
+        position.emplace(bands[i], i);
     }
     // The tree of a band: the band and its attachments in list order (a main band that is not
     // listed first), then the trees of its members; depth first without recursion.
@@ -257,7 +259,7 @@ void TVynPage::BuildBandTrees()
         build(g->Footer());
     build(PageFoot);
     build(Foot);
-    for (TVynBand *b : FBands)
+    for (TVynBand *b : bands)
         if (auto *o = dynamic_cast<TVynOverlayBand *>(b)) {
             FOverlayList.push_back(o);
             build(o);
@@ -382,38 +384,6 @@ bool TVynPage::OnBandStack(TVynBand *band) const
     return std::find(FBandStack.begin(), FBandStack.end(), band) != FBandStack.end();
 }
 
-void TVynPage::PrintBandTree(TVynBand *band)
-{
-    if (!band)
-        return;
-    if (auto *sub = dynamic_cast<TVynSubDataBand *>(band)) {
-        PrintSubDataTree(sub);
-        return;
-    }
-    const std::vector<TVynBand *> *tree = TreeOf(band);
-    FBandStack.push_back(band);
-    struct TPop {
-        std::vector<TVynBand *> &Stack;
-        ~TPop() { Stack.pop_back(); }
-    } pop{FBandStack};
-    const bool ownLevel = !IsSubBand(band);
-    if (ownLevel)
-        EnterLevel(band->Updatelevel());
-    if (tree) {
-        const std::vector<TVynBand *> members = *tree;
-        for (TVynBand *member : members) {
-            if (member == band)
-                PrintPlainMember(band);
-            else
-                PrintBandTree(member);
-        }
-    } else {
-        PrintPlainMember(band);
-    }
-    if (ownLevel)
-        LevelPrinted(band->Updatelevel());
-}
-
 void TVynPage::PrintPlainMember(TVynBand *band)
 {
     if (band->NewPage && !AtTop)
@@ -447,7 +417,7 @@ void CheckLength(const TComponent &c, const char *kind, const char *property, in
 
 void TVynPage::CheckGeometry()
 {
-    for (TVynBand *b : FBands) {
+    for (TVynBand *b : Bands()) {
         CheckLength(*b, "Band", "Height", b->Height);
         CheckLength(*b, "Band", "ReserveSpace", b->ReserveSpace().Needed());
         if (auto *o = dynamic_cast<TVynOverlayBand *>(b)) {
@@ -641,16 +611,16 @@ void TVynPage::PrintRepeatBands()
     if (InRepeat)
         return;
     TFlagScope repeat(InRepeat, true);
-    for (TVynBand *b : FBands)
+    for (TVynBand *b : Bands())
         b->RepeatOnly = true;
     struct TClear {
-        std::vector<TVynBand *> &Bands;
+        TVynPage &Page;
         ~TClear()
         {
-            for (TVynBand *b : Bands)
+            for (TVynBand *b : Page.Bands()) // as they are now: handlers may have changed them
                 b->RepeatOnly = false;
         }
-    } clear{FBands};
+    } clear{*this};
     if (InReportHeader)
         RepeatTree(Head);
     for (int g = 0; g <= CurrentGroup && g < static_cast<int>(FGroups.size()); ++g)
@@ -662,69 +632,6 @@ void TVynPage::PrintRepeatBands()
             RepeatTree(FGroups[static_cast<size_t>(g)]->Footer());
     if (InReportFooter)
         RepeatTree(Foot);
-}
-
-void TVynPage::RepeatTree(TVynBand *band)
-{
-    if (!band)
-        return;
-    if (auto *sub = dynamic_cast<TVynSubDataBand *>(band);
-        sub && std::find(FActiveSubData.begin(), FActiveSubData.end(), sub) == FActiveSubData.end())
-        return;
-    const std::vector<TVynBand *> *treePtr = TreeOf(band);
-    if (!treePtr)
-        return;
-    const std::vector<TVynBand *> tree = *treePtr;
-    if (band->NewPageRepeat) {
-        bool done = !OnBandStack(band);
-        if (!done) {
-            // Its own print is done when the stack goes on through a member that follows it.
-            auto at = std::find(FBandStack.begin(), FBandStack.end(), band);
-            auto self = std::find(tree.begin(), tree.end(), band);
-            if (at + 1 != FBandStack.end()) {
-                auto next = std::find(tree.begin(), tree.end(), *(at + 1));
-                done = next != tree.end() && next > self;
-            }
-        }
-        if (done) {
-            ReprintSubtree(band);
-            return;
-        }
-    }
-    TVynBand *current = FBandStack.empty() ? nullptr : FBandStack.back();
-    for (TVynBand *member : tree) {
-        if (member != band) {
-            if (member->NewPageRepeat)
-                ReprintSubtree(member);
-            else
-                RepeatTree(member);
-        }
-        if (member == current)
-            break;
-    }
-}
-
-void TVynPage::ReprintSubtree(TVynBand *band)
-{
-    if (!band)
-        return;
-    if (auto *sub = dynamic_cast<TVynSubDataBand *>(band)) {
-        if (!OnBandStack(sub))
-            PrintSubDataTree(sub);
-        return;
-    }
-    const std::vector<TVynBand *> *treePtr = TreeOf(band);
-    if (!treePtr) {
-        ReprintBand(band);
-        return;
-    }
-    const std::vector<TVynBand *> tree = *treePtr;
-    for (TVynBand *member : tree) {
-        if (member == band)
-            ReprintBand(band);
-        else
-            ReprintSubtree(member);
-    }
 }
 
 void TVynPage::ReprintBand(TVynBand *band)
@@ -816,7 +723,7 @@ bool TVynPage::BeginPass()
     FActiveSubData.clear();
     FActiveLevels.clear();
     FBandStack.clear();
-    for (TVynBand *b : FBands)
+    for (TVynBand *b : Bands())
         b->RepeatOnly = false;
     CurrentGroup = -1;
     AtTop = true;
@@ -925,7 +832,8 @@ void TVynPage::EndPass()
     for (TVynVar *v : FVariables)
         v->SetRunning(false);
     FTrees.clear();
-    for (TVynBand *b : FBands)
+    FOverlayList.clear(); // listed with the trees, for the pass
+    for (TVynBand *b : Bands())
         b->TreeIndex = -1;
     // A writer still held here was not finished (no data, a cancelled or failed run): it removes
     // its temporary file and writes nothing, so an earlier file of its name keeps its bytes.

@@ -11,7 +11,7 @@
 // 20,000 and 100,000 sub bands (each attached to the one before) or of 20,000 and 100,000
 // overlays, loaded from its text and run: load and run each under a second at 100,000, and five
 // times the bands cost about five times the time (load_s and run_s apart, freeing the form
-// counted with the load).
+// counted with the load; the _cpu_s counters are the process's processor time).
 #include "platform/classes/Definition.h"
 #include "platform/data/Ado.h"
 #include "platform/rtl/CodePage.h"
@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -306,15 +307,22 @@ void RunAttached(benchmark::State &state, bool overlays)
     RegisterVynClasses();
     const AnsiString text = AttachedDefinition(overlays, static_cast<int>(state.range(0)));
     int pages = 0;
-    double load = 0, run = 0;
-    using TClock = std::chrono::steady_clock;
-    auto seconds = [](TClock::time_point since) {
-        return std::chrono::duration<double>(TClock::now() - since).count();
+    // Wall time, and the process's processor time beside it (on a busy machine the wall time
+    // waits for a core).
+    double load = 0, run = 0, loadCpu = 0, runCpu = 0;
+    struct TStart {
+        std::chrono::steady_clock::time_point Wall = std::chrono::steady_clock::now();
+        std::clock_t Cpu = std::clock();
+        void Add(double &wall, double &cpu) const
+        {
+            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - Wall).count();
+            cpu += static_cast<double>(std::clock() - Cpu) / CLOCKS_PER_SEC;
+        }
     };
     for (auto _ : state) {
-        TClock::time_point start = TClock::now();
+        TStart start;
         std::unique_ptr<TComponent> form = CreateFromDefinition(text);
-        load += seconds(start);
+        start.Add(load, loadCpu);
         TVynGrouppage *page = nullptr;
         TVynReport *report = nullptr;
         for (int i = 0; i < form->ComponentCount(); ++i) {
@@ -331,17 +339,20 @@ void RunAttached(benchmark::State &state, bool overlays)
         page->QelFileName = Folder() + "attached.qel";
         report->Prompt = false;
         report->SuppressStatus = true;
-        start = TClock::now();
+        start = TStart();
         report->Run();
-        run += seconds(start);
+        start.Add(run, runCpu);
         pages = page->TotalPages;
-        start = TClock::now();
+        start = TStart();
         form.reset();
-        load += seconds(start);
+        start.Add(load, loadCpu);
     }
+    const auto n = static_cast<double>(state.iterations());
     state.counters["pages"] = pages;
-    state.counters["load_s"] = load / static_cast<double>(state.iterations());
-    state.counters["run_s"] = run / static_cast<double>(state.iterations());
+    state.counters["load_s"] = load / n;
+    state.counters["run_s"] = run / n;
+    state.counters["load_cpu_s"] = loadCpu / n;
+    state.counters["run_cpu_s"] = runCpu / n;
 }
 
 void BM_SubBandChain(benchmark::State &state)

@@ -610,17 +610,12 @@ void TVynPage::PrintRepeatBands()
 {
     if (InRepeat)
         return;
-    TFlagScope repeat(InRepeat, true);
-    for (TVynBand *b : Bands())
-        b->RepeatOnly = true;
-    struct TClear {
-        TVynPage &Page;
-        ~TClear()
-        {
-            for (TVynBand *b : Page.Bands()) // as they are now: handlers may have changed them
-                b->RepeatOnly = false;
-        }
-    } clear{*this};
+    // Only bands marked NewPageRepeat print again: without one the walks would find nothing, and
+    // they go as deep as the chains of attached bands, at every page break.
+    const std::vector<TVynBand *> &bands = Bands();
+    if (std::none_of(bands.begin(), bands.end(), [](const TVynBand *b) { return b->NewPageRepeat; }))
+        return;
+    TFlagScope repeat(InRepeat, true); // every band repeat-only meanwhile (TVynBand::RepeatOnly)
     if (InReportHeader)
         RepeatTree(Head);
     for (int g = 0; g <= CurrentGroup && g < static_cast<int>(FGroups.size()); ++g)
@@ -723,8 +718,6 @@ bool TVynPage::BeginPass()
     FActiveSubData.clear();
     FActiveLevels.clear();
     FBandStack.clear();
-    for (TVynBand *b : Bands())
-        b->RepeatOnly = false;
     CurrentGroup = -1;
     AtTop = true;
     Stopped = false;

@@ -31,8 +31,8 @@ public:
 
 private:
     void Close() const;
-    mutable std::vector<TVynBand *> FItems;                          // holes are null
-    mutable std::unordered_map<const TVynBand *, size_t> FIndex;   // band -> place in FItems
+    mutable std::vector<TVynBand *> FItems;                      // holes are null
+    mutable std::unordered_map<const TVynBand *, size_t> FIndex; // band -> place in FItems
     mutable size_t FHoles = 0;
 };
 

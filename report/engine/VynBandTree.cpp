@@ -169,7 +169,8 @@ void TVynPage::StepSubData(std::vector<TPrintFrame> &frames)
         return;
     case TPrintFrame::phFinish:
         band->DataFinish();
-        FActiveSubData.erase(std::remove(FActiveSubData.begin(), FActiveSubData.end(), band), FActiveSubData.end());
+        FActiveSubData.erase(std::remove(FActiveSubData.begin(), FActiveSubData.end(), band),
+                             FActiveSubData.end());
         TStackMark::Restore(FBandStack, frame.StackSize);
         frames.pop_back();
         return;
@@ -193,7 +194,8 @@ void TVynPage::RepeatTree(TVynBand *band)
         if (!b)
             return;
         if (auto *sub = dynamic_cast<TVynSubDataBand *>(b);
-            sub && std::find(FActiveSubData.begin(), FActiveSubData.end(), sub) == FActiveSubData.end())
+            sub &&
+            std::find(FActiveSubData.begin(), FActiveSubData.end(), sub) == FActiveSubData.end())
             return;
         const std::vector<TVynBand *> *tree = TreeOf(b);
         if (!tree)
@@ -219,7 +221,8 @@ void TVynPage::RepeatTree(TVynBand *band)
     enter(band);
     while (!frames.empty()) {
         TFrame &frame = frames.back();
-        const std::vector<TVynBand *> *tree = TreeOf(frame.Band); // gone when a handler changed the bands
+        // The tree is gone when a handler changed the bands meanwhile: the walk ends there.
+        const std::vector<TVynBand *> *tree = TreeOf(frame.Band);
         if (!tree || frame.Next >= tree->size()) {
             frames.pop_back();
             continue;

@@ -613,7 +613,8 @@ void TVynPage::PrintRepeatBands()
     // Only bands marked NewPageRepeat print again: without one the walks would find nothing, and
     // they go as deep as the chains of attached bands, at every page break.
     const std::vector<TVynBand *> &bands = Bands();
-    if (std::none_of(bands.begin(), bands.end(), [](const TVynBand *b) { return b->NewPageRepeat; }))
+    if (std::none_of(bands.begin(), bands.end(),
+                     [](const TVynBand *b) { return b->NewPageRepeat; }))
         return;
     TFlagScope repeat(InRepeat, true); // every band repeat-only meanwhile (TVynBand::RepeatOnly)
     if (InReportHeader)

@@ -15,13 +15,13 @@
 // positions are recording pixels at the report's PixelsPerInch.
 #pragma once
 
+#include "platform/rtl/Exceptions.h"
 #include "report/engine/VynBand.h"
 #include "report/engine/VynBandList.h"
 #include "report/engine/VynControl.h"
 #include "report/engine/VynDS.h"
 #include "report/engine/VynDialogHooks.h"
 #include "report/engine/VynPageSetup.h"
-#include "platform/rtl/Exceptions.h"
 #include "report/format/QelQelFile.h"
 
 #include <memory>

@@ -393,7 +393,8 @@ TEST_F(BandOrder, AChainOfAttachedBandsOfAnyLengthPrintsInOrder)
     OnSmallStack(256 * 1024, [&] { doc = r.RunToFile(folder + "chain.qel"); });
     std::vector<std::string> printed;
     for (const std::string &t : r.Trace)
-        if (std::string name = t.substr(t.find(':') + 1, t.find('@') - t.find(':') - 1); name[0] == 'A')
+        if (std::string name = t.substr(t.find(':') + 1, t.find('@') - t.find(':') - 1);
+            name[0] == 'A')
             printed.push_back(name);
     std::vector<std::string> expected;
     for (int i = 0; i < n; ++i)

@@ -248,7 +248,8 @@ TEST_F(Fixture, RichTextOutputThatFailsKeepsAnEarlierFile)
         std::string message; // empty: Run returns; %FOLDER%: the fixture's folder
     } cases[] = {
         {"no data, the page quits", "rtf_nodataquit", "t_empty.sql", false, false, ""},
-        {"no data, the no-data handler raises", "rtf_nodataquit", "t_empty.sql", true, false, "nothing to report"},
+        {"no data, the no-data handler raises", "rtf_nodataquit", "t_empty.sql", true, false,
+         "nothing to report"},
         {"out.rtf is a folder", "rtf_target_dir", "t_rows.sql", false, true,
          "Cannot create file \"%FOLDER%out.rtf\". It is not a regular file"},
     };
@@ -278,7 +279,8 @@ TEST_F(Fixture, RichTextOutputThatFailsKeepsAnEarlierFile)
             EXPECT_EQ(ReadFile(file), "{\\rtf1 earlier}");
         }
         for (const auto &entry : std::filesystem::directory_iterator(Folder))
-            EXPECT_TRUE(entry.path().filename() == "out.rtf" || entry.path().filename() == "t.db") << entry.path();
+            EXPECT_TRUE(entry.path().filename() == "out.rtf" || entry.path().filename() == "t.db")
+                << entry.path();
         EXPECT_FALSE(Report->Running);
         EXPECT_TRUE(Reports.empty());
     }

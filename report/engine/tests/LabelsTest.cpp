@@ -184,8 +184,10 @@ TEST_F(Labels, IntegersPrintEveryDigitAndTheirTotalsAreExact)
         const char *name = "Sum";
     } cases[] = {
         {"(9007199254740993)", "9007199254740993", "9,007,199,254,740,993", "9007199254740993"},
-        {"(9223372036854775807)", "9223372036854775807", "9,223,372,036,854,775,807", "9223372036854775807"},
-        {"(9007199254740993),(-9007199254740992)", "-9007199254740992", "-9,007,199,254,740,992", "1"},
+        {"(9223372036854775807)", "9223372036854775807", "9,223,372,036,854,775,807",
+         "9223372036854775807"},
+        {"(9007199254740993),(-9007199254740992)", "-9007199254740992", "-9,007,199,254,740,992",
+         "1"},
         {"(9223372036854775807),(1)", nullptr, nullptr, nullptr}, // the sum overflows
         {"(9223372036854775807),(1)", nullptr, nullptr, nullptr, ""},
     };
@@ -212,8 +214,9 @@ TEST_F(Labels, IntegersPrintEveryDigitAndTheirTotalsAreExact)
                 Run();
                 ADD_FAILURE() << "the run went on past the overflow";
             } catch (const EIntOverflow &e) {
-                EXPECT_EQ(e.Message(), "Total " + std::string(*c.name ? "'Sum'" : "(unnamed TVynTotalvar)") +
-                                           " leaves the 64-bit integer range");
+                EXPECT_EQ(e.Message(),
+                          "Total " + std::string(*c.name ? "'Sum'" : "(unnamed TVynTotalvar)") +
+                              " leaves the 64-bit integer range");
             }
             continue;
         }

@@ -257,7 +257,9 @@ TEST_F(RunControl, AFailingRunKeepsAnEarlierFileForEveryOutputType)
         bool targetIsFolder; // the output's name is taken by a folder: the write at the end fails
     } cases[] = {
         {"graphic field on one line",
-         [](TTestReport &r) { r.NewVarLabel(r.Detail, r.NewField("Pic", "pic", r.Detail->Updatelevel())); },
+         [](TTestReport &r) {
+             r.NewVarLabel(r.Detail, r.NewField("Pic", "pic", r.Detail->Updatelevel()));
+         },
          "I am not allowing blob or graphic value AsString.", false, false},
         {"divider beyond the page's right edge",
          [](TTestReport &r) {
@@ -297,7 +299,8 @@ TEST_F(RunControl, AFailingRunKeepsAnEarlierFileForEveryOutputType)
             for (int i = 0; i < 5; ++i) // d holds Unix seconds, read as days
                 sql += "INSERT INTO items VALUES(" + std::to_string(i) + ", x'0001', 1700000000);";
             MakeDatabase(folder, "items", sql);
-            MakeDatabase(folder, "noitems", "CREATE TABLE noitems(amount FLOAT, pic GRAPHIC, d DATE);");
+            MakeDatabase(folder, "noitems",
+                         "CREATE TABLE noitems(amount FLOAT, pic GRAPHIC, d DATE);");
             const std::string name = type == otNormal ? "failing.qel" : "failing.rtf";
             const std::string file = folder + name;
             if (c.targetIsFolder)
@@ -323,17 +326,20 @@ TEST_F(RunControl, AFailingRunKeepsAnEarlierFileForEveryOutputType)
             if (c.targetIsFolder) {
                 EXPECT_TRUE(std::filesystem::is_directory(file) && std::filesystem::is_empty(file));
             } else {
-                EXPECT_EQ(ReadAll(file), "earlier"); // nothing written over it, nothing half-written
+                // Nothing written over it, nothing half-written.
+                EXPECT_EQ(ReadAll(file), "earlier");
             }
             for (const auto &entry : std::filesystem::directory_iterator(folder))
-                EXPECT_TRUE(entry.path().filename() == name || entry.path().extension() == ".db") << entry.path();
+                EXPECT_TRUE(entry.path().filename() == name || entry.path().extension() == ".db")
+                    << entry.path();
             EXPECT_FALSE(r.Report->Running);
             EXPECT_EQ(r.Report->Output, nullptr);
             EXPECT_FALSE(r.Table->Active());
             EXPECT_EQ(r.Page->PageSetup().Units(), unitMiliMeters);
             EXPECT_EQ(r.Page->PageSetup().Height(), height);
-            if (!c.targetIsFolder) { // that fails once every record has printed
-                EXPECT_LE(r.Trace.size(), 2u) << ::testing::PrintToString(r.Trace); // the first record at most
+            // The first record at most; a write at the end fails once every record has printed.
+            if (!c.targetIsFolder) {
+                EXPECT_LE(r.Trace.size(), 2u) << ::testing::PrintToString(r.Trace);
             }
         }
 }

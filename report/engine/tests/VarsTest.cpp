@@ -170,7 +170,8 @@ TEST_F(Vars, TotalsRaiseTheirMessages)
             plain->GetAsString();
             FAIL();
         } catch (const Exception &e) {
-            EXPECT_EQ(AnsiToUtf8(e.Message()), "無效存取 totalvar: " + (name.empty() ? shown : "plain"));
+            EXPECT_EQ(AnsiToUtf8(e.Message()),
+                      "無效存取 totalvar: " + (name.empty() ? shown : "plain"));
         }
         EXPECT_FALSE(plain->IsValid());
     }

@@ -8,8 +8,10 @@
 //
 // Long texts and big definitions: one record whose memo of 1 and 4 MB runs over many pages
 // (pages per second; 4 MB should cost about four times 1 MB), and a definition of a chain of
-// 20,000 sub bands (each attached to the one before) or of 5,000 overlays, loaded from its text
-// and run (each well under a second).
+// 20,000 and 100,000 sub bands (each attached to the one before) or of 20,000 and 100,000
+// overlays, loaded from its text and run: load and run each under a second at 100,000, and five
+// times the bands cost about five times the time (load_s and run_s apart, freeing the form
+// counted with the load; the _cpu_s counters are the process's processor time).
 #include "platform/classes/Definition.h"
 #include "platform/data/Ado.h"
 #include "platform/rtl/CodePage.h"
@@ -23,6 +25,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -303,8 +307,22 @@ void RunAttached(benchmark::State &state, bool overlays)
     RegisterVynClasses();
     const AnsiString text = AttachedDefinition(overlays, static_cast<int>(state.range(0)));
     int pages = 0;
+    // Wall time, and the process's processor time beside it (on a busy machine the wall time
+    // waits for a core).
+    double load = 0, run = 0, loadCpu = 0, runCpu = 0;
+    struct TStart {
+        std::chrono::steady_clock::time_point Wall = std::chrono::steady_clock::now();
+        std::clock_t Cpu = std::clock();
+        void Add(double &wall, double &cpu) const
+        {
+            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - Wall).count();
+            cpu += static_cast<double>(std::clock() - Cpu) / CLOCKS_PER_SEC;
+        }
+    };
     for (auto _ : state) {
+        TStart start;
         std::unique_ptr<TComponent> form = CreateFromDefinition(text);
+        start.Add(load, loadCpu);
         TVynGrouppage *page = nullptr;
         TVynReport *report = nullptr;
         for (int i = 0; i < form->ComponentCount(); ++i) {
@@ -321,10 +339,20 @@ void RunAttached(benchmark::State &state, bool overlays)
         page->QelFileName = Folder() + "attached.qel";
         report->Prompt = false;
         report->SuppressStatus = true;
+        start = TStart();
         report->Run();
+        start.Add(run, runCpu);
         pages = page->TotalPages;
+        start = TStart();
+        form.reset();
+        start.Add(load, loadCpu);
     }
+    const auto n = static_cast<double>(state.iterations());
     state.counters["pages"] = pages;
+    state.counters["load_s"] = load / n;
+    state.counters["run_s"] = run / n;
+    state.counters["load_cpu_s"] = loadCpu / n;
+    state.counters["run_cpu_s"] = runCpu / n;
 }
 
 void BM_SubBandChain(benchmark::State &state)
@@ -340,8 +368,8 @@ void BM_Overlays(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_LongMemo)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SubBandChain)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Overlays)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SubBandChain)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Overlays)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupedReportToFile)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupedReportToFile)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GroupedReportToFile)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

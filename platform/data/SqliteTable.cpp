@@ -158,6 +158,13 @@ void ReadValue(sqlite3_stmt *st, int col, const TFieldDef &def, TFieldValue &v, 
                 v.Int = 0;
             else
                 refuse("boolean value");
+        } else if (type == SQLITE_FLOAT) {
+            // As in an integer column: only a whole number is a truth value as it stands;
+            // truncating 0.5 to false or 2.7 to true would change what the cell says.
+            const double d = sqlite3_column_double(st, col);
+            if (!(d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+                refuse("boolean value");
+            v.Int = static_cast<int64_t>(d);
         } else {
             v.Int = sqlite3_column_int64(st, col);
         }

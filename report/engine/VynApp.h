@@ -6,7 +6,7 @@
 // the program handle its pending window messages (the pump of QelMessagePump.h).
 //
 // VynCall runs a handler and reports what it raises; VynAsk runs a yes/no handler whose answer
-// counts as false when it raises (print-when and prompt handlers). One thread only.
+// counts as false when it raises (print-when handlers). One thread only.
 #pragma once
 
 #include <exception>

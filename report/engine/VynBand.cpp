@@ -6,6 +6,7 @@
 #include "report/engine/VynCtrl.h"
 #include "report/engine/VynPage.h"
 #include "report/engine/VynRtf.h"
+#include "report/engine/VynUtil.h"
 #include "report/engine/VynVars.h"
 #include "report/format/QelCanvas.h"
 #include "report/format/QelOutput.h"
@@ -146,11 +147,18 @@ void TVynBand::RemoveLabel(TVynLabel *label)
         page->RemoveLabel(label);
 }
 
+bool TVynBand::RepeatOnly() const
+{
+    // A band's parent is a page or none (CanSetParent): asked at every print, without a cast.
+    const auto *page = static_cast<const TVynPage *>(Parent());
+    return page && page->InRepeat;
+}
+
 bool TVynBand::CanPrint()
 {
     if (!Visible)
         return false;
-    if (RepeatOnly && !NewPageRepeat)
+    if (!NewPageRepeat && RepeatOnly())
         return false;
     if (OnPrintWhen)
         return VynAsk([this](bool &result) { OnPrintWhen(this, result); });
@@ -350,14 +358,20 @@ AnsiString TVynAttachedBand::RingThrough(TVynBand *band, std::vector<TVynAttache
     const uint64_t generation = ChainGeneration;
     const bool marked = FChainEnds == generation;
     ends = false;
-    AnsiString ring = Name();
-    std::unordered_set<const TVynBand *> seen{this};
+    const size_t first = walked.size();
+    // The bands met, to stop at a ring that does not pass through this band (it is found from its
+    // own bands); kept only past the first steps, where most walks have ended at a marked band.
+    constexpr size_t unkeptSteps = 16;
+    std::unordered_set<const TVynBand *> seen;
     for (TVynBand *b = band; b;) {
-        ring += " -> " + b->Name();
-        if (b == this)
-            return ring;
-        if (!seen.insert(b).second)
-            return AnsiString(); // a ring that does not pass through this band is found from its own bands
+        if (b == this) {
+            AnsiString ring = ComponentName(*this);
+            for (size_t i = first; i < walked.size(); ++i)
+                ring += " -> " + ComponentName(*walked[i]);
+            return ring + " -> " + ComponentName(*this);
+        }
+        if (walked.size() - first >= unkeptSteps && !seen.insert(b).second)
+            return AnsiString();
         auto *a = dynamic_cast<TVynAttachedBand *>(b);
         if (!a || (!marked && a->FChainEnds == generation))
             break;

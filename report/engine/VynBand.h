@@ -88,7 +88,9 @@ public:
     TVynPage *Page() const;
     const std::vector<TVynLabel *> &Labels() const { return FLabels; }
     bool Printing = false;
-    bool RepeatOnly = false;
+    // True while the page prints the bands a page break interrupted: the band may then print only
+    // if NewPageRepeat is set. Asked of the page, so a page break costs nothing per band.
+    bool RepeatOnly() const;
     bool Finished = false;
     bool FirstPart = false;
     int TreeIndex = -1;

@@ -186,7 +186,8 @@ void TVynPage::ArrangeBands()
     for (size_t i = 0; i < FGroups.size(); ++i)
         FGroups[i]->SetLevelNumber(static_cast<int>(i));
 
-    TArrangement arrangement(FBands);
+    const std::vector<TVynBand *> &bands = Bands();
+    TArrangement arrangement(bands);
     arrangement.Append(Head);
     arrangement.Append(PageHead);
     for (TVynGroup *g : FGroups)
@@ -198,7 +199,7 @@ void TVynPage::ArrangeBands()
     arrangement.Append(Foot);
     for (bool first : {true, false}) {
         std::vector<TVynOverlayBand *> set;
-        for (auto it = FBands.rbegin(); it != FBands.rend(); ++it) // ties: the later first
+        for (auto it = bands.rbegin(); it != bands.rend(); ++it) // ties: the later first
             if (auto *o = dynamic_cast<TVynOverlayBand *>(*it); o && o->First == first)
                 set.push_back(o);
         std::stable_sort(set.begin(), set.end(),
@@ -208,7 +209,7 @@ void TVynPage::ArrangeBands()
             arrangement.Append(set[i]);
         }
     }
-    FBands = std::move(arrangement.Order);
+    FBands.Assign(std::move(arrangement.Order));
     FTrees.clear();
 }
 
@@ -216,11 +217,12 @@ void TVynPage::BuildBandTrees()
 {
     FTrees.clear();
     FOverlayList.clear();
-    const TAttachments attachments = AttachmentsOf(FBands);
+    const std::vector<TVynBand *> &bands = Bands();
+    const TAttachments attachments = AttachmentsOf(bands);
     std::unordered_map<const TVynBand *, size_t> position;
-    for (size_t i = 0; i < FBands.size(); ++i) {
-        FBands[i]->TreeIndex = -1;
-        position.emplace(FBands[i], i);
+    for (size_t i = 0; i < bands.size(); ++i) {
+        bands[i]->TreeIndex = -1;
+        position.emplace(bands[i], i);
     }
     // The tree of a band: the band and its attachments in list order (a main band that is not
     // listed first), then the trees of its members; depth first without recursion.
@@ -257,7 +259,7 @@ void TVynPage::BuildBandTrees()
         build(g->Footer());
     build(PageFoot);
     build(Foot);
-    for (TVynBand *b : FBands)
+    for (TVynBand *b : bands)
         if (auto *o = dynamic_cast<TVynOverlayBand *>(b)) {
             FOverlayList.push_back(o);
             build(o);
@@ -382,38 +384,6 @@ bool TVynPage::OnBandStack(TVynBand *band) const
     return std::find(FBandStack.begin(), FBandStack.end(), band) != FBandStack.end();
 }
 
-void TVynPage::PrintBandTree(TVynBand *band)
-{
-    if (!band)
-        return;
-    if (auto *sub = dynamic_cast<TVynSubDataBand *>(band)) {
-        PrintSubDataTree(sub);
-        return;
-    }
-    const std::vector<TVynBand *> *tree = TreeOf(band);
-    FBandStack.push_back(band);
-    struct TPop {
-        std::vector<TVynBand *> &Stack;
-        ~TPop() { Stack.pop_back(); }
-    } pop{FBandStack};
-    const bool ownLevel = !IsSubBand(band);
-    if (ownLevel)
-        EnterLevel(band->Updatelevel());
-    if (tree) {
-        const std::vector<TVynBand *> members = *tree;
-        for (TVynBand *member : members) {
-            if (member == band)
-                PrintPlainMember(band);
-            else
-                PrintBandTree(member);
-        }
-    } else {
-        PrintPlainMember(band);
-    }
-    if (ownLevel)
-        LevelPrinted(band->Updatelevel());
-}
-
 void TVynPage::PrintPlainMember(TVynBand *band)
 {
     if (band->NewPage && !AtTop)
@@ -447,7 +417,7 @@ void CheckLength(const TComponent &c, const char *kind, const char *property, in
 
 void TVynPage::CheckGeometry()
 {
-    for (TVynBand *b : FBands) {
+    for (TVynBand *b : Bands()) {
         CheckLength(*b, "Band", "Height", b->Height);
         CheckLength(*b, "Band", "ReserveSpace", b->ReserveSpace().Needed());
         if (auto *o = dynamic_cast<TVynOverlayBand *>(b)) {
@@ -640,17 +610,13 @@ void TVynPage::PrintRepeatBands()
 {
     if (InRepeat)
         return;
-    TFlagScope repeat(InRepeat, true);
-    for (TVynBand *b : FBands)
-        b->RepeatOnly = true;
-    struct TClear {
-        std::vector<TVynBand *> &Bands;
-        ~TClear()
-        {
-            for (TVynBand *b : Bands)
-                b->RepeatOnly = false;
-        }
-    } clear{FBands};
+    // Only bands marked NewPageRepeat print again: without one the walks would find nothing, and
+    // they go as deep as the chains of attached bands, at every page break.
+    const std::vector<TVynBand *> &bands = Bands();
+    if (std::none_of(bands.begin(), bands.end(),
+                     [](const TVynBand *b) { return b->NewPageRepeat; }))
+        return;
+    TFlagScope repeat(InRepeat, true); // every band repeat-only meanwhile (TVynBand::RepeatOnly)
     if (InReportHeader)
         RepeatTree(Head);
     for (int g = 0; g <= CurrentGroup && g < static_cast<int>(FGroups.size()); ++g)
@@ -662,69 +628,6 @@ void TVynPage::PrintRepeatBands()
             RepeatTree(FGroups[static_cast<size_t>(g)]->Footer());
     if (InReportFooter)
         RepeatTree(Foot);
-}
-
-void TVynPage::RepeatTree(TVynBand *band)
-{
-    if (!band)
-        return;
-    if (auto *sub = dynamic_cast<TVynSubDataBand *>(band);
-        sub && std::find(FActiveSubData.begin(), FActiveSubData.end(), sub) == FActiveSubData.end())
-        return;
-    const std::vector<TVynBand *> *treePtr = TreeOf(band);
-    if (!treePtr)
-        return;
-    const std::vector<TVynBand *> tree = *treePtr;
-    if (band->NewPageRepeat) {
-        bool done = !OnBandStack(band);
-        if (!done) {
-            // Its own print is done when the stack goes on through a member that follows it.
-            auto at = std::find(FBandStack.begin(), FBandStack.end(), band);
-            auto self = std::find(tree.begin(), tree.end(), band);
-            if (at + 1 != FBandStack.end()) {
-                auto next = std::find(tree.begin(), tree.end(), *(at + 1));
-                done = next != tree.end() && next > self;
-            }
-        }
-        if (done) {
-            ReprintSubtree(band);
-            return;
-        }
-    }
-    TVynBand *current = FBandStack.empty() ? nullptr : FBandStack.back();
-    for (TVynBand *member : tree) {
-        if (member != band) {
-            if (member->NewPageRepeat)
-                ReprintSubtree(member);
-            else
-                RepeatTree(member);
-        }
-        if (member == current)
-            break;
-    }
-}
-
-void TVynPage::ReprintSubtree(TVynBand *band)
-{
-    if (!band)
-        return;
-    if (auto *sub = dynamic_cast<TVynSubDataBand *>(band)) {
-        if (!OnBandStack(sub))
-            PrintSubDataTree(sub);
-        return;
-    }
-    const std::vector<TVynBand *> *treePtr = TreeOf(band);
-    if (!treePtr) {
-        ReprintBand(band);
-        return;
-    }
-    const std::vector<TVynBand *> tree = *treePtr;
-    for (TVynBand *member : tree) {
-        if (member == band)
-            ReprintBand(band);
-        else
-            ReprintSubtree(member);
-    }
 }
 
 void TVynPage::ReprintBand(TVynBand *band)
@@ -816,8 +719,6 @@ bool TVynPage::BeginPass()
     FActiveSubData.clear();
     FActiveLevels.clear();
     FBandStack.clear();
-    for (TVynBand *b : FBands)
-        b->RepeatOnly = false;
     CurrentGroup = -1;
     AtTop = true;
     Stopped = false;
@@ -857,14 +758,10 @@ bool TVynPage::BeginPass()
         return true;
     if (NoDataQuit)
         return false;
-    if (OnNoData) {
-        try {
-            OnNoData(this);
-        } catch (const std::exception &e) {
-            VynHandleException(e);
-            return false;
-        }
-    }
+    // What the no-data handler raises fails the run (no output is begun): a report that could not
+    // say it has no data is not the report.
+    if (OnNoData)
+        OnNoData(this);
     return true;
 }
 
@@ -929,19 +826,13 @@ void TVynPage::EndPass()
     for (TVynVar *v : FVariables)
         v->SetRunning(false);
     FTrees.clear();
-    for (TVynBand *b : FBands)
+    FOverlayList.clear(); // listed with the trees, for the pass
+    for (TVynBand *b : Bands())
         b->TreeIndex = -1;
-    std::unique_ptr<TVynRtfFile> rtf = std::move(FRtf);
+    // A writer still held here was not finished (no data, a cancelled or failed run): it removes
+    // its temporary file and writes nothing, so an earlier file of its name keeps its bytes.
+    FRtf.reset();
     RtfMode = false;
-    TVynReport *report = Report();
-    if (rtf && !(report && report->Cancelled)) {
-        try {
-            rtf->Close();
-        } catch (const std::exception &e) {
-            VynHandleException(e);
-        }
-    }
-    rtf.reset(); // a cancelled run's writer removes its temporary file and writes nothing
     if (CloseDataSources)
         FDataSourceManager.CloseAll();
 }

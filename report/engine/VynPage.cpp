@@ -267,16 +267,17 @@ void TVynPage::RemoveGuide(TVynDSGuide *guide)
 }
 void TVynPage::AddBand(TVynBand *band)
 {
-    Join(FBands, band);
-    FreeNotification(band);
+    // The band leaves the list itself (RemoveBand) as it leaves the page or is freed, and the
+    // page's five band references ask to hear of their bands' end: the page need not hear of
+    // every band's, which would cost a search of a list of them per band.
+    FBands.Add(band);
     FTrees.clear();
 }
 void TVynPage::RemoveBand(TVynBand *band)
 {
-    // Listed once; bands mostly leave in the reverse order they came: searched from the end.
-    if (auto it = std::find(FBands.rbegin(), FBands.rend(), band); it != FBands.rend())
-        FBands.erase(std::next(it).base());
-    Drop(FOverlayList, band);
+    FBands.Remove(band);
+    if (!FOverlayList.empty()) // listed during a pass only
+        Drop(FOverlayList, band);
     Drop(FBandStack, band);
     Drop(FActiveSubData, band);
     for (TVynRef<TVynBand> *b : {&Head, &PageHead, &Detail, &PageFoot, &Foot})

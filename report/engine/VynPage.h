@@ -15,12 +15,13 @@
 // positions are recording pixels at the report's PixelsPerInch.
 #pragma once
 
+#include "platform/rtl/Exceptions.h"
 #include "report/engine/VynBand.h"
+#include "report/engine/VynBandList.h"
 #include "report/engine/VynControl.h"
 #include "report/engine/VynDS.h"
 #include "report/engine/VynDialogHooks.h"
 #include "report/engine/VynPageSetup.h"
-#include "platform/rtl/Exceptions.h"
 #include "report/format/QelQelFile.h"
 
 #include <memory>
@@ -106,10 +107,10 @@ public:
     const std::vector<TVynVar *> &Variables() const { return FVariables; }
     const std::vector<TVynTotalvar *> &Totals() const { return FTotals; }
     const std::vector<TVynDSGuide *> &Guides() const { return FGuides; }
-    const std::vector<TVynBand *> &Bands() const { return FBands; }
+    const std::vector<TVynBand *> &Bands() const { return FBands.Items(); }
     const std::vector<TVynGroup *> &Groups() const { return FGroups; }
     const std::vector<TVynLabel *> &Labels() const { return FLabels; }
-    const std::vector<TVynOverlayBand *> &Overlays() const { return FOverlayList; }
+    const std::vector<TVynOverlayBand *> &Overlays() const { return FOverlayList; } // during a pass
     TQelDataSourceManager &DataSourceManager() { return FDataSourceManager; }
     TVynPageSetup &PageSetup() { return *FPageSetup; }
     TVynReport *Report() const;
@@ -239,7 +240,13 @@ protected:
     void ParentChanged(TVynControl *oldParent) override;
 
 private:
-    void PrintSubDataTree(TVynSubDataBand *band);
+    void FinishRtf(); // writes the RTF document of a finished pass
+    // Band trees are walked depth first in frames of their own, not by recursion, so that a chain
+    // of attached bands of any length cannot exhaust the stack (VynBandTree.cpp).
+    struct TPrintFrame;
+    void EnterPrint(std::vector<TPrintFrame> &frames, TVynBand *band);
+    void StepPrint(std::vector<TPrintFrame> &frames);
+    void StepSubData(std::vector<TPrintFrame> &frames);
     void PrintPlainMember(TVynBand *band);
     void RepeatTree(TVynBand *band);
     void ReprintSubtree(TVynBand *band);
@@ -253,7 +260,7 @@ private:
     std::vector<TVynVar *> FVariables;
     std::vector<TVynTotalvar *> FTotals;
     std::vector<TVynDSGuide *> FGuides;
-    std::vector<TVynBand *> FBands;
+    TVynBandList FBands;
     std::vector<TVynGroup *> FGroups;
     std::vector<TVynLabel *> FLabels;
     std::vector<TVynOverlayBand *> FOverlayList;

@@ -3,6 +3,7 @@
 
 #include "report/engine/VynApp.h"
 #include "report/engine/VynRep.h"
+#include "report/engine/VynRtf.h"
 #include "report/format/QelOutput.h"
 #include "report/format/QelOutputHooks.h"
 #include "report/format/QelPrinter.h"
@@ -84,8 +85,10 @@ void TVynPage::FinishOutput()
 {
     TotalPages = PageNumber;
     PercentDone = 100;
-    if (OutputType == otRichText || !Output)
+    if (OutputType == otRichText || !Output) {
+        FinishRtf();
         return;
+    }
     Output->EndPage();
     Output->EndDoc(); // a viewer showing the document gets it now
     const bool recorded = Output->OutputMode() != omNone;
@@ -119,6 +122,15 @@ void TVynPage::FinishOutput()
         FPreviewDocument = std::move(document);
     }
     Canvas = nullptr;
+}
+
+void TVynPage::FinishRtf()
+{
+    std::unique_ptr<TVynRtfFile> rtf = std::move(FRtf);
+    RtfMode = false;
+    // A cancelled run's writer writes nothing; a file that cannot be written fails the run.
+    if (TVynReport *report = Report(); rtf && !(report && report->Cancelled))
+        rtf->Close();
 }
 
 void TVynPage::ViewerAbort()

@@ -181,8 +181,9 @@ bool TVynReport::StartReport()
         return false;
     bool answer = true;
     Running = true;
-    // What the destination dialog (or an override of PromptPrint) throws reaches the caller of
-    // Run; the run's own refusals (no page, no printable area, ...) go to the reporter.
+    // What the prompt (its handler, the hook, the destination dialog or an override of
+    // PromptPrint) throws reaches the caller of Run; the run's own refusals (no page, no
+    // printable area, ...) go to the reporter.
     std::exception_ptr promptFailure;
     try {
         if (FPages.empty())
@@ -253,10 +254,17 @@ bool TVynReport::StartReport()
 
 bool TVynReport::PromptPrint(TVynPage *page)
 {
-    if (OnPromptPrint)
-        return VynAsk([&](bool &result) { OnPromptPrint(page, result); });
-    if (PromptHook)
-        return VynAsk([&](bool &result) { PromptHook(page, result); });
+    // What the handler or the hook raises reaches the caller of Run, as the dialog's throw does:
+    // the run ends before any pass, and the caller learns why.
+    bool result = false;
+    if (OnPromptPrint) {
+        OnPromptPrint(page, result);
+        return result;
+    }
+    if (PromptHook) {
+        PromptHook(page, result);
+        return result;
+    }
     if (VynDialogs().Destination)
         return VynDialogs().Destination(page->PageSetup());
     return true;

@@ -5,16 +5,19 @@
 // destination asked when Prompt is set), then drives the page engine one record per step,
 // pumping window messages between steps, until every pass (one, or two with TwoPass) is done.
 // Run is synchronous. A run that fails says so: an exception raised while a pass runs (a data
-// set that cannot open or read a record, a data start, skip or first filter handler, a sub-data
-// band's data, a record that cannot print, a hook or window of the run) aborts the output as a
-// cancelled run's is (no file, no document, an earlier file of that name untouched), shows the
-// failure in a viewer window the run opened and closes it, ends the run and leaves Run to its
-// caller as it was raised. So does a throw of the destination dialog. The run's own refusals
-// before a pass (no page, no printable area) go to the exception reporter and Run returns.
-// Exceptions of the author's other handlers (band and label events, a filter on a later record,
-// the data finish) go to the exception reporter and the run goes on. Every way out of a run ends its output (the document ended or aborted, a cancelled or
-// failed run writing no file), frees the router, closes the data sets the pass opened, restores
-// the page setup and clears Running; EndReport holds whatever its steps raise.
+// set that cannot open or read a record, a data start, skip, first filter or no-data handler, a
+// sub-data band's data, a record that cannot print, a hook or window of the run, a report file
+// or RTF document that cannot be written at the end) aborts the output as a cancelled run's is
+// (no file, no document, an earlier file of that name untouched), shows the failure in a viewer
+// window the run opened and closes it, ends the run and leaves Run to its caller as it was
+// raised. So does a throw of the prompt (OnPromptPrint, PromptHook or the destination dialog). A
+// page that quits for want of data (NoDataQuit) writes nothing and Run returns. The run's own
+// refusals before a pass (no page, no printable area) go to the exception reporter and Run
+// returns. Exceptions of the author's other handlers (band and label events, a filter on a later
+// record, the data finish) go to the exception reporter and the run goes on. Every way out of a
+// run ends its output (the document ended or aborted, a cancelled or failed run writing no
+// file), frees the router, closes the data sets the pass opened, restores the page setup and
+// clears Running; EndReport holds whatever its steps raise.
 //
 // The hooks let a program without a user replace the engine's windows: PreviewHook (the viewer
 // window of the screen destination), PromptHook (the destination dialog) and StatusHook (the

@@ -1,5 +1,6 @@
 #include "report/engine/VynRtf.h"
 
+#include "platform/classes/RegularFile.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
@@ -289,6 +290,8 @@ void TVynRtfFile::Close()
     }
     Put("}");
     try {
+        // A folder or device of the name would not become the document (nor take the rename).
+        RequireRegularFile(FFileName, fmCreate);
         {
             TFileStream out(FTempName, fmCreate);
             WriteDocument(out);

@@ -5,8 +5,9 @@
 // AddTabStop / WriteTab / SetFont / WriteText as the labels go, EndParagraph; borders with
 // BeginBorder / EndBorder around a band's rows. Close writes the document (header, font table,
 // paper, margins, body) into the temporary file, syncs it and renames it to the file name,
-// replacing an older file; a failure raises EWriteError and leaves no file of the name behind
-// changed. A writer destroyed without Close removes its temporary file and writes nothing.
+// replacing an older file; a failure raises (EFCreateError when the name is not a regular file,
+// else EWriteError) and leaves no file of the name behind changed. A writer destroyed without
+// Close removes its temporary file and writes nothing.
 //
 // Text is escaped for RTF: '\', '{' and '}' get a backslash; bytes above 127, and both bytes of
 // a double-byte character of the font's code page, are written as \'hh, so no byte of a Big5

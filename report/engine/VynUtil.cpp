@@ -113,8 +113,15 @@ bool SetUniqueName(TComponent &component, const AnsiString &base, bool stripPref
 AnsiString ComponentTitle(const char *kind, const TComponent &component)
 {
     if (component.Name().empty())
-        return AnsiString(kind) + " (unnamed " + component.ClassName() + ")";
+        return AnsiString(kind) + " " + ComponentName(component);
     return AnsiString(kind) + " '" + component.Name() + "'";
+}
+
+AnsiString ComponentName(const TComponent &component)
+{
+    if (component.Name().empty())
+        return "(unnamed " + component.ClassName() + ")";
+    return component.Name();
 }
 
 } // namespace qel

@@ -38,5 +38,8 @@ bool SetUniqueName(TComponent &component, const AnsiString &base, bool stripPref
 // How a message names a component: kind and name ("Label 'Total'"), or kind and class when it
 // has no name ("Label (unnamed TVynTextLabel)").
 AnsiString ComponentTitle(const char *kind, const TComponent &component);
+// The same without the kind, for messages that list components or name one in a user text:
+// the name as it stands ("Total"), or "(unnamed TVynTotalvar)".
+AnsiString ComponentName(const TComponent &component);
 
 } // namespace qel

@@ -6,6 +6,7 @@
 #include "platform/rtl/StringTable.h"
 #include "report/engine/VynPage.h"
 #include "report/engine/VynPageSetup.h"
+#include "report/engine/VynUtil.h"
 
 #include <algorithm>
 
@@ -575,8 +576,8 @@ TVynData &TVynTotalvar::Data()
 {
     // Reaching a total while it updates means its source leads back to it.
     if (UpdateState == 1)
-        throw Exception(Message(56413, Name()));
-    throw Exception(Message(56415, Name()));
+        throw Exception(Message(56413, ComponentName(*this)));
+    throw Exception(Message(56415, ComponentName(*this)));
 }
 
 bool TVynTotalvar::IsValid()
@@ -607,7 +608,7 @@ void TVynTotalvar::SaveLevel(int level)
 void TVynTotalvar::Update()
 {
     if (UpdateState == 1)
-        throw Exception(Message(56413, Name()));
+        throw Exception(Message(56413, ComponentName(*this)));
     if (UpdateState != 0)
         return;
     UpdateState = 1;
@@ -643,7 +644,7 @@ void TVynTotalvar::Update()
         if (!integer)
             FTotals[static_cast<size_t>(i)]->SetValue(amount);
         else if (!FTotals[static_cast<size_t>(i)]->AddInteger(whole))
-            throw EIntOverflow("Total '" + Name() + "' leaves the 64-bit integer range");
+            throw EIntOverflow(ComponentTitle("Total", *this) + " leaves the 64-bit integer range");
     }
     UpdateState = 2;
 }

@@ -332,6 +332,11 @@ TEST_F(DataFolder, CellsThatDoNotConvertAreErrorsOfTheirRecord)
     } cases[] = {
         {"FLOAT", "1.5", "'abc'", "Table 't', record 3: 'abc' in field 'v' is not a valid floating point value"},
         {"BOOLEAN", "'true'", "'yes'", "Table 't', record 3: 'yes' in field 'v' is not a valid boolean value"},
+        // A real number that is no whole number, in a boolean column as in an integer column.
+        {"BOOLEAN", "1", "0.5",
+         "Table 't', record 3: '0.5' in field 'v' is not a valid boolean value"},
+        {"BOOLEAN", "0", "2.7",
+         "Table 't', record 3: '2.7' in field 'v' is not a valid boolean value"},
         {"INTEGER", "12", "'12a'", "Table 't', record 3: '12a' in field 'v' is not a valid integer value"},
         {"BIGINT", "12", "'x'", "Table 't', record 3: 'x' in field 'v' is not a valid integer value"},
         // A real number that no 64-bit integer holds as it is.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <pthread.h>
 #include <sstream>
 
 using namespace qel;
@@ -328,4 +331,74 @@ TEST_F(BandOrder, KeepTogetherMovesABandThatFitsAPageAndBreaksOneThatDoesNot)
         const std::string dump = DumpDocument(*doc);
         EXPECT_LT(dump.find("page 2"), dump.find("'line 0'")) << dump;
     }
+}
+
+namespace
+{
+// Runs `work` on a thread whose stack holds `bytes`, and waits for it: a walk that recursed once
+// per band would run out of it.
+void OnSmallStack(size_t bytes, const std::function<void()> &work)
+{
+    struct TJob {
+        const std::function<void()> &Work;
+        std::exception_ptr Failure;
+    } job{work, nullptr};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    pthread_t thread;
+    const int started = pthread_create(
+        &thread, &attr,
+        [](void *p) -> void * {
+            auto *j = static_cast<TJob *>(p);
+            try {
+                j->Work();
+            } catch (...) {
+                j->Failure = std::current_exception();
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(started, 0);
+    pthread_join(thread, nullptr);
+    if (job.Failure)
+        std::rethrow_exception(job.Failure);
+}
+} // namespace
+
+// A chain of attached bands (sub bands and sub-data bands in turn, each attached to the one
+// before) prints in order over many pages, page breaks in the middle of it included, on a stack
+// far smaller than one frame per band would take.
+TEST_F(BandOrder, AChainOfAttachedBandsOfAnyLengthPrintsInOrder)
+{
+    const int n = 6000;
+    std::string folder = FreshFolder("chain");
+    MakeDatabase(folder, "items", Rows(1));
+    TTestReport r(folder, "items");
+    r.PageHead->Visible = false;
+    r.PageFoot->Visible = false;
+    TVynBand *to = r.Detail;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "A" + std::to_string(i);
+        if (i % 2) {
+            auto *b = r.NewAttached<TVynSubDataBand>(name, to, 2);
+            b->OnDataStart = [](TObject *) {}; // one record each
+            to = b;
+        } else {
+            to = r.NewAttached<TVynSubBand>(name, to, 2);
+        }
+    }
+    std::unique_ptr<TQelQelFile> doc;
+    OnSmallStack(256 * 1024, [&] { doc = r.RunToFile(folder + "chain.qel"); });
+    std::vector<std::string> printed;
+    for (const std::string &t : r.Trace)
+        if (std::string name = t.substr(t.find(':') + 1, t.find('@') - t.find(':') - 1);
+            name[0] == 'A')
+            printed.push_back(name);
+    std::vector<std::string> expected;
+    for (int i = 0; i < n; ++i)
+        expected.push_back("A" + std::to_string(i));
+    EXPECT_TRUE(printed == expected) << printed.size() << " bands printed";
+    EXPECT_GE(doc->PageCount(), 10);
 }

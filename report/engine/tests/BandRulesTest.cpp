@@ -209,8 +209,8 @@ TEST_F(BandRules, OnCheckBrokenDecidesTheBreak)
     }
 }
 
-// OnNoData: the pass prints its headers and footers; a handler that raises stops the pass
-// before any output (reported).
+// OnNoData: the pass prints its headers and footers; a handler that raises fails the run before
+// any output, and Run raises what it raised.
 TEST_F(BandRules, OnNoDataRunsThePassUnlessItRaises)
 {
     for (bool raise : {false, true}) {
@@ -222,16 +222,23 @@ TEST_F(BandRules, OnNoDataRunsThePassUnlessItRaises)
                 throw Exception("no data");
         };
         Reports.clear();
-        r->RunToFile(Folder + "d.qel");
+        std::string raised;
+        try {
+            r->RunToFile(Folder + "d.qel");
+        } catch (const Exception &e) {
+            raised = e.Message();
+        }
+        EXPECT_EQ(raised, raise ? "no data" : "");
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(Names(r->Trace), raise ? "" : "PageHeader ReportFooter PageFooter") << raise;
         EXPECT_EQ(std::filesystem::exists(Folder + "d.qel"), !raise);
-        EXPECT_EQ(Reports, raise ? std::vector<std::string>{"no data"} : std::vector<std::string>{});
+        EXPECT_TRUE(Reports.empty());
+        EXPECT_FALSE(r->Report->Running);
     }
 }
 
-// OnPromptPrint replaces the destination question (and the prompt hook): false or raising ends
-// the run before any pass.
+// OnPromptPrint replaces the destination question (and the prompt hook): false ends the run
+// before any pass.
 TEST_F(BandRules, OnPromptPrintDecidesWhetherTheRunGoesOn)
 {
     struct Case {
@@ -242,7 +249,6 @@ TEST_F(BandRules, OnPromptPrintDecidesWhetherTheRunGoesOn)
         {"yes", [](bool &r) { r = true; }, true},
         {"no", [](bool &r) { r = false; }, false},
         {"left unset", [](bool &) {}, false},
-        {"raising", [](bool &) { throw Exception("prompt failed"); }, false},
     };
     for (const Case &c : cases) {
         auto r = Report(2, "prompt");

@@ -85,6 +85,7 @@ const std::string &Folder()
         Table(f, "notes",
               "CREATE TABLE notes(title VARCHAR(20), body MEMO);"
               "INSERT INTO notes VALUES('Notes', 'one line' || char(13,10) || 'two lines' || char(13,10) || 'three');");
+        Table(f, "t", "CREATE TABLE t(idx INTEGER, v FLOAT);"); // no records
         return f;
     }();
     return folder;

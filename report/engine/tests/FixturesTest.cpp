@@ -236,3 +236,52 @@ TEST_F(Fixture, PageRangeAndRichTextOfTheGroupedReport)
             at = found;
     }
 }
+
+// The RTF output's failures, from the stored definitions that showed them: a run without data
+// writes nothing, a no-data handler that raises and a file that cannot be written at the end fail
+// the run; an earlier out.rtf keeps every byte and no working file is left beside it.
+TEST_F(Fixture, RichTextOutputThatFailsKeepsAnEarlierFile)
+{
+    struct Case {
+        const char *name, *definition, *sql;
+        bool raisingNoData, targetIsFolder;
+        std::string message; // empty: Run returns; %FOLDER%: the fixture's folder
+    } cases[] = {
+        {"no data, the page quits", "rtf_nodataquit", "t_empty.sql", false, false, ""},
+        {"no data, the no-data handler raises", "rtf_nodataquit", "t_empty.sql", true, false,
+         "nothing to report"},
+        {"out.rtf is a folder", "rtf_target_dir", "t_rows.sql", false, true,
+         "Cannot create file \"%FOLDER%out.rtf\". It is not a regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.definition, c.sql, {"t"});
+        const std::string file = Folder + "out.rtf";
+        if (c.targetIsFolder)
+            std::filesystem::create_directory(file);
+        else
+            std::ofstream(file, std::ios::binary) << "{\\rtf1 earlier}";
+        if (c.raisingNoData) {
+            Page->NoDataQuit = false;
+            Page->OnNoData = [](TObject *) { throw Exception("nothing to report"); };
+        }
+        std::string message = c.message;
+        Replace(message, "%FOLDER%", Folder);
+        try {
+            Report->Run();
+            EXPECT_TRUE(message.empty()) << "the run reported no failure";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+        if (c.targetIsFolder) {
+            EXPECT_TRUE(std::filesystem::is_directory(file) && std::filesystem::is_empty(file));
+        } else {
+            EXPECT_EQ(ReadFile(file), "{\\rtf1 earlier}");
+        }
+        for (const auto &entry : std::filesystem::directory_iterator(Folder))
+            EXPECT_TRUE(entry.path().filename() == "out.rtf" || entry.path().filename() == "t.db")
+                << entry.path();
+        EXPECT_FALSE(Report->Running);
+        EXPECT_TRUE(Reports.empty());
+    }
+}

@@ -173,7 +173,7 @@ TEST_F(Labels, TotalsShowTheirFigureOnOneLineAndWrapped)
 
 // Integers print every digit of their 64 bits in a detail label (default format and a picture)
 // and in a total summed as an integer; a total that leaves the 64-bit range fails the run and
-// names itself.
+// names itself (by its class when it has no name).
 TEST_F(Labels, IntegersPrintEveryDigitAndTheirTotalsAreExact)
 {
     struct Case {
@@ -181,11 +181,15 @@ TEST_F(Labels, IntegersPrintEveryDigitAndTheirTotalsAreExact)
         const char *label;  // detail label, default format
         const char *picture; // detail label, picture "#,##0"
         const char *total;
+        const char *name = "Sum";
     } cases[] = {
         {"(9007199254740993)", "9007199254740993", "9,007,199,254,740,993", "9007199254740993"},
-        {"(9223372036854775807)", "9223372036854775807", "9,223,372,036,854,775,807", "9223372036854775807"},
-        {"(9007199254740993),(-9007199254740992)", "-9007199254740992", "-9,007,199,254,740,992", "1"},
+        {"(9223372036854775807)", "9223372036854775807", "9,223,372,036,854,775,807",
+         "9223372036854775807"},
+        {"(9007199254740993),(-9007199254740992)", "-9007199254740992", "-9,007,199,254,740,992",
+         "1"},
         {"(9223372036854775807),(1)", nullptr, nullptr, nullptr}, // the sum overflows
+        {"(9223372036854775807),(1)", nullptr, nullptr, nullptr, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rows);
@@ -200,7 +204,7 @@ TEST_F(Labels, IntegersPrintEveryDigitAndTheirTotalsAreExact)
         pictured->Width = 250;
         pictured->DataFormat().SetDisplayFormat("#,##0");
         auto *total = R->Form->Create<TVynTotalvar>();
-        total->SetName("Sum");
+        total->SetName(c.name);
         total->SetVariable(n);
         total->SetUpdateLevel(R->Detail->Updatelevel());
         total->SetParent(R->Page);
@@ -210,7 +214,9 @@ TEST_F(Labels, IntegersPrintEveryDigitAndTheirTotalsAreExact)
                 Run();
                 ADD_FAILURE() << "the run went on past the overflow";
             } catch (const EIntOverflow &e) {
-                EXPECT_NE(std::string(e.Message()).find("'Sum'"), std::string::npos) << e.Message();
+                EXPECT_EQ(e.Message(),
+                          "Total " + std::string(*c.name ? "'Sum'" : "(unnamed TVynTotalvar)") +
+                              " leaves the 64-bit integer range");
             }
             continue;
         }

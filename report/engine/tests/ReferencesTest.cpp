@@ -112,11 +112,17 @@ TEST_F(References, AttachedBandsInARingAreRefusedWhenTheDefinitionLoads)
     }
     EXPECT_NO_THROW(CreateFromDefinition(definition("Detail", "SubA")));
 
-    // Set in code, a ring is refused the same way and the band keeps what it had.
+    // Set in code, a ring is refused the same way and the band keeps what it had; a band without
+    // a name is named by its class.
     TTestReport r;
     auto *a = r.NewAttached<TVynSubBand>("A", r.Detail, 10);
-    auto *b = r.NewAttached<TVynSubBand>("B", a, 10);
-    EXPECT_THROW(a->SetAttachedTo(b), EComponentError);
+    auto *b = r.NewAttached<TVynSubBand>("", a, 10);
+    try {
+        a->SetAttachedTo(b);
+        ADD_FAILURE() << "no ring found";
+    } catch (const EComponentError &e) {
+        EXPECT_EQ(e.Message(), "Attached bands in a ring: A -> (unnamed TVynSubBand) -> A");
+    }
     EXPECT_EQ(a->AttachedTo(), r.Detail);
 }
 

@@ -155,9 +155,9 @@ TEST_F(Rtf, FailuresAreReportedAndLeaveNoFile)
         dropped.WriteText("never written");
     }
     EXPECT_TRUE(fs::is_empty(Dir));
-    fs::create_directories(Path("taken.rtf")); // the name is a folder: the rename fails
+    fs::create_directories(Path("taken.rtf")); // the name is a folder: no document can take it
     TVynRtfFile rtf(Path("taken.rtf"));
-    EXPECT_THROW(rtf.Close(), EWriteError);
+    EXPECT_THROW(rtf.Close(), EFCreateError);
     int files = 0;
     for (auto &e : fs::directory_iterator(Dir))
         files += e.is_regular_file();

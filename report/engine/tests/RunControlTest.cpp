@@ -85,9 +85,9 @@ TEST_F(RunControl, HooksPromptAndStatusOncePerPass)
     EXPECT_EQ(doc->PageCount(), 1);
     EXPECT_FALSE(r.Report->Running);
 
-    // A prompt answering no (or raising) ends the run before any pass.
+    // A prompt answering no ends the run before any pass.
     r.Trace.clear();
-    PromptHook = [](TVynPage *, bool &) { throw Exception("no"); };
+    PromptHook = [](TVynPage *, bool &result) { result = false; };
     std::filesystem::remove(folder + "hooks.qel");
     r.RunToFile(folder + "hooks.qel");
     EXPECT_EQ(before, 2);
@@ -244,16 +244,23 @@ TEST_F(RunControl, FormReleasedByItsAfterPrintHandlerIsFreedAfterRunReturns)
     SetQelReleaseHold(oldHold);
 }
 
-TEST_F(RunControl, AFailingRecordEndsTheRunAsAFailure)
+// Every way a run can fail, for every output type the engine writes: Run raises what failed (or,
+// when the page quits for want of data, returns having written nothing), an earlier file of the
+// output's name keeps every byte, no working file is left beside it, and the run has ended.
+TEST_F(RunControl, AFailingRunKeepsAnEarlierFileForEveryOutputType)
 {
     struct Case {
         const char *name;
         std::function<void(TTestReport &)> arrange;
-        std::string message;
+        std::string message; // empty: Run returns and writes nothing; %FILE%: the output's name
+        bool recordsOnly;    // the failure is in a report record's coordinates: no RTF has them
+        bool targetIsFolder; // the output's name is taken by a folder: the write at the end fails
     } cases[] = {
         {"graphic field on one line",
-         [](TTestReport &r) { r.NewVarLabel(r.Detail, r.NewField("Pic", "pic", r.Detail->Updatelevel())); },
-         "I am not allowing blob or graphic value AsString."},
+         [](TTestReport &r) {
+             r.NewVarLabel(r.Detail, r.NewField("Pic", "pic", r.Detail->Updatelevel()));
+         },
+         "I am not allowing blob or graphic value AsString.", false, false},
         {"divider beyond the page's right edge",
          [](TTestReport &r) {
              auto *d = r.Form->Create<TVynVerticalDivider>();
@@ -261,44 +268,80 @@ TEST_F(RunControl, AFailingRecordEndsTheRunAsAFailure)
              d->Left = 30000;
              d->SetDividerWidth(5000);
          },
-         "Report record: coordinate 35048 does not fit in 16 bits"},
+         "Report record: coordinate 35048 does not fit in 16 bits", true, false},
         {"date outside the calendar",
          [](TTestReport &r) {
              r.NewVarLabel(r.Detail, r.NewField("When", "d", r.Detail->Updatelevel()))->DataFormat().SetDisplayFormat("mmm");
          },
-         "'1700000000' is not a valid date and time"},
+         "'1700000000' is not a valid date and time", false, false},
+        {"no data, and the page quits without it",
+         [](TTestReport &r) {
+             r.Table->SetTableName("noitems");
+             r.Page->NoDataQuit = true;
+         },
+         "", false, false},
+        {"no data, and the no-data handler raises",
+         [](TTestReport &r) {
+             r.Table->SetTableName("noitems");
+             r.Page->OnNoData = [](TObject *) { throw Exception("nothing to report"); };
+         },
+         "nothing to report", false, false},
+        {"the output's name taken by a folder", [](TTestReport &) {},
+         "Cannot create file \"%FILE%\". It is not a regular file", false, true},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string folder = FreshFolder("failing");
-        std::string sql = "CREATE TABLE items(amount FLOAT, pic GRAPHIC, d DATE);";
-        for (int i = 0; i < 5; ++i) // d holds Unix seconds, read as days
-            sql += "INSERT INTO items VALUES(" + std::to_string(i) + ", x'0001', 1700000000);";
-        MakeDatabase(folder, "items", sql);
-        std::string file = folder + "failing.qel";
-        std::ofstream(file) << "earlier";
-        TTestReport r(folder, "items");
-        c.arrange(r);
-        r.Page->QelFileName = file;
-        r.Page->PageSetup().SetUnits(unitMiliMeters);
-        const double height = r.Page->PageSetup().Height();
-        try {
-            r.Report->Run();
-            ADD_FAILURE() << "the run reported no failure";
-        } catch (const Exception &e) {
-            EXPECT_EQ(e.Message(), c.message);
+    for (TVynOutputType type : {otNormal, otRichText})
+        for (const Case &c : cases) {
+            if (c.recordsOnly && type != otNormal)
+                continue;
+            SCOPED_TRACE(VynOutputTypeInfo.NameOf(type) + ": " + c.name);
+            std::string folder = FreshFolder("failing");
+            std::string sql = "CREATE TABLE items(amount FLOAT, pic GRAPHIC, d DATE);";
+            for (int i = 0; i < 5; ++i) // d holds Unix seconds, read as days
+                sql += "INSERT INTO items VALUES(" + std::to_string(i) + ", x'0001', 1700000000);";
+            MakeDatabase(folder, "items", sql);
+            MakeDatabase(folder, "noitems",
+                         "CREATE TABLE noitems(amount FLOAT, pic GRAPHIC, d DATE);");
+            const std::string name = type == otNormal ? "failing.qel" : "failing.rtf";
+            const std::string file = folder + name;
+            if (c.targetIsFolder)
+                std::filesystem::create_directory(file);
+            else
+                std::ofstream(file) << "earlier";
+            TTestReport r(folder, "items");
+            c.arrange(r);
+            r.Page->OutputType = type;
+            r.Page->QelFileName = file;
+            r.Page->RtfFile = file;
+            r.Page->PageSetup().SetUnits(unitMiliMeters);
+            const double height = r.Page->PageSetup().Height();
+            try {
+                r.Report->Run();
+                EXPECT_TRUE(c.message.empty()) << "the run reported no failure";
+            } catch (const Exception &e) {
+                std::string message = c.message;
+                if (size_t at = message.find("%FILE%"); at != std::string::npos)
+                    message.replace(at, 6, file);
+                EXPECT_EQ(e.Message(), message);
+            }
+            if (c.targetIsFolder) {
+                EXPECT_TRUE(std::filesystem::is_directory(file) && std::filesystem::is_empty(file));
+            } else {
+                // Nothing written over it, nothing half-written.
+                EXPECT_EQ(ReadAll(file), "earlier");
+            }
+            for (const auto &entry : std::filesystem::directory_iterator(folder))
+                EXPECT_TRUE(entry.path().filename() == name || entry.path().extension() == ".db")
+                    << entry.path();
+            EXPECT_FALSE(r.Report->Running);
+            EXPECT_EQ(r.Report->Output, nullptr);
+            EXPECT_FALSE(r.Table->Active());
+            EXPECT_EQ(r.Page->PageSetup().Units(), unitMiliMeters);
+            EXPECT_EQ(r.Page->PageSetup().Height(), height);
+            // The first record at most; a write at the end fails once every record has printed.
+            if (!c.targetIsFolder) {
+                EXPECT_LE(r.Trace.size(), 2u) << ::testing::PrintToString(r.Trace);
+            }
         }
-        EXPECT_EQ(ReadAll(file), "earlier"); // nothing written over it, nothing half-written
-        for (const auto &entry : std::filesystem::directory_iterator(folder))
-            EXPECT_TRUE(entry.path().filename() == "failing.qel" || entry.path().filename() == "items.db")
-                << entry.path();
-        EXPECT_FALSE(r.Report->Running);
-        EXPECT_EQ(r.Report->Output, nullptr);
-        EXPECT_FALSE(r.Table->Active());
-        EXPECT_EQ(r.Page->PageSetup().Units(), unitMiliMeters);
-        EXPECT_EQ(r.Page->PageSetup().Height(), height);
-        EXPECT_LE(r.Trace.size(), 2u) << ::testing::PrintToString(r.Trace); // the first record at most
-    }
 }
 
 // A skip handler that raises has not moved the walk: going on would print the same record for
@@ -426,6 +469,16 @@ TEST_F(RunControl, EveryThrowOutOfAHookEndsTheRunAndReachesTheCaller)
         const char *name;
         std::function<void(TTestReport &, std::function<void()> fail)> arrange;
     } cases[] = {
+        {"prompt hook",
+         [](TTestReport &r, std::function<void()> fail) {
+             r.Report->Prompt = true;
+             PromptHook = [fail](TVynPage *, bool &) { fail(); };
+         }},
+        {"prompt handler",
+         [](TTestReport &r, std::function<void()> fail) {
+             r.Report->Prompt = true;
+             r.Report->OnPromptPrint = [fail](TVynPage *, bool &) { fail(); };
+         }},
         {"destination dialog",
          [](TTestReport &r, std::function<void()> fail) {
              r.Report->Prompt = true;
@@ -477,6 +530,8 @@ TEST_F(RunControl, EveryThrowOutOfAHookEndsTheRunAndReachesTheCaller)
             EXPECT_EQ(r.Page->TakePreviewDocument(), nullptr);
             EXPECT_FALSE(std::filesystem::exists(folder + "out.qel"));
             SetVynDialogs({});
+            PromptHook = nullptr;
+            r.Report->OnPromptPrint = nullptr;
             StatusHook = nullptr;
             PreviewHook = nullptr;
             r.Page->PageSetup().Destination = destFile;

@@ -147,28 +147,34 @@ TEST_F(Vars, TotalsPerLevelSkipHeadersAndNullsWhenAsked)
     EXPECT_EQ(total->Total(2), 13);
 }
 
+// A total's messages name it, or its class when it has no name.
 TEST_F(Vars, TotalsRaiseTheirMessages)
 {
-    auto *self = Var<TVynTotalvar>("selfish");
-    self->SetVariable(self);
-    self->Initialize();
-    self->UpdateState = 0;
-    try {
-        self->Update();
-        FAIL();
-    } catch (const Exception &e) {
-        EXPECT_EQ(AnsiToUtf8(e.Message()), "variable: selfish 發生變數循環參考");
+    for (const std::string name : {"selfish", ""}) {
+        SCOPED_TRACE(name);
+        const std::string shown = name.empty() ? "(unnamed TVynTotalvar)" : name;
+        auto *self = Var<TVynTotalvar>(name.c_str());
+        self->SetVariable(self);
+        self->Initialize();
+        self->UpdateState = 0;
+        try {
+            self->Update();
+            FAIL();
+        } catch (const Exception &e) {
+            EXPECT_EQ(AnsiToUtf8(e.Message()), "variable: " + shown + " 發生變數循環參考");
+        }
+        EXPECT_EQ(self->UpdateState, 1);
+        auto *plain = Var<TVynTotalvar>(name.empty() ? "" : "plain");
+        plain->Initialize();
+        try {
+            plain->GetAsString();
+            FAIL();
+        } catch (const Exception &e) {
+            EXPECT_EQ(AnsiToUtf8(e.Message()),
+                      "無效存取 totalvar: " + (name.empty() ? shown : "plain"));
+        }
+        EXPECT_FALSE(plain->IsValid());
     }
-    EXPECT_EQ(self->UpdateState, 1);
-    auto *plain = Var<TVynTotalvar>("plain");
-    plain->Initialize();
-    try {
-        plain->GetAsString();
-        FAIL();
-    } catch (const Exception &e) {
-        EXPECT_EQ(AnsiToUtf8(e.Message()), "無效存取 totalvar: plain");
-    }
-    EXPECT_FALSE(plain->IsValid());
 }
 
 TEST_F(Vars, LevelsAndSourcesFreedFirstAreForgotten)

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/FontAlias.h"
 #include "platform/gdi/FontConfig.h"
+#include "platform/gdi/FontError.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/MathUtil.h"
@@ -24,10 +25,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace qel
@@ -387,7 +390,23 @@ void ReadTables(TFaceData &f)
 
 size_t gOpenedFaces = 0;
 
-// Faces by file and index, opened once for the process.
+// A face fontconfig lists whose file can't be read or mapped now (no memory, no file
+// descriptor, the file gone) is an error: drawing on without it would show its characters as
+// empty boxes and call that success. Out of memory raises std::bad_alloc, as any allocation
+// does. A file that is no usable font (its format) is only left out.
+void RaiseUnloadableFace(FT_Error error, int openErrno, const std::string &file)
+{
+    const bool unreadable =
+        error == FT_Err_Cannot_Open_Resource || error == FT_Err_Cannot_Open_Stream;
+    if (error == FT_Err_Out_Of_Memory || (unreadable && openErrno == ENOMEM))
+        throw std::bad_alloc();
+    if (unreadable)
+        throw EFontError("The font file \"" + file + "\" cannot be loaded" +
+                         (openErrno != 0 ? AnsiString(": ") + std::strerror(openErrno) : "") + ".");
+}
+
+// Faces by file and index, opened once for the process. A face that could not be loaded for
+// now raises (RaiseUnloadableFace) and is tried again when asked again.
 TFaceData *OpenFace(const std::string &file, int index, const std::string &family)
 {
     static auto &faces = *new std::map<std::pair<std::string, int>, TFaceData *>();
@@ -397,7 +416,12 @@ TFaceData *OpenFace(const std::string &file, int index, const std::string &famil
         return it->second;
     FT_Face face = nullptr;
     TFaceData *data = nullptr;
-    if (FT_New_Face(Library(), file.c_str(), index, &face) == 0) {
+    errno = 0;
+    const FT_Error error = FT_New_Face(Library(), file.c_str(), index, &face);
+    const int openErrno = errno; // why the file could not be opened or mapped, if it could not
+    if (error != 0)
+        RaiseUnloadableFace(error, openErrno, file);
+    if (error == 0) {
         if (FT_IS_SCALABLE(face)) {
             data = new TFaceData; // immortal: cairo may refer to the face until exit
             data->Face = face;
@@ -725,7 +749,6 @@ private:
         if (i < 0 || size_t(i) >= FSlots.size())
             return nullptr;
         if (!FOpened[size_t(i)]) {
-            FOpened[size_t(i)] = true;
             FcPattern *p = FMatch->Set->fonts[i];
             FcChar8 *file = nullptr, *family = nullptr;
             int index = 0;
@@ -735,6 +758,7 @@ private:
                 FSlots[size_t(i)] = OpenFace(reinterpret_cast<const char *>(file), index,
                                              family ? reinterpret_cast<const char *>(family) : "");
             }
+            FOpened[size_t(i)] = true; // only once opened: a face that raised is tried again
         }
         return FSlots[size_t(i)];
     }
@@ -756,15 +780,16 @@ private:
 
     uint32_t GlyphIn(int i, uint32_t cp) const
     {
-        TFaceData *f = Slot(i);
-        if (f == nullptr)
-            return 0;
+        // A fallback face is opened only for a character it has.
         if (i != FPrimary) {
             FcCharSet *cs = nullptr;
             if (FcPatternGetCharSet(FMatch->Set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch &&
                 !FcCharSetHasChar(cs, cp))
                 return 0;
         }
+        TFaceData *f = Slot(i);
+        if (f == nullptr)
+            return 0;
         cairo_scaled_font_t *s = Scaled(i);
         FT_Face face = cairo_ft_scaled_font_lock_face(s);
         if (face == nullptr)

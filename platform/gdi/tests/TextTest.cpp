@@ -1,5 +1,6 @@
 // Text output and measurement: the fake font's fixed geometry on the raster backend, and real
 // faces through fontconfig.
+#include "platform/gdi/FontError.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/gdi/tests/RasterTestUtil.h"
 #include "platform/rtl/CodePage.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <sys/resource.h>
 
 namespace qel
 {
@@ -332,6 +335,32 @@ TEST_F(RealFonts, MissingGlyphsComeFromAFallbackFace)
     EXPECT_NE(chars[1].Glyph, 0u);
     EXPECT_NE(chars[1].Face, chars[0].Face);
     EXPECT_EQ(chars[1].Advance, 16);
+}
+
+// A fallback face whose file can't be opened now (here: no file descriptor left) is an error,
+// not a box in place of every character it has; once it can be opened it is used.
+TEST_F(RealFonts, AFallbackFaceThatCannotBeLoadedIsAnError)
+{
+    TRasterDeviceContext dc(10, 10);
+    dc.SelectObject(RealFont(-16, "Arial", ANSI_CHARSET));
+    TFontInstancePtr font = dc.CurrentFontInstance();
+    ASSERT_EQ(font->Layout("A").size(), 1u); // the matched face is open
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    rlimit none = files;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::exception_ptr failure;
+    try {
+        font->Layout("A\xA4\xA4");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &files); // before the failure is looked at: the checks need files
+    EXPECT_THROW(std::rethrow_exception(failure), EFontError);
+    std::vector<TFontChar> chars = font->Layout("A\xA4\xA4");
+    ASSERT_EQ(chars.size(), 2u);
+    EXPECT_NE(chars[1].Glyph, 0u);
 }
 
 TEST_F(RealFonts, SyntheticBoldForFacesWithoutABoldStyle)

@@ -26,12 +26,19 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qel
 {
@@ -390,23 +397,53 @@ void ReadTables(TFaceData &f)
 
 size_t gOpenedFaces = 0;
 
-// A face fontconfig lists whose file can't be read or mapped now (no memory, no file
-// descriptor, the file gone) is an error: drawing on without it would show its characters as
-// empty boxes and call that success. Out of memory raises std::bad_alloc, as any allocation
-// does. A file that is no usable font (its format) is only left out.
-void RaiseUnloadableFace(FT_Error error, int openErrno, const std::string &file)
+// The bytes of a font file, mapped once for the whole process (faces are never closed, and
+// the faces of one collection share its mapping). The file is mapped here rather than by
+// FreeType, whose own failure to map it is retried as other kinds of file and ends in a
+// format error, which would make an unreadable face look like no font at all. A face
+// fontconfig lists whose file can't be opened or mapped now (no file descriptor, the file gone,
+// no memory) is an error: drawing on without it would show its characters as empty boxes and
+// call that success. No memory for the mapping raises std::bad_alloc, as any allocation does;
+// anything else EFontError.
+struct TFontFile {
+    const FT_Byte *Base = nullptr;
+    FT_Long Size = 0;
+};
+
+TFontFile MapFontFile(const std::string &file)
 {
-    const bool unreadable =
-        error == FT_Err_Cannot_Open_Resource || error == FT_Err_Cannot_Open_Stream;
-    if (error == FT_Err_Out_Of_Memory || (unreadable && openErrno == ENOMEM))
-        throw std::bad_alloc();
-    if (unreadable)
-        throw EFontError("The font file \"" + file + "\" cannot be loaded" +
-                         (openErrno != 0 ? AnsiString(": ") + std::strerror(openErrno) : "") + ".");
+    static auto &mapped = *new std::map<std::string, TFontFile>();
+    if (auto it = mapped.find(file); it != mapped.end())
+        return it->second;
+    auto fail = [&file](int error) -> TFontFile {
+        if (error == ENOMEM)
+            throw std::bad_alloc();
+        throw EFontError("The font file \"" + file +
+                         "\" cannot be loaded: " + std::strerror(error) + ".");
+    };
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > INT32_MAX) {
+        const int error = st.st_size <= 0 || st.st_size > INT32_MAX ? EINVAL : errno;
+        ::close(fd);
+        return fail(error);
+    }
+    void *base = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    const int error = errno;
+    ::close(fd);
+    if (base == MAP_FAILED)
+        return fail(error);
+    TFontFile bytes{static_cast<const FT_Byte *>(base), FT_Long(st.st_size)};
+    mapped.emplace(file, bytes);
+    return bytes;
 }
 
-// Faces by file and index, opened once for the process. A face that could not be loaded for
-// now raises (RaiseUnloadableFace) and is tried again when asked again.
+// Faces by file and index, opened once for the process. A face whose file can't be loaded now
+// raises (MapFontFile) and is tried again when asked again; a file that is no usable font (its
+// format) is left out.
 TFaceData *OpenFace(const std::string &file, int index, const std::string &family)
 {
     static auto &faces = *new std::map<std::pair<std::string, int>, TFaceData *>();
@@ -414,13 +451,12 @@ TFaceData *OpenFace(const std::string &file, int index, const std::string &famil
     auto it = faces.find(key);
     if (it != faces.end())
         return it->second;
+    const TFontFile bytes = MapFontFile(file);
     FT_Face face = nullptr;
     TFaceData *data = nullptr;
-    errno = 0;
-    const FT_Error error = FT_New_Face(Library(), file.c_str(), index, &face);
-    const int openErrno = errno; // why the file could not be opened or mapped, if it could not
-    if (error != 0)
-        RaiseUnloadableFace(error, openErrno, file);
+    const FT_Error error = FT_New_Memory_Face(Library(), bytes.Base, bytes.Size, index, &face);
+    if (error == FT_Err_Out_Of_Memory)
+        throw std::bad_alloc();
     if (error == 0) {
         if (FT_IS_SCALABLE(face)) {
             data = new TFaceData; // immortal: cairo may refer to the face until exit

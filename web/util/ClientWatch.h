@@ -16,7 +16,8 @@
 // CLOSE_WAIT, CheckClient calls the probe (at most once a second) that makes the server send
 // the client something harmless (ProbeThroughServer: an interim answer), and a later check sees
 // the reset. Without a probe, or when the probe can send nothing (an HTTP/1.0 client gets no
-// interim answers), such a client is served to the end.
+// interim answers), such a client is served to the end. The probe needs a server that passes
+// a CGI program's interim answers on before its final one, as lighttpd does (1.4.69 checked).
 //
 // Nothing is watched, and CheckClient never raises, when a variable is missing or the
 // connection is not found established or in CLOSE_WAIT at WatchClient (a server on a Unix

@@ -186,18 +186,21 @@ TEST(BoundedRequestTest, AConversionStoppedHalfwayLeavesOnlyItsReport)
 // IPv6 address in brackets), and for the streamed spreadsheet, which writes no files.
 TEST(BoundedRequestTest, AConversionWhoseClientHasGoneStops)
 {
+    // The streamed spreadsheet writes pages far faster than pictures: many more of them, so
+    // that it is still at work when its client goes, in a release build too.
     struct TCase {
         const char *Address, *Type;
+        int Pages;
     };
-    for (const TCase &c :
-         {TCase{"127.0.0.1", "gif"}, TCase{"::1", "gif"}, TCase{"127.0.0.1", "htmlexcel"}}) {
+    for (const TCase &c : {TCase{"127.0.0.1", "gif", 3000}, TCase{"::1", "gif", 3000},
+                           TCase{"127.0.0.1", "htmlexcel", 60000}}) {
         SCOPED_TRACE(std::string(c.Address) + " " + c.Type);
         TWebServer server({}, c.Address);
         ASSERT_TRUE(server.Running());
         const AnsiString meta = server.WebFolder() + "QelMeta/";
         const AnsiString program = server.WebFolder() + "QelHtml.exe";
         const AnsiString report = "0000000000000000000000000000C1E0.qel";
-        NumberedReport(3000)->SaveToFile(meta + report);
+        NumberedReport(c.Pages)->SaveToFile(meta + report);
         const pid_t client =
             StartClient(server.Url("/QelHtml.exe?qel=" + report + "&type=" + c.Type));
         ASSERT_GT(client, 0);

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/FontAlias.h"
 #include "platform/gdi/FontConfig.h"
+#include "platform/gdi/FontError.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/MathUtil.h"
@@ -24,11 +25,20 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qel
 {
@@ -387,7 +397,53 @@ void ReadTables(TFaceData &f)
 
 size_t gOpenedFaces = 0;
 
-// Faces by file and index, opened once for the process.
+// The bytes of a font file, mapped once for the whole process (faces are never closed, and
+// the faces of one collection share its mapping). The file is mapped here rather than by
+// FreeType, whose own failure to map it is retried as other kinds of file and ends in a
+// format error, which would make an unreadable face look like no font at all. A face
+// fontconfig lists whose file can't be opened or mapped now (no file descriptor, the file gone,
+// no memory) is an error: drawing on without it would show its characters as empty boxes and
+// call that success. No memory for the mapping raises std::bad_alloc, as any allocation does;
+// anything else EFontError.
+struct TFontFile {
+    const FT_Byte *Base = nullptr;
+    FT_Long Size = 0;
+};
+
+TFontFile MapFontFile(const std::string &file)
+{
+    static auto &mapped = *new std::map<std::string, TFontFile>();
+    if (auto it = mapped.find(file); it != mapped.end())
+        return it->second;
+    auto fail = [&file](int error) -> TFontFile {
+        if (error == ENOMEM)
+            throw std::bad_alloc();
+        throw EFontError("The font file \"" + file +
+                         "\" cannot be loaded: " + std::strerror(error) + ".");
+    };
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > INT32_MAX) {
+        const int error = st.st_size <= 0 || st.st_size > INT32_MAX ? EINVAL : errno;
+        ::close(fd);
+        return fail(error);
+    }
+    void *base = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    const int error = errno;
+    ::close(fd);
+    if (base == MAP_FAILED)
+        return fail(error);
+    TFontFile bytes{static_cast<const FT_Byte *>(base), FT_Long(st.st_size)};
+    mapped.emplace(file, bytes);
+    return bytes;
+}
+
+// Faces by file and index, opened once for the process. A face whose file can't be loaded now
+// raises (MapFontFile) and is tried again when asked again; a file that is no usable font (its
+// format) is left out.
 TFaceData *OpenFace(const std::string &file, int index, const std::string &family)
 {
     static auto &faces = *new std::map<std::pair<std::string, int>, TFaceData *>();
@@ -395,9 +451,13 @@ TFaceData *OpenFace(const std::string &file, int index, const std::string &famil
     auto it = faces.find(key);
     if (it != faces.end())
         return it->second;
+    const TFontFile bytes = MapFontFile(file);
     FT_Face face = nullptr;
     TFaceData *data = nullptr;
-    if (FT_New_Face(Library(), file.c_str(), index, &face) == 0) {
+    const FT_Error error = FT_New_Memory_Face(Library(), bytes.Base, bytes.Size, index, &face);
+    if (error == FT_Err_Out_Of_Memory)
+        throw std::bad_alloc();
+    if (error == 0) {
         if (FT_IS_SCALABLE(face)) {
             data = new TFaceData; // immortal: cairo may refer to the face until exit
             data->Face = face;
@@ -725,7 +785,6 @@ private:
         if (i < 0 || size_t(i) >= FSlots.size())
             return nullptr;
         if (!FOpened[size_t(i)]) {
-            FOpened[size_t(i)] = true;
             FcPattern *p = FMatch->Set->fonts[i];
             FcChar8 *file = nullptr, *family = nullptr;
             int index = 0;
@@ -735,6 +794,7 @@ private:
                 FSlots[size_t(i)] = OpenFace(reinterpret_cast<const char *>(file), index,
                                              family ? reinterpret_cast<const char *>(family) : "");
             }
+            FOpened[size_t(i)] = true; // only once opened: a face that raised is tried again
         }
         return FSlots[size_t(i)];
     }
@@ -756,15 +816,16 @@ private:
 
     uint32_t GlyphIn(int i, uint32_t cp) const
     {
-        TFaceData *f = Slot(i);
-        if (f == nullptr)
-            return 0;
+        // A fallback face is opened only for a character it has.
         if (i != FPrimary) {
             FcCharSet *cs = nullptr;
             if (FcPatternGetCharSet(FMatch->Set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch &&
                 !FcCharSetHasChar(cs, cp))
                 return 0;
         }
+        TFaceData *f = Slot(i);
+        if (f == nullptr)
+            return 0;
         cairo_scaled_font_t *s = Scaled(i);
         FT_Face face = cairo_ft_scaled_font_lock_face(s);
         if (face == nullptr)

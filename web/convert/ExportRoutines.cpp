@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,14 +34,41 @@ void ExportWith(const AnsiString &reportFileName, const AnsiString &outputFileNa
                     showProgress);
 }
 
+// Whether the exception being handled is a failed allocation.
+bool HandlingFailedAllocation()
+{
+    try {
+        if (std::exception_ptr current = std::current_exception())
+            std::rethrow_exception(current);
+    } catch (const std::bad_alloc &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// The request's output bound and its client, as every page ends: past the bound, or with the
+// client gone, the export fails and is cancelled, which deletes what it wrote.
+void CheckRequestAtPageEnd(TQelExportFilter &)
+{
+    CheckOutputSize();
+    CheckClient();
+}
+
 // Runs an export whose outcome the filter reports through OnError and Cancelled().
 template <class TRun> void Guarded(TZqQelExportFilter &filter, TRun run)
 {
     AnsiString message;
+    bool outOfMemory = false;
     auto previous = filter.OnError;
     // The last message is the one that cancelled: nothing is reported after a cancel, and an
-    // earlier one may be a notice the export went on from (pictures left out of a stream).
-    filter.OnError = [&message](TQelExportFilter &, const AnsiString &text) { message = text; };
+    // earlier one may be a notice the export went on from (pictures left out of a stream). A
+    // writer that reports a failed allocation itself, from its handler, has only the library's
+    // bare text: the export failed at the memory bound, and raises so.
+    filter.OnError = [&](TQelExportFilter &, const AnsiString &text) {
+        message = text;
+        outOfMemory = HandlingFailedAllocation();
+    };
     try {
         run();
     } catch (...) {
@@ -48,6 +77,8 @@ template <class TRun> void Guarded(TZqQelExportFilter &filter, TRun run)
     }
     filter.OnError = previous;
     // Only a finished export has its files: one cancelled, refused or stopped short is a failure.
+    if ((filter.Cancelled() || !filter.Finished()) && outOfMemory)
+        throw std::bad_alloc();
     if (filter.Cancelled() || !filter.Finished())
         throw EExportFailed(message.empty() ? AnsiString("The export was cancelled.") : message);
 }
@@ -57,7 +88,8 @@ template <class TRun> void Guarded(TZqQelExportFilter &filter, TRun run)
 void LoadReportFile(const AnsiString &fileName, TMemoryStream &stream)
 {
     int fd = ::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    struct stat st{};
+    struct stat st {
+    };
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         int error = fd < 0 ? errno : EINVAL;
         if (fd >= 0)
@@ -92,12 +124,7 @@ void RunExportFilter(TZqQelExportFilter &filter, const AnsiString &reportFileNam
     LoadReportFile(reportFileName, *stream);
     filter.ShowSetupDialog = showSetupDialog;
     filter.ShowProgress = showProgress;
-    // The request's output bound and its client, as every page ends: past the bound, or with
-    // the client gone, the export fails and is cancelled, which deletes what it wrote.
-    filter.OnEndPage = [](TQelExportFilter &) {
-        CheckOutputSize();
-        CheckClient();
-    };
+    filter.OnEndPage = CheckRequestAtPageEnd;
     Guarded(filter, [&] { filter.ExportToFile(*stream, outputFileName, currentPage); });
 }
 
@@ -130,6 +157,7 @@ void ExportHTMLStream(TStream &report, TStream &output)
     writer->OutputStylesToCSSFile = false;
     writer->ShowSetupDialog = false;
     writer->ShowProgress = false;
+    writer->OnEndPage = CheckRequestAtPageEnd;
     Guarded(*writer, [&] { writer->ExportToStream(report, output, 1); });
 }
 

@@ -4,8 +4,11 @@
 // A writer gets an error handler, so a failure never waits for a person: the export is
 // cancelled (nothing it wrote stays) and the routine raises EExportFailed with the writer's
 // message, for any export that did not finish (a style sheet or script that can't be written
-// fails an HTML export). A report file that is missing, a link or not a regular file raises
-// EFOpenError before anything is written.
+// fails an HTML export); an export that failed for memory (the writer reported a failed
+// allocation) raises std::bad_alloc instead, as one that let the allocation's failure through.
+// A report file that is missing, a link or not a regular file raises EFOpenError before
+// anything is written. As each page ends every export, the streamed one too, checks the
+// request's output bound and its client (RequestLimit.h, ClientWatch.h).
 #pragma once
 
 #include "platform/classes/Stream.h"

@@ -3,14 +3,6 @@
 namespace qel
 {
 
-namespace
-{
-
-// The charset the serialized page is written in (UTF-8 from the DOM).
-constexpr const char *PageCharset = "utf-8";
-
-} // namespace
-
 void RemoveChildNodes(TXMLNode node, bool removeSelf)
 {
     if (!node)
@@ -140,20 +132,12 @@ THTMLDoc::THTMLDoc()
     FDoc.SetDocumentElement(html);
     TXMLNode head = html.AppendChild(FDoc.CreateElement("head"));
     html.AppendChild(FDoc.CreateElement("body"));
-    struct Meta {
-        const char *equiv, *content, *charset;
-    } metas[] = {
-        {"Content-Language", "zh-tw", nullptr},
-        {"Content-Style-Type", "text/css", PageCharset},
-        {"Expires", "0", nullptr},
-        {"pragma", "no-cache", nullptr},
-    };
-    for (const auto &m : metas) {
+    for (const THTMLMeta &m : HTMLDocMetas) {
         TXMLNode meta = head.AppendChild(FDoc.CreateElement("meta"));
-        meta.SetAttribute("http-equiv", m.equiv);
-        meta.SetAttribute("content", m.content);
-        if (m.charset)
-            meta.SetAttribute("charset", m.charset);
+        meta.SetAttribute("http-equiv", m.HttpEquiv);
+        meta.SetAttribute("content", m.Content);
+        if (m.Charset)
+            meta.SetAttribute("charset", m.Charset);
     }
 }
 

@@ -70,6 +70,17 @@ private:
     TXMLNode FElement;
 };
 
+// The meta elements every page's head holds, in order (charset: null when none).
+struct THTMLMeta {
+    const char *HttpEquiv, *Content, *Charset;
+};
+inline constexpr THTMLMeta HTMLDocMetas[] = {
+    {"Content-Language", "zh-tw", nullptr},
+    {"Content-Style-Type", "text/css", "utf-8"},
+    {"Expires", "0", nullptr},
+    {"pragma", "no-cache", nullptr},
+};
+
 class THTMLDoc
 {
 public:

@@ -5,6 +5,7 @@
 #include "web/util/JqlUtil.h"
 
 #include <cstdio>
+#include <new>
 
 namespace qel
 {
@@ -18,6 +19,12 @@ bool StartsWithText(const AnsiString &s, const char *prefix)
     return s.size() >= p.size() && SameText(ByteView(s).substr(0, p.size()), p);
 }
 
+// The close button of a page whose action is "close": its caption (UTF-8) and style.
+const char *const CloseCaption = "關閉";
+const char *const CloseButtonStyle = "{border:1 outset;filter:progid:DXImageTransform.Microsoft."
+                                     "Gradient(GradientType=1, StartColorStr=gray, "
+                                     "EndColorStr=white)}";
+
 // Control characters have no place in the page's text (XML refuses them): shown as "?".
 AnsiString PrintableText(AnsiString s)
 {
@@ -25,6 +32,78 @@ AnsiString PrintableText(AnsiString s)
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
             c = '?';
     return s;
+}
+
+// Text as the DOM serializes it in a text node, and in an attribute value.
+AnsiString TextXml(ByteView s)
+{
+    AnsiString out;
+    for (char c : s)
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            out.push_back(c);
+        }
+    return out;
+}
+
+AnsiString AttributeXml(ByteView s)
+{
+    AnsiString out;
+    for (char c : s)
+        switch (c) {
+        case '"':
+            out += "&quot;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\t':
+            out += "&#9;";
+            break;
+        default:
+            out += TextXml(ByteView(&c, 1));
+        }
+    return out;
+}
+
+// The message page through the DOM.
+AnsiString DomMessagePage(bool refresh, const AnsiString &msg, const AnsiString &action)
+{
+    THTMLDoc doc;
+    if (refresh) {
+        doc.AddMeta("refresh")->SetAttribute("content", "1;URL=" + AnsiToUtf8(action));
+        return doc.GetHTML();
+    }
+    IHTMLElementPtr body = doc.Body();
+    body->SetAttribute("onload", "DoLoad()");
+    body->SetAttribute("style", AnsiString("background-color:black;color:yellow;font-size:") +
+                                    MessageFontSize(MbcsLength(msg)));
+    doc.AddScript(MessagePageScript(action));
+    body->AppendElement(doc.CreateBR());
+    body->AppendElement(doc.CreateElement("HR"))->SetAttribute("style", "background-color:white");
+    body->AppendElement(doc.CreateDiv(AnsiToUtf8(PrintableText(msg))))
+        ->SetAttribute("align", "center");
+    body->AppendElement(doc.CreateElement("HR"))->SetAttribute("style", "background-color:white");
+    if (SameText(action, "close")) {
+        IHTMLElementPtr div = body->AppendElement(doc.CreateDiv(""));
+        div->SetAttribute("align", "center");
+        IHTMLElementPtr button = div->AppendElement(doc.CreateInput("button", "", CloseCaption));
+        button->SetAttribute("onclick", "window.close()");
+        button->SetAttribute("style", CloseButtonStyle);
+    }
+    return doc.GetHTML();
 }
 
 } // namespace
@@ -59,7 +138,8 @@ AnsiString ScriptStringEscape(ByteView s)
 
 AnsiString MessagePageScript(const AnsiString &action)
 {
-    AnsiString script = " function DoLoad(){ window.setTimeout(\"DoBack()\",3000)}  function DoBack(){";
+    AnsiString script =
+        " function DoLoad(){ window.setTimeout(\"DoBack()\",3000)}  function DoBack(){";
     if (action.empty()) {
         script += " history.go(-1)}\r";
     } else if (StartsWithText(action, "BACK")) {
@@ -83,30 +163,42 @@ AnsiString MessagePageScript(const AnsiString &action)
 
 AnsiString MakeMessagePage(bool refresh, const AnsiString &msg, const AnsiString &action)
 {
-    THTMLDoc doc;
-    if (refresh) {
-        doc.AddMeta("refresh")->SetAttribute("content", "1;URL=" + AnsiToUtf8(action));
-        return doc.GetHTML();
+    try {
+        return DomMessagePage(refresh, msg, action);
+    } catch (const EXMLError &) {
+    } catch (const std::bad_alloc &) {
     }
-    IHTMLElementPtr body = doc.Body();
-    body->SetAttribute("onload", "DoLoad()");
-    body->SetAttribute("style", AnsiString("background-color:black;color:yellow;font-size:") +
-                                    MessageFontSize(MbcsLength(msg)));
-    doc.AddScript(MessagePageScript(action));
-    body->AppendElement(doc.CreateBR());
-    body->AppendElement(doc.CreateElement("HR"))->SetAttribute("style", "background-color:white");
-    body->AppendElement(doc.CreateDiv(AnsiToUtf8(PrintableText(msg))))->SetAttribute("align", "center");
-    body->AppendElement(doc.CreateElement("HR"))->SetAttribute("style", "background-color:white");
-    if (SameText(action, "close")) {
-        IHTMLElementPtr div = body->AppendElement(doc.CreateDiv(""));
-        div->SetAttribute("align", "center");
-        IHTMLElementPtr button = div->AppendElement(doc.CreateInput("button", "", "關閉"));
-        button->SetAttribute("onclick", "window.close()");
-        button->SetAttribute("style", "{border:1 outset;filter:progid:DXImageTransform.Microsoft."
-                                      "Gradient(GradientType=1, StartColorStr=gray, "
-                                      "EndColorStr=white)}");
+    return MakePlainMessagePage(refresh, msg, action);
+}
+
+AnsiString MakePlainMessagePage(bool refresh, const AnsiString &msg, const AnsiString &action)
+{
+    AnsiString page = "<html><head>";
+    if (refresh)
+        page += "<meta http-equiv=\"refresh\" content=\"" +
+                AttributeXml(AnsiToUtf8("1;URL=" + action)) + "\"/>";
+    for (const THTMLMeta &m : HTMLDocMetas) {
+        page +=
+            AnsiString("<meta http-equiv=\"") + m.HttpEquiv + "\" content=\"" + m.Content + "\"";
+        if (m.Charset)
+            page += AnsiString(" charset=\"") + m.Charset + "\"";
+        page += "/>";
     }
-    return doc.GetHTML();
+    if (refresh)
+        return page + "</head><body/></html>";
+    const AnsiString rule = "<HR style=\"background-color:white\"/>";
+    page += "<script><!--\r\n" + MessagePageScript(action) + "\r\n--></script></head>";
+    page += AnsiString("<body onload=\"DoLoad()\" style=\"background-color:black;color:yellow;"
+                       "font-size:") +
+            MessageFontSize(MbcsLength(msg)) + "\"><br/>" + rule + "<div align=\"center\"";
+    // An element without children is written closed in itself, as the DOM does.
+    page += msg.empty() ? "/>" : ">" + TextXml(AnsiToUtf8(PrintableText(msg))) + "</div>";
+    page += rule;
+    if (SameText(action, "close"))
+        page += AnsiString("<div align=\"center\"><input type=\"button\" value=\"") + CloseCaption +
+                "\" onclick=\"window.close()\" style=\"" + AttributeXml(CloseButtonStyle) +
+                "\"/></div>";
+    return page + "</body></html>";
 }
 
 AnsiString GetRequestField(const TWebRequest *request, const AnsiString &name)
@@ -114,10 +206,14 @@ AnsiString GetRequestField(const TWebRequest *request, const AnsiString &name)
     if (!request)
         return {};
     switch (request->MethodType()) {
-    case mtGet: return request->QueryFields().Value(name);
-    case mtPost: return request->ContentFields().Value(name);
-    case mtHead: return request->GetFieldByName(name);
-    default: return {};
+    case mtGet:
+        return request->QueryFields().Value(name);
+    case mtPost:
+        return request->ContentFields().Value(name);
+    case mtHead:
+        return request->GetFieldByName(name);
+    default:
+        return {};
     }
 }
 

@@ -4,6 +4,10 @@
 //
 // Msg is ANSI text (the active code page); it reaches the page as a text node, so markup in it
 // shows as text. Action goes into the script as an escaped string literal. The page is UTF-8.
+//
+// The page is built in the XML DOM (HtmlDoc.h), whose library is loaded on first use. Where it
+// can't be loaded or fails (a request past its memory bound has no room for it and ICU), the
+// same page is written out directly (MakePlainMessagePage): a failure is always answered.
 #pragma once
 
 #include "platform/web/WebRequest.h"
@@ -15,6 +19,9 @@ namespace qel
 inline constexpr const char *MessagePageContentType = "text/html; charset=utf-8";
 
 AnsiString MakeMessagePage(bool refresh, const AnsiString &msg, const AnsiString &action);
+
+// The same page, byte for byte, written without the XML library.
+AnsiString MakePlainMessagePage(bool refresh, const AnsiString &msg, const AnsiString &action);
 
 // The script text of a page for Action (without the comment around it).
 AnsiString MessagePageScript(const AnsiString &action);

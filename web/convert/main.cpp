@@ -23,7 +23,7 @@ int main()
     qel::ArmResourceLimits(memory, qel::OutputLimitMB());
     qel::SetPicturePixelLimit(qel::PicturePixelBound(memory));
     // A conversion stops at its next page once its client has gone.
-    qel::WatchClient();
+    qel::WatchClient(qel::ProbeThroughServer);
     if (qel::AnswerOtherMethod(std::getenv("REQUEST_METHOD")))
         qel::EndCgiProcess();
     // The files of QelMeta are working files, read moments later and soon removed: they take

@@ -3,7 +3,9 @@
 // made the spreadsheet writer spin; a table of many thousand records).
 #include "export/tests/ReportFixtures.h"
 #include "platform/rtl/Files.h"
+#include "web/convert/tests/ServiceReports.h"
 #include "web/e2e/WebServer.h"
+#include "web/util/RequestLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +13,27 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 
 extern char **environ;
+
+// The memory bound is the address space, which AddressSanitizer's shadow memory fills: it is
+// not set in such a build (web/util/RequestLimit.h).
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef QEL_ADDRESS_SANITIZER
+#define QEL_ADDRESS_SANITIZER 0
+#endif
 
 namespace qel::testing
 {
@@ -34,6 +52,12 @@ std::vector<AnsiString> Names(const AnsiString &folder)
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+AnsiString ReadBytes(const AnsiString &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return AnsiString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The processes running the program at path (by their executable), as the server started them.
@@ -158,23 +182,83 @@ TEST(BoundedRequestTest, AConversionStoppedHalfwayLeavesOnlyItsReport)
 }
 
 // A conversion whose client has gone stops at its next page and leaves nothing but its report:
-// nobody will fetch what it would go on writing.
+// nobody will fetch what it would go on writing. Over IPv4 and IPv6 (lighttpd names its own
+// IPv6 address in brackets), and for the streamed spreadsheet, which writes no files.
 TEST(BoundedRequestTest, AConversionWhoseClientHasGoneStops)
+{
+    // The streamed spreadsheet writes pages far faster than pictures: many more of them, so
+    // that it is still at work when its client goes, in a release build too.
+    struct TCase {
+        const char *Address, *Type;
+        int Pages;
+    };
+    for (const TCase &c : {TCase{"127.0.0.1", "gif", 3000}, TCase{"::1", "gif", 3000},
+                           TCase{"127.0.0.1", "htmlexcel", 60000}}) {
+        SCOPED_TRACE(std::string(c.Address) + " " + c.Type);
+        TWebServer server({}, c.Address);
+        ASSERT_TRUE(server.Running());
+        const AnsiString meta = server.WebFolder() + "QelMeta/";
+        const AnsiString program = server.WebFolder() + "QelHtml.exe";
+        const AnsiString report = "0000000000000000000000000000C1E0.qel";
+        NumberedReport(c.Pages)->SaveToFile(meta + report);
+        const pid_t client =
+            StartClient(server.Url("/QelHtml.exe?qel=" + report + "&type=" + c.Type));
+        ASSERT_GT(client, 0);
+        if (std::string(c.Type) == "gif")
+            EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
+        else
+            EXPECT_TRUE(WaitFor([&] { return !ProcessesOf(program).empty(); })) << "no program";
+        ::kill(client, SIGKILL);
+        ::waitpid(client, nullptr, 0);
+        EXPECT_TRUE(WaitFor([&] { return ProcessesOf(program).empty(); }))
+            << "the conversion goes on";
+        EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
+        EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+    }
+}
+
+// A client that shuts down its sending side once its request is out, while the conversion
+// runs, still waits for the answer: it gets it (after an interim answer over HTTP/1.1).
+TEST(BoundedRequestTest, AClientThatHalfClosesGetsItsAnswer)
 {
     TWebServer server;
     ASSERT_TRUE(server.Running());
     const AnsiString meta = server.WebFolder() + "QelMeta/";
-    const AnsiString report = "0000000000000000000000000000C1E0.qel";
-    NumberedReport(3000)->SaveToFile(meta + report);
-    const pid_t client = StartClient(server.Url("/QelHtml.exe?qel=" + report + "&type=gif"));
-    ASSERT_GT(client, 0);
-    EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
-    ::kill(client, SIGKILL);
-    ::waitpid(client, nullptr, 0);
-    EXPECT_TRUE(WaitFor([&] { return ProcessesOf(server.WebFolder() + "QelHtml.exe").empty(); }))
-        << "the conversion goes on";
-    EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
-    EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+    const AnsiString report = "00000000000000000000000000000A1F.qel";
+    for (const char *protocol : {"HTTP/1.1", "HTTP/1.0"}) {
+        SCOPED_TRACE(protocol);
+        NumberedReport(200)->SaveToFile(meta + report);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(server.Port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        const AnsiString request = "GET /QelHtml.exe?qel=" + report + "&type=gif " + protocol +
+                                   "\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                  ssize_t(request.size()));
+        EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
+        EXPECT_FALSE(ProcessesOf(server.WebFolder() + "QelHtml.exe").empty()) << "done too soon";
+        ::shutdown(fd, SHUT_WR);
+        AnsiString answer;
+        char buffer[4096];
+        for (;;) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, 120000) != 1)
+                break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, size_t(n));
+        }
+        ::close(fd);
+        const AnsiString final = answer.substr(std::min(answer.find(" 302 "), answer.size()));
+        EXPECT_EQ(final.substr(0, 11), " 302 Found\r") << answer;
+        EXPECT_NE(final.find("Location: /QelMeta/"), AnsiString::npos) << answer;
+        for (const auto &name : Names(meta))
+            fs::remove(meta + name);
+    }
 }
 
 // Past the output bound a conversion ends with the message page and leaves no page behind.
@@ -191,6 +275,54 @@ TEST(BoundedRequestTest, AConversionPastTheOutputBoundLeavesNoOutput)
               AnsiString::npos)
         << a.Body;
     EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
+}
+
+// Under any memory bound the programs start with, a request converts as under the default
+// bound (a picture page the same bytes: every face its text needs was loaded) or fails with the
+// bound's message; a missing report is still answered with its message page, though the XML
+// library of the page has no room to load.
+TEST(BoundedRequestTest, UnderALowMemoryBoundARequestConvertsAsUsualOrFailsWithTheBound)
+{
+    if (QEL_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "no memory bound under AddressSanitizer";
+    const AnsiString report = "0000000000000000000000000000B0D0.qel";
+    auto convert = [&](const TWebServer &server, const char *type) {
+        const AnsiString meta = server.WebFolder() + "QelMeta/";
+        ServiceReport()->SaveToFile(meta + report);
+        THttpAnswer a = server.Get("/QelHtml.exe?qel=" + report + "&type=" + type);
+        if (a.Status == 302)
+            a.Body = ReadBytes(server.WebFolder() + a.Header("location").substr(1));
+        for (const auto &name : Names(meta))
+            fs::remove(meta + name);
+        return a;
+    };
+    TWebServer usual;
+    ASSERT_TRUE(usual.Running());
+    const THttpAnswer usualGif = convert(usual, "gif");
+    ASSERT_EQ(usualGif.Status, 302);
+    for (int megabytes : {24, 32, 36, 48, 64}) {
+        SCOPED_TRACE(megabytes);
+        TWebServer server({"QEL_MEMORY_LIMIT_MB=" + std::to_string(megabytes)});
+        ASSERT_TRUE(server.Running());
+        const THttpAnswer missing = server.Get("/QelHtml.exe?qel=missing.qel");
+        EXPECT_EQ(missing.Status, 200);
+        EXPECT_NE(missing.Body.find("QEL file: \"missing.qel\" not exists"), AnsiString::npos)
+            << missing.Body;
+        for (const char *type : {"gif", "rtf", "html", "htmlexcel"}) {
+            SCOPED_TRACE(type);
+            const THttpAnswer a = convert(server, type);
+            const bool converted =
+                a.Status == 302 || a.Header("content-type") == "application/vnd.ms-excel";
+            if (std::string(type) == "gif" && converted) {
+                EXPECT_TRUE(a.Body == usualGif.Body) << "the page is drawn otherwise";
+            }
+            if (!converted) {
+                EXPECT_NE(a.Body.find("Error Occures:" + MemoryLimitMessage(megabytes)),
+                          AnsiString::npos)
+                    << a.Status << " " << a.Body;
+            }
+        }
+    }
 }
 
 // A 1.3 KB report whose one bitmap claims 8192 x 8192 pixels, and an 11 KB one with ten such

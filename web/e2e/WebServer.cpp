@@ -23,30 +23,45 @@ namespace qel::testing
 namespace
 {
 
-bool PortAnswers(int port)
+// The socket address of a loopback address ("127.0.0.1" or "::1") and port; its size.
+socklen_t LoopbackAddress(const AnsiString &address, int port, sockaddr_storage &a)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uint16_t(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    a = {};
+    if (address.find(':') == AnsiString::npos) {
+        auto &v4 = reinterpret_cast<sockaddr_in &>(a);
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(uint16_t(port));
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return sizeof v4;
+    }
+    auto &v6 = reinterpret_cast<sockaddr_in6 &>(a);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(uint16_t(port));
+    v6.sin6_addr = in6addr_loopback;
+    return sizeof v6;
+}
+
+bool PortAnswers(const AnsiString &address, int port)
+{
+    sockaddr_storage a;
+    const socklen_t size = LoopbackAddress(address, port, a);
+    int fd = ::socket(a.ss_family, SOCK_STREAM, 0);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), size) == 0;
     ::close(fd);
     return ok;
 }
 
 // A port nothing listens on: the kernel's choice for a socket bound to port 0.
-int FreePort()
+int FreePort(const AnsiString &address)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    sockaddr_storage a;
+    socklen_t size = LoopbackAddress(address, 0, a);
+    int fd = ::socket(a.ss_family, SOCK_STREAM, 0);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size);
     ::close(fd);
-    return ntohs(addr.sin_port);
+    return ntohs(a.ss_family == AF_INET ? reinterpret_cast<sockaddr_in &>(a).sin_port
+                                        : reinterpret_cast<sockaddr_in6 &>(a).sin6_port);
 }
 
 AnsiString ReadFile(const AnsiString &path)
@@ -97,7 +112,8 @@ AnsiString RunProgram(const std::vector<AnsiString> &argv, int *status)
     return out;
 }
 
-TWebServer::TWebServer(const std::vector<AnsiString> &environment)
+TWebServer::TWebServer(const std::vector<AnsiString> &environment, const AnsiString &address)
+    : FAddress(address)
 {
     char tmpl[] = "/tmp/qel-web-XXXXXX";
     FRoot = std::string(::mkdtemp(tmpl)) + "/";
@@ -107,7 +123,7 @@ TWebServer::TWebServer(const std::vector<AnsiString> &environment)
     std::vector<AnsiString> settings = {"TMPDIR=" + FTemp};
     settings.insert(settings.end(), environment.begin(), environment.end());
     for (int attempt = 0; attempt < 5 && FPid < 0; ++attempt) {
-        FPort = FreePort();
+        FPort = FreePort(FAddress);
         int status = 0;
         std::vector<AnsiString> folder = {"env"};
         folder.insert(folder.end(), settings.begin(), settings.end());
@@ -118,13 +134,22 @@ TWebServer::TWebServer(const std::vector<AnsiString> &environment)
             return;
         while (!conf.empty() && conf.back() == '\n')
             conf.pop_back();
+        if (FAddress != "127.0.0.1") { // the configuration names the IPv4 loopback
+            AnsiString text = ReadFile(conf);
+            const AnsiString bind = "server.bind = \"127.0.0.1\"";
+            const size_t at = text.find(bind);
+            if (at == AnsiString::npos)
+                return;
+            text.replace(at, bind.size(), "server.bind = \"[" + FAddress + "]\"");
+            std::ofstream(conf, std::ios::binary | std::ios::trunc) << text;
+        }
         std::vector<AnsiString> argv = {"lighttpd", "-D", "-f", conf};
         auto args = ArgPointers(argv);
         pid_t pid = -1;
         if (::posix_spawnp(&pid, "lighttpd", nullptr, nullptr, args.data(), environ) != 0)
             return;
         for (int i = 0; i < 100; ++i) {
-            if (PortAnswers(FPort)) {
+            if (PortAnswers(FAddress, FPort)) {
                 FPid = pid;
                 break;
             }
@@ -152,15 +177,17 @@ TWebServer::~TWebServer()
 
 AnsiString TWebServer::Url(const AnsiString &path) const
 {
-    return "http://127.0.0.1:" + std::to_string(FPort) + path;
+    const AnsiString host =
+        FAddress.find(':') == AnsiString::npos ? FAddress : "[" + FAddress + "]";
+    return "http://" + host + ":" + std::to_string(FPort) + path;
 }
 
 THttpAnswer TWebServer::Request(const AnsiString &path, const std::vector<AnsiString> &extra) const
 {
     static std::atomic<int> counter{0};
     AnsiString base = FRoot + "answer" + std::to_string(++counter);
-    std::vector<AnsiString> argv = {"curl", "-s", "--max-time", "60", "-o", base + ".body",
-                                    "-D", base + ".head", "-w", "%{http_code}"};
+    std::vector<AnsiString> argv = {"curl",         "-s", "--max-time",   "60", "-o",
+                                    base + ".body", "-D", base + ".head", "-w", "%{http_code}"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(Url(path));
     THttpAnswer a;

@@ -1,6 +1,6 @@
 // Test helper: a web folder laid out by scripts/web-folder in a scratch folder and lighttpd
-// serving it on a free port of 127.0.0.1, stopped and removed by the destructor; requests go
-// through the curl program.
+// serving it on a free port of 127.0.0.1 (or of another loopback address), stopped and removed
+// by the destructor; requests go through the curl program.
 #pragma once
 
 #include "platform/rtl/AnsiString.h"
@@ -28,14 +28,16 @@ class TWebServer
 public:
     // environment: "NAME=value" settings for scripts/web-folder (QEL_CPU_LIMIT_SECONDS and the
     // like). The programs get a temporary folder of their own (TMPDIR), TempFolder().
-    explicit TWebServer(const std::vector<AnsiString> &environment = {});
+    // address: the loopback address lighttpd listens on, "127.0.0.1" or "::1".
+    explicit TWebServer(const std::vector<AnsiString> &environment = {},
+                        const AnsiString &address = "127.0.0.1");
     ~TWebServer();
     TWebServer(const TWebServer &) = delete;
     TWebServer &operator=(const TWebServer &) = delete;
 
     bool Running() const { return FPid > 0; }
     int Port() const { return FPort; }
-    const AnsiString &WebFolder() const { return FWeb; } // with a trailing "/"
+    const AnsiString &WebFolder() const { return FWeb; }   // with a trailing "/"
     const AnsiString &TempFolder() const { return FTemp; } // the programs' TMPDIR, with "/"
     AnsiString Url(const AnsiString &path) const;
 
@@ -48,7 +50,7 @@ public:
     }
 
 private:
-    AnsiString FRoot, FWeb, FTemp;
+    AnsiString FRoot, FWeb, FTemp, FAddress;
     int FPort = 0;
     pid_t FPid = -1;
 };

@@ -9,9 +9,11 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qel
 {
@@ -26,11 +28,15 @@ struct TConnection {
     uint16_t LocalPort = 0, RemotePort = 0;
 };
 
-enum TConnectionState { csUnknown, csEstablished, csGone };
+enum TConnectionState { csUnknown, csEstablished, csHalfClosed, csGone };
+
+// How often a half-closed client is probed.
+constexpr std::chrono::seconds ProbeInterval{1};
 
 bool Watched = false;
 TConnection Watching;
-std::chrono::steady_clock::time_point LastCheck{};
+TClientProbe Probe;
+std::chrono::steady_clock::time_point LastCheck{}, LastProbe{};
 
 class TNetlinkSocket
 {
@@ -49,8 +55,10 @@ private:
     int FFd;
 };
 
-// Asks the kernel for the one socket of the connection. An answer of "no such socket" (the
-// connection is closed and freed) and any state but ESTABLISHED (the lookup falls back to the
+// Asks the kernel for the one socket of the connection. ESTABLISHED is a client still
+// connected, CLOSE_WAIT one that has sent its last byte (half-closed or closed: the server's
+// side can't tell which). An answer of "no such socket" (the connection is closed and freed)
+// and any other state (a reset, the server closing its side, or the lookup falling back to the
 // listening socket once the connection is gone) mean gone; anything the kernel can't answer is
 // unknown.
 TConnectionState StateOf(const TConnection &c)
@@ -104,7 +112,14 @@ TConnectionState StateOf(const TConnection &c)
         header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
         return csUnknown;
     const auto *socketInfo = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
-    return socketInfo->idiag_state == TCP_ESTABLISHED ? csEstablished : csGone;
+    switch (socketInfo->idiag_state) {
+    case TCP_ESTABLISHED:
+        return csEstablished;
+    case TCP_CLOSE_WAIT:
+        return csHalfClosed;
+    default:
+        return csGone;
+    }
 }
 
 bool ParsePort(const char *text, uint16_t &port)
@@ -120,15 +135,28 @@ bool ParsePort(const char *text, uint16_t &port)
     return true;
 }
 
+// An address as a server names it: lighttpd writes an IPv6 address of its own listener in
+// brackets ("[::1]"), as in a URL.
+std::string BareAddress(const char *text)
+{
+    std::string address = text;
+    if (address.size() >= 2 && address.front() == '[' && address.back() == ']')
+        address = address.substr(1, address.size() - 2);
+    return address;
+}
+
 // The connection the environment names, in the families its socket may have: IPv4 addresses
 // also as IPv4-mapped IPv6, for a server listening on both families with one socket.
 int Candidates(TConnection out[2])
 {
-    const char *local = std::getenv("SERVER_ADDR"), *remote = std::getenv("REMOTE_ADDR");
+    const char *localText = std::getenv("SERVER_ADDR"), *remoteText = std::getenv("REMOTE_ADDR");
     TConnection c;
-    if (!local || !remote || !ParsePort(std::getenv("SERVER_PORT"), c.LocalPort) ||
+    if (!localText || !remoteText || !ParsePort(std::getenv("SERVER_PORT"), c.LocalPort) ||
         !ParsePort(std::getenv("REMOTE_PORT"), c.RemotePort))
         return 0;
+    const std::string localAddress = BareAddress(localText),
+                      remoteAddress = BareAddress(remoteText);
+    const char *local = localAddress.c_str(), *remote = remoteAddress.c_str();
     if (::inet_pton(AF_INET, local, c.Local) == 1 && ::inet_pton(AF_INET, remote, c.Remote) == 1) {
         c.Family = AF_INET;
         out[0] = c;
@@ -153,14 +181,17 @@ int Candidates(TConnection out[2])
 
 } // namespace
 
-bool WatchClient()
+bool WatchClient(TClientProbe probe)
 {
     Watched = false;
     LastCheck = {};
+    LastProbe = {};
+    Probe = std::move(probe);
     TConnection candidates[2];
     const int count = Candidates(candidates);
     for (int i = 0; i < count && !Watched; ++i)
-        if (StateOf(candidates[i]) == csEstablished) {
+        if (const TConnectionState state = StateOf(candidates[i]);
+            state == csEstablished || state == csHalfClosed) {
             Watching = candidates[i];
             Watched = true;
         }
@@ -175,8 +206,29 @@ void CheckClient(std::chrono::milliseconds interval)
     if (LastCheck != std::chrono::steady_clock::time_point{} && now - LastCheck < interval)
         return;
     LastCheck = now;
-    if (StateOf(Watching) == csGone)
+    const TConnectionState state = StateOf(Watching);
+    if (state == csGone)
         throw EClientGone("The client closed the connection and the request was stopped.");
+    // The client has sent its last byte: whether it still receives shows only once something
+    // reaches it. The probe's answer (a reset from a closed client) is seen by a later check.
+    if (state == csHalfClosed && Probe &&
+        (LastProbe == std::chrono::steady_clock::time_point{} ||
+         now - LastProbe >= ProbeInterval)) {
+        LastProbe = now;
+        Probe();
+    }
+}
+
+void ProbeThroughServer()
+{
+    const char *protocol = std::getenv("SERVER_PROTOCOL");
+    if (!protocol || std::strcmp(protocol, "HTTP/1.1") != 0)
+        return; // HTTP/1.0 knows no interim answers
+    // One write, shorter than a pipe writes at once: nothing else on standard output can come
+    // between its bytes.
+    static const char interim[] = "Status: 102 Processing\r\n\r\n";
+    while (::write(STDOUT_FILENO, interim, sizeof interim - 1) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace qel

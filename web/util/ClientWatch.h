@@ -4,23 +4,34 @@
 // it neither signals the program when the client goes away nor closes the program's output, so
 // a conversion would run to its end for nobody. The program looks for itself: WatchClient finds
 // the server's TCP connection to the client from the request's SERVER_ADDR, SERVER_PORT,
-// REMOTE_ADDR and REMOTE_PORT through the kernel's socket diagnostics (NETLINK_SOCK_DIAG, the
-// interface `ss` uses; no privilege needed), and CheckClient asks again whether it is still
-// established. A connection the client has closed (the server's side waits in CLOSE_WAIT), reset
-// or that no longer exists counts as gone; so does a client that shuts down its sending side
-// after its request, as the server itself takes it while it reads one.
+// REMOTE_ADDR and REMOTE_PORT (an IPv6 address also in brackets, as lighttpd writes its own)
+// through the kernel's socket diagnostics (NETLINK_SOCK_DIAG, the interface `ss` uses; no
+// privilege needed), and CheckClient asks again whether it can still carry the answer.
+//
+// Only a connection that can no longer carry the answer counts as gone: one reset, closed by
+// the server, or no longer existing. A client that has sent its last byte (the server's side
+// waits in CLOSE_WAIT) may have closed its socket or only shut down its sending side while it
+// waits for the answer; the server's side can't tell them apart until something reaches the
+// client, which a closed socket answers with a reset. So while the connection waits in
+// CLOSE_WAIT, CheckClient calls the probe (at most once a second) that makes the server send
+// the client something harmless (ProbeThroughServer: an interim answer), and a later check sees
+// the reset. Without a probe, or when the probe can send nothing (an HTTP/1.0 client gets no
+// interim answers), such a client is served to the end. The probe needs a server that passes
+// a CGI program's interim answers on before its final one, as lighttpd does (1.4.69 checked).
 //
 // Nothing is watched, and CheckClient never raises, when a variable is missing or the
-// connection is not found established at WatchClient (a server on a Unix socket, a proxy in
-// another network namespace, no netlink): the request then simply runs to its end.
+// connection is not found established or in CLOSE_WAIT at WatchClient (a server on a Unix
+// socket, a proxy in another network namespace, no netlink): the request then simply runs to
+// its end.
 //
 // Call order: WatchClient once, before the work (again only to watch another connection, as
-// the tests do); CheckClient as each page ends.
+// the tests do); CheckClient as each page ends, before the program's answer begins.
 #pragma once
 
 #include "web/util/RequestLimit.h"
 
 #include <chrono>
+#include <functional>
 
 namespace qel
 {
@@ -32,11 +43,20 @@ public:
     using ERequestLimit::ERequestLimit;
 };
 
-// Starts watching the connection the environment names; answers whether it is watched.
-bool WatchClient();
+// Makes the server send the client something that changes nothing of the answer.
+using TClientProbe = std::function<void()>;
 
-// Raises EClientGone when the watched connection is no longer established. The kernel is asked
-// when `interval` has passed since the last question, so checking after every page costs little.
+// Starts watching the connection the environment names; answers whether it is watched.
+bool WatchClient(TClientProbe probe = {});
+
+// The probe of a CGI program: an interim answer "102 Processing" on standard output, which the
+// server passes on to an HTTP/1.1 client before the final answer; nothing for other protocols
+// (SERVER_PROTOCOL). Only before the program's answer begins.
+void ProbeThroughServer();
+
+// Raises EClientGone when the watched connection can no longer carry the answer; probes a
+// client that has sent its last byte. The kernel is asked when `interval` has passed since the
+// last question, so checking after every page costs little.
 void CheckClient(std::chrono::milliseconds interval = std::chrono::milliseconds(100));
 
 } // namespace qel

@@ -1,5 +1,7 @@
 // Text output and measurement: the fake font's fixed geometry on the raster backend, and real
 // faces through fontconfig.
+#include "platform/gdi/FontConfig.h"
+#include "platform/gdi/FontError.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/gdi/tests/RasterTestUtil.h"
 #include "platform/rtl/CodePage.h"
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 
 namespace qel
 {
@@ -332,6 +336,41 @@ TEST_F(RealFonts, MissingGlyphsComeFromAFallbackFace)
     EXPECT_NE(chars[1].Glyph, 0u);
     EXPECT_NE(chars[1].Face, chars[0].Face);
     EXPECT_EQ(chars[1].Advance, 16);
+}
+
+// A face fontconfig lists whose file can't be opened now (here: gone since fontconfig read its
+// folder) is an error, not a box in place of every character it has; once it can be opened it
+// is used. The family asked for is one the small configuration lacks, so the faces come from
+// the usual configuration, made here of a folder of the test's own.
+TEST_F(RealFonts, AFaceThatCannotBeLoadedIsAnError)
+{
+    namespace fs = std::filesystem;
+    const fs::path latin = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                   ming = "/usr/share/fonts/truetype/arphic/uming.ttc";
+    if (!fs::exists(latin) || !fs::exists(ming))
+        GTEST_SKIP() << "the Liberation and AR PL Ming faces are not installed";
+    char tmpl[] = "/tmp/qel-fonts-XXXXXX";
+    const fs::path folder = ::mkdtemp(tmpl);
+    fs::copy_file(latin, folder / latin.filename());
+    fs::copy_file(ming, folder / ming.filename());
+    std::ofstream(folder / "fonts.conf")
+        << "<?xml version=\"1.0\"?><fontconfig><dir>" << folder.string() << "</dir><cachedir>"
+        << (folder / "cache").string() << "</cachedir></fontconfig>";
+    ::setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
+    ASSERT_NE(SystemFontConfig(), nullptr); // reads the folder now, with both faces in it
+    fs::rename(folder / ming.filename(), folder / "away");
+    TLogFont lf;
+    lf.lfHeight = -16;
+    lf.lfCharSet = CHINESEBIG5_CHARSET;
+    lf.lfFaceName = "Qel Test Face";
+    auto layout = [&] { return RealizeFont(lf, -16, 0, 96, 96, false)->Layout("A\xA4\xA4"); };
+    EXPECT_THROW(layout(), EFontError);
+    fs::rename(folder / "away", folder / ming.filename());
+    std::vector<TFontChar> chars = layout();
+    ASSERT_EQ(chars.size(), 2u);
+    EXPECT_NE(chars[1].Glyph, 0u);
+    ::unsetenv("FONTCONFIG_FILE");
+    fs::remove_all(folder);
 }
 
 TEST_F(RealFonts, SyntheticBoldForFacesWithoutABoldStyle)

@@ -1,10 +1,13 @@
 #include "web/convert/MessagePage.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/xml/XmlDom.h"
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace qel
 {
@@ -15,7 +18,8 @@ namespace
 const AnsiString Head =
     "<html><head><meta http-equiv=\"Content-Language\" content=\"zh-tw\"/>"
     "<meta http-equiv=\"Content-Style-Type\" content=\"text/css\" charset=\"utf-8\"/>"
-    "<meta http-equiv=\"Expires\" content=\"0\"/><meta http-equiv=\"pragma\" content=\"no-cache\"/>";
+    "<meta http-equiv=\"Expires\" content=\"0\"/><meta http-equiv=\"pragma\" "
+    "content=\"no-cache\"/>";
 const AnsiString ScriptStart =
     "<script><!--\r\n function DoLoad(){ window.setTimeout(\"DoBack()\",3000)}  function DoBack(){";
 
@@ -64,7 +68,8 @@ TEST(MessagePage, FontSizeByCharacters)
 {
     SetAnsiCodePage(950);
     EXPECT_NE(MakeMessagePage(false, "123456789", "none").find("font-size:32pt"), AnsiString::npos);
-    EXPECT_NE(MakeMessagePage(false, "1234567890", "none").find("font-size:24pt"), AnsiString::npos);
+    EXPECT_NE(MakeMessagePage(false, "1234567890", "none").find("font-size:24pt"),
+              AnsiString::npos);
     AnsiString big5;
     for (int i = 0; i < 10; ++i)
         big5 += "\xA4\xA4"; // 10 double-byte characters, 20 bytes
@@ -99,6 +104,51 @@ TEST(MessagePage, RefreshPage)
     EXPECT_EQ(MakeMessagePage(true, "ignored", "a\"b.html"),
               "<html><head><meta http-equiv=\"refresh\" content=\"1;URL=a&quot;b.html\"/>" +
                   Head.substr(12) + "</head><body/></html>");
+}
+
+// Without the XML library (a request past its memory bound can't load it) the page is written
+// directly, byte for byte the page the DOM serializes.
+TEST(MessagePage, ThePlainPageIsTheDomPage)
+{
+    SetAnsiCodePage(950);
+    for (const char *msg :
+         {"", "Files clear proceed!", "<b>&amp;\"q'</b>", "a\r\nb\tc\x01", "\xA4\xA4\xA4\xE5 > 1"})
+        for (const char *action :
+             {"", "none", "BACK2", "close", "CLOSE", "a\"b<c>&d\r\n\te.html", "\xA4\xA4.html"})
+            for (bool refresh : {false, true}) {
+                SCOPED_TRACE(std::string(msg) + " | " + action + " | " + (refresh ? "1" : "0"));
+                EXPECT_EQ(MakePlainMessagePage(refresh, msg, action),
+                          MakeMessagePage(refresh, msg, action));
+            }
+}
+
+// A page made where the XML library can't be loaded (here: no file descriptor left to open
+// it; a request past its memory bound has no room to map it) is still the page.
+TEST(MessagePage, WithoutTheXmlLibraryThePageIsStillMade)
+{
+    const AnsiString msg = "QEL file: \"x.qel\" not exists";
+    const AnsiString expected = MakePlainMessagePage(false, msg, "none");
+    // The sanitizer's type check of an exception reads its memory through a pipe, which the
+    // bound below would refuse: it meets the DOM's exception type here first.
+    try {
+        throw EXMLError("seen once");
+    } catch (const EXMLError &) {
+    }
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    rlimit none = files;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    AnsiString page;
+    std::exception_ptr failure;
+    try {
+        page = MakeMessagePage(false, msg, "none");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(page, expected);
 }
 
 TEST(MessagePage, GetRequestFieldByMethod)

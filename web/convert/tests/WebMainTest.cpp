@@ -1,9 +1,9 @@
 #include "web/convert/WebMain.h"
 
+#include "export/ExportText.h"
 #include "export/tests/ReportFixtures.h"
 #include "platform/web/WebApplication.h"
 #include "platform/web/tests/CgiAnswer.h"
-#include "export/ExportText.h"
 #include "web/convert/ExportRoutines.h"
 #include "web/convert/MessagePage.h"
 #include "web/convert/tests/ServiceReports.h"
@@ -100,7 +100,8 @@ TEST_F(WebMainTest, TextConversionRedirectsToAShortNameAndDeletesTheReport)
     TCgiAnswer a = Get("qel=" + Report + "&type=TXT");
     ASSERT_EQ(a.Status, 302) << a.Body;
     AnsiString location = a.Header("Location");
-    EXPECT_TRUE(std::regex_match(location, std::regex("/QelMeta/WBX[0-9A-F]{8}\\.txt"))) << location;
+    EXPECT_TRUE(std::regex_match(location, std::regex("/QelMeta/WBX[0-9A-F]{8}\\.txt")))
+        << location;
     EXPECT_FALSE(fs::exists(FMeta + Report));
     AnsiString out = FRoot + location;
     ASSERT_TRUE(fs::is_regular_file(out));
@@ -376,6 +377,29 @@ TEST(WebExportRoutines, AnExportThatDidNotFinishRaises)
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"in.qel", "out.css"}));
+    fs::remove_all(dir.c_str());
+}
+
+// A writer that catches a failed allocation and reports it (the RTF and HTML writers do, for a
+// picture): the export fails at the memory bound, not with the library's bare text.
+TEST(WebExportRoutines, AWriterReportingAFailedAllocationFailsForMemory)
+{
+    char tmpl[] = "/tmp/qel-routines-XXXXXX";
+    const AnsiString dir = std::string(::mkdtemp(tmpl)) + "/";
+    testing::NumberedReport(2)->SaveToFile(dir + "in.qel");
+    struct TReportsFailedAllocation : TZqQelExportText {
+        void ExportToFile(TStream &, const AnsiString &, int) override
+        {
+            try {
+                throw std::bad_alloc();
+            } catch (const std::exception &e) {
+                DoError(e.what());
+                CancelDoc();
+            }
+        }
+    } writer;
+    EXPECT_THROW(RunExportFilter(writer, dir + "in.qel", dir + "out.txt", 1, false, false),
+                 std::bad_alloc);
     fs::remove_all(dir.c_str());
 }
 

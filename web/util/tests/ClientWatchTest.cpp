@@ -113,7 +113,8 @@ bool GoneWithin(std::chrono::seconds bound)
 } // namespace
 
 // However the client goes (closing, resetting, or with the server's side freed as well), the
-// next check raises; while it stays nothing does.
+// next checks raise; while it stays nothing does. A closed client shows only once something
+// reaches it: the probe sends it a byte, as the server passes on an interim answer.
 TEST(ClientWatch, AClientThatGoesIsSeenGoneWhicheverWayItGoes)
 {
     enum TWay { wClose, wReset, wBothClosed };
@@ -125,7 +126,7 @@ TEST(ClientWatch, AClientThatGoesIsSeenGoneWhicheverWayItGoes)
                 ASSERT_EQ(family, AF_INET6) << "no IPv4 loopback";
                 continue; // a machine without IPv6
             }
-            ASSERT_TRUE(WatchClient());
+            ASSERT_TRUE(WatchClient([&c] { ::send(c.Server.Fd(), "x", 1, MSG_NOSIGNAL); }));
             EXPECT_NO_THROW(CheckClient(std::chrono::milliseconds(0)));
             if (way == wReset) {
                 linger abortive{1, 0};
@@ -136,6 +137,42 @@ TEST(ClientWatch, AClientThatGoesIsSeenGoneWhicheverWayItGoes)
                 c.Server.Close();
             EXPECT_TRUE(GoneWithin(std::chrono::seconds(10)));
         }
+}
+
+// A client that only shuts down its sending side after its request still reads the answer: it
+// is probed and never seen gone, also when it half-closed before the watch began.
+TEST(ClientWatch, AHalfClosedClientIsServed)
+{
+    for (bool beforeWatch : {false, true}) {
+        SCOPED_TRACE(beforeWatch);
+        TRequestConnection c;
+        ASSERT_TRUE(c.Open(AF_INET));
+        int probes = 0;
+        auto probe = [&] {
+            ++probes;
+            ::send(c.Server.Fd(), "x", 1, MSG_NOSIGNAL);
+        };
+        if (beforeWatch)
+            ::shutdown(c.Client.Fd(), SHUT_WR);
+        ASSERT_TRUE(WatchClient(probe));
+        ::shutdown(c.Client.Fd(), SHUT_WR);
+        // Past two probes: the client has had every chance to answer the first with a reset.
+        bool gone = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (probes < 2 && !gone && std::chrono::steady_clock::now() < end) {
+            try {
+                CheckClient(std::chrono::milliseconds(0));
+            } catch (const EClientGone &) {
+                gone = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(gone);
+        EXPECT_GE(probes, 2);
+        EXPECT_NO_THROW(CheckClient(std::chrono::milliseconds(0)));
+        char received[2];
+        EXPECT_GE(::recv(c.Client.Fd(), received, sizeof received, MSG_DONTWAIT), 1);
+    }
 }
 
 // Without the variables, or when they name no established connection (a server the watch

@@ -22,19 +22,6 @@
 
 extern char **environ;
 
-// The memory bound is the address space, which AddressSanitizer's shadow memory fills: it is
-// not set in such a build (web/util/RequestLimit.h).
-#if defined(__SANITIZE_ADDRESS__)
-#define QEL_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QEL_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef QEL_ADDRESS_SANITIZER
-#define QEL_ADDRESS_SANITIZER 0
-#endif
-
 namespace qel::testing
 {
 
@@ -283,7 +270,7 @@ TEST(BoundedRequestTest, AConversionPastTheOutputBoundLeavesNoOutput)
 // library of the page has no room to load.
 TEST(BoundedRequestTest, UnderALowMemoryBoundARequestConvertsAsUsualOrFailsWithTheBound)
 {
-    if (QEL_ADDRESS_SANITIZER)
+    if (!MemoryBoundIsArmed())
         GTEST_SKIP() << "no memory bound under AddressSanitizer";
     const AnsiString report = "0000000000000000000000000000B0D0.qel";
     auto convert = [&](const TWebServer &server, const char *type) {

@@ -280,6 +280,11 @@ void ArmResourceLimits(double memoryMegabytes, double outputMegabytes)
     }
 }
 
+bool MemoryBoundIsArmed()
+{
+    return !QEL_ADDRESS_SANITIZER;
+}
+
 AnsiString LimitedMessage(const AnsiString &message)
 {
     if (OutputLimit > 0 && message.find(std::strerror(EFBIG)) != AnsiString::npos)

@@ -68,6 +68,9 @@ AnsiString OutputLimitMessage(double megabytes);
 //   (CheckOutputSize).
 void ArmResourceLimits(double memoryMegabytes, double outputMegabytes);
 
+// False in a build with AddressSanitizer, where ArmResourceLimits sets no memory bound.
+bool MemoryBoundIsArmed();
+
 // The most pixels a picture may have under a memory bound: an eighth of it at 4 bytes a pixel.
 // A picture whose header claims more is refused before anything is allocated for it.
 constexpr uint64_t PicturePixelBound(double memoryMegabytes)

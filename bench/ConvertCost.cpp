@@ -3,7 +3,8 @@
 // child process of its own, so its peak is its own.
 //
 // usage: convert_cost [report file] [type...]
-//   report file: default the report of three pictures at the pixel limit (2,780 bytes)
+//   report file: default the report of three pictures of 8192 x 8192 pixels (2,780 bytes),
+//                which the picture bound refuses before decoding
 //   types: default every conversion type of the service
 #include "platform/gdi/DeviceContext.h"
 #include "platform/web/WebApplication.h"
@@ -52,15 +53,16 @@ uintmax_t OutputBytes(const std::string &folder, const std::string &report)
 int main(int argc, char **argv)
 {
     SetFakeFontsDefault(true); // no font files: the cost measured is the report's own
-    std::string input = std::string(QEL_SOURCE_DIR) +
-                        "/report/format/tests/extreme/pictures-at-the-pixel-limit";
+    std::string input =
+        std::string(QEL_SOURCE_DIR) + "/report/format/tests/extreme/pictures-at-the-pixel-limit";
     std::vector<std::string> types;
     if (argc > 1)
         input = argv[1];
     for (int i = 2; i < argc; ++i)
         types.push_back(argv[i]);
     if (types.empty())
-        types = {"txt", "excel", "gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf", "html", "htmlexcel"};
+        types = {"txt", "excel", "gif", "jpg",  "bmp",      "emp",
+                 "wmp", "pdf",   "rtf", "html", "htmlexcel"};
     std::printf("%s (%ju bytes)\n%-10s %10s %12s %14s\n", input.c_str(),
                 uintmax_t(fs::file_size(input)), "type", "time s", "peak MB", "written MB");
     const std::string name = "0123456789ABCDEF0123456789ABCDEF.qel";
@@ -76,7 +78,8 @@ int main(int argc, char **argv)
             std::_Exit(0);
         }
         int status = 0;
-        struct rusage usage {};
+        struct rusage usage {
+        };
         ::wait4(child, &status, 0, &usage);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -5,6 +5,7 @@
 #include "export/ExportMessages.h"
 #include "export/ExportText.h"
 #include "export/PaperGeometry.h"
+#include "platform/gdi/PixelBuffer.h"
 #include "platform/gdi/RecordingDC.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringTable.h"
@@ -170,7 +171,9 @@ TEST(TextBounds, ActualSpacingLeavesOutGapsBelowThePage)
 
 TEST(TextBounds, PicturesAreNotDecodedForAWriterThatDropsThem)
 {
-    // Three pictures of 8192 x 8192 pixels in 2.8 KB: each would be 256 MB decoded.
+    // Three pictures of 8192 x 8192 pixels in 2.8 KB: each would be 256 MB decoded, in a
+    // program that lets its readers take pictures that large.
+    SetPicturePixelLimit(kMaxPicturePixels);
     TMemoryStream report;
     report.LoadFromFile(AnsiString(QEL_SOURCE_DIR) +
                         "/report/format/tests/extreme/pictures-at-the-pixel-limit");
@@ -182,6 +185,7 @@ TEST(TextBounds, PicturesAreNotDecodedForAWriterThatDropsThem)
     EXPECT_TRUE(run.Errors.empty());
     EXPECT_FALSE(run.Failed);
     EXPECT_EQ(dir.FileCount(), 1);
+    SetPicturePixelLimit(kDefaultPicturePixelLimit);
 }
 
 // Writes the extreme seeds of fuzz_text_export (run by hand with --gtest_also_run_disabled_tests).
@@ -190,17 +194,14 @@ TEST(TextBounds, DISABLED_WriteExtremeSeeds)
     const AnsiString dir = AnsiString(QEL_SOURCE_DIR) + "/export/tests/corpus/text/";
     CustomPaperReport(2147483647.0 / 254.0, 11)->SaveToFile(dir + "paper-beyond-printers");
     CustomPaperReport(MaxPaperSideInches, MaxPaperSideInches)->SaveToFile(dir + "largest-paper");
-    MakeReport(
-        1,
-        [](TQelQelFile &doc, int) {
-            doc.SelectFont(MakeFont("Arial", 12));
-            for (int i = 0; i < 200; ++i) {
-                const int y = i % 2 ? 32000 : -32000;
-                doc.WriteJustifiedText(Rect(10, y, 11, y + 1), 10, y, "j", false,
-                                       Rect(10, y, 11, y + 1));
-            }
-        })
-        ->SaveToFile(dir + "justified-gaps");
+    MakeReport(1, [](TQelQelFile &doc, int) {
+        doc.SelectFont(MakeFont("Arial", 12));
+        for (int i = 0; i < 200; ++i) {
+            const int y = i % 2 ? 32000 : -32000;
+            doc.WriteJustifiedText(Rect(10, y, 11, y + 1), 10, y, "j", false,
+                                   Rect(10, y, 11, y + 1));
+        }
+    })->SaveToFile(dir + "justified-gaps");
 }
 
 } // namespace

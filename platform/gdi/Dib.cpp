@@ -13,7 +13,7 @@ namespace qel
 
 namespace
 {
-std::atomic<uint64_t> GPicturePixelLimit{kMaxPicturePixels};
+std::atomic<uint64_t> GPicturePixelLimit{kDefaultPicturePixelLimit};
 }
 
 uint64_t PicturePixelLimit()
@@ -24,6 +24,17 @@ uint64_t PicturePixelLimit()
 void SetPicturePixelLimit(uint64_t pixels)
 {
     GPicturePixelLimit = std::clamp<uint64_t>(pixels, 1, kMaxPicturePixels);
+}
+
+bool WithinPicturePixelLimit(int64_t width, int64_t height)
+{
+    return width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) <= PicturePixelLimit();
+}
+
+std::string PictureLimitDetail(int64_t width, int64_t height)
+{
+    return "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels is refused: more than " + std::to_string(PicturePixelLimit()) + " pixels";
 }
 
 namespace
@@ -61,9 +72,10 @@ void CheckHeader(const TBitmapInfoHeader &h)
     if (h.biPlanes != 1)
         Fail(std::to_string(h.biPlanes) + " colour planes");
     const int64_t w = h.biWidth, rows = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-    if (w <= 0 || rows == 0 || w > kMaxSide || rows > kMaxSide ||
-        uint64_t(w) * uint64_t(rows) > PicturePixelLimit())
+    if (w <= 0 || rows == 0 || w > kMaxSide || rows > kMaxSide)
         Fail("size out of range (" + std::to_string(w) + " x " + std::to_string(rows) + ")");
+    if (!WithinPicturePixelLimit(w, rows))
+        Fail(PictureLimitDetail(w, rows));
     const uint32_t c = h.biCompression;
     if (c == BI_JPEG || c == BI_PNG)
         Fail("embedded JPEG or PNG pixel data is not supported");

@@ -5,7 +5,7 @@
 // ParseBitmapInfo reads header, masks and table from bytes; ParsePackedDib does the same for a
 // packed DIB and also finds its pixels; DecodeDib turns header + pixels (1/4/8/16/24/32 bits,
 // RLE4, RLE8, bit fields) into top-down 0xAARRGGBB pixels. Every size is checked in 64 bits
-// against the bytes given, pictures beyond 32767 pixels a side or kMaxPicturePixels pixels are
+// against the bytes given, pictures beyond 32767 pixels a side or the picture bound are
 // refused, and damaged input raises EReadError ("Bitmap: ...") naming the fault; nothing is read
 // past the buffers. StretchDIBits, the picture classes and the report pictures all read DIBs here.
 #pragma once
@@ -64,9 +64,9 @@ struct TBitmapInfo {
     int Width() const { return bmiHeader.biWidth; }
     int Height() const // held to the 32-bit range: -INT32_MIN has no int
     {
-        return bmiHeader.biHeight >= 0 ? bmiHeader.biHeight
+        return bmiHeader.biHeight >= 0           ? bmiHeader.biHeight
                : bmiHeader.biHeight == INT32_MIN ? INT32_MAX
-                                                  : -bmiHeader.biHeight;
+                                                 : -bmiHeader.biHeight;
     }
     bool TopDown() const { return bmiHeader.biHeight < 0; }
     bool Rle() const
@@ -86,7 +86,8 @@ struct TDibOptions {
 // says; a true-colour bitmap's optional table is skipped). `used` receives the bytes consumed.
 // Raises EReadError on a short buffer, an unknown header size, a bit count, plane count or
 // compression that does not fit, masks that are zero or not contiguous, more colours than the
-// bit count allows, or a size of 0, beyond 32767 a side or beyond kMaxPicturePixels.
+// bit count allows, or a size of 0, beyond 32767 a side or beyond the picture bound
+// (PicturePixelLimit).
 TBitmapInfo ParseBitmapInfo(const uint8_t *p, size_t n, size_t *used = nullptr,
                             const TDibOptions &options = {});
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qel
@@ -56,14 +57,25 @@ constexpr uint8_t AlphaOf(uint32_t c)
     return uint8_t(c >> 24);
 }
 
-// The largest picture any reader decodes, in pixels; larger ones are refused as invalid rather
-// than allowed to claim gigabytes of memory from a few header bytes.
+// The largest bitmap anything holds, in pixels (256 MB decoded); larger ones are refused as
+// invalid rather than allowed to claim gigabytes of memory from a few header bytes.
 constexpr uint64_t kMaxPicturePixels = uint64_t(1) << 26;
 
-// The largest picture the DIB and JPEG readers decode, in pixels: kMaxPicturePixels unless the
-// program sets a lower bound for itself (the web programs derive one from their memory bound).
-// A picture whose header claims more is refused before anything is allocated for it.
+// The picture bound: the most pixels a picture read from outside bytes may have, whatever reads
+// it. The bitmap (DIB and icon) and JPEG readers refuse a picture whose header claims more, and
+// a metafile whose frame is larger at the screen's resolution is refused as it loads, all before
+// anything is decoded or drawn; a refused picture is an invalid one (EInvalidGraphic /
+// EReadError), which page playback leaves out as it leaves out any damaged picture.
+// kDefaultPicturePixelLimit (2^25 pixels: 128 MB decoded; 8192 x 4096 passes, 8192 x 8192 does
+// not) unless the program sets another bound for itself: the web programs derive theirs from
+// their memory bound, which at its default gives this same number. Never above
+// kMaxPicturePixels.
+constexpr uint64_t kDefaultPicturePixelLimit = uint64_t(1) << 25;
 uint64_t PicturePixelLimit();
 void SetPicturePixelLimit(uint64_t pixels); // kept within 1 .. kMaxPicturePixels
+// Whether a picture of width x height pixels is within the bound (sizes of 0 or less are).
+bool WithinPicturePixelLimit(int64_t width, int64_t height);
+// "picture of W x H pixels is refused: more than N pixels", for the readers' messages.
+std::string PictureLimitDetail(int64_t width, int64_t height);
 
 } // namespace qel

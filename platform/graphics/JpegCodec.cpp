@@ -175,10 +175,11 @@ void StartDecoder(TDecoderHolder &h, std::span<const uint8_t> data)
     if (!DecoderStart(&h.D, data.data(), data.size()))
         h.Fail();
     const auto &c = h.D.Info;
-    if (c.image_width == 0 || c.image_height == 0 ||
-        uint64_t(c.image_width) * c.image_height > PicturePixelLimit())
+    if (c.image_width == 0 || c.image_height == 0)
         RaiseInvalidGraphic(kKind, "picture of " + std::to_string(c.image_width) + " x " +
                                        std::to_string(c.image_height) + " pixels is refused");
+    if (!WithinPicturePixelLimit(c.image_width, c.image_height))
+        RaiseInvalidGraphic(kKind, PictureLimitDetail(c.image_width, c.image_height));
 }
 
 } // namespace
@@ -296,8 +297,8 @@ struct TEncoder {
     bool Created;
 };
 
-bool EncoderRun(TEncoder *e, const TPixelRows *rows, int quality, int progressive,
-                int grayscale, int dpi)
+bool EncoderRun(TEncoder *e, const TPixelRows *rows, int quality, int progressive, int grayscale,
+                int dpi)
 {
     if (setjmp(e->Error.Jump))
         return false;

@@ -4,7 +4,7 @@
 // here jumps back (longjmp) into a small C-style frame that holds no C++ objects, which then
 // returns a failure; only after returning is EInvalidGraphic (reading) or EWriteError (writing)
 // thrown. The library never calls exit(). A JPEG whose data ends before its last scan line is
-// refused, as is one claiming more than kMaxPicturePixels pixels.
+// refused, as is one claiming more pixels than the picture bound (PicturePixelLimit).
 #pragma once
 
 #include "platform/gdi/PixelBuffer.h"

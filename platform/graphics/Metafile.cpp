@@ -9,6 +9,8 @@
 #include "platform/graphics/MetafilePlayer.h"
 #include "platform/rtl/MathUtil.h"
 
+#include <cstdlib>
+
 namespace qel
 {
 
@@ -76,16 +78,33 @@ void TMetafile::Draw(TCanvas &canvas, const TRect &rect)
         PlayWmf(*FWmf, *canvas.Handle(), rect);
 }
 
+namespace
+{
+
+// A metafile is drawn by the writers at the size its frame claims (as a bitmap of that size
+// where their format takes no metafile), so the frame is held to the picture bound as a
+// bitmap's header is.
+void CheckPictureSize(TSize size)
+{
+    if (!WithinPicturePixelLimit(std::abs(int64_t(size.cx)), std::abs(int64_t(size.cy))))
+        RaiseInvalidGraphic(
+            "metafile", PictureLimitDetail(std::abs(int64_t(size.cx)), std::abs(int64_t(size.cy))));
+}
+
+} // namespace
+
 void TMetafile::LoadFromStream(TStream &stream)
 {
     std::vector<uint8_t> bytes = ReadRest(stream);
     if (LooksLikeEmf(bytes)) {
         TEmfDocument doc = ParseEmf(std::move(bytes));
+        CheckPictureSize(EmfPixelSize(doc, ScreenPixelsPerInch()));
         FEmf = std::move(doc);
         FWmf.reset();
         FEnhanced = true;
     } else if (bytes.size() >= 4 && GetU32(bytes.data()) == wmf::kPlaceableKey) {
         TWmfDocument doc = ParseWmf(std::move(bytes));
+        CheckPictureSize(WmfPixelSize(doc, ScreenPixelsPerInch()));
         FWmf = std::move(doc);
         FEmf.reset();
         FEnhanced = false;

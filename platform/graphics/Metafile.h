@@ -1,7 +1,8 @@
 // TMetafile: the class library's metafile picture, and TMetafileCanvas that records one.
 //
 // A metafile holds an enhanced metafile or a placeable Windows metafile, each parsed into its
-// records (EInvalidGraphic on damage, the picture left as it was). Width and Height are the
+// records (EInvalidGraphic on damage, the picture left as it was; also when its natural size
+// is beyond the picture bound, PicturePixelLimit). Width and Height are the
 // natural size in screen pixels (from the EMF frame or the placeable bounding box); Draw plays
 // the records so that the picture fills the rectangle. Enhanced chooses what SaveToStream
 // writes: the EMF, or a placeable WMF (converted when the content is the other kind).

@@ -312,15 +312,17 @@ TEST(BoundedRequestTest, UnderALowMemoryBoundARequestConvertsAsUsualOrFailsWithT
     }
 }
 
-// A 1.3 KB report whose one bitmap claims 8192 x 8192 pixels, and an 11 KB one with ten such
-// pictures: the picture readers refuse them before decoding, so no type draws (or stores) a
-// quarter of a gigabyte for each.
+// A 1.3 KB report whose one bitmap claims 8192 x 8192 pixels, an 11 KB one with ten such
+// pictures, and reports of one enhanced or placeable metafile claiming as much: the picture
+// readers refuse them before decoding, so no type draws (or stores) a quarter of a gigabyte for
+// each.
 TEST(BoundedRequestTest, APictureClaimingMorePixelsThanTheBoundIsRefused)
 {
     TWebServer server;
     ASSERT_TRUE(server.Running());
     const AnsiString meta = server.WebFolder() + "QelMeta/";
-    for (const char *seed : {"rle8-picture-8192x8192.qel", "pdf-ten-rle8-pictures.qel"})
+    for (const char *seed : {"rle8-picture-8192x8192.qel", "pdf-ten-rle8-pictures.qel",
+                             "emf-8192.qel", "wmf-8192.qel"})
         for (const char *type : {"gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf", "html"}) {
             SCOPED_TRACE(std::string(seed) + " " + type);
             const AnsiString report = "000000000000000000000000008192AA.qel";

@@ -21,6 +21,7 @@
 // are not bounded.
 #pragma once
 
+#include "platform/gdi/PixelBuffer.h"
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -72,11 +73,14 @@ void ArmResourceLimits(double memoryMegabytes, double outputMegabytes);
 bool MemoryBoundIsArmed();
 
 // The most pixels a picture may have under a memory bound: an eighth of it at 4 bytes a pixel.
-// A picture whose header claims more is refused before anything is allocated for it.
+// A picture whose header claims more is refused before anything is allocated for it. At the
+// default memory bound this is the library's own picture bound, which every other program
+// (the viewer, the replay programs, any caller of the writers) keeps.
 constexpr uint64_t PicturePixelBound(double memoryMegabytes)
 {
     return uint64_t(memoryMegabytes * 1048576.0 / 8 / 4);
 }
+static_assert(PicturePixelBound(DefaultMemoryLimitMB) == kDefaultPicturePixelLimit);
 
 // The message of a failure to show the client: OutputLimitMessage when a write failed at the
 // armed output bound (the system's reason for EFBIG in the message), else message unchanged.

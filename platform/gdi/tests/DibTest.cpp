@@ -99,7 +99,8 @@ TEST(Dib, RefusesDamagedHeaders)
         {"bit count 7", InfoHeader(2, 2, 7), "unsupported bit count 7"},
         {"zero width", InfoHeader(0, 2, 24), "size out of range"},
         {"huge height", InfoHeader(2, 40000, 24), "size out of range"},
-        {"2^26 pixels exceeded", InfoHeader(8192, 8193, 24), "size out of range"},
+        {"more pixels than the picture bound", InfoHeader(8192, 4097, 24),
+         "picture of 8192 x 4097 pixels is refused: more than 33554432 pixels"},
         {"lowest height", InfoHeader(2, INT32_MIN, 24), "size out of range"},
         {"64-byte header", os2v2, "unknown header size 64"},
         {"two planes", twoPlanes, "2 colour planes"},
@@ -125,12 +126,15 @@ TEST(Dib, RefusesDamagedHeaders)
 
 TEST(Dib, AProgramsOwnPixelBoundRefusesLargerHeaders)
 {
+    const auto bound = InfoHeader(8192, 4096, 24);
+    EXPECT_NO_THROW(ParseBitmapInfo(bound.data(), bound.size()));
     SetPicturePixelLimit(100);
     const auto fits = InfoHeader(10, 10, 24), larger = InfoHeader(10, 11, 24);
     EXPECT_NO_THROW(ParseBitmapInfo(fits.data(), fits.size()));
     EXPECT_THROW(ParseBitmapInfo(larger.data(), larger.size()), EReadError);
-    SetPicturePixelLimit(uint64_t(1) << 40); // never above the readers' own bound
+    SetPicturePixelLimit(uint64_t(1) << 40); // never above the largest bitmap
     EXPECT_EQ(PicturePixelLimit(), kMaxPicturePixels);
+    SetPicturePixelLimit(kDefaultPicturePixelLimit);
 }
 
 TEST(Dib, ShortBitsAreRefusedAndRleStopsSafely)

@@ -229,6 +229,93 @@ TEST(PictureLoad, GoodPicturesLoadAsTheirKind)
     }
 }
 
+// The sample pictures made to claim width x height pixels (at 96 pixels per inch for the
+// metafiles), the rest of their bytes as they are.
+TBytes BitmapClaiming(int32_t width, int32_t height)
+{
+    return With32(With32(test::SampleBmp(test::sb8Bit), 18, uint32_t(width)), 22, uint32_t(height));
+}
+
+TBytes JpegClaiming(uint16_t width, uint16_t height)
+{
+    TBytes b = test::SampleJpeg();
+    for (size_t at = 2; at + 9 < b.size(); ++at)
+        if (b[at] == 0xFF && (b[at + 1] == 0xC0 || b[at + 1] == 0xC2)) {
+            b[at + 5] = uint8_t(height >> 8), b[at + 6] = uint8_t(height);
+            b[at + 7] = uint8_t(width >> 8), b[at + 8] = uint8_t(width);
+            break;
+        }
+    return b;
+}
+
+// The frame in hundredths of a millimetre that is `pixels` at 96 pixels per inch.
+uint32_t Hundredths(int pixels)
+{
+    return uint32_t((int64_t(pixels) * 2540 + 48) / 96);
+}
+
+TBytes EmfClaiming(int width, int height)
+{
+    TBytes b = test::SampleEmf();
+    for (size_t at : {24u, 28u})
+        test::Patch32(b, at, 0);
+    test::Patch32(b, 32, Hundredths(width));
+    return With32(b, 36, Hundredths(height));
+}
+
+TBytes WmfClaiming(int16_t width, int16_t height)
+{
+    TBytes b =
+        With16(With16(With16(With16(With16(test::SampleWmf(), 6, 0), 8, 0), 10, uint16_t(width)),
+                      12, uint16_t(height)),
+               14, 96);
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= uint16_t(b[size_t(2 * i)] | b[size_t(2 * i + 1)] << 8);
+    return With16(b, 20, sum);
+}
+
+// Every kind of picture is held to the one picture bound before anything is decoded or drawn:
+// a picture at the bound loads, one a row larger is refused with its size in the message.
+TEST(PictureLoad, EveryKindIsHeldToThePictureBound)
+{
+    struct {
+        const char *Name;
+        TBytes AtTheBound, Beyond;
+        const char *Message;
+    } cases[] = {
+        {"bitmap", BitmapClaiming(8192, 4096), BitmapClaiming(8192, 4097),
+         "Bitmap: picture of 8192 x 4097 pixels is refused: more than 33554432 pixels"},
+        {"jpeg", JpegClaiming(8192, 4096), JpegClaiming(8192, 4097),
+         "JPEG: picture of 8192 x 4097 pixels is refused: more than 33554432 pixels"},
+        {"emf", EmfClaiming(8192, 4096), EmfClaiming(8192, 4097),
+         "metafile: picture of 8192 x 4097 pixels is refused: more than 33554432 pixels"},
+        {"wmf", WmfClaiming(8192, 4096), WmfClaiming(8192, 4097),
+         "metafile: picture of 8192 x 4097 pixels is refused: more than 33554432 pixels"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            LoadPicture(c.Beyond);
+            ADD_FAILURE() << "accepted";
+        } catch (const EInvalidGraphic &e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+        // At the bound a header is taken (the sample's few bytes of pixels then fall short).
+        if (std::string(c.Name) == "emf" || std::string(c.Name) == "wmf") {
+            std::unique_ptr<TGraphic> g = LoadPicture(c.AtTheBound);
+            EXPECT_EQ(g->Width(), 8192);
+            EXPECT_EQ(g->Height(), 4096);
+        } else {
+            try {
+                LoadPicture(c.AtTheBound);
+            } catch (const EInvalidGraphic &e) {
+                EXPECT_EQ(e.Message().find("is refused"), std::string::npos) << e.Message();
+            }
+        }
+    }
+}
+
 TEST(PictureLoad, AFailedLoadLeavesThePictureAsItWas)
 {
     TBitmap bitmap;

@@ -3,6 +3,8 @@
 // the first), and pictures and long texts at their limits played within bounded memory.
 #include "report/format/tests/DocumentFixtures.h"
 
+#include "platform/classes/BinaryIO.h"
+#include "platform/gdi/PixelBuffer.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/gdi/RecordingDC.h"
 #include "platform/graphics/MetafileCanvas.h"
@@ -198,19 +200,39 @@ struct TPreviewPage {
     TRasterDeviceContext DC{816, 1056};
 };
 
+// Pictures up to the largest bitmap, as a program that raises its picture bound that far reads
+// them; the library's own bound is back afterwards.
+struct TLargestPictures {
+    TLargestPictures() { SetPicturePixelLimit(kMaxPicturePixels); }
+    ~TLargestPictures() { SetPicturePixelLimit(kDefaultPicturePixelLimit); }
+};
+
 } // namespace
 
 TEST(ExtremeFiles, PictureFrameBeyondTheRangeSaturates)
 {
-    // A metafile frame of about 4.1e9 hundredths of a millimetre drawn at x 32767 in a report
-    // of 7 pixels per inch: the picture's right edge is held at the end of the range.
-    auto doc = LoadFile(std::string(QEL_SOURCE_DIR) +
-                        "/report/format/tests/corpus/play/picture-rect-overflow.qel");
+    // A metafile frame of about 4.1e9 hundredths of a millimetre is past the picture bound: the
+    // picture is left out.
+    const std::string path =
+        std::string(QEL_SOURCE_DIR) + "/report/format/tests/corpus/play/picture-rect-overflow.qel";
+    EXPECT_TRUE(PlayOnFilter(*LoadFile(path)).empty());
+    PlayEverywhere(*LoadFile(path));
+    // The same metafile with a frame at the bound, 2^25 pixels wide and one high, drawn at x
+    // 32767 in a report of 1 pixel per inch: the picture's right edge is held at the end of
+    // the range.
+    std::ifstream in(path, std::ios::binary);
+    const std::string file(std::istreambuf_iterator<char>(in), {});
+    const size_t at = file.find(" EMF") - 40;
+    std::string emf =
+        file.substr(at, GetU32(reinterpret_cast<const uint8_t *>(file.data()) + at - 4));
+    TBytes frame;
+    frame.I32(0).I32(0).I32(887794347).I32(26); // hundredths of a millimetre
+    emf.replace(24, 16, std::string(frame.Data().begin(), frame.Data().end()));
+    auto doc =
+        Load(OnePageFile(4.0f, Stream(Rec(rcDrawGraphic).I16(32767).I16(32767).I16(0), emf), 1));
     const std::vector<std::string> log = PlayOnFilter(*doc);
-    ASSERT_FALSE(log.empty());
-    const std::string &draw = log.back();
-    ASSERT_EQ(draw.rfind("StretchDraw(449376,", 0), 0u) << draw;
-    EXPECT_NE(draw.find(",2147483647,2147483647,"), std::string::npos) << draw;
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.back(), "StretchDraw(3145632,3145632,2147483647,3145728,33554432,1)");
     PlayEverywhere(*doc);
 }
 
@@ -225,14 +247,16 @@ TEST(ExtremeFiles, GeometryAtTheEndsOfItsRangesNeverWraps)
     }
     // Scaled coordinates beyond the range are held at its ends, not wrapped or made -1.
     auto doc = Load(OnePageFile(
-        4.0f, Rec(rcArc).I16(1).I32(INT32_MAX).I32(INT32_MIN).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0),
+        4.0f,
+        Rec(rcArc).I16(1).I32(INT32_MAX).I32(INT32_MIN).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0),
         1));
     EXPECT_EQ(PlayOnFilter(*doc),
               (std::vector<std::string>{"ArcShape(1,2147483647,0,-2147483648,0,0,0,0,0)"}));
 }
 
-// A 1-KB bitmap of 8192 x 8192 pixels drawn into 400 x 400: one copy of its pixels is 256 MB,
-// and five were taken before. One record a test: the sanitizer's quarantine keeps freed memory
+// A 1-KB bitmap of 8192 x 8192 pixels (past the library's picture bound, within the largest a
+// program may allow) drawn into 400 x 400: one copy of its pixels is 256 MB, and five were
+// taken before. One record a test: the sanitizer's quarantine keeps freed memory
 // resident for a while.
 void PlayHugeBitmap(int16_t code)
 {
@@ -242,11 +266,12 @@ void PlayHugeBitmap(int16_t code)
                         ? Stream(Rec(rcStretchGraphic).I16(0).I16(0).I16(400).I16(400).I16(0), bmp)
                         : Stream(Rec(rcStretchBitmap).I16(0).I16(0).I16(400).I16(400), bmp);
     auto doc = Load(OnePageFile(4.0f, record));
+    TLargestPictures largest;
     TPreviewPage page;
     TPeakMemory peak;
     doc->PlayPage(page.DC, 1);
     EXPECT_LT(peak.Growth(), 400 * MB) << peak.Growth() / MB << " MB";
-    EXPECT_EQ(page.DC.GetPixel(10, 10), RGB(0, 255, 0));   // colour 0 of the table
+    EXPECT_EQ(page.DC.GetPixel(10, 10), RGB(0, 255, 0));       // colour 0 of the table
     EXPECT_EQ(page.DC.GetPixel(500, 500), RGB(255, 255, 255)); // outside the picture
 }
 
@@ -264,8 +289,9 @@ TEST(ExtremeFiles, JpegAtThePixelLimitIsDecodedAsLargeAsItIsDrawn)
 {
     const std::string jpeg = ReadExtremeFile("jpeg-progressive-8192.jpg");
     ASSERT_FALSE(jpeg.empty());
-    auto doc = Load(
-        OnePageFile(4.0f, Stream(Rec(rcStretchGraphic).I16(0).I16(0).I16(400).I16(400).I16(0), jpeg)));
+    auto doc = Load(OnePageFile(
+        4.0f, Stream(Rec(rcStretchGraphic).I16(0).I16(0).I16(400).I16(400).I16(0), jpeg)));
+    TLargestPictures largest;
     TPreviewPage page;
     TPeakMemory peak;
     doc->PlayPage(page.DC, 1);

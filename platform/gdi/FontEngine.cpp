@@ -401,10 +401,11 @@ size_t gOpenedFaces = 0;
 // The bytes of a font file, mapped once for the whole process (faces are never closed, and
 // the faces of one collection share its mapping). The file is mapped here rather than by
 // FreeType, whose own failure to map it is retried as other kinds of file and ends in a
-// format error, which would tell a file that can't be read now from one that is no font. A file
-// fontconfig lists that can't be opened or mapped now (unreadable, gone, no file descriptor)
-// raises EFontError, and the font gives way to its next face (TRealFont::Slot); no memory for
-// the mapping raises std::bad_alloc, as any allocation does.
+// format error, which would make a file that can't be read now look like one that is no font
+// (left out for good, and no memory like no font at all). A file fontconfig lists that can't be
+// opened or mapped now (unreadable, gone, no file descriptor) raises EFontError, and the font
+// gives way to its next face (TRealFont::Slot); no memory for the mapping raises
+// std::bad_alloc, as any allocation does.
 struct TFontFile {
     const FT_Byte *Base = nullptr;
     FT_Long Size = 0;

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <new>
@@ -400,11 +401,11 @@ size_t gOpenedFaces = 0;
 // The bytes of a font file, mapped once for the whole process (faces are never closed, and
 // the faces of one collection share its mapping). The file is mapped here rather than by
 // FreeType, whose own failure to map it is retried as other kinds of file and ends in a
-// format error, which would make an unreadable face look like no font at all. A face
-// fontconfig lists whose file can't be opened or mapped now (no file descriptor, the file gone,
-// no memory) is an error: drawing on without it would show its characters as empty boxes and
-// call that success. No memory for the mapping raises std::bad_alloc, as any allocation does;
-// anything else EFontError.
+// format error, which would make a file that can't be read now look like one that is no font
+// (left out for good, and no memory like no font at all). A file fontconfig lists that can't be
+// opened or mapped now (unreadable, gone, no file descriptor) raises EFontError, and the font
+// gives way to its next face (TRealFont::Slot); no memory for the mapping raises
+// std::bad_alloc, as any allocation does.
 struct TFontFile {
     const FT_Byte *Base = nullptr;
     FT_Long Size = 0;
@@ -442,8 +443,8 @@ TFontFile MapFontFile(const std::string &file)
 }
 
 // Faces by file and index, opened once for the process. A face whose file can't be loaded now
-// raises (MapFontFile) and is tried again when asked again; a file that is no usable font (its
-// format) is left out.
+// raises (MapFontFile) and is tried again by the next font that asks for it; a file that is no
+// usable font (its format) is left out.
 TFaceData *OpenFace(const std::string &file, int index, const std::string &family)
 {
     static auto &faces = *new std::map<std::pair<std::string, int>, TFaceData *>();
@@ -474,10 +475,12 @@ TFaceData *OpenFace(const std::string &file, int index, const std::string &famil
 
 //----- fontconfig matching
 
+// Every face fontconfig ranks for a pattern, best first. The set is not trimmed to the faces that
+// add characters: a face that can't be loaded gives way to the next one, which may be another
+// style of its family with the same characters. Taking each character from the first face that
+// has it gives what the trimmed set gives.
 struct TMatch {
-    FcFontSet *Set = nullptr; // best first; fallbacks follow
-    bool SynthBold = false;
-    bool SynthItalic = false;
+    FcFontSet *Set = nullptr;
 };
 
 const char *LangOfCharset(uint8_t charset)
@@ -547,15 +550,8 @@ const TMatch *FindMatch(const std::string &family, int weight, bool italic, cons
     FcDefaultSubstitute(p);
     FcResult result;
     auto *m = new TMatch; // immortal with the face cache
-    m->Set = FcFontSort(config, p, FcTrue, nullptr, &result);
+    m->Set = FcFontSort(config, p, FcFalse, nullptr, &result);
     FcPatternDestroy(p);
-    if (m->Set != nullptr && m->Set->nfont > 0) {
-        int w = 0, slant = 0;
-        FcPatternGetInteger(m->Set->fonts[0], FC_WEIGHT, 0, &w);
-        FcPatternGetInteger(m->Set->fonts[0], FC_SLANT, 0, &slant);
-        m->SynthBold = weight >= FW_SEMIBOLD && w < FC_WEIGHT_DEMIBOLD;
-        m->SynthItalic = italic && slant == FC_SLANT_ROMAN;
-    }
     matches[key] = m;
     return m;
 }
@@ -710,15 +706,24 @@ public:
         FSlots.assign(size_t(count), nullptr);
         FOpened.assign(size_t(count), false);
         FScaled.assign(size_t(count), nullptr);
+        // The best face that can be loaded; the ones before it stay out of this font.
         for (int i = 0; i < count; ++i) {
             if (Slot(i) != nullptr) {
                 FPrimary = i;
                 break;
             }
         }
-        if (FPrimary < 0)
-            throw std::runtime_error("no usable font installed");
-        FSynth = (FMatch->SynthBold ? 1 : 0) | (FMatch->SynthItalic ? 2 : 0);
+        if (FPrimary < 0) {
+            if (FFirstFailure)
+                std::rethrow_exception(FFirstFailure);
+            throw EFontError("No usable font is installed.");
+        }
+        int w = 0, slant = 0;
+        FcPatternGetInteger(FMatch->Set->fonts[FPrimary], FC_WEIGHT, 0, &w);
+        FcPatternGetInteger(FMatch->Set->fonts[FPrimary], FC_SLANT, 0, &slant);
+        FSynthBold = weight >= FW_SEMIBOLD && w < FC_WEIGHT_DEMIBOLD;
+        FSynthItalic = lf.lfItalic != 0 && slant == FC_SLANT_ROMAN;
+        FSynth = (FSynthBold ? 1 : 0) | (FSynthItalic ? 2 : 0);
         ComputeMetrics(deviceHeight, deviceWidth, dpiX, dpiY, weight);
     }
 
@@ -779,6 +784,10 @@ private:
         int Advance = 0;
     };
 
+    // Face i of the match, opened on first need; null when it is no usable font or its file
+    // can't be loaded now: the font then goes on to the next face, as it does for characters a
+    // face lacks, and keeps to that. Want of memory raises std::bad_alloc and leaves the face to
+    // be tried again.
     TFaceData *Slot(int i) const
     {
         std::lock_guard lock(Mutex());
@@ -791,10 +800,16 @@ private:
             if (FcPatternGetString(p, FC_FILE, 0, &file) == FcResultMatch) {
                 FcPatternGetInteger(p, FC_INDEX, 0, &index);
                 FcPatternGetString(p, FC_FAMILY, 0, &family);
-                FSlots[size_t(i)] = OpenFace(reinterpret_cast<const char *>(file), index,
-                                             family ? reinterpret_cast<const char *>(family) : "");
+                try {
+                    FSlots[size_t(i)] =
+                        OpenFace(reinterpret_cast<const char *>(file), index,
+                                 family ? reinterpret_cast<const char *>(family) : "");
+                } catch (const EFontError &) {
+                    if (!FFirstFailure)
+                        FFirstFailure = std::current_exception();
+                }
             }
-            FOpened[size_t(i)] = true; // only once opened: a face that raised is tried again
+            FOpened[size_t(i)] = true;
         }
         return FSlots[size_t(i)];
     }
@@ -903,7 +918,7 @@ private:
         tm.tmExternalLeading = std::max(0, Round((f.LineGap - (winSum - hheaSum)) * s));
         tm.tmAveCharWidth = deviceWidth != 0 ? std::abs(deviceWidth) : Round(naturalAvg);
         tm.tmMaxCharWidth = Round((f.BBox.xMax - f.BBox.xMin) * s * FWidthScale);
-        tm.tmWeight = FMatch->SynthBold ? weight : (f.Weight > 0 ? f.Weight : weight);
+        tm.tmWeight = FSynthBold ? weight : (f.Weight > 0 ? f.Weight : weight);
         tm.tmOverhang = 0;
         tm.tmDigitizedAspectX = dpiX;
         tm.tmDigitizedAspectY = dpiY;
@@ -923,7 +938,7 @@ private:
         TOutlineTextMetric &o = FOutline;
         o.otmTextMetrics = tm;
         o.otmEMSquare = uint32_t(upem);
-        o.otmItalicAngle = FMatch->SynthItalic ? -120 : f.ItalicAngle10;
+        o.otmItalicAngle = FSynthItalic ? -120 : f.ItalicAngle10;
         o.otmAscent = Round(f.TypoAscent * s);
         o.otmDescent = Round(f.TypoDescent * s);
         o.otmLineGap = uint32_t(std::max(0, Round(f.TypoLineGap * s)));
@@ -946,7 +961,8 @@ private:
     int FCodePage = 0;
     const TMatch *FMatch = nullptr;
     int FPrimary = -1;
-    int FSynth = 0;
+    bool FSynthBold = false, FSynthItalic = false;
+    int FSynth = 0; // cairo synthesis: 1 bold, 2 oblique
     double FPpem = 16;
     double FWidthScale = 1.0;
     TTextMetric FMetrics;
@@ -954,6 +970,7 @@ private:
     int FUnderPos = 1, FUnderThick = 1, FStrikePos = 1, FStrikeThick = 1;
     mutable std::vector<TFaceData *> FSlots;
     mutable std::vector<bool> FOpened;
+    mutable std::exception_ptr FFirstFailure; // the first face's EFontError: raised if none loads
     mutable std::vector<cairo_scaled_font_t *> FScaled;
     mutable std::unordered_map<uint32_t, TGlyphInfo> FGlyphs;
 };

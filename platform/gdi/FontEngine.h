@@ -4,8 +4,12 @@
 // found through the alias table (FontAlias.h) and fontconfig, metrics are computed as GDI
 // reports them, and text bytes are decoded by the font's character set and laid out with
 // whole-pixel advances. A character the face lacks comes from fontconfig's fallback faces, as
-// Windows font linking does. Instances are cached process-wide (FreeType faces and cairo font
-// faces are opened once); a shared_ptr keeps an instance alive while a device context uses it.
+// Windows font linking does. A face whose file can't be loaded now (unreadable, gone) gives way
+// to the next face fontconfig ranks, as a face without the character does: RealizeFont raises
+// EFontError (FontError.h) only when no face of the match can be loaded, and std::bad_alloc,
+// there or in Layout, where memory is short. Instances are cached process-wide (FreeType faces
+// and cairo font faces are opened once); a shared_ptr keeps an instance alive while a device
+// context uses it.
 // All functions here are safe to call from several threads.
 //
 // The fake font (kFakeFontFace, or any font when `fake` is asked) has fixed metrics so that tests

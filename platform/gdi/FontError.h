@@ -1,7 +1,7 @@
-// EFontError: a face a font's match needs can't be loaded now, because its file can't be
-// opened or mapped (a face that fails for lack of memory raises std::bad_alloc instead).
-// RealizeFont raises it for the matched face, and a font's Layout for a fallback face, which
-// it opens as characters need it (FontEngine.h).
+// EFontError: no face of a font's match can be loaded now: each one's file can't be opened or
+// mapped, or is no usable font (a face that fails for lack of memory raises std::bad_alloc
+// instead). RealizeFont raises it; a face that can't be loaded while another can gives way to the
+// next one (FontEngine.h).
 #pragma once
 
 #include "platform/rtl/Exceptions.h"

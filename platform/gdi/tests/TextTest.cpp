@@ -1,11 +1,11 @@
 // Text output and measurement: the fake font's fixed geometry on the raster backend, and real
 // faces through fontconfig.
 #include "platform/gdi/FontConfig.h"
-#include "platform/gdi/FontError.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/gdi/tests/RasterTestUtil.h"
 #include "platform/rtl/CodePage.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -339,10 +339,11 @@ TEST_F(RealFonts, MissingGlyphsComeFromAFallbackFace)
 }
 
 // A face fontconfig lists whose file can't be opened now (here: gone since fontconfig read its
-// folder) is an error, not a box in place of every character it has; once it can be opened it
-// is used. The family asked for is one the small configuration lacks, so the faces come from
-// the usual configuration, made here of a folder of the test's own.
-TEST_F(RealFonts, AFaceThatCannotBeLoadedIsAnError)
+// folder) gives way to the next face: here none has its characters, which the font then lacks;
+// once it can be opened a font realized afterwards uses it. The family asked for is one the
+// small configuration lacks, so the faces come from the usual configuration, made here of a
+// folder of the test's own.
+TEST_F(RealFonts, AFaceThatCannotBeLoadedGivesWayUntilItCan)
 {
     namespace fs = std::filesystem;
     const fs::path latin = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
@@ -357,16 +358,33 @@ TEST_F(RealFonts, AFaceThatCannotBeLoadedIsAnError)
         << "<?xml version=\"1.0\"?><fontconfig><dir>" << folder.string() << "</dir><cachedir>"
         << (folder / "cache").string() << "</cachedir></fontconfig>";
     ::setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
-    ASSERT_NE(SystemFontConfig(), nullptr); // reads the folder now, with both faces in it
+    FcConfig *config = SystemFontConfig(); // reads the folder now, with both faces in it
+    ASSERT_NE(config, nullptr);
+    bool ours = false;
+    FcStrList *dirs = FcConfigGetFontDirs(config);
+    for (FcChar8 *dir; (dir = FcStrListNext(dirs)) != nullptr;)
+        ours = ours || folder == reinterpret_cast<const char *>(dir);
+    FcStrListDone(dirs);
+    if (!ours) {
+        ::unsetenv("FONTCONFIG_FILE");
+        fs::remove_all(folder);
+        GTEST_SKIP() << "an earlier test of this process made the usual configuration: run this "
+                        "test by itself, as ctest does";
+    }
     fs::rename(folder / ming.filename(), folder / "away");
     TLogFont lf;
     lf.lfHeight = -16;
     lf.lfCharSet = CHINESEBIG5_CHARSET;
     lf.lfFaceName = "Qel Test Face";
-    auto layout = [&] { return RealizeFont(lf, -16, 0, 96, 96, false)->Layout("A\xA4\xA4"); };
-    EXPECT_THROW(layout(), EFontError);
+    auto layout = [&](int height) {
+        return RealizeFont(lf, height, 0, 96, 96, false)->Layout("A\xA4\xA4");
+    };
+    std::vector<TFontChar> chars = layout(-16);
+    ASSERT_EQ(chars.size(), 2u);
+    EXPECT_NE(chars[0].Glyph, 0u);
+    EXPECT_EQ(chars[1].Glyph, 0u);
     fs::rename(folder / "away", folder / ming.filename());
-    std::vector<TFontChar> chars = layout();
+    chars = layout(-17);
     ASSERT_EQ(chars.size(), 2u);
     EXPECT_NE(chars[1].Glyph, 0u);
     ::unsetenv("FONTCONFIG_FILE");

@@ -260,7 +260,9 @@ TEST(BoundedRequestTest, AClientThatHalfClosesGetsItsAnswer)
     ASSERT_TRUE(server.Running());
     const AnsiString meta = server.WebFolder() + "QelMeta/";
     const AnsiString report = "00000000000000000000000000000A1F.qel";
-    NumberedReport(200)->SaveToFile(meta + report);
+    // Pages enough for the conversion to be still at work when the interim answer goes out, in a
+    // release build too.
+    NumberedReport(500)->SaveToFile(meta + report);
     const int fd = SendRequest(server, "GET /QelHtml.exe?qel=" + report +
                                            "&type=gif HTTP/1.1\r\nHost: localhost\r\nConnection: "
                                            "close\r\n\r\n");

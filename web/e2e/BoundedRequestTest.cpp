@@ -168,84 +168,124 @@ TEST(BoundedRequestTest, AConversionStoppedHalfwayLeavesOnlyItsReport)
     }
 }
 
+// Connects to the server (on the IPv4 loopback) and sends request; answers the socket, -1 when
+// it could not. The caller closes it.
+int SendRequest(const TWebServer &server, const AnsiString &request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(server.Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 &&
+        (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A conversion whose client has gone stops at its next page and leaves nothing but its report:
 // nobody will fetch what it would go on writing. Over IPv4 and IPv6 (lighttpd names its own
-// IPv6 address in brackets), and for the streamed spreadsheet, which writes no files.
+// IPv6 address in brackets), for the streamed spreadsheet, which writes no files, and for an
+// HTTP/1.0 client (as a proxy in front of the server speaks), which no interim answer reaches:
+// one that has sent its last byte, closing its socket or only its sending side, has gone.
 TEST(BoundedRequestTest, AConversionWhoseClientHasGoneStops)
 {
+    enum TClient { cCurlKilled, cHttp10Closes, cHttp10ShutsDown };
     // The streamed spreadsheet writes pages far faster than pictures: many more of them, so
     // that it is still at work when its client goes, in a release build too.
     struct TCase {
         const char *Address, *Type;
         int Pages;
+        TClient Client;
     };
-    for (const TCase &c : {TCase{"127.0.0.1", "gif", 3000}, TCase{"::1", "gif", 3000},
-                           TCase{"127.0.0.1", "htmlexcel", 60000}}) {
-        SCOPED_TRACE(std::string(c.Address) + " " + c.Type);
+    for (const TCase &c :
+         {TCase{"127.0.0.1", "gif", 3000, cCurlKilled}, TCase{"::1", "gif", 3000, cCurlKilled},
+          TCase{"127.0.0.1", "htmlexcel", 60000, cCurlKilled},
+          TCase{"127.0.0.1", "gif", 3000, cHttp10Closes},
+          TCase{"127.0.0.1", "gif", 3000, cHttp10ShutsDown}}) {
+        SCOPED_TRACE(std::string(c.Address) + " " + c.Type + " " + std::to_string(int(c.Client)));
         TWebServer server({}, c.Address);
         ASSERT_TRUE(server.Running());
         const AnsiString meta = server.WebFolder() + "QelMeta/";
         const AnsiString program = server.WebFolder() + "QelHtml.exe";
         const AnsiString report = "0000000000000000000000000000C1E0.qel";
         NumberedReport(c.Pages)->SaveToFile(meta + report);
-        const pid_t client =
-            StartClient(server.Url("/QelHtml.exe?qel=" + report + "&type=" + c.Type));
-        ASSERT_GT(client, 0);
+        const AnsiString path = "/QelHtml.exe?qel=" + report + "&type=" + c.Type;
+        pid_t client = -1;
+        int fd = -1;
+        if (c.Client == cCurlKilled) {
+            client = StartClient(server.Url(path));
+            ASSERT_GT(client, 0);
+        } else {
+            fd = SendRequest(server, "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n");
+            ASSERT_GE(fd, 0);
+        }
         if (std::string(c.Type) == "gif")
             EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
         else
             EXPECT_TRUE(WaitFor([&] { return !ProcessesOf(program).empty(); })) << "no program";
-        ::kill(client, SIGKILL);
-        ::waitpid(client, nullptr, 0);
-        EXPECT_TRUE(WaitFor([&] { return ProcessesOf(program).empty(); }))
-            << "the conversion goes on";
+        EXPECT_FALSE(ProcessesOf(program).empty()) << "done too soon";
+        if (client > 0) {
+            ::kill(client, SIGKILL);
+            ::waitpid(client, nullptr, 0);
+        } else if (c.Client == cHttp10Closes) {
+            ::close(fd);
+        } else {
+            ::shutdown(fd, SHUT_WR);
+        }
+        // Far fewer pages than the report's were written before the conversion stopped.
+        size_t mostFiles = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            mostFiles = std::max(mostFiles, Names(meta).size());
+            return ProcessesOf(program).empty();
+        })) << "the conversion goes on";
+        EXPECT_LT(mostFiles, size_t(c.Pages / 2));
         EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
         EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+        if (c.Client == cHttp10ShutsDown)
+            ::close(fd);
     }
 }
 
 // A client that shuts down its sending side once its request is out, while the conversion
-// runs, still waits for the answer: it gets it (after an interim answer over HTTP/1.1).
+// runs, still waits for the answer: over HTTP/1.1 it gets it, after an interim answer that
+// found it still there. (An HTTP/1.0 client can be sent nothing before its answer: one that
+// shuts down its sending side is taken as gone, above.)
 TEST(BoundedRequestTest, AClientThatHalfClosesGetsItsAnswer)
 {
     TWebServer server;
     ASSERT_TRUE(server.Running());
     const AnsiString meta = server.WebFolder() + "QelMeta/";
     const AnsiString report = "00000000000000000000000000000A1F.qel";
-    for (const char *protocol : {"HTTP/1.1", "HTTP/1.0"}) {
-        SCOPED_TRACE(protocol);
-        NumberedReport(200)->SaveToFile(meta + report);
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(server.Port()));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        const AnsiString request = "GET /QelHtml.exe?qel=" + report + "&type=gif " + protocol +
-                                   "\r\nHost: localhost\r\nConnection: close\r\n\r\n";
-        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
-                  ssize_t(request.size()));
-        EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
-        EXPECT_FALSE(ProcessesOf(server.WebFolder() + "QelHtml.exe").empty()) << "done too soon";
-        ::shutdown(fd, SHUT_WR);
-        AnsiString answer;
-        char buffer[4096];
-        for (;;) {
-            pollfd readable{fd, POLLIN, 0};
-            if (::poll(&readable, 1, 120000) != 1)
-                break;
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            answer.append(buffer, size_t(n));
-        }
-        ::close(fd);
-        const AnsiString final = answer.substr(std::min(answer.find(" 302 "), answer.size()));
-        EXPECT_EQ(final.substr(0, 11), " 302 Found\r") << answer;
-        EXPECT_NE(final.find("Location: /QelMeta/"), AnsiString::npos) << answer;
-        for (const auto &name : Names(meta))
-            fs::remove(meta + name);
+    // Pages enough for the conversion to be still at work when the interim answer goes out, in a
+    // release build too.
+    NumberedReport(500)->SaveToFile(meta + report);
+    const int fd = SendRequest(server, "GET /QelHtml.exe?qel=" + report +
+                                           "&type=gif HTTP/1.1\r\nHost: localhost\r\nConnection: "
+                                           "close\r\n\r\n");
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
+    EXPECT_FALSE(ProcessesOf(server.WebFolder() + "QelHtml.exe").empty()) << "done too soon";
+    ::shutdown(fd, SHUT_WR);
+    AnsiString answer;
+    char buffer[4096];
+    for (;;) {
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, 120000) != 1)
+            break;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, size_t(n));
     }
+    ::close(fd);
+    EXPECT_EQ(answer.substr(0, 25), "HTTP/1.1 102 Processing\r\n") << answer;
+    const AnsiString final = answer.substr(std::min(answer.find(" 302 "), answer.size()));
+    EXPECT_EQ(final.substr(0, 11), " 302 Found\r") << answer;
+    EXPECT_NE(final.find("Location: /QelMeta/"), AnsiString::npos) << answer;
 }
 
 // Past the output bound a conversion ends with the message page and leaves no page behind.

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <linux/inet_diag.h>
@@ -179,6 +180,21 @@ int Candidates(TConnection out[2])
     return 0;
 }
 
+// Whether a request of protocol ("HTTP/1.1") can be sent interim answers: HTTP/1.1 and later.
+bool CarriesInterimAnswers(const char *protocol)
+{
+    unsigned major = 0, minor = 0;
+    char end = 0;
+    if (!protocol || std::sscanf(protocol, "HTTP/%u.%u%c", &major, &minor, &end) != 2)
+        return false;
+    return major > 1 || (major == 1 && minor >= 1);
+}
+
+[[noreturn]] void Gone()
+{
+    throw EClientGone("The client closed the connection and the request was stopped.");
+}
+
 } // namespace
 
 bool WatchClient(TClientProbe probe)
@@ -208,27 +224,33 @@ void CheckClient(std::chrono::milliseconds interval)
     LastCheck = now;
     const TConnectionState state = StateOf(Watching);
     if (state == csGone)
-        throw EClientGone("The client closed the connection and the request was stopped.");
+        Gone();
+    if (state != csHalfClosed)
+        return;
     // The client has sent its last byte: whether it still receives shows only once something
-    // reaches it. The probe's answer (a reset from a closed client) is seen by a later check.
-    if (state == csHalfClosed && Probe &&
-        (LastProbe == std::chrono::steady_clock::time_point{} ||
-         now - LastProbe >= ProbeInterval)) {
+    // reaches it. The probe's answer (a reset from a closed client) is seen by a later check;
+    // a client nothing can reach is taken as gone.
+    if (!Probe)
+        Gone();
+    if (LastProbe == std::chrono::steady_clock::time_point{} || now - LastProbe >= ProbeInterval) {
         LastProbe = now;
-        Probe();
+        if (!Probe())
+            Gone();
     }
 }
 
-void ProbeThroughServer()
+bool ProbeThroughServer()
 {
-    const char *protocol = std::getenv("SERVER_PROTOCOL");
-    if (!protocol || std::strcmp(protocol, "HTTP/1.1") != 0)
-        return; // HTTP/1.0 knows no interim answers
+    if (!CarriesInterimAnswers(std::getenv("SERVER_PROTOCOL")))
+        return false;
     // One write, shorter than a pipe writes at once: nothing else on standard output can come
     // between its bytes.
     static const char interim[] = "Status: 102 Processing\r\n\r\n";
-    while (::write(STDOUT_FILENO, interim, sizeof interim - 1) < 0 && errno == EINTR) {
-    }
+    ssize_t written;
+    do
+        written = ::write(STDOUT_FILENO, interim, sizeof interim - 1);
+    while (written < 0 && errno == EINTR);
+    return written == ssize_t(sizeof interim - 1);
 }
 
 } // namespace qel

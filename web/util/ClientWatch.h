@@ -15,9 +15,11 @@
 // client, which a closed socket answers with a reset. So while the connection waits in
 // CLOSE_WAIT, CheckClient calls the probe (at most once a second) that makes the server send
 // the client something harmless (ProbeThroughServer: an interim answer), and a later check sees
-// the reset. Without a probe, or when the probe can send nothing (an HTTP/1.0 client gets no
-// interim answers), such a client is served to the end. The probe needs a server that passes
-// a CGI program's interim answers on before its final one, as lighttpd does (1.4.69 checked).
+// the reset. Where nothing can reach the client before the answer (no probe, or the probe can
+// send nothing, as to an HTTP/1.0 client, which knows no interim answers) a client that has
+// sent its last byte is taken as gone, as a client that closes its socket after its request
+// (or a proxy whose own client went) mostly is. The probe needs a server that passes a CGI
+// program's interim answers on before its final one, as lighttpd does (1.4.69 checked).
 //
 // Nothing is watched, and CheckClient never raises, when a variable is missing or the
 // connection is not found established or in CLOSE_WAIT at WatchClient (a server on a Unix
@@ -43,20 +45,22 @@ public:
     using ERequestLimit::ERequestLimit;
 };
 
-// Makes the server send the client something that changes nothing of the answer.
-using TClientProbe = std::function<void()>;
+// Makes the server send the client something that changes nothing of the answer; answers
+// whether anything could be sent.
+using TClientProbe = std::function<bool()>;
 
 // Starts watching the connection the environment names; answers whether it is watched.
 bool WatchClient(TClientProbe probe = {});
 
 // The probe of a CGI program: an interim answer "102 Processing" on standard output, which the
-// server passes on to an HTTP/1.1 client before the final answer; nothing for other protocols
-// (SERVER_PROTOCOL). Only before the program's answer begins.
-void ProbeThroughServer();
+// server passes on before the final answer to a client of HTTP/1.1 or later; nothing (false)
+// for HTTP/1.0 or no protocol (SERVER_PROTOCOL), or when standard output takes nothing. Only
+// before the program's answer begins.
+bool ProbeThroughServer();
 
 // Raises EClientGone when the watched connection can no longer carry the answer; probes a
-// client that has sent its last byte. The kernel is asked when `interval` has passed since the
-// last question, so checking after every page costs little.
+// client that has sent its last byte, and raises when no probe can reach it. The kernel is asked
+// when `interval` has passed since the last question, so checking after every page costs little.
 void CheckClient(std::chrono::milliseconds interval = std::chrono::milliseconds(100));
 
 } // namespace qel

@@ -6,7 +6,9 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -126,7 +128,8 @@ TEST(ClientWatch, AClientThatGoesIsSeenGoneWhicheverWayItGoes)
                 ASSERT_EQ(family, AF_INET6) << "no IPv4 loopback";
                 continue; // a machine without IPv6
             }
-            ASSERT_TRUE(WatchClient([&c] { ::send(c.Server.Fd(), "x", 1, MSG_NOSIGNAL); }));
+            ASSERT_TRUE(
+                WatchClient([&c] { return ::send(c.Server.Fd(), "x", 1, MSG_NOSIGNAL) == 1; }));
             EXPECT_NO_THROW(CheckClient(std::chrono::milliseconds(0)));
             if (way == wReset) {
                 linger abortive{1, 0};
@@ -150,7 +153,7 @@ TEST(ClientWatch, AHalfClosedClientIsServed)
         int probes = 0;
         auto probe = [&] {
             ++probes;
-            ::send(c.Server.Fd(), "x", 1, MSG_NOSIGNAL);
+            return ::send(c.Server.Fd(), "x", 1, MSG_NOSIGNAL) == 1;
         };
         if (beforeWatch)
             ::shutdown(c.Client.Fd(), SHUT_WR);
@@ -173,6 +176,73 @@ TEST(ClientWatch, AHalfClosedClientIsServed)
         char received[2];
         EXPECT_GE(::recv(c.Client.Fd(), received, sizeof received, MSG_DONTWAIT), 1);
     }
+}
+
+// A client that has sent its last byte, where nothing can reach it before the answer (no probe,
+// or one that can send nothing, as to an HTTP/1.0 client), is gone whether it closed its socket
+// or only shut down its sending side: the one probe that could tell is not to be had.
+TEST(ClientWatch, AClientNothingCanReachIsGoneOnceItHasSentItsLastByte)
+{
+    for (bool withProbe : {false, true})
+        for (bool closes : {true, false}) {
+            SCOPED_TRACE(std::to_string(withProbe) + " " + std::to_string(closes));
+            TRequestConnection c;
+            ASSERT_TRUE(c.Open(AF_INET));
+            int probes = 0;
+            TClientProbe probe;
+            if (withProbe)
+                probe = [&probes] {
+                    ++probes;
+                    return false;
+                };
+            ASSERT_TRUE(WatchClient(probe));
+            EXPECT_NO_THROW(CheckClient(std::chrono::milliseconds(0)));
+            if (closes)
+                c.Client.Close();
+            else
+                ::shutdown(c.Client.Fd(), SHUT_WR);
+            EXPECT_TRUE(GoneWithin(std::chrono::seconds(10)));
+            EXPECT_EQ(probes, withProbe ? 1 : 0);
+        }
+}
+
+// The server's probe is an interim answer on standard output, for a request whose protocol
+// carries one (HTTP/1.1 and later); for any other, or where standard output takes nothing, it
+// sends nothing and says so.
+TEST(ClientWatch, TheServersProbeIsAnInterimAnswerWhereTheProtocolCarriesOne)
+{
+    struct TCase {
+        const char *Protocol; // nullptr: none named
+        bool Writable, Sent;
+    };
+    for (const TCase &t : {TCase{"HTTP/1.1", true, true}, TCase{"HTTP/2.0", true, true},
+                           TCase{"HTTP/1.0", true, false}, TCase{nullptr, true, false},
+                           TCase{"HTTP/1.1", false, false}}) {
+        SCOPED_TRACE(std::string(t.Protocol ? t.Protocol : "none") + " " +
+                     std::to_string(t.Writable));
+        if (t.Protocol)
+            ::setenv("SERVER_PROTOCOL", t.Protocol, 1);
+        else
+            ::unsetenv("SERVER_PROTOCOL");
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        TSocket readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
+        TSocket output(t.Writable ? ::dup(writeEnd.Fd()) : ::open("/dev/null", O_RDONLY));
+        std::fflush(stdout);
+        TSocket savedStdout(::dup(STDOUT_FILENO));
+        ::dup2(output.Fd(), STDOUT_FILENO);
+        const bool sent = ProbeThroughServer();
+        ::dup2(savedStdout.Fd(), STDOUT_FILENO);
+        writeEnd.Close();
+        output.Close();
+        std::string written;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(readEnd.Fd(), buffer, sizeof buffer)) > 0;)
+            written.append(buffer, size_t(n));
+        EXPECT_EQ(sent, t.Sent);
+        EXPECT_EQ(written, t.Sent ? "Status: 102 Processing\r\n\r\n" : "");
+    }
+    ::unsetenv("SERVER_PROTOCOL");
 }
 
 // Without the variables, or when they name no established connection (a server the watch

@@ -1,10 +1,10 @@
 #include "platform/gdi/FontConfig.h"
+#include "platform/gdi/FontSelection.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <dirent.h>
-#include <fnmatch.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,36 +20,21 @@ namespace
 
 // The folders of the faces the alias table names (Debian's packages fonts-liberation2,
 // fonts-arphic-uming, fonts-arphic-ukai and fonts-urw-base35; of the last only the symbol
-// face, see kSmallSelection), and the cache folders fontconfig reads.
+// face), and the cache folders fontconfig reads.
 constexpr const char *kSmallConfiguration = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
   <dir>/usr/share/fonts/truetype/liberation2</dir>
   <dir>/usr/share/fonts/truetype/arphic</dir>
   <dir>/usr/share/fonts/opentype/urw-base35</dir>
+  <selectfont>
+    <acceptfont><glob>/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS*</glob></acceptfont>
+    <rejectfont><glob>/usr/share/fonts/opentype/urw-base35/*</glob></rejectfont>
+  </selectfont>
   <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
 </fontconfig>
 )";
-
-// Which files and folders of a configuration's folders it takes, as fontconfig's <selectfont>
-// globs do: a path matching an accepting glob is taken, else one matching a rejecting glob is
-// not, else it is ('*' matches '/' too).
-struct TSelection {
-    std::vector<const char *> Accept, Reject;
-
-    bool Takes(const char *path) const
-    {
-        auto matches = [path](const char *glob) { return ::fnmatch(glob, path, 0) == 0; };
-        return std::any_of(Accept.begin(), Accept.end(), matches) ||
-               std::none_of(Reject.begin(), Reject.end(), matches);
-    }
-};
-
-const TSelection kSmallSelection = {
-    {"/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS*"},
-    {"/usr/share/fonts/opentype/urw-base35/*"},
-};
 
 void Add(FcFontSet *fonts, FcPattern *font)
 {
@@ -115,7 +100,7 @@ void ScanFolder(FcConfig *config, const std::string &dir, FcFontSet *fonts,
 
 // The fonts of config's folders and of their subfolders (each once, in fontconfig's order) that
 // selection takes.
-FcFontSet *ReadFonts(FcConfig *config, const TSelection &selection)
+FcFontSet *ReadFonts(FcConfig *config, const TFontSelection &selection)
 {
     std::vector<std::string> dirs;
     if (FcStrList *list = FcConfigGetFontDirs(config); list != nullptr) {
@@ -138,27 +123,39 @@ FcFontSet *ReadFonts(FcConfig *config, const TSelection &selection)
         for (int f = 0; f < folder->nfont; ++f) {
             FcChar8 *file = nullptr;
             if (FcPatternGetString(folder->fonts[f], FC_FILE, 0, &file) == FcResultMatch &&
-                !selection.Takes(reinterpret_cast<const char *>(file)))
+                !selection.TakesPath(reinterpret_cast<const char *>(file)))
                 continue;
             FcPatternReference(folder->fonts[f]);
             Add(all.get(), folder->fonts[f]);
         }
         for (std::string &subdir : subdirs)
-            if (selection.Takes(subdir.c_str()) && seen.insert(subdir).second)
+            if (selection.TakesPath(subdir.c_str()) && seen.insert(subdir).second)
                 dirs.push_back(std::move(subdir));
     }
-    return all.release();
+    FcFontSet *fonts = all.release();
+    try {
+        selection.SelectByPattern(config, fonts);
+    } catch (...) {
+        FcFontSetDestroy(fonts);
+        throw;
+    }
+    return fonts;
 }
 
-// A configuration with the fonts of its folders; nullptr for a configuration that could not be
-// made (no memory raises std::bad_alloc).
-TFontConfig *Make(FcConfig *config, const TSelection &selection)
+// The configuration config (owned) with the fonts of its folders its selection rules take, read
+// from configurationText or else from the files config was read from. No memory raises
+// std::bad_alloc.
+TFontConfig *Make(FcConfig *config, const char *configurationText)
 {
     if (config == nullptr)
         throw std::bad_alloc();
     try {
-        auto *made = new TFontConfig{config, ReadFonts(config, selection)};
-        return made;
+        TFontSelection selection;
+        if (configurationText != nullptr)
+            selection.AddRules(configurationText);
+        else
+            selection.AddRulesOfFiles(config);
+        return new TFontConfig{config, ReadFonts(config, selection)};
     } catch (...) {
         FcConfigDestroy(config);
         throw;
@@ -174,7 +171,7 @@ TFontConfig *MakeSmall()
         FcConfigDestroy(config);
         return nullptr;
     }
-    TFontConfig *made = Make(config, kSmallSelection);
+    TFontConfig *made = Make(config, kSmallConfiguration);
     if (made->Fonts->nfont == 0) {
         FcFontSetDestroy(made->Fonts);
         FcConfigDestroy(made->Config);
@@ -220,7 +217,7 @@ const TFontConfig *SystemFontConfig()
 {
     // fontconfig's usual configuration files, without fontconfig's own font set (and without
     // making it the current configuration, which other libraries in the process may use).
-    static const TFontConfig *const config = Make(FcInitLoadConfig(), TSelection{});
+    static const TFontConfig *const config = Make(FcInitLoadConfig(), nullptr);
     return config;
 }
 

@@ -2,6 +2,7 @@
 // machine's configuration files, and match, fallbacks included, as in the usual configuration.
 // Making a configuration's fonts writes no font cache.
 #include "platform/gdi/FontConfig.h"
+#include "platform/gdi/FontSelection.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/gdi/tests/RasterTestUtil.h"
 #include "platform/rtl/CodePage.h"
@@ -68,7 +69,10 @@ std::vector<uint32_t> CharactersOf(int codePage)
 struct TMatchResult {
     std::vector<std::string> Faces;
     std::vector<int> DrawnBy;
-    std::string Drawing(size_t i) const { return DrawnBy[i] < 0 ? "none" : Faces[size_t(DrawnBy[i])]; }
+    std::string Drawing(size_t i) const
+    {
+        return DrawnBy[i] < 0 ? "none" : Faces[size_t(DrawnBy[i])];
+    }
 };
 
 TMatchResult MatchIn(const TFontConfig *config, const char *family, const char *lang, int weight,
@@ -140,12 +144,14 @@ TEST(FontConfiguration, TheAliasFacesMatchAsInTheUsualConfiguration)
         {all({kSymbol}), "zh-tw", 0},
     };
     for (const TCase &c : cases) {
-        const std::vector<uint32_t> chars = c.CodePage ? CharactersOf(c.CodePage) : std::vector<uint32_t>{};
+        const std::vector<uint32_t> chars =
+            c.CodePage ? CharactersOf(c.CodePage) : std::vector<uint32_t>{};
         for (const char *family : c.Families) {
             EXPECT_EQ(FontConfigFor({family}), small) << family;
             for (auto [weight, italic] : {std::pair{400, false}, std::pair{700, true}}) {
                 TMatchResult inSmall = MatchIn(small, family, c.Lang, weight, italic, chars);
-                TMatchResult inSystem = MatchIn(SystemFontConfig(), family, c.Lang, weight, italic, chars);
+                TMatchResult inSystem =
+                    MatchIn(SystemFontConfig(), family, c.Lang, weight, italic, chars);
                 const std::string what = std::string(family) + " " + (c.Lang ? c.Lang : "-") + " " +
                                          std::to_string(weight) + (italic ? " italic" : "");
                 ASSERT_FALSE(inSmall.Faces.empty() || inSystem.Faces.empty()) << what;
@@ -184,8 +190,8 @@ bool AliasFacesFound()
     };
     bool found = true;
     for (const TFace &f : faces) {
-        dc.SelectObject(
-            CreateFont(-24, 0, 0, 0, FW_NORMAL, false, false, false, f.Charset, 0, 0, 0, 0, f.Name));
+        dc.SelectObject(CreateFont(-24, 0, 0, 0, FW_NORMAL, false, false, false, f.Charset, 0, 0, 0,
+                                   0, f.Name));
         found = found && dc.GetTextFace() == f.Family;
     }
     dc.TextOut(0, 0, "\xA4\xA4"); // 中, drawn by the Ming face
@@ -203,6 +209,56 @@ TEST(FontConfigurationDeathTest, TheAliasFacesNeedNoConfigurationFile)
     EXPECT_EXIT(std::exit(AliasFacesFound() ? 0 : 1), ::testing::ExitedWithCode(0), "");
     unsetenv("FONTCONFIG_FILE");
     std::remove(empty.c_str());
+}
+
+// The <selectfont> rules of a configuration file, as fontconfig applies them: an accepting glob
+// or pattern takes a face whatever rejects it, a rejecting one drops the others it matches.
+TEST(FontConfiguration, TheSelectionRulesOfAConfigurationApply)
+{
+    const std::string folder = "/usr/share/fonts/truetype/liberation2/";
+    if (!std::filesystem::exists(folder + "LiberationMono-Bold.ttf"))
+        GTEST_SKIP() << "the Liberation faces are not installed";
+    TFontSelection selection;
+    selection.AddRules(R"(<?xml version="1.0"?>
+<fontconfig>
+  <selectfont>
+    <acceptfont>
+      <glob>*/LiberationSerif-Bold.ttf</glob>
+      <pattern>
+        <patelt name="family"><string>Liberation Mono</string></patelt>
+        <patelt name="weight"><const>bold</const></patelt>
+      </pattern>
+    </acceptfont>
+    <rejectfont>
+      <glob>*/LiberationSerif-*</glob>
+      <pattern><patelt name="family"><string>Liberation Mono</string></patelt></pattern>
+    </rejectfont>
+  </selectfont>
+</fontconfig>)");
+    EXPECT_FALSE(selection.TakesPath((folder + "LiberationSerif-Regular.ttf").c_str()));
+    EXPECT_TRUE(selection.TakesPath((folder + "LiberationSerif-Bold.ttf").c_str()));
+    EXPECT_TRUE(selection.TakesPath((folder + "LiberationSans-Regular.ttf").c_str()));
+
+    FcConfig *config = FcConfigCreate();
+    FcFontSet *fonts = FcFontSetCreate();
+    for (const char *file :
+         {"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf", "LiberationSans-Regular.ttf"}) {
+        int count = 0;
+        FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>((folder + file).c_str()), 0, nullptr,
+                           &count, fonts);
+    }
+    ASSERT_EQ(fonts->nfont, 3);
+    selection.SelectByPattern(config, fonts);
+    std::vector<std::string> kept;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file);
+        kept.push_back(std::filesystem::path(reinterpret_cast<const char *>(file)).filename());
+    }
+    EXPECT_EQ(kept,
+              (std::vector<std::string>{"LiberationMono-Bold.ttf", "LiberationSans-Regular.ttf"}));
+    FcFontSetDestroy(fonts);
+    FcConfigDestroy(config);
 }
 
 // Whether this build sets memory bounds (AddressSanitizer's shadow memory needs terabytes of

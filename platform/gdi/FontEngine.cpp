@@ -540,17 +540,14 @@ const TMatch *FindMatch(const std::string &family, int weight, bool italic, cons
         families.emplace_back(link);
     for (const std::string &f : families)
         FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(f.c_str()));
-    FcConfig *config = FontConfigFor(families);
+    const TFontConfig *config = FontConfigFor(families);
     FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(p, FC_SCALABLE, FcTrue);
     if (lang != nullptr)
         FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
-    FcConfigSubstitute(config, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result;
     auto *m = new TMatch; // immortal with the face cache
-    m->Set = FcFontSort(config, p, FcFalse, nullptr, &result);
+    m->Set = config->Sort(p);
     FcPatternDestroy(p);
     matches[key] = m;
     return m;
@@ -1022,7 +1019,7 @@ size_t FontCacheFaceCount()
 } // namespace qel
 
 // fontconfig loses a few hundred bytes once while it parses its configuration files (inside
-// FcInitLoadConfigAndFonts, not through any call of ours). The leak checker of the sanitizer
+// FcInitLoadConfig, not through any call of ours). The leak checker of the sanitizer
 // build is told to pass over fontconfig's own allocations. gcc announces AddressSanitizer with
 // __SANITIZE_ADDRESS__, clang only through __has_feature. This must stay the one definition of
 // the hook in any program.

@@ -1,6 +1,8 @@
 // The small font configuration: the faces the alias table names are found without the
 // machine's configuration files, and match, fallbacks included, as in the usual configuration.
+// Making a configuration's fonts writes no font cache.
 #include "platform/gdi/FontConfig.h"
+#include "platform/gdi/FontSelection.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/gdi/tests/RasterTestUtil.h"
 #include "platform/rtl/CodePage.h"
@@ -8,11 +10,18 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <map>
 #include <span>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qel
@@ -60,11 +69,14 @@ std::vector<uint32_t> CharactersOf(int codePage)
 struct TMatchResult {
     std::vector<std::string> Faces;
     std::vector<int> DrawnBy;
-    std::string Drawing(size_t i) const { return DrawnBy[i] < 0 ? "none" : Faces[size_t(DrawnBy[i])]; }
+    std::string Drawing(size_t i) const
+    {
+        return DrawnBy[i] < 0 ? "none" : Faces[size_t(DrawnBy[i])];
+    }
 };
 
-TMatchResult MatchIn(FcConfig *config, const char *family, const char *lang, int weight, bool italic,
-                     const std::vector<uint32_t> &chars)
+TMatchResult MatchIn(const TFontConfig *config, const char *family, const char *lang, int weight,
+                     bool italic, const std::vector<uint32_t> &chars)
 {
     FcPattern *p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
@@ -79,10 +91,7 @@ TMatchResult MatchIn(FcConfig *config, const char *family, const char *lang, int
     FcPatternAddBool(p, FC_SCALABLE, FcTrue);
     if (lang != nullptr)
         FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
-    FcConfigSubstitute(config, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result;
-    FcFontSet *set = FcFontSort(config, p, FcTrue, nullptr, &result);
+    FcFontSet *set = config->Sort(p);
     FcPatternDestroy(p);
     TMatchResult out;
     if (set == nullptr)
@@ -114,7 +123,7 @@ TMatchResult MatchIn(FcConfig *config, const char *family, const char *lang, int
 // page (no language) only for the Latin faces, and the symbol face's text is no code page's.
 TEST(FontConfiguration, TheAliasFacesMatchAsInTheUsualConfiguration)
 {
-    FcConfig *small = SmallFontConfig();
+    const TFontConfig *small = SmallFontConfig();
     ASSERT_NE(small, nullptr) << "the fonts of scripts/deps.txt are not installed";
     struct TCase {
         std::vector<const char *> Families;
@@ -135,12 +144,14 @@ TEST(FontConfiguration, TheAliasFacesMatchAsInTheUsualConfiguration)
         {all({kSymbol}), "zh-tw", 0},
     };
     for (const TCase &c : cases) {
-        const std::vector<uint32_t> chars = c.CodePage ? CharactersOf(c.CodePage) : std::vector<uint32_t>{};
+        const std::vector<uint32_t> chars =
+            c.CodePage ? CharactersOf(c.CodePage) : std::vector<uint32_t>{};
         for (const char *family : c.Families) {
             EXPECT_EQ(FontConfigFor({family}), small) << family;
             for (auto [weight, italic] : {std::pair{400, false}, std::pair{700, true}}) {
                 TMatchResult inSmall = MatchIn(small, family, c.Lang, weight, italic, chars);
-                TMatchResult inSystem = MatchIn(SystemFontConfig(), family, c.Lang, weight, italic, chars);
+                TMatchResult inSystem =
+                    MatchIn(SystemFontConfig(), family, c.Lang, weight, italic, chars);
                 const std::string what = std::string(family) + " " + (c.Lang ? c.Lang : "-") + " " +
                                          std::to_string(weight) + (italic ? " italic" : "");
                 ASSERT_FALSE(inSmall.Faces.empty() || inSystem.Faces.empty()) << what;
@@ -179,8 +190,8 @@ bool AliasFacesFound()
     };
     bool found = true;
     for (const TFace &f : faces) {
-        dc.SelectObject(
-            CreateFont(-24, 0, 0, 0, FW_NORMAL, false, false, false, f.Charset, 0, 0, 0, 0, f.Name));
+        dc.SelectObject(CreateFont(-24, 0, 0, 0, FW_NORMAL, false, false, false, f.Charset, 0, 0, 0,
+                                   0, f.Name));
         found = found && dc.GetTextFace() == f.Family;
     }
     dc.TextOut(0, 0, "\xA4\xA4"); // 中, drawn by the Ming face
@@ -198,6 +209,150 @@ TEST(FontConfigurationDeathTest, TheAliasFacesNeedNoConfigurationFile)
     EXPECT_EXIT(std::exit(AliasFacesFound() ? 0 : 1), ::testing::ExitedWithCode(0), "");
     unsetenv("FONTCONFIG_FILE");
     std::remove(empty.c_str());
+}
+
+// The <selectfont> rules of a configuration file, as fontconfig applies them: an accepting glob
+// or pattern takes a face whatever rejects it, a rejecting one drops the others it matches.
+TEST(FontConfiguration, TheSelectionRulesOfAConfigurationApply)
+{
+    const std::string folder = "/usr/share/fonts/truetype/liberation2/";
+    if (!std::filesystem::exists(folder + "LiberationMono-Bold.ttf"))
+        GTEST_SKIP() << "the Liberation faces are not installed";
+    TFontSelection selection;
+    selection.AddRules(R"(<?xml version="1.0"?>
+<fontconfig>
+  <selectfont>
+    <acceptfont>
+      <glob>*/LiberationSerif-Bold.ttf</glob>
+      <pattern>
+        <patelt name="family"><string>Liberation Mono</string></patelt>
+        <patelt name="weight"><const>bold</const></patelt>
+      </pattern>
+    </acceptfont>
+    <rejectfont>
+      <glob>*/LiberationSerif-*</glob>
+      <pattern><patelt name="family"><string>Liberation Mono</string></patelt></pattern>
+    </rejectfont>
+  </selectfont>
+</fontconfig>)");
+    EXPECT_FALSE(selection.TakesPath((folder + "LiberationSerif-Regular.ttf").c_str()));
+    EXPECT_TRUE(selection.TakesPath((folder + "LiberationSerif-Bold.ttf").c_str()));
+    EXPECT_TRUE(selection.TakesPath((folder + "LiberationSans-Regular.ttf").c_str()));
+
+    FcConfig *config = FcConfigCreate();
+    FcFontSet *fonts = FcFontSetCreate();
+    for (const char *file :
+         {"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf", "LiberationSans-Regular.ttf"}) {
+        int count = 0;
+        FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>((folder + file).c_str()), 0, nullptr,
+                           &count, fonts);
+    }
+    ASSERT_EQ(fonts->nfont, 3);
+    selection.SelectByPattern(config, fonts);
+    std::vector<std::string> kept;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file);
+        kept.push_back(std::filesystem::path(reinterpret_cast<const char *>(file)).filename());
+    }
+    EXPECT_EQ(kept,
+              (std::vector<std::string>{"LiberationMono-Bold.ttf", "LiberationSans-Regular.ttf"}));
+    FcFontSetDestroy(fonts);
+    FcConfigDestroy(config);
+}
+
+// Whether this build sets memory bounds (AddressSanitizer's shadow memory needs terabytes of
+// address space).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QEL_TEST_ASAN)
+#define QEL_TEST_ASAN 1
+#endif
+#if defined(QEL_TEST_ASAN)
+constexpr bool kAddressSpaceCanBeBounded = false;
+#else
+constexpr bool kAddressSpaceCanBeBounded = true;
+#endif
+
+std::map<std::string, std::string> Contents(const std::filesystem::path &folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return out;
+}
+
+// Bounds the address space to what is mapped now, leaving a little heap: mapping a cache or a
+// face fails from here on, small allocations don't.
+void BoundAddressSpaceToNow()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    ::free(::malloc(256 << 10));
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) {
+            const rlim_t bytes = rlim_t(std::stoull(line.substr(7))) * 1024;
+            const rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+}
+
+// Making the fonts of a configuration writes no cache, whatever keeps a folder's cache from
+// being used: a cache older than its folder, or no room to map the cache. The configuration is the
+// usual one, made here of a folder of the test's own whose cache folder fc-cache filled; each is
+// made in a child process.
+TEST(FontConfiguration, MakingTheFontsWritesNoCache)
+{
+    namespace fs = std::filesystem;
+    const fs::path face = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+    if (!fs::exists(face))
+        GTEST_SKIP() << "the Liberation faces are not installed";
+    enum TCase { cStale, cNoRoom };
+    for (TCase c : {cStale, cNoRoom}) {
+        SCOPED_TRACE(c == cStale ? "stale cache" : "no room to map the cache");
+        if (c == cNoRoom && !kAddressSpaceCanBeBounded) {
+            std::printf("(no room to map the cache: no address-space bound under "
+                        "AddressSanitizer)\n");
+            continue;
+        }
+        char tmpl[] = "/tmp/qel-font-cache-XXXXXX";
+        const fs::path folder = ::mkdtemp(tmpl), fonts = folder / "fonts", cache = folder / "cache";
+        fs::create_directory(fonts);
+        fs::create_directory(cache);
+        fs::copy_file(face, fonts / face.filename());
+        const fs::path conf = folder / "fonts.conf";
+        std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << fonts.string()
+                            << "</dir><cachedir>" << cache.string() << "</cachedir></fontconfig>";
+        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        ASSERT_EQ(std::system("fc-cache"), 0);
+        const std::map<std::string, std::string> before = Contents(cache);
+        ASSERT_FALSE(before.empty()) << "fc-cache wrote no cache";
+        if (c == cStale)
+            fs::last_write_time(fonts, fs::last_write_time(fonts) - std::chrono::hours(1));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (c == cNoRoom)
+                BoundAddressSpaceToNow();
+            try {
+                SystemFontConfig();
+            } catch (const std::bad_alloc &) {
+            }
+            std::_Exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ::unsetenv("FONTCONFIG_FILE");
+        EXPECT_TRUE(Contents(cache) == before) << "the cache folder was written";
+        fs::remove_all(folder);
+    }
 }
 
 } // namespace

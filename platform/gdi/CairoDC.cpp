@@ -1017,8 +1017,8 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
                          ox + double(pen.back()) > area.Right);
             });
         };
-        // The upright mask of quarter turns is one image: as long as cairo allows.
-        if (width + 2 > 32767)
+        // The upright mask of quarter turns is one image: as long and as high as cairo allows.
+        if (width + 2 > 32767 || tm.tmHeight > 32767)
             quarter = false;
         if (upright || !quarter) {
             if (!upright)

@@ -215,6 +215,10 @@ TEST(DrawingFailure, AWideLineUnderAMemoryBoundIsDrawnOrFails)
 #ifdef QEL_DRAWING_FAILURE_ASAN
     GTEST_SKIP() << "the address sanitizer's heap lies in address space reserved at its start";
 #else
+    // fontconfig's configurations are made here, unbounded: made under a bound, they may find
+    // no room to read fontconfig's caches and write what they found (no face) in their place.
+    SmallFontConfig();
+    SystemFontConfig();
     TMemoryStream report;
     report.LoadFromFile(AnsiString(QEL_SOURCE_DIR) +
                         "/export/tests/corpus/writers/justified-wide-50k.qel");

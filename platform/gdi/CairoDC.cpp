@@ -6,6 +6,7 @@
 // bottom edges with antialiasing off.
 #include "platform/gdi/CairoDC.h"
 
+#include "platform/gdi/CairoStatus.h"
 #include "platform/gdi/Clipping.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -14,13 +15,47 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
+#include <utility>
 
 namespace qel
 {
 
 namespace
 {
+
+// A drawing begun on a context (saved by Begin): restored however the drawing ends. End restores
+// it and gives the context's status, which the caller raises once it has let go of what it
+// made: a drawing cairo failed leaves its context in error, and nothing is drawn after that.
+class TDrawingScope
+{
+public:
+    explicit TDrawingScope(cairo_t *cr) : FCairo(cr) {}
+    ~TDrawingScope()
+    {
+        if (FCairo != nullptr)
+            cairo_restore(FCairo);
+    }
+    TDrawingScope(const TDrawingScope &) = delete;
+    TDrawingScope &operator=(const TDrawingScope &) = delete;
+    cairo_status_t End()
+    {
+        cairo_t *cr = std::exchange(FCairo, nullptr);
+        cairo_restore(cr);
+        return cairo_status(cr);
+    }
+    // Raises the status End gave. A document's output that could not be written is left to
+    // the document's close, which reports it (PdfDC.h).
+    static void Check(cairo_status_t status)
+    {
+        if (status != CAIRO_STATUS_WRITE_ERROR)
+            CheckCairoStatus(status);
+    }
+
+private:
+    cairo_t *FCairo;
+};
 
 void SetRgb(cairo_t *cr, TColorRef c)
 {
@@ -55,6 +90,10 @@ std::span<const int> DashPattern(uint32_t style)
 cairo_pattern_t *PatternOf(const TPattern8 &rows, TColorRef on, int64_t off, TPoint origin)
 {
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    if (const cairo_status_t status = cairo_surface_status(s); status != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        RaiseCairoStatus(status);
+    }
     cairo_surface_flush(s);
     uint8_t *data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
@@ -414,6 +453,7 @@ bool TCairoDeviceContext::DrawShape(const TShape &shape)
     cairo_t *cr = Begin();
     if (cr == nullptr)
         return true;
+    TDrawingScope drawing(cr);
     const TLogPen &pen = State().Pen->LogPen();
     uint32_t style = pen.lopnStyle & PS_STYLE_MASK;
     bool hasPen = style != PS_NULL;
@@ -616,7 +656,7 @@ bool TCairoDeviceContext::DrawShape(const TShape &shape)
             }
         }
     }
-    cairo_restore(cr);
+    TDrawingScope::Check(drawing.End());
     return true;
 }
 
@@ -654,10 +694,11 @@ bool TCairoDeviceContext::FillRect(const TRect &rect, const HBRUSH &brush)
     cairo_t *cr = Begin();
     if (cr == nullptr)
         return true;
+    TDrawingScope drawing(cr);
     RectanglePath(cr, double(d.Left), double(d.Top), double(d.Right), double(d.Bottom),
                   VisibleArea(cr).Grown(1));
     FillPath(cr, brush ? brush : State().Brush, false);
-    cairo_restore(cr);
+    TDrawingScope::Check(drawing.End());
     return true;
 }
 
@@ -733,6 +774,7 @@ bool TCairoDeviceContext::PatBlt(int x, int y, int width, int height, uint32_t r
     cairo_t *cr = Begin();
     if (cr == nullptr)
         return true;
+    TDrawingScope drawing(cr);
     RectanglePath(cr, double(d.Left), double(d.Top), double(d.Right), double(d.Bottom),
                   VisibleArea(cr).Grown(1));
     switch (rop) {
@@ -758,7 +800,7 @@ bool TCairoDeviceContext::PatBlt(int x, int y, int width, int height, uint32_t r
         FillPath(cr, State().Brush, false);
         break; // PATCOPY
     }
-    cairo_restore(cr);
+    TDrawingScope::Check(drawing.End());
     return true;
 }
 
@@ -878,6 +920,7 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
     cairo_t *cr = Begin();
     if (cr == nullptr)
         return true;
+    TDrawingScope drawing(cr);
     area = VisibleArea(cr).Grown(PenMargin(4.0 * (tm.tmHeight + tm.tmMaxCharWidth)));
     TShape clipBox;
     if (rect != nullptr)
@@ -907,10 +950,8 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
                 cell = TAreaF{std::min(cell.Left, px), std::min(cell.Top, py),
                               std::max(cell.Right, px), std::max(cell.Bottom, py)};
             }
-        if (!cell.Intersects(area)) {
-            cairo_restore(cr);
+        if (!cell.Intersects(area))
             return true;
-        }
     }
     if (State().BkMode == OPAQUE && !(options & ETO_OPAQUE) && width > 0) {
         box(cr, 0, -tm.tmAscent, double(width), tm.tmDescent);
@@ -976,8 +1017,8 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
                          ox + double(pen.back()) > area.Right);
             });
         };
-        // The upright mask of quarter turns is one image: as long as cairo allows.
-        if (width + 2 > 32767)
+        // The upright mask of quarter turns is one image: as long and as high as cairo allows.
+        if (width + 2 > 32767 || tm.tmHeight > 32767)
             quarter = false;
         if (upright || !quarter) {
             if (!upright)
@@ -986,14 +1027,18 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
         } else if (width > 0 && tm.tmHeight > 0) {
             // Quarter turns: the text is set upright into a mask and the mask is turned, so
             // the glyphs keep the shapes (and embedded bitmaps) of upright text.
-            cairo_surface_t *mask =
-                cairo_image_surface_create(CAIRO_FORMAT_A8, int(width) + 2, tm.tmHeight);
-            cairo_t *mcr = cairo_create(mask);
-            cairo_set_source_rgb(mcr, 0, 0, 0);
-            showGlyphs(mcr, false, true);
-            cairo_destroy(mcr);
-            cairo_pattern_t *p = cairo_pattern_create_for_surface(mask);
-            cairo_surface_destroy(mask);
+            std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> mask(
+                cairo_image_surface_create(CAIRO_FORMAT_A8, int(width) + 2, tm.tmHeight),
+                cairo_surface_destroy);
+            {
+                std::unique_ptr<cairo_t, decltype(&cairo_destroy)> mcr(cairo_create(mask.get()),
+                                                                       cairo_destroy);
+                cairo_set_source_rgb(mcr.get(), 0, 0, 0);
+                showGlyphs(mcr.get(), false, true);
+                CheckCairoStatus(cairo_status(mcr.get()));
+            }
+            cairo_pattern_t *p = cairo_pattern_create_for_surface(mask.get());
+            mask.reset();
             // Device point P lies at (along, down + ascent) of the mask.
             cairo_matrix_t m;
             cairo_matrix_init(&m, ux, vx, uy, vy, -(ox * ux + oy * uy),
@@ -1015,7 +1060,7 @@ bool TCairoDeviceContext::ExtTextOut(int x, int y, uint32_t options, const TRect
                 -font->StrikeOutPosition() + font->StrikeOutThickness());
         cairo_fill(cr);
     }
-    cairo_restore(cr);
+    TDrawingScope::Check(drawing.End());
     return true;
 }
 
@@ -1038,14 +1083,13 @@ void TCairoDeviceContext::DrawPixelsAt(const uint32_t *pixels, int width, int he
     cairo_t *cr = Begin();
     if (cr == nullptr)
         return;
+    TDrawingScope drawing(cr);
     // Only the visible part of the destination is filled; the pattern maps it from the source.
     TAreaF area = VisibleArea(cr).Grown(1);
     double x0 = std::min(xDev, xDev + wDev), y0 = std::min(yDev, yDev + hDev);
     double x1 = std::max(xDev, xDev + wDev), y1 = std::max(yDev, yDev + hDev);
-    if (!TAreaF{x0, y0, x1, y1}.Intersects(area)) {
-        cairo_restore(cr);
+    if (!TAreaF{x0, y0, x1, y1}.Intersects(area))
         return;
-    }
     // The pixels are drawn where they lie, their alpha byte ignored (every pixel is opaque);
     // only the inverting operations need a copy of them.
     const size_t count = size_t(width) * size_t(height);
@@ -1059,9 +1103,11 @@ void TCairoDeviceContext::DrawPixelsAt(const uint32_t *pixels, int width, int he
     cairo_surface_t *s = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char *>(const_cast<uint32_t *>(pixels)), CAIRO_FORMAT_RGB24,
         width, height, width * 4);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    // Pixels beyond the sizes cairo takes are left out; pixels it had no memory for fail.
+    if (const cairo_status_t status = cairo_surface_status(s); status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
-        cairo_restore(cr);
+        if (status == CAIRO_STATUS_NO_MEMORY)
+            RaiseCairoStatus(status);
         return;
     }
     cairo_pattern_t *p = cairo_pattern_create_for_surface(s);
@@ -1098,11 +1144,12 @@ void TCairoDeviceContext::DrawPixelsAt(const uint32_t *pixels, int width, int he
     cairo_set_source(cr, p);
     RectanglePath(cr, x0, y0, x1, y1, area);
     cairo_fill(cr);
-    cairo_restore(cr);
+    const cairo_status_t status = drawing.End();
     cairo_pattern_destroy(p);
     // A vector surface that still refers to the pixels takes its own copy now, while they live.
     cairo_surface_finish(s);
     cairo_surface_destroy(s);
+    TDrawingScope::Check(status);
 }
 
 int TCairoDeviceContext::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc,

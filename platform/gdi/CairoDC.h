@@ -5,6 +5,10 @@
 // device pixels. On pixel surfaces (PixelExact) one-pixel lines are set pixel by pixel along
 // GDI's line rule, so edges and dash patterns come out as GDI draws them; on vector surfaces
 // they are stroked as hairlines of one device pixel. Subclasses own their surface.
+//
+// A drawing call that cairo could not carry out (its context left in an error state) raises as
+// it ends: std::bad_alloc for a lack of memory, EOutOfResources otherwise (CairoStatus.h). A
+// context in error draws nothing more, so every later drawing call on it raises too.
 #pragma once
 
 #include "platform/gdi/DeviceContext.h"

@@ -5,6 +5,7 @@
 // kept in a bounded cache and shared.
 #include "platform/gdi/FontEngine.h"
 
+#include "platform/gdi/CairoStatus.h"
 #include "platform/gdi/FontAlias.h"
 #include "platform/gdi/FontConfig.h"
 #include "platform/gdi/FontError.h"
@@ -296,13 +297,25 @@ struct TFaceData {
 
     cairo_font_face_t *CairoFace(int synth)
     {
+        // A face cairo failed to scale (for lack of memory) stays failed; a new one is made.
+        if (Cairo[synth] != nullptr &&
+            cairo_font_face_status(Cairo[synth]) != CAIRO_STATUS_SUCCESS) {
+            cairo_font_face_destroy(Cairo[synth]);
+            Cairo[synth] = nullptr;
+        }
         if (Cairo[synth] == nullptr) {
             // cairo shares one font face among requests with equal load flags, and the
             // synthesis flags are set on the face afterwards; distinct harmless load flags keep
             // the plain, bold and oblique faces apart.
             int flags = ((synth & 1) ? FT_LOAD_LINEAR_DESIGN : 0) |
                         ((synth & 2) ? FT_LOAD_COMPUTE_METRICS : 0);
-            Cairo[synth] = cairo_ft_font_face_create_for_ft_face(Face, flags);
+            cairo_font_face_t *face = cairo_ft_font_face_create_for_ft_face(Face, flags);
+            if (const cairo_status_t status = cairo_font_face_status(face);
+                status != CAIRO_STATUS_SUCCESS) {
+                cairo_font_face_destroy(face);
+                RaiseCairoStatus(status);
+            }
+            Cairo[synth] = face;
             unsigned synthesis = ((synth & 1) ? CAIRO_FT_SYNTHESIZE_BOLD : 0) |
                                  ((synth & 2) ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
             if (synthesis != 0)
@@ -822,8 +835,22 @@ private:
             cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
             FScaled[size_t(i)] = cairo_scaled_font_create(Slot(i)->CairoFace(FSynth), &fm, &ctm, o);
             cairo_font_options_destroy(o);
+            CheckScaled(i);
         }
         return FScaled[size_t(i)];
+    }
+
+    // A scaled font cairo failed (to make, or to load a glyph into) measures nothing from then
+    // on: it goes, and the failure is raised; the next measure makes a new one.
+    void CheckScaled(int i) const
+    {
+        cairo_scaled_font_t *&s = FScaled[size_t(i)];
+        if (const cairo_status_t status = cairo_scaled_font_status(s);
+            status != CAIRO_STATUS_SUCCESS) {
+            cairo_scaled_font_destroy(s);
+            s = nullptr;
+            RaiseCairoStatus(status);
+        }
     }
 
     uint32_t GlyphIn(int i, uint32_t cp) const
@@ -840,8 +867,10 @@ private:
             return 0;
         cairo_scaled_font_t *s = Scaled(i);
         FT_Face face = cairo_ft_scaled_font_lock_face(s);
-        if (face == nullptr)
+        if (face == nullptr) {
+            CheckScaled(i);
             return 0;
+        }
         uint32_t g = FT_Get_Char_Index(face, cp);
         if (g == 0 && cp < 0x100 && face->charmap &&
             face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
@@ -855,6 +884,7 @@ private:
         cairo_glyph_t g{glyph, 0, 0};
         cairo_text_extents_t ext;
         cairo_scaled_font_glyph_extents(Scaled(i), &g, 1, &ext);
+        CheckScaled(i);
         return Round(ext.x_advance);
     }
 

@@ -1,5 +1,7 @@
 #include "platform/gdi/MemoryDC.h"
 
+#include "platform/gdi/CairoStatus.h"
+
 #include <cairo.h>
 
 namespace qel
@@ -47,7 +49,9 @@ void TMemoryDeviceContext::Bind(const HBITMAP &bitmap)
         FSurface =
             cairo_image_surface_create_for_data(bitmap->Bits(), CAIRO_FORMAT_RGB24, bitmap->Width(),
                                                 bitmap->Height(), bitmap->Stride());
+        // A context cairo could not make is kept: every drawing on it raises, as this does.
         FCairo = cairo_create(FSurface);
+        CheckCairoStatus(cairo_status(FCairo));
     }
 }
 
@@ -70,6 +74,8 @@ bool TMemoryDeviceContext::ReadPixels(const TRect &r, TDibPixels &out)
     const HBITMAP &bmp = State().Bitmap;
     if (!bmp || bmp->BitsPerPixel() != 32 || r.IsEmpty())
         return false;
+    if (FCairo != nullptr)
+        CheckCairoStatus(cairo_status(FCairo));
     if (FSurface != nullptr)
         cairo_surface_flush(FSurface);
     out.Width = r.Width();

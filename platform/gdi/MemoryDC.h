@@ -4,7 +4,9 @@
 // CreateCompatibleDC does; a memory context always reports DT_RASDISPLAY unless the reference is
 // a metafile). It starts with no drawing surface: select a colour bitmap (CreateCompatibleBitmap)
 // to draw; drawing with a monochrome or no bitmap selected does nothing. The bitmap's pixels are
-// what it draws; BitBlt/StretchBlt from it to any device context copies them.
+// what it draws; BitBlt/StretchBlt from it to any device context copies them. A bitmap cairo
+// can't draw on (beyond its sizes, or for lack of memory) raises as it is selected, and every
+// drawing on it raises after that.
 #pragma once
 
 #include "platform/gdi/CairoDC.h"

@@ -1,6 +1,7 @@
 #include "platform/gdi/PdfDC.h"
 
 #include "platform/classes/Stream.h"
+#include "platform/gdi/CairoStatus.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 
@@ -8,6 +9,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <new>
 
 namespace qel
 {
@@ -79,6 +81,18 @@ void TPdfDeviceContext::Open()
     FSurface = cairo_pdf_surface_create_for_stream(write, this, 612, 792);
     cairo_pdf_surface_set_metadata(FSurface, CAIRO_PDF_METADATA_CREATOR, "Qel");
     FCairo = cairo_create(FSurface);
+    // A document cairo could not begin leaves no file.
+    if (const cairo_status_t status = cairo_status(FCairo); status != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(FCairo);
+        cairo_surface_destroy(FSurface);
+        FCairo = nullptr;
+        FSurface = nullptr;
+        FClosed = true;
+        FOwnedStream.reset();
+        if (!FFileName.empty())
+            DeleteFile(FFileName);
+        RaiseCairoStatus(status);
+    }
 }
 
 void TPdfDeviceContext::SetTitle(const AnsiString &utf8Title)
@@ -126,6 +140,10 @@ void TPdfDeviceContext::EndPage()
     cairo_show_page(FCairo);
     FInPage = false;
     ++FPages;
+    // A page cairo could not draw raises (a failed write is reported by Close).
+    if (const cairo_status_t status = cairo_status(FCairo);
+        status != CAIRO_STATUS_SUCCESS && status != CAIRO_STATUS_WRITE_ERROR)
+        RaiseCairoStatus(status);
 }
 
 void TPdfDeviceContext::Finish(bool keep)
@@ -133,16 +151,20 @@ void TPdfDeviceContext::Finish(bool keep)
     if (FClosed)
         return;
     FClosed = true;
-    if (keep && FInPage)
-        EndPage();
+    if (keep && FInPage) {
+        cairo_show_page(FCairo);
+        ++FPages;
+    }
     FInPage = false;
+    // A document whose drawing failed is not kept.
+    const cairo_status_t drawn = cairo_status(FCairo);
     cairo_destroy(FCairo);
     FCairo = nullptr;
     cairo_surface_finish(FSurface);
     cairo_status_t st = cairo_surface_status(FSurface);
     cairo_surface_destroy(FSurface);
     FSurface = nullptr;
-    bool ok = keep && st == CAIRO_STATUS_SUCCESS && !FWriteFailed;
+    bool ok = keep && drawn == CAIRO_STATUS_SUCCESS && st == CAIRO_STATUS_SUCCESS && !FWriteFailed;
     if (ok && FOwnedStream) {
         try {
             static_cast<TFileStream *>(FOwnedStream.get())->Flush();
@@ -153,6 +175,8 @@ void TPdfDeviceContext::Finish(bool keep)
     FOwnedStream.reset();
     if (!ok && !FFileName.empty())
         DeleteFile(FFileName);
+    if (keep && !ok && (drawn == CAIRO_STATUS_NO_MEMORY || st == CAIRO_STATUS_NO_MEMORY))
+        throw std::bad_alloc();
     if (keep && !ok)
         throw EWriteError("Cannot write the PDF document" +
                           (FFileName.empty() ? AnsiString() : " \"" + FFileName + "\""));

@@ -1,10 +1,12 @@
 #include "platform/gdi/RasterDC.h"
 
+#include "platform/gdi/CairoStatus.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <cairo.h>
 
 #include <cstring>
+#include <new>
 
 namespace qel
 {
@@ -56,12 +58,21 @@ TRasterDeviceContext::TRasterDeviceContext(int width, int height, int dpiX, int 
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
         throw EOutOfResources("Raster page size out of range");
     FSurface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
+    if (const cairo_status_t status = cairo_surface_status(FSurface);
+        status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(FSurface);
+        if (status == CAIRO_STATUS_NO_MEMORY)
+            throw std::bad_alloc();
         throw EOutOfResources("Raster page could not be made");
     }
     FCairo = cairo_create(FSurface);
-    Clear(0xFFFFFF);
+    try {
+        Clear(0xFFFFFF);
+    } catch (...) {
+        cairo_destroy(FCairo);
+        cairo_surface_destroy(FSurface);
+        throw;
+    }
 }
 
 TRasterDeviceContext::~TRasterDeviceContext()
@@ -90,10 +101,12 @@ void TRasterDeviceContext::Clear(TColorRef color)
                          GetBValue(color) / 255.0);
     cairo_paint(FCairo);
     cairo_restore(FCairo);
+    CheckCairoStatus(cairo_status(FCairo));
 }
 
 TDibPixels TRasterDeviceContext::Pixels()
 {
+    CheckCairoStatus(cairo_status(FCairo));
     TDibPixels out;
     CopyPixels(FSurface, TRect{0, 0, FWidth, FHeight}, out);
     return out;
@@ -103,14 +116,18 @@ bool TRasterDeviceContext::ReadPixels(const TRect &deviceRect, TDibPixels &out)
 {
     if (deviceRect.IsEmpty())
         return false;
+    CheckCairoStatus(cairo_status(FCairo));
     CopyPixels(FSurface, deviceRect, out);
     return true;
 }
 
 void TRasterDeviceContext::SaveToPng(const AnsiString &fileName)
 {
+    CheckCairoStatus(cairo_status(FCairo));
     cairo_surface_flush(FSurface);
     cairo_status_t st = cairo_surface_write_to_png(FSurface, fileName.c_str());
+    if (st == CAIRO_STATUS_NO_MEMORY)
+        throw std::bad_alloc();
     if (st == CAIRO_STATUS_WRITE_ERROR)
         throw EFCreateError("Cannot create file \"" + fileName + "\"");
     if (st != CAIRO_STATUS_SUCCESS)

@@ -4,7 +4,8 @@
 // are drawn without antialiasing (GDI pixels); text is antialiased only when the font asks for
 // it (lfQuality ANTIALIASED_QUALITY or CLEARTYPE_QUALITY), SetTextAntialias(true) was called,
 // or its baseline is slanted (escapements other than quarter turns, whose thin strokes would
-// break up otherwise).
+// break up otherwise). A drawing cairo fails raises (CairoStatus.h), and so does reading or
+// saving the pixels of a page whose drawing failed.
 #pragma once
 
 #include "platform/gdi/CairoDC.h"

@@ -300,10 +300,11 @@ std::string ReadBytes(const AnsiString &path)
 }
 
 // Each report as each page-image type, in a child under bounds: fixed ones, or bounds stepped
-// finely below the memory the export takes (measured on an export without a bound), each of
-// which cuts the page's recording (and the rendering, or the Windows metafile made from the
-// recording) at another allocation. Every export ends normally, with the file an export without
-// a bound writes or with an error and no file, no temporary either.
+// finely around the least under which the export writes its file (found from what an export
+// without a bound took, a megabyte at a time), each of which cuts the page's recording (and the
+// rendering, or the Windows metafile made from the recording) at another allocation. Every
+// export ends normally, with the file an export without a bound writes or with an error and no
+// file, no temporary either.
 TEST(ImageMemory, AnExportThatRunsOutOfMemoryUnwindsCleanly)
 {
     SetFakeFontsDefault(true);
@@ -321,18 +322,18 @@ TEST(ImageMemory, AnExportThatRunsOutOfMemoryUnwindsCleanly)
         const char *Name;
         TMemoryStream &Report;
         std::vector<TType> Types;
-        std::vector<int64_t> Bounds; // none: stepped below what the export takes
+        std::vector<int64_t> Bounds; // none: stepped around the least the export takes
     };
 #ifdef QEL_IMAGE_MEMORY_ASAN
     // Slow under the sanitizer: the crowded line as a Windows metafile only (which records the
-    // page twice), in coarser steps.
+    // page twice), in megabyte steps.
     const std::vector<TType> steppedTypes = {wmf};
-    const int64_t step = MB / 2;
+    const int stepsPerMB = 1;
 #else
     const std::vector<TType> steppedTypes = {gif, jpeg, bmp, emf, wmf};
-    const int64_t step = MB / 5;
+    const int stepsPerMB = 5; // 0.2 MB
 #endif
-    const int64_t below = 3 * MB; // the last allocations of the recording and what follows it
+    const int below = 2; // megabytes under the least bound that writes: the recording's last growth
     const TCase cases[] = {
         {"long bar code",
          LongBarCodeReport(),
@@ -343,25 +344,16 @@ TEST(ImageMemory, AnExportThatRunsOutOfMemoryUnwindsCleanly)
     for (const TCase &c : cases)
         for (const TType &type : c.Types) {
             SCOPED_TRACE(std::string(c.Name) + " as " + type.Name);
-            std::vector<int64_t> bounds = c.Bounds;
-            std::string whole;
-            if (bounds.empty()) {
-                TScratchFolder dir;
-                const TChildExport unbounded =
-                    ExportUnderBound(type.Make, c.Report, dir / type.File, -1);
-                ASSERT_TRUE(WIFEXITED(unbounded.Status) && unbounded.Outcome == oWritten);
-                whole = ReadBytes(dir / type.File);
-                for (int64_t bound = unbounded.Grown + step; bound >= unbounded.Grown - below;
-                     bound -= step)
-                    bounds.push_back(bound);
-            }
+            std::string whole; // what an export without a bound writes
             bool written = false, refused = false;
-            for (int64_t bound : bounds) {
+            auto exportWithin = [&](int64_t bound) {
                 SCOPED_TRACE("within " + std::to_string(double(bound) / MB) + " MB");
                 TScratchFolder dir;
                 const TChildExport bounded =
                     ExportUnderBound(type.Make, c.Report, dir / type.File, bound);
-                ASSERT_TRUE(WIFEXITED(bounded.Status)) << "signal " << WTERMSIG(bounded.Status);
+                EXPECT_TRUE(WIFEXITED(bounded.Status)) << "signal " << WTERMSIG(bounded.Status);
+                if (!WIFEXITED(bounded.Status))
+                    return oSilent;
                 EXPECT_EQ(WEXITSTATUS(bounded.Status), 0);
                 if (bounded.Outcome == oWritten) {
                     written = true;
@@ -376,10 +368,26 @@ TEST(ImageMemory, AnExportThatRunsOutOfMemoryUnwindsCleanly)
                     EXPECT_EQ(bounded.Outcome, oRefused); // with a message
                     EXPECT_EQ(dir.FileCount(), 0);
                 }
-            }
-            if (c.Bounds.empty()) {
-                EXPECT_TRUE(written && refused) << "the bounds miss what the export takes";
-            }
+                return TOutcome(bounded.Outcome);
+            };
+            for (int64_t bound : c.Bounds)
+                exportWithin(bound);
+            if (!c.Bounds.empty())
+                continue;
+            TScratchFolder dir;
+            const TChildExport unbounded =
+                ExportUnderBound(type.Make, c.Report, dir / type.File, -1);
+            ASSERT_TRUE(WIFEXITED(unbounded.Status) && unbounded.Outcome == oWritten);
+            whole = ReadBytes(dir / type.File);
+            // Down a megabyte at a time from above what the export took to the first bound that
+            // doesn't write; then in steps from the megabyte above it to `below` under it.
+            int64_t least = unbounded.Grown + MB;
+            while (least > MB && exportWithin(least) == oWritten)
+                least -= MB;
+            for (int k = 1; k <= stepsPerMB * (1 + below) && !HasFatalFailure(); ++k)
+                if (k != stepsPerMB)
+                    exportWithin(least + MB - MB * k / stepsPerMB);
+            EXPECT_TRUE(written && refused) << "the bounds miss what the export takes";
         }
 }
 

@@ -90,10 +90,12 @@ void Release(void *p) noexcept
 
 #ifdef QEL_IMAGE_MEMORY_ASAN
 // A block the bounded address space can't take comes back as none (and raises as
-// std::bad_alloc), as without the sanitizer.
+// std::bad_alloc), as without the sanitizer. Blocks keep one frame of where they were allocated
+// and freed: the sanitizer stores each new stack in memory it maps itself, which the bound would
+// refuse on a way out not taken before (and the sanitizer then ends the program).
 extern "C" const char *__asan_default_options()
 {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:malloc_context_size=1";
 }
 #endif
 

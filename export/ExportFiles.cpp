@@ -95,20 +95,25 @@ std::unique_ptr<TStream> TZqExportFiles::Create(const AnsiString &fileName)
     if (fd < 0)
         throw EFCreateError(CannotCreate(fileName, errno));
     ::close(fd);
+    // The file exists now: it goes again when anything after fails (memory included). What can
+    // fail comes first; taking the list's room made ahead, the entry moves in without failing.
     std::unique_ptr<TStream> stream;
     try {
+        TFile file{fileName, target, temp, AnsiString()};
+        if (FFiles.size() == FFiles.capacity())
+            FFiles.reserve(std::max<size_t>(8, FFiles.size() * 2));
         stream = std::make_unique<TExportFileStream>(temp, fileName);
+        auto same = std::find_if(FFiles.begin(), FFiles.end(),
+                                 [&](const TFile &f) { return f.Target == target; });
+        if (same != FFiles.end()) {
+            DeleteFile(same->Temp);
+            FFiles.erase(same);
+        }
+        FFiles.push_back(std::move(file));
     } catch (...) {
         DeleteFile(temp);
         throw;
     }
-    auto same = std::find_if(FFiles.begin(), FFiles.end(),
-                             [&](const TFile &f) { return f.Target == target; });
-    if (same != FFiles.end()) {
-        DeleteFile(same->Temp);
-        FFiles.erase(same);
-    }
-    FFiles.push_back({fileName, target, temp, AnsiString()});
     return stream;
 }
 

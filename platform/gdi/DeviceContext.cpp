@@ -537,7 +537,8 @@ bool TDeviceContext::RestoreDC(int level)
     if (level == 0 || index < 0 || index >= n)
         return false;
     HBITMAP bitmap = FState.Bitmap; // the selected bitmap is not part of the saved state
-    FState = FSaved[size_t(index)];
+    // Moved, never copied: restoring can't fail.
+    FState = std::move(FSaved[size_t(index)]);
     FState.Bitmap = bitmap;
     FSaved.resize(size_t(index));
     return true;

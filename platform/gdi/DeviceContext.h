@@ -180,7 +180,8 @@ public:
 
     //----- state stack
     virtual int SaveDC();              // pushes the state; returns its level
-    virtual bool RestoreDC(int level); // level > 0 absolute, < 0 relative
+    virtual bool RestoreDC(int level); // level > 0 absolute, < 0 relative; allocates nothing
+    int SavedLevels() const { return int(FSaved.size()); } // the level of the last SaveDC
 
     //----- lines and the current position
     virtual bool MoveToEx(int x, int y, TPoint *previous = nullptr); // sets the current position

@@ -7,6 +7,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -18,13 +19,23 @@ namespace
 
 constexpr int kGifMaxSide = 65535;
 
-extern "C" int AppendToVector(GifFileType *gif, const GifByteType *bytes, int length)
+// Where giflib's writes go: the writer, and its failure, kept to be raised once giflib returns
+// (giflib passes over a failed write of the image descriptor and of the trailer).
+struct TGifOutput {
+    const TGifWriter &Write;
+    std::exception_ptr Failure;
+};
+
+extern "C" int WriteToOutput(GifFileType *gif, const GifByteType *bytes, int length)
 {
-    auto *out = static_cast<std::vector<uint8_t> *>(gif->UserData);
+    auto *out = static_cast<TGifOutput *>(gif->UserData);
+    if (out->Failure)
+        return 0;
     try {
-        out->insert(out->end(), bytes, bytes + length);
+        out->Write(std::span<const uint8_t>(bytes, size_t(length)));
     } catch (...) {
-        return 0; // giflib reports a write error
+        out->Failure = std::current_exception();
+        return 0; // giflib reports a write error, or goes on as if written
     }
     return length;
 }
@@ -68,6 +79,15 @@ std::vector<uint8_t> EncodeGif(const TPixelBuffer &pixels, TGifPalette palette)
 
 std::vector<uint8_t> EncodeGif(const TPixelRows &pixels, TGifPalette palette)
 {
+    std::vector<uint8_t> out;
+    EncodeGif(pixels, palette, [&](std::span<const uint8_t> bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    });
+    return out;
+}
+
+void EncodeGif(const TPixelRows &pixels, TGifPalette palette, const TGifWriter &write)
+{
     if (pixels.Empty() || pixels.Width > kGifMaxSide || pixels.Height > kGifMaxSide)
         throw EWriteError("GIF: sides must be 1 to 65535 pixels");
 
@@ -96,16 +116,23 @@ std::vector<uint8_t> EncodeGif(const TPixelRows &pixels, TGifPalette palette)
         map->Colors[i] = GifColorType{RedOf(c), GreenOf(c), BlueOf(c)};
     }
 
-    std::vector<uint8_t> out;
+    TGifOutput output{write, nullptr};
     int error = 0;
-    std::unique_ptr<GifFileType, TGifCloser> gif(EGifOpen(&out, AppendToVector, &error));
+    std::unique_ptr<GifFileType, TGifCloser> gif(EGifOpen(&output, WriteToOutput, &error));
+    // A failed write first, then giflib's own error.
+    auto check = [&](int result, const char *step) {
+        if (output.Failure)
+            std::rethrow_exception(output.Failure);
+        if (result == GIF_ERROR)
+            GifFail(step, gif ? gif->Error : error);
+    };
     if (!gif)
         GifFail("opening the encoder", error);
     EGifSetGifVersion(gif.get(), true);
-    if (EGifPutScreenDesc(gif.get(), pixels.Width, pixels.Height, bits, 0, map.get()) == GIF_ERROR)
-        GifFail("writing the screen descriptor", gif->Error);
-    if (EGifPutImageDesc(gif.get(), 0, 0, pixels.Width, pixels.Height, false, nullptr) == GIF_ERROR)
-        GifFail("writing the image descriptor", gif->Error);
+    check(EGifPutScreenDesc(gif.get(), pixels.Width, pixels.Height, bits, 0, map.get()),
+          "writing the screen descriptor");
+    check(EGifPutImageDesc(gif.get(), 0, 0, pixels.Width, pixels.Height, false, nullptr),
+          "writing the image descriptor");
     // Each row is mapped to the palette and coded as it is read; giflib frames the coded data.
     TNearestColors nearest(colors);
     const int codeSize = std::max(bits, 2); // GIF's least
@@ -116,18 +143,13 @@ std::vector<uint8_t> EncodeGif(const TPixelRows &pixels, TGifPalette palette)
         lzw.Add(row.data(), row.size());
     }
     const std::vector<uint8_t> &blocks = lzw.Finish();
-    for (size_t at = 0; at < blocks.size(); at += size_t(blocks[at]) + 1) {
-        const int put = at == 0 ? EGifPutCode(gif.get(), codeSize, &blocks[at])
-                                : EGifPutCodeNext(gif.get(), &blocks[at]);
-        if (put == GIF_ERROR)
-            GifFail("writing pixels", gif->Error);
-    }
-    if (EGifPutCodeNext(gif.get(), nullptr) == GIF_ERROR)
-        GifFail("writing pixels", gif->Error);
-    GifFileType *raw = gif.release();
-    if (EGifCloseFile(raw, &error) == GIF_ERROR)
-        GifFail("finishing the file", error);
-    return out;
+    for (size_t at = 0; at < blocks.size(); at += size_t(blocks[at]) + 1)
+        check(at == 0 ? EGifPutCode(gif.get(), codeSize, &blocks[at])
+                      : EGifPutCodeNext(gif.get(), &blocks[at]),
+              "writing pixels");
+    check(EGifPutCodeNext(gif.get(), nullptr), "writing pixels");
+    const int closed = EGifCloseFile(gif.release(), &error); // writes the trailer
+    check(closed, "finishing the file");
 }
 
 } // namespace qel

@@ -366,13 +366,21 @@ int TMetafileDC::SaveDC()
 
 bool TMetafileDC::RestoreDC(int level)
 {
-    // The record counts back from the current level; the base tells the depth through SaveDC.
-    int depth = TDeviceContext::SaveDC() - 1;
-    TDeviceContext::RestoreDC(-1);
-    int relative = level < 0 ? level : level - depth - 1;
-    if (relative < 0 && depth + relative >= 0)
-        RecordU32(EMR_RESTOREDC, uint32_t(relative));
-    return TDeviceContext::RestoreDC(level);
+    // The record counts back from the current level. The state goes back first, so that clean-up
+    // that can't record (memory gone) still leaves the right state; the recording then lacks a
+    // record and can't be finished.
+    const int depth = SavedLevels();
+    const int relative = level < 0 ? level : level - depth - 1;
+    const bool restored = TDeviceContext::RestoreDC(level);
+    if (relative < 0 && depth + relative >= 0) {
+        try {
+            RecordU32(EMR_RESTOREDC, uint32_t(relative));
+        } catch (...) {
+            FLost = std::current_exception();
+            throw;
+        }
+    }
+    return restored;
 }
 
 //----- drawing
@@ -718,6 +726,8 @@ TEmfDocument TMetafileDC::Finish()
 {
     if (FFinished)
         throw Exception("metafile: the recording was already finished");
+    if (FLost)
+        std::rethrow_exception(FLost);
     uint64_t r = FOut.BeginEmf(EMR_EOF);
     FOut.U32(0);  // palette entries
     FOut.U32(16); // their offset

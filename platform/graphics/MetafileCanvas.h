@@ -16,6 +16,7 @@
 #include "platform/graphics/MetafileDocument.h"
 #include "platform/graphics/RecordWriter.h"
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,9 @@ public:
     TMetafileDC(const TDeviceCaps &reference, int width, int height);
     ~TMetafileDC() override;
 
-    // Ends the recording and returns the metafile (parsed, ready to play or save).
+    // Ends the recording and returns the metafile (parsed, ready to play or save). Raises instead
+    // when a record could not be made where the failure was not raised on (RestoreDC in clean-up,
+    // memory gone): what was recorded is not the picture drawn.
     TEmfDocument Finish();
     bool Finished() const { return FFinished; }
 
@@ -101,6 +104,7 @@ private:
     TRect FBounds{0, 0, -1, -1};
     bool FHaveBounds = false;
     bool FFinished = false;
+    std::exception_ptr FLost; // why a record is missing: Finish raises it
 };
 
 // The capabilities a metafile DC reports for a reference device and picture size.

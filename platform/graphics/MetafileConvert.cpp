@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <variant>
 
@@ -130,14 +131,22 @@ public:
         Rec16(META_SAVEDC, {});
         return TDeviceContext::SaveDC();
     }
+    // The state goes back first, and a record that can't be made (memory gone, in clean-up that
+    // doesn't raise it on) keeps Finish from making a file without it.
     bool RestoreDC(int level) override
     {
-        int depth = TDeviceContext::SaveDC() - 1;
-        TDeviceContext::RestoreDC(-1);
-        int relative = level < 0 ? level : level - depth - 1;
-        if (relative < 0 && depth + relative >= 0)
-            Rec16(META_RESTOREDC, {int16_t(relative)});
-        return TDeviceContext::RestoreDC(level);
+        const int depth = SavedLevels();
+        const int relative = level < 0 ? level : level - depth - 1;
+        const bool restored = TDeviceContext::RestoreDC(level);
+        if (relative < 0 && depth + relative >= 0) {
+            try {
+                Rec16(META_RESTOREDC, {int16_t(relative)});
+            } catch (...) {
+                FLost = std::current_exception();
+                throw;
+            }
+        }
+        return restored;
     }
 
     bool MoveToEx(int x, int y, TPoint *previous) override
@@ -280,6 +289,8 @@ public:
     // Ends the records and builds the placeable header and the mapping prologue.
     void Finish(int width, int height, int unitsPerInch)
     {
+        if (FLost)
+            std::rethrow_exception(FLost);
         Rec16(META_EOF, {});
         TRecordWriter head;
         head.U32(kPlaceableKey);
@@ -460,6 +471,7 @@ private:
     uint64_t FReferenced = 0;
     std::vector<TValue> FObjects;
     uint64_t FMaxRecord = 3;
+    std::exception_ptr FLost; // why a record is missing: Finish raises it
 };
 
 int ReferencePpi(const TEmfDocument &doc)

@@ -50,7 +50,13 @@ TPlaybackTarget::TPlaybackTarget(TDeviceContext &dc, const TRect &destRect) : FD
 
 TPlaybackTarget::~TPlaybackTarget()
 {
-    FDC.RestoreDC(FBaseLevel);
+    // A destructor never raises, least of all while a failure unwinds through it. Restoring the
+    // state can't fail; only recording it can (memory gone), and a recording that lost the
+    // record refuses to finish, so that failure is dropped here.
+    try {
+        FDC.RestoreDC(FBaseLevel);
+    } catch (...) {
+    }
 }
 
 void TPlaybackTarget::ResetClip()

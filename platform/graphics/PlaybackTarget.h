@@ -23,7 +23,8 @@ int ClampPenWidth(int width);
 int ClampFontHeight(int height);
 
 // Puts the target into device pixels (MM_TEXT, origins 0) with GDI's default attributes after
-// saving its state; restores it when destroyed. DestDevice is the destination in device pixels.
+// saving its state; restores it when destroyed, without raising (a recording target that can't
+// record the restore refuses to finish instead). DestDevice is the destination in device pixels.
 class TPlaybackTarget
 {
 public:

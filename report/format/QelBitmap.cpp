@@ -33,12 +33,19 @@ uint32_t ColorCount(uint32_t bitCount)
     }
 }
 
-// Restores a device context's state when it goes out of scope.
+// Restores a device context's state when it goes out of scope, without raising: only recording
+// the restore can fail (memory gone), and a recording that lost it refuses to finish.
 class TSavedDC
 {
 public:
     explicit TSavedDC(TDeviceContext &dc) : FDc(dc), FLevel(dc.SaveDC()) {}
-    ~TSavedDC() { FDc.RestoreDC(FLevel); }
+    ~TSavedDC()
+    {
+        try {
+            FDc.RestoreDC(FLevel);
+        } catch (...) {
+        }
+    }
     TSavedDC(const TSavedDC &) = delete;
     TSavedDC &operator=(const TSavedDC &) = delete;
 

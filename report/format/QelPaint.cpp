@@ -107,11 +107,18 @@ void PaintPolyShape(TDeviceContext &dc, int kind, std::span<const TPoint> points
 
 void StretchDrawGraphic(TDeviceContext &dc, const TRect &rect, TGraphic &graphic)
 {
-    // The state comes back even when the picture fails to draw.
+    // The state comes back even when the picture fails to draw. Without raising: only recording
+    // the restore can fail (memory gone), and a recording that lost it refuses to finish.
     struct TSavedState {
         TDeviceContext &Dc;
         int Level;
-        ~TSavedState() { Dc.RestoreDC(Level); }
+        ~TSavedState()
+        {
+            try {
+                Dc.RestoreDC(Level);
+            } catch (...) {
+            }
+        }
     } saved{dc, dc.SaveDC()};
     TCanvas canvas;
     canvas.SetHandle(&dc);

@@ -352,6 +352,52 @@ TEST(BoundedRequestTest, UnderALowMemoryBoundARequestConvertsAsUsualOrFailsWithT
     }
 }
 
+// The page of 70,000 runs on one line as a Windows metafile, under memory bounds in 0.2 MB steps
+// across the least it converts within, so that each bound runs out at another allocation of its
+// recording: a request converts (the page as under the default bound) or answers the bound's
+// message, never ends by a signal, and leaves nothing behind when it fails.
+TEST(BoundedRequestTest, ACrowdedPageAsAWindowsMetafileConvertsOrFailsWithTheBound)
+{
+    if (!MemoryBoundIsArmed())
+        GTEST_SKIP() << "no memory bound under AddressSanitizer";
+    const AnsiString report = "000000000000000000000000000070E4.qel";
+    auto convert = [&](const TWebServer &server) {
+        const AnsiString meta = server.WebFolder() + "QelMeta/";
+        fs::copy_file(QEL_SOURCE_DIR "/web/convert/tests/seeds/one-row-70000-runs.qel",
+                      meta + report, fs::copy_options::overwrite_existing);
+        THttpAnswer a = server.Get("/QelHtml.exe?qel=" + report + "&type=wmp");
+        if (a.Status == 302) {
+            const AnsiString output = a.Header("location").substr(1);
+            a.Body = ReadBytes(server.WebFolder() + output);
+            fs::remove(server.WebFolder() + output);
+        }
+        return a;
+    };
+    TWebServer usual;
+    ASSERT_TRUE(usual.Running());
+    const THttpAnswer usualWmf = convert(usual);
+    ASSERT_EQ(usualWmf.Status, 302);
+    for (int tenths = 330; tenths <= 350; tenths += 2) {
+        const AnsiString megabytes =
+            std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+        SCOPED_TRACE(megabytes + " MB");
+        TWebServer server({"QEL_MEMORY_LIMIT_MB=" + megabytes});
+        ASSERT_TRUE(server.Running());
+        const THttpAnswer a = convert(server);
+        if (a.Status == 302) {
+            EXPECT_TRUE(a.Body == usualWmf.Body) << "the page is drawn otherwise";
+        } else {
+            EXPECT_EQ(a.Status, 200);
+            EXPECT_NE(a.Body.find("Error Occures:" + MemoryLimitMessage(tenths / 10.0)),
+                      AnsiString::npos)
+                << a.Status << " " << a.Body;
+        }
+        for (const AnsiString &name : Names(server.WebFolder() + "QelMeta"))
+            EXPECT_EQ(name, report); // the report, when the cleaner has left it, and nothing else
+        EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+    }
+}
+
 // A 1.3 KB report whose one bitmap claims 8192 x 8192 pixels, an 11 KB one with ten such
 // pictures, and reports of one enhanced or placeable metafile claiming as much: the picture
 // readers refuse them before decoding, so no type draws (or stores) a quarter of a gigabyte for

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <span>
+#include <string>
 
 namespace qel
 {
@@ -202,6 +204,43 @@ TEST(GifLzw, CodesAsGiflibDoesAndDecodesBack)
 TEST(GifEncoder, EmptyPictureIsRefused)
 {
     EXPECT_THROW(EncodeGif(TPixelBuffer()), EWriteError);
+}
+
+// A write fails at every byte of the file in turn, and every write after it too (a full disk)
+// or only that one (memory that was short for a moment): the encoder raises the writer's
+// failure wherever giflib was writing (descriptors and the trailer included), and never ends as
+// if a file with bytes missing were whole.
+TEST(GifEncoder, AFailedWriteIsRaisedWhereverItFalls)
+{
+    TPixelBuffer px(9, 4, 0xFFFFFFFF);
+    px.At(2, 1) = 0xFF0000FF;
+    px.At(8, 3) = 0xFF00FF00;
+    const std::vector<uint8_t> whole = EncodeGif(px);
+    std::vector<uint8_t> written;
+    EncodeGif(RowsOf(px), gpOptimized, [&](std::span<const uint8_t> bytes) {
+        written.insert(written.end(), bytes.begin(), bytes.end());
+    });
+    EXPECT_EQ(written, whole);
+    for (bool onlyOnce : {false, true})
+        for (size_t at = 0; at < whole.size(); ++at) {
+            SCOPED_TRACE(std::string(onlyOnce ? "the write" : "every write") + " from byte " +
+                         std::to_string(at) + " of " + std::to_string(whole.size()) + " fails");
+            size_t taken = 0;
+            bool failed = false;
+            auto write = [&](std::span<const uint8_t> bytes) {
+                if (taken + bytes.size() > at && !(onlyOnce && failed)) {
+                    failed = true;
+                    throw EWriteError("no room left");
+                }
+                taken += bytes.size();
+            };
+            try {
+                EncodeGif(RowsOf(px), gpOptimized, write);
+                ADD_FAILURE() << "a file of " << taken << " bytes ended as if whole";
+            } catch (const EWriteError &e) {
+                EXPECT_EQ(e.Message(), "no room left");
+            }
+        }
 }
 
 } // namespace

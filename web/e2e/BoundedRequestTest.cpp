@@ -121,12 +121,14 @@ TEST(BoundedRequestTest, ARunPastTheBoundAnswersTheErrorPageAndWritesNothing)
     // A bound long enough for the run to move its records to a temporary file first.
     TWebServer server({"QEL_CPU_LIMIT_SECONDS=2"});
     ASSERT_TRUE(server.Running());
-    // Many thousand records: far more work than the bound allows in any build.
+    // A million records, the sample's 31 over and over (a view: the database stays small):
+    // some thirty times what a release build runs within the bound.
     int status = -1;
-    std::string doubling;
-    for (int i = 0; i < 10; ++i)
-        doubling += "INSERT INTO biolife SELECT * FROM biolife;";
-    RunProgram({"sqlite3", server.WebFolder() + "biolife.db", doubling}, &status);
+    RunProgram({"sqlite3", server.WebFolder() + "biolife.db",
+                "ALTER TABLE biolife RENAME TO fish;"
+                "CREATE VIEW biolife AS WITH RECURSIVE copy(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                "FROM copy LIMIT 32768) SELECT fish.* FROM copy, fish;"},
+               &status);
     ASSERT_EQ(status, 0);
     THttpAnswer a =
         server.Request("/qelweb/run", {"--max-time", "120", "--data-raw", "rptType=pdf"});

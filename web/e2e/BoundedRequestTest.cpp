@@ -314,6 +314,54 @@ TEST(BoundedRequestTest, UnderALowMemoryBoundARequestConvertsAsUsualOrFailsWithT
     }
 }
 
+// Under a memory bound lower than the programs need to start their work (qelweb's classes,
+// registered at start-up; the code page's converter; the unwinder that carries an exception out
+// of an initialiser run once), every request still ends normally with the bound's message page
+// and leaves no output: no signal, no bare 500 of the server. Conversions up to 18 MB: from
+// about 19 MB on they reach fontconfig, which does not survive a failed allocation, and the PDF
+// writer's compressor, which fails in its own words.
+TEST(BoundedRequestTest, UnderAMemoryBoundTooLowToStartARequestEndsWithTheBoundsPage)
+{
+    if (!MemoryBoundIsArmed())
+        GTEST_SKIP() << "no memory bound under AddressSanitizer";
+    const AnsiString report = "0000000000000000000000000000B0D1.qel";
+    for (const char *megabytes : {"16", "17", "18", "19", "19.5"}) {
+        SCOPED_TRACE(megabytes);
+        const double bound = std::stod(megabytes);
+        const AnsiString message = MemoryLimitMessage(bound);
+        TWebServer server({AnsiString("QEL_MEMORY_LIMIT_MB=") + megabytes});
+        ASSERT_TRUE(server.Running());
+        const AnsiString meta = server.WebFolder() + "QelMeta/";
+        const THttpAnswer run = server.Post("/qelweb/run", "rptType=pdf");
+        EXPECT_EQ(run.Status, 200);
+        EXPECT_EQ(run.Body, "Error occured\r" + message);
+        EXPECT_TRUE(fs::is_empty(meta));
+        const THttpAnswer form = server.Get("/qelweb/form");
+        EXPECT_EQ(form.Status, 200);
+        EXPECT_TRUE(form.Body.find("<form") != AnsiString::npos ||
+                    form.Body == "Error occured\r" + message)
+            << form.Body;
+        for (const char *type : {"txt", "excel", "gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf",
+                                 "html", "htmlexcel"}) {
+            if (bound > 18)
+                break;
+            SCOPED_TRACE(type);
+            ServiceReport()->SaveToFile(meta + report);
+            const THttpAnswer a = server.Get("/QelHtml.exe?qel=" + report + "&type=" + type);
+            EXPECT_EQ(a.Status, 200);
+            EXPECT_EQ(a.Header("content-type"), "text/html; charset=utf-8");
+            EXPECT_NE(a.Body.find("Error Occures:" + message), AnsiString::npos) << a.Body;
+            EXPECT_EQ(Names(meta), std::vector<AnsiString>{report}); // no output left
+            fs::remove(meta + report);
+        }
+        EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+        // The server saw no program end by a signal.
+        const AnsiString web = server.WebFolder();
+        const AnsiString log = ReadBytes(web.substr(0, web.size() - 1) + ".error.log");
+        EXPECT_EQ(log.find("signal"), AnsiString::npos) << log;
+    }
+}
+
 // A 1.3 KB report whose one bitmap claims 8192 x 8192 pixels, an 11 KB one with ten such
 // pictures, and reports of one enhanced or placeable metafile claiming as much: the picture
 // readers refuse them before decoding, so no type draws (or stores) a quarter of a gigabyte for

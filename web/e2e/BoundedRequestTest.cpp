@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -316,16 +317,20 @@ TEST(BoundedRequestTest, UnderALowMemoryBoundARequestConvertsAsUsualOrFailsWithT
 
 // Under a memory bound lower than the programs need to start their work (qelweb's classes,
 // registered at start-up; the code page's converter; the unwinder that carries an exception out
-// of an initialiser run once), every request still ends normally with the bound's message page
-// and leaves no output: no signal, no bare 500 of the server. Conversions up to 18 MB: from
-// about 19 MB on they reach fontconfig, which does not survive a failed allocation, and the PDF
-// writer's compressor, which fails in its own words.
+// of an initialiser run once; reading a large request), every request still ends normally with
+// the bound's message page and leaves no output: no signal, no bare 500 of the server.
+// Conversions up to 18 MB: from about 19 MB on they reach fontconfig, which does not survive a
+// failed allocation, and the PDF writer's compressor, which fails in its own words.
 TEST(BoundedRequestTest, UnderAMemoryBoundTooLowToStartARequestEndsWithTheBoundsPage)
 {
     if (!MemoryBoundIsArmed())
         GTEST_SKIP() << "no memory bound under AddressSanitizer";
     const AnsiString report = "0000000000000000000000000000B0D1.qel";
-    for (const char *megabytes : {"16", "17", "18", "19", "19.5"}) {
+    // A request body of a megabyte, the most the server takes: read before any handler runs.
+    const AnsiString largeForm =
+        fs::temp_directory_path().string() + "/qel-large-form-" + std::to_string(::getpid());
+    std::ofstream(largeForm, std::ios::binary) << "rptType=pdf&more=" << AnsiString(1000000, 'a');
+    for (const char *megabytes : {"16", "17", "18", "19", "19.5", "20"}) {
         SCOPED_TRACE(megabytes);
         const double bound = std::stod(megabytes);
         const AnsiString message = MemoryLimitMessage(bound);
@@ -335,6 +340,10 @@ TEST(BoundedRequestTest, UnderAMemoryBoundTooLowToStartARequestEndsWithTheBounds
         const THttpAnswer run = server.Post("/qelweb/run", "rptType=pdf");
         EXPECT_EQ(run.Status, 200);
         EXPECT_EQ(run.Body, "Error occured\r" + message);
+        EXPECT_TRUE(fs::is_empty(meta));
+        const THttpAnswer large = server.Request("/qelweb/run", {"--data-binary", "@" + largeForm});
+        EXPECT_EQ(large.Status, 200);
+        EXPECT_EQ(large.Body, "Error occured\r" + message);
         EXPECT_TRUE(fs::is_empty(meta));
         const THttpAnswer form = server.Get("/qelweb/form");
         EXPECT_EQ(form.Status, 200);
@@ -360,6 +369,7 @@ TEST(BoundedRequestTest, UnderAMemoryBoundTooLowToStartARequestEndsWithTheBounds
         const AnsiString log = ReadBytes(web.substr(0, web.size() - 1) + ".error.log");
         EXPECT_EQ(log.find("signal"), AnsiString::npos) << log;
     }
+    fs::remove(largeForm);
 }
 
 // A 1.3 KB report whose one bitmap claims 8192 x 8192 pixels, an 11 KB one with ten such

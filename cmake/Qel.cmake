@@ -29,10 +29,14 @@ set(QEL_SHARED_SYSTEM_LIBS c m dl pthread rt)
 # qel_cgi_program(<target>): a program the web server starts for every request. Its libraries
 # come from static archives (above), and outside sanitizer builds so does the C++ run time and
 # the program is linked at a fixed address, so that a start relocates no pointer of its own.
+# The unwinder stays shared (libgcc_s): an exception leaving a function of the C library with
+# cleanups (pthread_once, which runs std::call_once's initialiser) is carried on by the C
+# library through that shared unwinder, which can't carry on one raised by a static copy; the
+# process would end with SIGABRT.
 function(qel_cgi_program target)
   set_target_properties(${target} PROPERTIES QEL_STATIC_LIBS ON)
   if(NOT QEL_SANITIZE AND NOT QEL_FUZZ)
-    target_link_options(${target} PRIVATE -no-pie -static-libstdc++ -static-libgcc)
+    target_link_options(${target} PRIVATE -no-pie -static-libstdc++)
   endif()
 endfunction()
 

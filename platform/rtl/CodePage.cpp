@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <sys/mman.h>
 
 namespace qel
 {
@@ -83,6 +85,16 @@ const char *IconvName(int codePage)
     }
 }
 
+// Whether the process has room to map size more bytes of address space.
+bool RoomToMap(size_t size)
+{
+    void *p = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    ::munmap(p, size);
+    return true;
+}
+
 // One iconv descriptor per direction and code page, per thread (iconv_t is not thread-safe).
 struct TIconvCache {
     std::map<std::pair<int, bool>, iconv_t> Handles;
@@ -103,8 +115,13 @@ struct TIconvCache {
         if (!name)
             name = "CP1252";
         iconv_t h = toUnicode ? iconv_open("UTF-32LE", name) : iconv_open(name, "UTF-32LE");
-        if (h == reinterpret_cast<iconv_t>(-1))
+        if (h == reinterpret_cast<iconv_t>(-1)) {
+            // glibc answers a converter it could not load for want of memory (a bounded address
+            // space) as one it does not know.
+            if (errno == ENOMEM || !RoomToMap(1 << 20))
+                throw std::bad_alloc();
             throw EConvertError("Code page " + std::to_string(codePage) + " is not supported");
+        }
         Handles.emplace(key, h);
         return h;
     }
@@ -123,7 +140,7 @@ std::u32string DecodeToUtf32(ByteView s, int codePage, TConvertMode mode)
         return Utf8ToUtf32(s);
     std::u32string out;
     out.reserve(s.size());
-    iconv_t h = Handle(codePage, true);
+    iconv_t h = nullptr; // the converter is opened for the first character that needs it
     size_t i = 0;
     while (i < s.size()) {
         uint8_t b = static_cast<uint8_t>(s[i]);
@@ -132,6 +149,8 @@ std::u32string DecodeToUtf32(ByteView s, int codePage, TConvertMode mode)
             ++i;
             continue;
         }
+        if (h == nullptr)
+            h = Handle(codePage, true);
         // Convert one character at a time so a bad sequence costs only itself.
         size_t len = CharLength(s, i, codePage);
         char32_t ch = 0;

@@ -1,6 +1,7 @@
 #include "platform/web/WebApplication.h"
 
 #include <iostream>
+#include <new>
 
 namespace qel
 {
@@ -33,6 +34,12 @@ int TWebApplication::Run(const TCgiEnvironment &env, std::istream &input, std::o
     std::unique_ptr<TWebRequest> request;
     try {
         request = std::make_unique<TWebRequest>(env, input, MaxContentLength);
+    } catch (const std::bad_alloc &e) {
+        if (OnMemoryExhausted)
+            OnMemoryExhausted();
+        begin();
+        WriteErrorAnswer(output, 400, e.what(), head);
+        return 400;
     } catch (const EWebRequestError &e) {
         begin();
         WriteErrorAnswer(output, e.StatusCode(), e.Message(), head);
@@ -52,6 +59,11 @@ int TWebApplication::Run(const TCgiEnvironment &env, std::istream &input, std::o
         begin();
         response.SendResponse(output, head);
         return response.StatusCode;
+    } catch (const std::bad_alloc &e) {
+        if (OnMemoryExhausted)
+            OnMemoryExhausted();
+        begin();
+        WriteErrorAnswer(output, 500, e.what(), head);
     } catch (const std::exception &e) {
         begin();
         WriteErrorAnswer(output, 500, e.what(), head);

@@ -6,6 +6,10 @@
 // action (or an answer that cannot be written safely) gets the framework's own 500 page, with
 // the message escaped; a path no action answers gets a 404 page. The application owns the
 // module.
+//
+// OnMemoryExhausted, when set, takes a std::bad_alloc out of reading the request or out of an
+// action instead of those answers (a program past its memory bound answers it otherwise); it
+// does not return.
 #pragma once
 
 #include "platform/web/WebModule.h"
@@ -23,6 +27,7 @@ class TWebApplication
 public:
     int64_t MaxContentLength = TWebRequest::DefaultMaxContentLength;
     std::function<void()> OnAnswer;
+    std::function<void()> OnMemoryExhausted;
 
     void Initialize() {}
     void CreateModule(std::unique_ptr<TWebModule> module) { FModule = std::move(module); }

@@ -6,7 +6,9 @@
 //   QelHost --register LIB | --unregister LIB
 //   QelHost [options] PAGE.html | URL
 //     --scripted            answer the control's dialogs from the options below and print every
-//                           message box ("message|caption|flags|text") instead of showing it
+//                           message box ("message|caption|flags|text") instead of showing it;
+//                           without it, every message box shown is printed as it shows
+//                           ("shown message|caption|text")
 //     --save-as FILE        the answer of the first save dialog (with --scripted)
 //     --trusted             the page is trusted: no object safety asked for
 //     --call NAME[=ARG]     after loading: reads the property NAME, or calls method NAME(ARG);
@@ -43,6 +45,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -93,7 +96,8 @@ const char Usage[] =
     "       QelHost [options] PAGE.html | URL\n"
     "options:\n"
     "  --scripted              answer the control's dialogs from the options below and print\n"
-    "                          every message box instead of showing it\n"
+    "                          every message box instead of showing it (without it, every\n"
+    "                          message box shown is printed)\n"
     "  --save-as FILE          the answer of the first save dialog (with --scripted)\n"
     "  --press-default         modal forms answer with their default button\n"
     "  --trusted               the page is trusted: no object safety asked for\n"
@@ -124,6 +128,20 @@ protected:
 
 private:
     std::function<void()> FClosed;
+};
+
+// Prints every message box the interactive dialogs show, as it shows.
+class TShownMessages : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                Say("shown message|" + box->windowTitle().toStdString() + "|" +
+                    Visible(box->text().toStdString()));
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 // Dialog answers for a test run: every dialog is printed; message boxes answer OK, file dialogs
@@ -337,6 +355,9 @@ int main(int argc, char **argv)
     else
         service = std::make_unique<TInteractiveDialogs>();
     TDialogServiceScope scope(std::move(service));
+    TShownMessages shownMessages;
+    if (!scripted)
+        QApplication::instance()->installEventFilter(&shownMessages);
     THostDialogs *hostDialogs = scripted ? static_cast<THostDialogs *>(&Dialogs()) : nullptr;
     QWidget window;
     window.setWindowTitle(QString::fromStdString(pageUrl));

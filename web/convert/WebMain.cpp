@@ -86,6 +86,17 @@ AnsiString Twebmain::OverLimitAnswer(double seconds, bool headOnly)
     return out.str();
 }
 
+AnsiString Twebmain::MemoryLimitAnswer(double megabytes, bool headOnly)
+{
+    TWebResponse response;
+    response.ContentType = MessagePageContentType;
+    response.Content =
+        MakePlainMessagePage(false, "Error Occures:" + MemoryLimitMessage(megabytes), "none");
+    std::ostringstream out;
+    response.SendResponse(out, headOnly);
+    return out.str();
+}
+
 void Twebmain::WebModuleCreate()
 {
     if (!DirectoryExists(WorkFolder()))

@@ -34,6 +34,9 @@ public:
     // The whole CGI answer of a request stopped at its processor-time bound: the
     // "Error Occures:" page.
     static AnsiString OverLimitAnswer(double seconds, bool headOnly);
+    // The same for a request past its memory bound, made without the XML library (which loading
+    // would cost every request: the answer is made before the bound is armed).
+    static AnsiString MemoryLimitAnswer(double megabytes, bool headOnly);
 
     void WebModuleCreate();
     void webmaindefaultAction(TWebRequest &request, TWebResponse &response, bool &handled);

@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-int main()
+namespace
+{
+
+void Serve()
 {
     const double limit = qel::CpuLimitSeconds();
     qel::ArmCpuLimit(limit, [limit] {
@@ -20,7 +23,10 @@ int main()
         return qel::Twebmain::OverLimitAnswer(limit, method && std::strcmp(method, "HEAD") == 0);
     });
     const double memory = qel::MemoryLimitMB();
-    qel::ArmResourceLimits(memory, qel::OutputLimitMB());
+    qel::ArmResourceLimits(memory, qel::OutputLimitMB(), [memory] {
+        const char *method = std::getenv("REQUEST_METHOD");
+        return qel::Twebmain::MemoryLimitAnswer(memory, method && std::strcmp(method, "HEAD") == 0);
+    });
     qel::SetPicturePixelLimit(qel::PicturePixelBound(memory));
     // A conversion stops at its next page once its client has gone.
     qel::WatchClient(qel::ProbeThroughServer);
@@ -35,10 +41,24 @@ int main()
     {
         qel::TWebApplication application;
         application.OnAnswer = qel::BeginCgiAnswer;
+        application.OnMemoryExhausted = qel::EndPastMemoryBound;
         application.Initialize();
         application.CreateModule(std::make_unique<qel::Twebmain>("", "", qel::CleanAfterAnswer));
         application.Run();
     }
     // The answer is out; the cleaning the request asked for runs (bounded) before the end.
     qel::EndCgiProcess();
+}
+
+} // namespace
+
+int main()
+{
+    // Past the memory bound anywhere outside the handlers, the request ends with the bound's
+    // answer.
+    try {
+        Serve();
+    } catch (const std::bad_alloc &) {
+        qel::EndPastMemoryBound();
+    }
 }

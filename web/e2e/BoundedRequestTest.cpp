@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -121,12 +122,14 @@ TEST(BoundedRequestTest, ARunPastTheBoundAnswersTheErrorPageAndWritesNothing)
     // A bound long enough for the run to move its records to a temporary file first.
     TWebServer server({"QEL_CPU_LIMIT_SECONDS=2"});
     ASSERT_TRUE(server.Running());
-    // Many thousand records: far more work than the bound allows in any build.
+    // A million records, the sample's 31 over and over (a view: the database stays small):
+    // some thirty times what a release build runs within the bound.
     int status = -1;
-    std::string doubling;
-    for (int i = 0; i < 10; ++i)
-        doubling += "INSERT INTO biolife SELECT * FROM biolife;";
-    RunProgram({"sqlite3", server.WebFolder() + "biolife.db", doubling}, &status);
+    RunProgram({"sqlite3", server.WebFolder() + "biolife.db",
+                "ALTER TABLE biolife RENAME TO fish;"
+                "CREATE VIEW biolife AS WITH RECURSIVE copy(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                "FROM copy LIMIT 32768) SELECT fish.* FROM copy, fish;"},
+               &status);
     ASSERT_EQ(status, 0);
     THttpAnswer a =
         server.Request("/qelweb/run", {"--max-time", "120", "--data-raw", "rptType=pdf"});
@@ -396,6 +399,63 @@ TEST(BoundedRequestTest, ACrowdedPageAsAWindowsMetafileConvertsOrFailsWithTheBou
             EXPECT_EQ(name, report); // the report, when the cleaner has left it, and nothing else
         EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
     }
+}
+
+// Under a memory bound lower than the programs need to start their work (qelweb's classes,
+// registered at start-up; the code page's converter; the unwinder that carries an exception out
+// of an initialiser run once; reading a large request), every request still ends normally with
+// the bound's message page and leaves no output: no signal, no bare 500 of the server.
+// Conversions up to 18 MB: from about 19 MB on they reach fontconfig, which does not survive a
+// failed allocation, and the PDF writer's compressor, which fails in its own words.
+TEST(BoundedRequestTest, UnderAMemoryBoundTooLowToStartARequestEndsWithTheBoundsPage)
+{
+    if (!MemoryBoundIsArmed())
+        GTEST_SKIP() << "no memory bound under AddressSanitizer";
+    const AnsiString report = "0000000000000000000000000000B0D1.qel";
+    // A request body of a megabyte, the most the server takes: read before any handler runs.
+    const AnsiString largeForm =
+        fs::temp_directory_path().string() + "/qel-large-form-" + std::to_string(::getpid());
+    std::ofstream(largeForm, std::ios::binary) << "rptType=pdf&more=" << AnsiString(1000000, 'a');
+    for (const char *megabytes : {"16", "17", "18", "19", "19.5", "20"}) {
+        SCOPED_TRACE(megabytes);
+        const double bound = std::stod(megabytes);
+        const AnsiString message = MemoryLimitMessage(bound);
+        TWebServer server({AnsiString("QEL_MEMORY_LIMIT_MB=") + megabytes});
+        ASSERT_TRUE(server.Running());
+        const AnsiString meta = server.WebFolder() + "QelMeta/";
+        const THttpAnswer run = server.Post("/qelweb/run", "rptType=pdf");
+        EXPECT_EQ(run.Status, 200);
+        EXPECT_EQ(run.Body, "Error occured\r" + message);
+        EXPECT_TRUE(fs::is_empty(meta));
+        const THttpAnswer large = server.Request("/qelweb/run", {"--data-binary", "@" + largeForm});
+        EXPECT_EQ(large.Status, 200);
+        EXPECT_EQ(large.Body, "Error occured\r" + message);
+        EXPECT_TRUE(fs::is_empty(meta));
+        const THttpAnswer form = server.Get("/qelweb/form");
+        EXPECT_EQ(form.Status, 200);
+        EXPECT_TRUE(form.Body.find("<form") != AnsiString::npos ||
+                    form.Body == "Error occured\r" + message)
+            << form.Body;
+        for (const char *type : {"txt", "excel", "gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf",
+                                 "html", "htmlexcel"}) {
+            if (bound > 18)
+                break;
+            SCOPED_TRACE(type);
+            ServiceReport()->SaveToFile(meta + report);
+            const THttpAnswer a = server.Get("/QelHtml.exe?qel=" + report + "&type=" + type);
+            EXPECT_EQ(a.Status, 200);
+            EXPECT_EQ(a.Header("content-type"), "text/html; charset=utf-8");
+            EXPECT_NE(a.Body.find("Error Occures:" + message), AnsiString::npos) << a.Body;
+            EXPECT_EQ(Names(meta), std::vector<AnsiString>{report}); // no output left
+            fs::remove(meta + report);
+        }
+        EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+        // The server saw no program end by a signal.
+        const AnsiString web = server.WebFolder();
+        const AnsiString log = ReadBytes(web.substr(0, web.size() - 1) + ".error.log");
+        EXPECT_EQ(log.find("signal"), AnsiString::npos) << log;
+    }
+    fs::remove(largeForm);
 }
 
 // A 1.3 KB report whose one bitmap claims 8192 x 8192 pixels, an 11 KB one with ten such

@@ -106,6 +106,15 @@ AnsiString TWebModule1::OverLimitAnswer(double seconds, bool headOnly)
     return out.str();
 }
 
+AnsiString TWebModule1::MemoryLimitAnswer(double megabytes, bool headOnly)
+{
+    TWebResponse response;
+    ErrorAnswer(response, "Error occured\r", MemoryLimitMessage(megabytes));
+    std::ostringstream out;
+    response.SendResponse(out, headOnly);
+    return out.str();
+}
+
 void TWebModule1::WebModule1runAction(TWebRequest &request, TWebResponse &response, bool &handled)
 {
     handled = true;

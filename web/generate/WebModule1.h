@@ -36,6 +36,8 @@ public:
     // The whole CGI answer of a request stopped at its processor-time bound: the
     // "Error occured" page.
     static AnsiString OverLimitAnswer(double seconds, bool headOnly);
+    // The same for a request past its memory bound.
+    static AnsiString MemoryLimitAnswer(double megabytes, bool headOnly);
 
     void WebModule1defaultAction(TWebRequest &request, TWebResponse &response, bool &handled);
     void WebModule1formAction(TWebRequest &request, TWebResponse &response, bool &handled);

@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-int main()
+namespace
+{
+
+void Serve()
 {
     const double limit = qel::CpuLimitSeconds();
     qel::ArmCpuLimit(limit, [limit] {
@@ -20,7 +23,11 @@ int main()
         return qel::TWebModule1::OverLimitAnswer(limit, method && std::strcmp(method, "HEAD") == 0);
     });
     const double memory = qel::MemoryLimitMB();
-    qel::ArmResourceLimits(memory, qel::OutputLimitMB());
+    qel::ArmResourceLimits(memory, qel::OutputLimitMB(), [memory] {
+        const char *method = std::getenv("REQUEST_METHOD");
+        return qel::TWebModule1::MemoryLimitAnswer(memory,
+                                                   method && std::strcmp(method, "HEAD") == 0);
+    });
     qel::SetPicturePixelLimit(qel::PicturePixelBound(memory));
     if (qel::AnswerOtherMethod(std::getenv("REQUEST_METHOD")))
         qel::EndCgiProcess();
@@ -34,9 +41,23 @@ int main()
     {
         qel::TWebApplication application;
         application.OnAnswer = qel::BeginCgiAnswer;
+        application.OnMemoryExhausted = qel::EndPastMemoryBound;
         application.Initialize();
         application.CreateModule(std::make_unique<qel::TWebModule1>("", qel::CleanAfterAnswer));
         application.Run();
     }
     qel::EndCgiProcess();
+}
+
+} // namespace
+
+int main()
+{
+    // Past the memory bound anywhere outside the handlers (the classes registered at start-up
+    // too), the request ends with the bound's answer.
+    try {
+        Serve();
+    } catch (const std::bad_alloc &) {
+        qel::EndPastMemoryBound();
+    }
 }

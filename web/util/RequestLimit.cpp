@@ -48,6 +48,7 @@ double OutputLimit = 0; // MiB; 0 while no output bound is armed
 pthread_t MainThread;
 sem_t Parked;
 std::function<AnsiString()> *MakeAnswer = nullptr; // never freed: the process ends with _exit
+const AnsiString *MemoryAnswer = nullptr;          // never freed either
 
 // The partial output, kept in fixed buffers: the watchdog reads them while the main thread is
 // parked, possibly in the middle of anything, so it must not allocate.
@@ -265,8 +266,11 @@ AnsiString OutputLimitMessage(double megabytes)
     return text;
 }
 
-void ArmResourceLimits(double memoryMegabytes, double outputMegabytes)
+void ArmResourceLimits(double memoryMegabytes, double outputMegabytes,
+                       std::function<AnsiString()> makeMemoryAnswer)
 {
+    if (makeMemoryAnswer && !MemoryAnswer)
+        MemoryAnswer = new AnsiString(makeMemoryAnswer());
 #if !QEL_ADDRESS_SANITIZER
     if (memoryMegabytes > 0)
         SetLimit(RLIMIT_AS, memoryMegabytes * 1048576.0);
@@ -278,6 +282,21 @@ void ArmResourceLimits(double memoryMegabytes, double outputMegabytes)
         ::signal(SIGXFSZ, SIG_IGN); // a write past the file size bound fails instead
         SetLimit(RLIMIT_FSIZE, outputMegabytes * 1048576.0);
     }
+}
+
+void EndPastMemoryBound()
+{
+    int expected = ownNobody;
+    if (Owner.compare_exchange_strong(expected, ownProgram)) {
+        RemovePartialOutput();
+        if (MemoryAnswer)
+            WriteAll(STDOUT_FILENO, MemoryAnswer->data(), MemoryAnswer->size());
+    } else if (expected == ownWatchdog) {
+        for (;;) // the watchdog answers and ends the process
+            ::pause();
+    }
+    // Else the program's answer had begun: what of it is out stays as it is.
+    ::_exit(0);
 }
 
 bool MemoryBoundIsArmed()

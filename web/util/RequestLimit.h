@@ -62,12 +62,22 @@ AnsiString OutputLimitMessage(double megabytes);
 // Arms the memory and output bounds:
 // - memory: the process's address space (RLIMIT_AS), except in a build with AddressSanitizer,
 //   whose shadow memory needs terabytes of it. A failed allocation raises std::bad_alloc, which
-//   the programs answer with MemoryLimitMessage. The programs that draw pictures also give the
-//   picture readers PicturePixelBound (SetPicturePixelLimit), in every build.
+//   the programs answer with MemoryLimitMessage: a handler with its own page, anything else
+//   (start-up included) through EndPastMemoryBound. The programs that draw pictures also give
+//   the picture readers PicturePixelBound (SetPicturePixelLimit), in every build.
 // - output: every file the process writes (RLIMIT_FSIZE: a write past it fails with EFBIG, the
 //   temporary files included), and all the files of the partial output together
 //   (CheckOutputSize).
-void ArmResourceLimits(double memoryMegabytes, double outputMegabytes);
+// makeMemoryAnswer makes the answer EndPastMemoryBound writes (a whole CGI answer, as
+// ArmCpuLimit's), at once: past the bound there may be no room to make it.
+void ArmResourceLimits(double memoryMegabytes, double outputMegabytes,
+                       std::function<AnsiString()> makeMemoryAnswer = {});
+
+// Ends a request whose std::bad_alloc reached no handler with an answer of its own (the
+// programs' main, the web application's OnMemoryExhausted): unless the program's answer has
+// begun, deletes the partial output and writes the answer made by ArmResourceLimits (none
+// without it); then ends the process. Allocates nothing.
+[[noreturn]] void EndPastMemoryBound();
 
 // False in a build with AddressSanitizer, where ArmResourceLimits sets no memory bound.
 bool MemoryBoundIsArmed();

@@ -347,7 +347,9 @@ TEST_F(HostPrintTest, ClosingTheWindowDuringAPrintCancelsItAndEndsTheHost)
         EXPECT_EQ(status, 0) << out;
         EXPECT_TRUE(Has(out, "close window\n")) << out;
         EXPECT_TRUE(Has(out, "unload S_OK\n")) << out;
-        EXPECT_FALSE(Has(out, "message|")) << out;
+        // No message box: the scripted dialogs print each one asked for, the host each one the
+        // interactive dialogs show.
+        EXPECT_FALSE(Has(out, scripted ? "message|" : "shown message|")) << out;
         EXPECT_EQ(QueueJobs(), 0);
         EXPECT_FALSE(FileExists(Output));
         EXPECT_EQ(CacheFolders(), 0);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <exception>
 #include <sstream>
 #include <sys/resource.h>
@@ -30,6 +33,54 @@ AnsiString Page(const AnsiString &scriptEnd, const char *size, const AnsiString 
            "<body onload=\"DoLoad()\" style=\"background-color:black;color:yellow;font-size:" +
            size + "\"><br/><HR style=\"background-color:white\"/><div align=\"center\">" + msgXml +
            "</div><HR style=\"background-color:white\"/>" + extra + "</body></html>";
+}
+
+// Makes a page where the XML library can't be loaded; answers 0 when it is the plain page, else
+// says on standard error what went wrong and answers 1.
+int PageMadeWithoutTheXmlLibrary()
+{
+    if (::dlopen("libxml2.so.2", RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+        std::fprintf(stderr, "libxml2 is loaded already\n");
+        return 1;
+    }
+    const AnsiString msg = "QEL file: \"x.qel\" not exists";
+    const AnsiString expected = MakePlainMessagePage(false, msg, "none");
+    // The sanitizer's type check of an exception reads its memory through a pipe, which the
+    // bound below would refuse: it meets the DOM's exception type here first.
+    try {
+        throw EXMLError("seen once");
+    } catch (const EXMLError &) {
+    }
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return 1;
+    rlimit none = files;
+    none.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_NOFILE, &none) != 0)
+        return 1;
+    AnsiString page;
+    std::exception_ptr failure;
+    try {
+        page = MakeMessagePage(false, msg, "none");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "raised: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "raised\n");
+        }
+        return 1;
+    }
+    if (page != expected) {
+        std::fprintf(stderr, "page: %s\n", page.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -123,32 +174,13 @@ TEST(MessagePage, ThePlainPageIsTheDomPage)
 }
 
 // A page made where the XML library can't be loaded (here: no file descriptor left to open
-// it; a request past its memory bound has no room to map it) is still the page.
+// it; a request past its memory bound has no room to map it) is still the page. In a fresh
+// process of this program (re-run from its start, whatever tests ran before here): one where
+// the library was loaded already would make the page through it.
 TEST(MessagePage, WithoutTheXmlLibraryThePageIsStillMade)
 {
-    const AnsiString msg = "QEL file: \"x.qel\" not exists";
-    const AnsiString expected = MakePlainMessagePage(false, msg, "none");
-    // The sanitizer's type check of an exception reads its memory through a pipe, which the
-    // bound below would refuse: it meets the DOM's exception type here first.
-    try {
-        throw EXMLError("seen once");
-    } catch (const EXMLError &) {
-    }
-    rlimit files{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
-    rlimit none = files;
-    none.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    AnsiString page;
-    std::exception_ptr failure;
-    try {
-        page = MakeMessagePage(false, msg, "none");
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    ::setrlimit(RLIMIT_NOFILE, &files);
-    EXPECT_FALSE(failure);
-    EXPECT_EQ(page, expected);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(PageMadeWithoutTheXmlLibrary()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MessagePage, GetRequestFieldByMethod)

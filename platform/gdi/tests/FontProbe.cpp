@@ -49,13 +49,10 @@ using namespace qel;
 
 void ListFaces(const std::string &family)
 {
-    FcConfig *config = SystemFontConfig();
+    const TFontConfig *config = SystemFontConfig();
     FcPattern *p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
-    FcConfigSubstitute(config, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result;
-    if (FcFontSet *set = FcFontSort(config, p, FcFalse, nullptr, &result)) {
+    if (FcFontSet *set = config->Sort(p)) {
         for (int i = 0; i < set->nfont; ++i) {
             FcChar8 *file = nullptr;
             if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)

@@ -358,10 +358,10 @@ TEST_F(RealFonts, AFaceThatCannotBeLoadedGivesWayUntilItCan)
         << "<?xml version=\"1.0\"?><fontconfig><dir>" << folder.string() << "</dir><cachedir>"
         << (folder / "cache").string() << "</cachedir></fontconfig>";
     ::setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
-    FcConfig *config = SystemFontConfig(); // reads the folder now, with both faces in it
+    const TFontConfig *config = SystemFontConfig(); // reads the folder now, with both faces in it
     ASSERT_NE(config, nullptr);
     bool ours = false;
-    FcStrList *dirs = FcConfigGetFontDirs(config);
+    FcStrList *dirs = FcConfigGetFontDirs(config->Config);
     for (FcChar8 *dir; (dir = FcStrListNext(dirs)) != nullptr;)
         ours = ours || folder == reinterpret_cast<const char *>(dir);
     FcStrListDone(dirs);

@@ -301,6 +301,39 @@ TEST(ImageWriters, APageAfterADrawnOneShowsOnlyItsOwn)
     }
 }
 
+// A picture of the picture bound's 2^25 pixels drawn at its own size from (300, 400), so that
+// most of it runs past the page: every lossless format shows its pixels on the page's part of
+// it, exactly, though the page records that part alone.
+TEST(ImageWriters, APictureRunningPastThePageShowsItsOwnPixelsThere)
+{
+    TScratchFolder dir;
+    const std::string picture = testing::BoundRle8Picture(true);
+    constexpr int X = 300, Y = 400;
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) { doc.WriteDrawGraphic(X, Y, picture); });
+    TPixelBuffer expected(PageW, PageH, 0xFFFFFFFFu);
+    for (int y = Y; y < PageH; ++y)
+        for (int x = X; x < PageW; ++x)
+            expected.At(x, y) = testing::BoundPictureColor(true, x - X, y - Y);
+    struct TCase {
+        std::unique_ptr<TZqQelExportGraphic> Writer;
+        const char *File;
+        std::function<TPixelBuffer(const AnsiString &)> Decode;
+    };
+    TCase cases[] = {
+        {std::make_unique<TZqQelExportGIF>(), "page.gif", DecodeGifFile},
+        {std::make_unique<TZqQelExportBMP>(), "page.bmp", DecodeBmpFile},
+        {std::make_unique<TZqQelExportEMF>(), "page.emf", PlayMetafileFile},
+        {std::make_unique<TZqQelExportWMF>(), "page.wmf", PlayMetafileFile},
+    };
+    for (TCase &c : cases) {
+        SCOPED_TRACE(c.File);
+        Quiet(*c.Writer);
+        c.Writer->ExportToFile(*report, dir / c.File, 1);
+        ASSERT_FALSE(c.Writer->Cancelled());
+        EXPECT_EQ(DifferentPixels(expected, c.Decode(dir / c.File), 0), 0);
+    }
+}
+
 TEST(ImageWriters, ScalesResizeThePageAndItsContent)
 {
     TScratchFolder dir;

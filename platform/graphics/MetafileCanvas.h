@@ -9,6 +9,12 @@
 // as EMF, converted to a placeable WMF (MetafileConvert.h) or played onto any device context
 // (MetafilePlayer.h).
 //
+// Bitmaps are recorded as far as they can show: a DIB drawn at its own size (no mapping scale, no
+// mirroring) is recorded only as far as it falls inside the clip box and, when the picture shows
+// only its frame (SetFrameOnly, as a page does), inside the frame: that part is decoded alone and
+// recorded as 32-bit pixels, so playing the metafile gives the same pixels. A DIB that falls
+// wholly inside is recorded as it came, one wholly outside not at all.
+//
 // Ownership: the context owns the records until Finish; the caller owns the context.
 #pragma once
 
@@ -17,6 +23,7 @@
 #include "platform/graphics/RecordWriter.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qel
@@ -32,6 +39,8 @@ public:
     // Ends the recording and returns the metafile (parsed, ready to play or save).
     TEmfDocument Finish();
     bool Finished() const { return FFinished; }
+    // Whether nothing outside the frame (0, 0) to (width, height) is ever shown, as on a page.
+    void SetFrameOnly(bool on) { FFrameOnly = on; }
 
     //----- state (recorded, then kept by the base)
     HFONT SelectFont(const HFONT &font) override;
@@ -90,6 +99,12 @@ private:
     void RecordArc(uint32_t type, int left, int top, int right, int bottom, int xs, int ys, int xe,
                    int ye);
     void PutRect(const TRect &r);
+    void RecordStretchDib(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
+                          int wSrc, int hSrc, const uint8_t *bits, uint64_t bitsSize,
+                          const TBitmapInfo &info, uint32_t usage, uint32_t rop);
+    // The device rectangle drawing can show: the clip box, and the frame when only it shows;
+    // none when nothing bounds it.
+    std::optional<TRect> ShownArea() const;
     // Device bounds (inclusive) of a logical box widened by the pen, added to the picture's.
     TRect Touch(int left, int top, int right, int bottom, bool withPen);
     bool Recording() const { return !FFinished; }
@@ -101,6 +116,7 @@ private:
     TRect FBounds{0, 0, -1, -1};
     bool FHaveBounds = false;
     bool FFinished = false;
+    bool FFrameOnly = false;
 };
 
 // The capabilities a metafile DC reports for a reference device and picture size.

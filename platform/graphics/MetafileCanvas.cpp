@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Dib.h"
 #include "platform/graphics/MetafileFormat.h"
+#include "platform/graphics/ShownPicture.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/MathUtil.h"
@@ -674,11 +675,11 @@ int TMetafileDC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int x
             return 0; // short pixel data: nothing recorded, as nothing would be drawn
         needed = uint64_t(info.ImageBytes());
     }
-    // At its own size, unmirrored, from inside the picture: only the part that shows.
+    // Unmirrored, from inside the picture, without a mapping scale: only what shows.
     const std::optional<TRect> area = ShownArea();
     const int64_t width = info.Width(), height = info.Height();
-    if (area && wDest > 0 && hDest > 0 && wDest == wSrc && hDest == hSrc && xSrc >= 0 &&
-        ySrc >= 0 && int64_t(xSrc) + wSrc <= width && int64_t(ySrc) + hSrc <= height &&
+    if (area && wDest > 0 && hDest > 0 && wSrc > 0 && hSrc > 0 && xSrc >= 0 && ySrc >= 0 &&
+        int64_t(xSrc) + wSrc <= width && int64_t(ySrc) + hSrc <= height &&
         DeviceScaleX() == 1 && DeviceScaleY() == 1) {
         const TDevicePoint a = LPtoDP64(xDest, yDest);
         const int64_t left = std::max<int64_t>(a.x, area->Left);
@@ -687,26 +688,41 @@ int TMetafileDC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int x
         const int64_t bottom = std::min<int64_t>(a.y + hDest, area->Bottom);
         if (right <= left || bottom <= top)
             return info.Height(); // drawn wholly outside what shows
-        if (right - left < wDest || bottom - top < hDest) {
+        const bool ownSize = wDest == wSrc && hDest == hSrc;
+        const bool cut = right - left < wDest || bottom - top < hDest;
+        // Drawn larger or smaller on a page, a picture of more pixels than show is recorded as
+        // the page shows it, at the size it is drawn (operations that read the page's pixels
+        // too keep theirs).
+        const bool sampled = !ownSize && FFrameOnly &&
+                             (rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT) &&
+                             (right - left) * (bottom - top) < width * height;
+        if ((ownSize && cut) || sampled) {
             // The source rectangle's top row counted from the picture's top.
             const int64_t srcTop = info.TopDown() ? ySrc : height - ySrc - hSrc;
-            const TRect part{int(xSrc + (left - a.x)), int(srcTop + (top - a.y)),
-                             int(xSrc + (right - a.x)), int(srcTop + (bottom - a.y))};
+            const TRect shown{int(left), int(top), int(right), int(bottom)};
             TPixelBuffer pixels;
             try {
-                pixels = DecodeDibPart(info, bits, size_t(needed), part);
+                pixels = ownSize ? DecodeDibPart(info, bits, size_t(needed),
+                                                 TRect{int(xSrc + (left - a.x)),
+                                                       int(srcTop + (top - a.y)),
+                                                       int(xSrc + (right - a.x)),
+                                                       int(srcTop + (bottom - a.y))})
+                                 : SampleShownPart(TRect{int(a.x), int(a.y), int(a.x + wDest),
+                                                         int(a.y + hDest)},
+                                                   xSrc, int(srcTop), wSrc, hSrc, info, bits,
+                                                   size_t(needed), shown, GetStretchBltMode());
             } catch (const EReadError &) {
                 return 0; // damaged data draws nothing
             }
-            TBitmapInfo shown;
-            shown.bmiHeader.biWidth = pixels.Width;
-            shown.bmiHeader.biHeight = -pixels.Height;
-            shown.bmiHeader.biBitCount = 32;
-            shown.bmiHeader.biCompression = BI_RGB;
+            TBitmapInfo part;
+            part.bmiHeader.biWidth = pixels.Width;
+            part.bmiHeader.biHeight = -pixels.Height;
+            part.bmiHeader.biBitCount = 32;
+            part.bmiHeader.biCompression = BI_RGB;
             RecordStretchDib(int(xDest + (left - a.x)), int(yDest + (top - a.y)), pixels.Width,
                              pixels.Height, 0, 0, pixels.Width, pixels.Height,
                              reinterpret_cast<const uint8_t *>(pixels.Pixels.data()),
-                             pixels.Pixels.size() * 4, shown, DIB_RGB_COLORS, rop);
+                             pixels.Pixels.size() * 4, part, DIB_RGB_COLORS, rop);
             return info.Height();
         }
     }

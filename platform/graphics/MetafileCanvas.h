@@ -9,11 +9,14 @@
 // as EMF, converted to a placeable WMF (MetafileConvert.h) or played onto any device context
 // (MetafilePlayer.h).
 //
-// Bitmaps are recorded as far as they can show: a DIB drawn at its own size (no mapping scale, no
-// mirroring) is recorded only as far as it falls inside the clip box and, when the picture shows
-// only its frame (SetFrameOnly, as a page does), inside the frame: that part is decoded alone and
-// recorded as 32-bit pixels, so playing the metafile gives the same pixels. A DIB that falls
-// wholly inside is recorded as it came, one wholly outside not at all.
+// Bitmaps are recorded as far as they can show (DIBs drawn without a mapping scale or mirroring):
+// a DIB drawn at its own size only as far as it falls inside the clip box and, when the picture
+// shows only its frame (SetFrameOnly, as a page does), inside the frame: that part is decoded
+// alone and recorded as 32-bit pixels. On such a page a DIB drawn larger or smaller, of more
+// pixels than show of it, is recorded as the page shows it: its visible part sampled as a raster
+// device samples it (ShownPicture.h), at the size it is drawn. Playing the metafile onto a raster
+// of the page gives the same pixels either way. A DIB that falls wholly inside is recorded as it
+// came, one wholly outside not at all.
 //
 // Ownership: the context owns the records until Finish; the caller owns the context.
 #pragma once

@@ -394,8 +394,8 @@ TPixelBuffer DecodeDibPart(const TBitmapInfo &info, const uint8_t *bits, size_t 
     CheckHeader(info.bmiHeader);
     if (bits == nullptr)
         Fail("no pixel data");
-    part = TRect{std::max(part.Left, 0), std::max(part.Top, 0),
-                 std::min(part.Right, info.Width()), std::min(part.Bottom, info.Height())};
+    part = TRect{std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, info.Width()),
+                 std::min(part.Bottom, info.Height())};
     if (part.IsEmpty())
         part = TRect{};
     if (info.Rle()) {

@@ -93,7 +93,7 @@ private:
     int FWidth = 0, FHeight = 0;
     TPixelFormat FPixelFormat = pfDevice;
     int32_t FPelsPerMeterX = 0, FPelsPerMeterY = 0;
-    mutable HBITMAP FBitmap;                        // null while FFileDib holds the pixels
+    mutable HBITMAP FBitmap; // null while FFileDib holds the pixels
     mutable std::shared_ptr<const TFileDib> FFileDib;
     // The same mark in every bitmap that holds FBitmap through SharePixelsOf; null when not shared.
     mutable std::shared_ptr<const char> FShareMark;

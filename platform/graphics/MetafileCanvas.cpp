@@ -679,8 +679,8 @@ int TMetafileDC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int x
     const std::optional<TRect> area = ShownArea();
     const int64_t width = info.Width(), height = info.Height();
     if (area && wDest > 0 && hDest > 0 && wSrc > 0 && hSrc > 0 && xSrc >= 0 && ySrc >= 0 &&
-        int64_t(xSrc) + wSrc <= width && int64_t(ySrc) + hSrc <= height &&
-        DeviceScaleX() == 1 && DeviceScaleY() == 1) {
+        int64_t(xSrc) + wSrc <= width && int64_t(ySrc) + hSrc <= height && DeviceScaleX() == 1 &&
+        DeviceScaleY() == 1) {
         const TDevicePoint a = LPtoDP64(xDest, yDest);
         const int64_t left = std::max<int64_t>(a.x, area->Left);
         const int64_t top = std::max<int64_t>(a.y, area->Top);
@@ -702,15 +702,15 @@ int TMetafileDC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int x
             const TRect shown{int(left), int(top), int(right), int(bottom)};
             TPixelBuffer pixels;
             try {
-                pixels = ownSize ? DecodeDibPart(info, bits, size_t(needed),
-                                                 TRect{int(xSrc + (left - a.x)),
-                                                       int(srcTop + (top - a.y)),
-                                                       int(xSrc + (right - a.x)),
-                                                       int(srcTop + (bottom - a.y))})
-                                 : SampleShownPart(TRect{int(a.x), int(a.y), int(a.x + wDest),
-                                                         int(a.y + hDest)},
-                                                   xSrc, int(srcTop), wSrc, hSrc, info, bits,
-                                                   size_t(needed), shown, GetStretchBltMode());
+                pixels = ownSize
+                             ? DecodeDibPart(
+                                   info, bits, size_t(needed),
+                                   TRect{int(xSrc + (left - a.x)), int(srcTop + (top - a.y)),
+                                         int(xSrc + (right - a.x)), int(srcTop + (bottom - a.y))})
+                             : SampleShownPart(
+                                   TRect{int(a.x), int(a.y), int(a.x + wDest), int(a.y + hDest)},
+                                   xSrc, int(srcTop), wSrc, hSrc, info, bits, size_t(needed), shown,
+                                   GetStretchBltMode());
             } catch (const EReadError &) {
                 return 0; // damaged data draws nothing
             }

@@ -102,9 +102,9 @@ private:
     void RecordArc(uint32_t type, int left, int top, int right, int bottom, int xs, int ys, int xe,
                    int ye);
     void PutRect(const TRect &r);
-    void RecordStretchDib(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
-                          int wSrc, int hSrc, const uint8_t *bits, uint64_t bitsSize,
-                          const TBitmapInfo &info, uint32_t usage, uint32_t rop);
+    void RecordStretchDib(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                          int hSrc, const uint8_t *bits, uint64_t bitsSize, const TBitmapInfo &info,
+                          uint32_t usage, uint32_t rop);
     // The device rectangle drawing can show: the clip box, and the frame when only it shows;
     // none when nothing bounds it.
     std::optional<TRect> ShownArea() const;

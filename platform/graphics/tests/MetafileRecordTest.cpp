@@ -218,9 +218,9 @@ TEST(MetafileRecord, APageRecordsAPictureAsFarAsItShows)
         SCOPED_TRACE(c.Name);
         auto draw = [&](TDeviceContext &dc) {
             dc.SetStretchBltMode(c.Mode);
-            dc.StretchDIBits(c.Dest.Left, c.Dest.Top, c.Dest.Right, c.Dest.Bottom, 0, 0, 3000,
-                             2000, picture.Bits.data(), picture.Bits.size(), picture.Info,
-                             DIB_RGB_COLORS, SRCCOPY);
+            dc.StretchDIBits(c.Dest.Left, c.Dest.Top, c.Dest.Right, c.Dest.Bottom, 0, 0, 3000, 2000,
+                             picture.Bits.data(), picture.Bits.size(), picture.Info, DIB_RGB_COLORS,
+                             SRCCOPY);
         };
         TRasterDeviceContext direct(PageW, PageH);
         draw(direct);

@@ -164,6 +164,7 @@ void TZqQelExportGraphic::BeginPage()
     FPageMetafile->SetWidth(ScaledPageWidth());
     FPageMetafile->SetHeight(ScaledPageHeight());
     FPageCanvas = std::make_unique<TMetafileCanvas>(*FPageMetafile, nullptr);
+    FPageCanvas->DC().SetFrameOnly(true); // a picture is recorded as far as the page shows it
     PaintBackground(*FPageCanvas);
     FRunDC = DC;
     DC = &FPageCanvas->DC();

@@ -7,6 +7,7 @@
 #include "export/ExportImages.h"
 #include "export/ExportMessages.h"
 #include "platform/gdi/RasterDC.h"
+#include "platform/graphics/GifEncoder.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
@@ -297,6 +298,72 @@ TEST(ImageWriters, APageAfterADrawnOneShowsOnlyItsOwn)
             const AnsiString file =
                 dir / (AnsiString(c.Name) + "000" + std::to_string(page) + c.Ext);
             EXPECT_LE(DifferentPixels(expected, c.Decode(file), c.Tolerance), c.MaxDifferent);
+        }
+    }
+}
+
+// A picture of the picture bound's 2^25 pixels running past the page: at its own size from
+// (300, 400), drawn smaller (1200 x 600 from (100, 100)) and larger (twice its size from
+// (200, 300)). Every lossless format shows exactly the pixels the raster playback of the page
+// shows, which at its own size are the picture's own, though the page records only what shows.
+TEST(ImageWriters, PicturesRunningPastThePageShowTheirPixelsThere)
+{
+    TScratchFolder dir;
+    const std::string picture = testing::BoundRle8Picture(true);
+    struct TPlacement {
+        const char *Name;
+        TRect Rect; // empty: at its own size from the top-left corner
+    };
+    const TPlacement placements[] = {
+        {"own size", Rect(300, 400, 300, 400)},
+        {"smaller", Rect(100, 100, 1300, 700)},
+        {"larger", Rect(200, 300, 200 + 2 * testing::BoundPictureWidth,
+                        300 + 2 * testing::BoundPictureHeight)},
+    };
+    for (const TPlacement &p : placements) {
+        SCOPED_TRACE(p.Name);
+        auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+            if (p.Rect.IsEmpty())
+                doc.WriteDrawGraphic(p.Rect.Left, p.Rect.Top, picture);
+            else
+                doc.WriteStretchGraphic(p.Rect, picture);
+        });
+        const TPixelBuffer expected = RasterPage(*report, 1, PageW, PageH);
+        if (p.Rect.IsEmpty()) {
+            TPixelBuffer own(PageW, PageH, 0xFFFFFFFFu);
+            for (int y = p.Rect.Top; y < PageH; ++y)
+                for (int x = p.Rect.Left; x < PageW; ++x)
+                    own.At(x, y) =
+                        testing::BoundPictureColor(true, x - p.Rect.Left, y - p.Rect.Top);
+            EXPECT_EQ(DifferentPixels(own, expected, 0), 0);
+        }
+        struct TCase {
+            std::unique_ptr<TZqQelExportGraphic> Writer;
+            const char *File;
+            std::function<TPixelBuffer(const AnsiString &)> Decode;
+        };
+        TCase cases[] = {
+            {std::make_unique<TZqQelExportGIF>(), "page.gif", DecodeGifFile},
+            {std::make_unique<TZqQelExportBMP>(), "page.bmp", DecodeBmpFile},
+            {std::make_unique<TZqQelExportEMF>(), "page.emf", PlayMetafileFile},
+            {std::make_unique<TZqQelExportWMF>(), "page.wmf", PlayMetafileFile},
+        };
+        for (TCase &c : cases) {
+            SCOPED_TRACE(c.File);
+            Quiet(*c.Writer);
+            report->SetPosition(0);
+            c.Writer->ExportToFile(*report, dir / c.File, 1);
+            ASSERT_FALSE(c.Writer->Cancelled());
+            // A GIF holds 256 colours: the raster playback's pixels as a GIF of them holds them.
+            TPixelBuffer want = expected;
+            if (AnsiString(c.File) == "page.gif") {
+                const std::vector<uint8_t> gif = EncodeGif(expected);
+                std::ofstream(dir / "expected.gif", std::ios::binary)
+                    .write(reinterpret_cast<const char *>(gif.data()), std::streamsize(gif.size()));
+                want = DecodeGifFile(dir / "expected.gif");
+            }
+            EXPECT_EQ(DifferentPixels(want, c.Decode(dir / c.File), 0), 0);
+            EXPECT_LT(FileSize(dir / c.File), 4 * 1024 * 1024); // a page's pixels
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Files.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <string>
 #include <unistd.h>
@@ -46,6 +47,67 @@ std::unique_ptr<TMemoryStream> NumberedReport(int pages)
             doc.SelectFont(MakeFont("Arial", 12));
         doc.WriteTextOut(10, 10, "page " + std::to_string(page));
     });
+}
+
+namespace
+{
+
+// The colour of palette entry i: every entry its own red.
+uint32_t PaletteColor(int i)
+{
+    return 0xFF000000u | uint32_t(i) << 16 | uint32_t(i * 7 & 0xFF) << 8 | uint32_t(i * 13 & 0xFF);
+}
+
+int PatternIndex(int x, int y)
+{
+    return (x / 255 + y / 8) % 256;
+}
+
+} // namespace
+
+uint32_t BoundPictureColor(bool patterned, int x, int y)
+{
+    return PaletteColor(patterned ? PatternIndex(x, y) : 0);
+}
+
+std::string BoundRle8Picture(bool patterned)
+{
+    auto u16 = [](std::string &s, uint32_t v) {
+        s += char(v & 0xFF);
+        s += char(v >> 8 & 0xFF);
+    };
+    auto u32 = [&](std::string &s, uint32_t v) {
+        u16(s, v & 0xFFFF);
+        u16(s, v >> 16);
+    };
+    std::string rle;
+    if (patterned) {
+        for (int row = 0; row < BoundPictureHeight; ++row) { // the bottom row first
+            const int y = BoundPictureHeight - 1 - row;
+            for (int x = 0; x < BoundPictureWidth; x += 255) {
+                rle += char(std::min(255, BoundPictureWidth - x));
+                rle += char(PatternIndex(x, y));
+            }
+            rle += '\0';
+            rle += char(row + 1 < BoundPictureHeight ? 0 : 1); // end of row, of picture
+        }
+    } else {
+        rle = std::string("\0\1", 2);
+    }
+    const uint32_t bitsAt = 14 + 40 + 256 * 4;
+    std::string b = "BM";
+    u32(b, bitsAt + uint32_t(rle.size()));
+    u32(b, 0);
+    u32(b, bitsAt);
+    for (uint32_t v : {40u, uint32_t(BoundPictureWidth), uint32_t(BoundPictureHeight)})
+        u32(b, v);
+    u16(b, 1);
+    u16(b, 8);
+    for (uint32_t v : {1u /* BI_RLE8 */, uint32_t(rle.size()), 3780u, 3780u, 256u, 0u})
+        u32(b, v);
+    for (int i = 0; i < 256; ++i)
+        u32(b, PaletteColor(i) & 0xFFFFFF);
+    return b + rle;
 }
 
 TScratchFolder::TScratchFolder()

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace qel::testing
 {
@@ -23,6 +24,14 @@ std::unique_ptr<TMemoryStream> MakeReport(int pages, const TPageDrawer &draw,
 
 // A report whose every page holds one text "page N" at (10, 10) in a 12-point font.
 std::unique_ptr<TMemoryStream> NumberedReport(int pages);
+
+// A .bmp file of an RLE8 picture of 8192 x 4096 pixels, the picture bound: patterned, each row
+// runs of 255 pixels whose colour index goes up by one along the row and every 8 rows (270 KB),
+// else no pixel data at all, every pixel colour 0 (1.1 KB). BoundPictureColor is the colour of
+// its pixel (x, y), counted from the top-left corner.
+constexpr int BoundPictureWidth = 8192, BoundPictureHeight = 4096;
+std::string BoundRle8Picture(bool patterned);
+uint32_t BoundPictureColor(bool patterned, int x, int y); // 0xFFRRGGBB
 
 // A fresh, empty folder for the files of one test; removed with its files by the destructor.
 class TScratchFolder

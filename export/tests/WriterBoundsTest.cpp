@@ -216,6 +216,71 @@ TEST(WriterBounds, ABarCodeRunningPastThePageCostsWhatThePageShows)
     }
 }
 
+// One RLE8 picture of exactly the picture bound's 2^25 pixels (8192 x 4096, 1.3 KB) drawn at its
+// own size on a Letter page of 816 x 1056 pixels: the page images cost what the page shows of it
+// (they took 262 MB, and a metafile page was 134 MB); the document writers hold one decoded copy
+// of it (128 MB) while they write it, as before.
+TEST(WriterBounds, APictureAtThePictureBoundCostsWhatThePageShows)
+{
+    SetFakeFontsDefault(true);
+    TMemoryStream report;
+    report.LoadFromFile(Fixture("picture-at-bound-8192x4096.qel"));
+    for (const TWriterCase &c : EveryWriter()) {
+        SCOPED_TRACE(c.Name);
+        const AnsiString file = c.File;
+        const bool pageImage = file == "out.gif" || file == "out.jpg" || file == "out.bmp" ||
+                               file == "out.emf" || file == "out.wmf";
+        TScratchFolder dir;
+        std::unique_ptr<TZqQelExportFilter> w = c.Make();
+        w->ShowSetupDialog = false;
+        w->ShowProgress = false;
+        std::vector<AnsiString> errors;
+        w->OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
+        report.SetPosition(0);
+        test::TPeakMemory peak;
+        w->ExportToFile(report, dir / c.File, 1);
+        const int64_t growth = peak.Growth();
+        EXPECT_FALSE(w->Cancelled());
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_GT(FolderBytes(dir), 0);
+        EXPECT_LT(FolderBytes(dir), 4 * MB) << FolderBytes(dir) / MB << " MB";
+        EXPECT_LT(growth, (pageImage ? 100 : 300) * MB) << growth / MB << " MB";
+    }
+}
+
+// Pictures at the picture bound each drawn so that 100 x 100 pixels of it show, in the page
+// corner: a page metafile saved as the viewer saves it holds what shows of each, so it grows by
+// about 40 KB a picture (two once took 268 MB, eight 1 GB).
+TEST(WriterBounds, PageMetafilesGrowWithWhatThePicturesShow)
+{
+    SetFakeFontsDefault(true);
+    const std::string picture = testing::BoundRle8Picture(false);
+    constexpr int64_t Shown = 100 * 100 * 4; // a corner's pixels, 32 bits each
+    for (const TWriterCase &c : EveryWriter()) {
+        const AnsiString file = c.File;
+        if (file != "out.emf" && file != "out.wmf")
+            continue;
+        for (int pictures : {2, 8}) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(pictures) + " pictures");
+            auto report = testing::MakeReport(1, [&](TQelQelFile &doc, int) {
+                for (int i = 0; i < pictures; ++i)
+                    doc.WriteDrawGraphic(816 - 100, 1056 - 100, picture);
+            });
+            TScratchFolder dir;
+            std::unique_ptr<TZqQelExportFilter> w = c.Make();
+            w->ShowSetupDialog = false;
+            w->ShowProgress = false;
+            test::TPeakMemory peak;
+            w->ExportToFile(*report, dir / c.File, 1);
+            const int64_t growth = peak.Growth();
+            EXPECT_FALSE(w->Cancelled());
+            EXPECT_GT(FileSize(dir / c.File), pictures * Shown);
+            EXPECT_LT(FileSize(dir / c.File), pictures * (Shown + 1024) + 16 * 1024);
+            EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
+        }
+    }
+}
+
 // One justified line of 50,000 "W" at 1,000 points in a box 690 pixels wide: the page-image
 // writers draw the characters the box can show, not every one squeezed into it (a GIF took 14 to
 // 21 s). The metafile page images hold the characters drawn, two to six bytes each.

@@ -273,7 +273,10 @@ uint32_t PaletteColor(const TBitmapInfo &info, unsigned index)
     return MakeArgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
-void DecodeRows(const TBitmapInfo &info, const uint8_t *bits, bool useAlpha, TPixelBuffer &out)
+// Decodes the rows and columns of part (picture coordinates, top row 0) into out, which is part's
+// size.
+void DecodeRows(const TBitmapInfo &info, const uint8_t *bits, bool useAlpha, const TRect &part,
+                TPixelBuffer &out)
 {
     std::array<uint32_t, 4> masks = info.Masks;
     if (!BitFields(info.bmiHeader.biCompression))
@@ -282,45 +285,57 @@ void DecodeRows(const TBitmapInfo &info, const uint8_t *bits, bool useAlpha, TPi
                     : std::array<uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
     const TChannel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(useAlpha ? masks[3] : 0);
     const uint64_t stride = uint64_t(info.RowBytes());
-    for (int32_t row = 0; row < out.Height; ++row) {
+    const int32_t height = info.Height();
+    for (int32_t y = part.Top; y < part.Bottom; ++y) {
+        const int32_t row = info.TopDown() ? y : height - 1 - y; // as the bytes lie
         const uint8_t *p = bits + uint64_t(row) * stride;
-        uint32_t *dst = &out.At(0, info.TopDown() ? row : out.Height - 1 - row);
-        for (int32_t x = 0; x < out.Width; ++x) {
+        uint32_t *dst = &out.At(0, y - part.Top);
+        for (int32_t x = part.Left; x < part.Right; ++x, ++dst) {
             switch (info.bmiHeader.biBitCount) {
             case 1:
-                dst[x] = PaletteColor(info, (p[x >> 3] >> (7 - (x & 7))) & 1);
+                *dst = PaletteColor(info, (p[x >> 3] >> (7 - (x & 7))) & 1);
                 break;
             case 4:
-                dst[x] = PaletteColor(info, (p[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
+                *dst = PaletteColor(info, (p[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
                 break;
             case 8:
-                dst[x] = PaletteColor(info, p[x]);
+                *dst = PaletteColor(info, p[x]);
                 break;
             case 24: {
                 const uint8_t *q = p + 3 * size_t(x);
-                dst[x] = MakeArgb(q[2], q[1], q[0]);
+                *dst = MakeArgb(q[2], q[1], q[0]);
                 break;
             }
             default: {
                 uint32_t px = info.bmiHeader.biBitCount == 16 ? GetU16(p + 2 * size_t(x))
                                                               : GetU32(p + 4 * size_t(x));
-                dst[x] = MakeArgb(red.Get(px, 0), green.Get(px, 0), blue.Get(px, 0),
-                                  alpha.Get(px, 0xFF));
+                *dst = MakeArgb(red.Get(px, 0), green.Get(px, 0), blue.Get(px, 0),
+                                alpha.Get(px, 0xFF));
             }
             }
         }
     }
 }
 
-void DecodeRle(const TBitmapInfo &info, const uint8_t *bits, size_t n, TPixelBuffer &out)
+// Reads every code of the RLE data and writes the pixels that fall in part (picture
+// coordinates, top row 0) into out, which is part's size.
+void DecodeRle(const TBitmapInfo &info, const uint8_t *bits, size_t n, const TRect &part,
+               TPixelBuffer &out)
 {
     const bool four = info.bmiHeader.biCompression == BI_RLE4;
-    const int64_t w = out.Width, h = out.Height;
+    const int64_t w = info.Width(), h = info.Height();
     int64_t x = 0, row = 0; // row counts from the bottom
     size_t i = 0;
+    // Whether the current row lies in the part: runs of other rows are only counted.
+    auto rowShown = [&] {
+        const int64_t y = h - 1 - row;
+        return y >= part.Top && y < part.Bottom;
+    };
+    bool shown = rowShown();
     auto put = [&](unsigned index) {
-        if (x < w && row < h)
-            out.At(int32_t(x), int32_t(h - 1 - row)) = PaletteColor(info, index);
+        if (x >= part.Left && x < part.Right && x < w)
+            out.At(int32_t(x - part.Left), int32_t(h - 1 - row - part.Top)) =
+                PaletteColor(info, index);
         ++x;
     };
     while (i < n && row < h) {
@@ -329,13 +344,17 @@ void DecodeRle(const TBitmapInfo &info, const uint8_t *bits, size_t n, TPixelBuf
         const uint8_t count = bits[i], value = bits[i + 1];
         i += 2;
         if (count > 0) {
-            for (int k = 0; k < count; ++k)
-                put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
+            if (!shown)
+                x += count;
+            else
+                for (int k = 0; k < count; ++k)
+                    put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
             continue;
         }
         if (value == kRleEndOfLine) {
             x = 0;
             ++row;
+            shown = rowShown();
         } else if (value == kRleEndOfBitmap) {
             return;
         } else if (value == kRleDelta) {
@@ -343,14 +362,19 @@ void DecodeRle(const TBitmapInfo &info, const uint8_t *bits, size_t n, TPixelBuf
                 Fail("RLE data ends inside a delta");
             x += bits[i];
             row += bits[i + 1];
+            shown = rowShown();
             i += 2;
         } else { // absolute run of `value` pixels, padded to 16 bits
             const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
             if (n - i < bytes)
                 Fail("RLE data ends inside an absolute run");
-            for (int k = 0; k < value; ++k) {
-                uint8_t b = bits[i + (four ? size_t(k / 2) : size_t(k))];
-                put(four ? ((k & 1) ? b & 0x0F : b >> 4) : b);
+            if (!shown) {
+                x += value;
+            } else {
+                for (int k = 0; k < value; ++k) {
+                    uint8_t b = bits[i + (four ? size_t(k / 2) : size_t(k))];
+                    put(four ? ((k & 1) ? b & 0x0F : b >> 4) : b);
+                }
             }
             i += std::min((bytes + 1) & ~size_t(1), n - i);
         }
@@ -361,19 +385,29 @@ void DecodeRle(const TBitmapInfo &info, const uint8_t *bits, size_t n, TPixelBuf
 
 TPixelBuffer DecodeDib(const TBitmapInfo &info, const uint8_t *bits, size_t n, bool useAlpha)
 {
+    return DecodeDibPart(info, bits, n, TRect{0, 0, info.Width(), info.Height()}, useAlpha);
+}
+
+TPixelBuffer DecodeDibPart(const TBitmapInfo &info, const uint8_t *bits, size_t n, TRect part,
+                           bool useAlpha)
+{
     CheckHeader(info.bmiHeader);
     if (bits == nullptr)
         Fail("no pixel data");
+    part = TRect{std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, info.Width()),
+                 std::min(part.Bottom, info.Height())};
+    if (part.IsEmpty())
+        part = TRect{};
     if (info.Rle()) {
-        TPixelBuffer out(info.Width(), info.Height(), PaletteColor(info, 0));
-        DecodeRle(info, bits, n, out);
+        TPixelBuffer out(part.Width(), part.Height(), PaletteColor(info, 0));
+        DecodeRle(info, bits, n, part, out);
         return out;
     }
     if (uint64_t(n) < uint64_t(info.ImageBytes()))
         Fail("pixel data cut short (" + std::to_string(n) + " of " +
              std::to_string(info.ImageBytes()) + " bytes)");
-    TPixelBuffer out(info.Width(), info.Height());
-    DecodeRows(info, bits, useAlpha, out);
+    TPixelBuffer out(part.Width(), part.Height());
+    DecodeRows(info, bits, useAlpha, part, out);
     return out;
 }
 

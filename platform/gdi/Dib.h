@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/gdi/GdiConsts.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/PixelBuffer.h"
 
 #include <array>
@@ -117,6 +118,13 @@ TPackedDib ParsePackedDib(std::span<const uint8_t> dib, const TDibOptions &optio
 // colour 0 of the table, and a code cut off by the end of the data raises EReadError.
 TPixelBuffer DecodeDib(const TBitmapInfo &info, const uint8_t *bits, size_t n,
                        bool useAlpha = false);
+// DecodeDib for the part of the picture inside `part` (picture pixels counted from its top-left
+// corner, right and bottom exclusive; cut to the picture): the same checks, and the pixels
+// DecodeDib gives there, without holding the rest of the picture. An RLE picture's codes are
+// read to their end whatever the part, so damaged data raises as DecodeDib raises; an empty
+// part only checks the data.
+TPixelBuffer DecodeDibPart(const TBitmapInfo &info, const uint8_t *bits, size_t n, TRect part,
+                           bool useAlpha = false);
 
 // Writes a 40-byte BITMAPINFOHEADER, the masks (BI_BITFIELDS) and the colour table.
 std::vector<uint8_t> BitmapInfoBytes(const TBitmapInfo &info);

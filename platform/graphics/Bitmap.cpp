@@ -112,6 +112,15 @@ void DrawPixelBuffer(TDeviceContext &dc, const TRect &rect, const TPixelBuffer &
                  [](uint32_t p) { return AlphaOf(p) < 128; });
 }
 
+struct TBitmap::TFileDib {
+    std::vector<uint8_t> File; // the whole .bmp file
+    TPackedDib Packed;         // the DIB behind its file header, parsed
+    std::span<const uint8_t> Dib() const
+    {
+        return std::span<const uint8_t>(File).subspan(BITMAPFILEHEADER_BYTES);
+    }
+};
+
 TBitmap::TBitmap() = default;
 
 TBitmap::TBitmap(int width, int height)
@@ -151,6 +160,7 @@ void TBitmap::SetSize(int width, int height)
 {
     if (width == FWidth && height == FHeight)
         return;
+    Decode(); // the pixels that still fit are kept
     Allocate(width, height);
     Changed();
 }
@@ -198,7 +208,10 @@ void TBitmap::Unshare()
 
 void TBitmap::SharePixelsOf(const TBitmap &source)
 {
-    if (&source == this || source.FBitmap == FBitmap)
+    if (&source == this)
+        return;
+    source.Decode();
+    if (!FFileDib && source.FBitmap == FBitmap)
         return;
     if (source.Empty() || FDC) {
         // A canvas of this bitmap may be held: it must keep drawing on pixels of its own.
@@ -208,6 +221,7 @@ void TBitmap::SharePixelsOf(const TBitmap &source)
     if (!source.FShareMark)
         source.FShareMark = std::make_shared<const char>('\0');
     FBitmap = source.FBitmap;
+    FFileDib.reset();
     FShareMark = source.FShareMark;
     FWidth = source.FWidth;
     FHeight = source.FHeight;
@@ -229,12 +243,14 @@ TPixelRows TBitmap::Rows() const
 {
     if (Empty())
         return {};
+    Decode();
     return TPixelRows{reinterpret_cast<const uint32_t *>(FBitmap->Bits()), FWidth, FHeight,
                       size_t(FBitmap->Stride()) / 4};
 }
 
 TCanvas &TBitmap::Canvas()
 {
+    Decode();
     Unshare();
     if (!FCanvas) {
         FDC = CreateCompatibleDC(nullptr);
@@ -247,14 +263,16 @@ TCanvas &TBitmap::Canvas()
 
 uint32_t *TBitmap::ScanLine(int y)
 {
-    if (y < 0 || y >= FHeight || !FBitmap)
+    if (y < 0 || y >= FHeight || (!FBitmap && !FFileDib))
         throw EListError("scan line " + std::to_string(y) + " out of range");
+    Decode();
     Unshare();
     return reinterpret_cast<uint32_t *>(FBitmap->Bits() + size_t(y) * size_t(FBitmap->Stride()));
 }
 
 TPixelBuffer TBitmap::Pixels() const
 {
+    Decode();
     TPixelBuffer out(FWidth, FHeight);
     for (int y = 0; y < FHeight; ++y)
         std::memcpy(&out.At(0, y), FBitmap->Bits() + size_t(y) * size_t(FBitmap->Stride()),
@@ -275,6 +293,7 @@ void TBitmap::SetPixels(TPixelBuffer &&pixels)
         return;
     }
     FBitmap = CreateColorBitmap(std::move(pixels));
+    FFileDib.reset();
     FShareMark.reset();
     FWidth = FBitmap->Width();
     FHeight = FBitmap->Height();
@@ -286,13 +305,16 @@ void TBitmap::SetPixels(TPixelBuffer &&pixels)
 void TBitmap::SetPixels(const TPixelBuffer &pixels)
 {
     HBITMAP old = FBitmap;
+    std::shared_ptr<const TFileDib> oldFile = std::move(FFileDib);
     FBitmap = nullptr; // nothing to keep
+    FFileDib.reset();
     int oldW = FWidth, oldH = FHeight;
     FWidth = FHeight = 0;
     try {
         Allocate(pixels.Width, pixels.Height);
     } catch (...) {
         FBitmap = old;
+        FFileDib = std::move(oldFile);
         FWidth = oldW;
         FHeight = oldH;
         throw;
@@ -309,6 +331,7 @@ TColorRef TBitmap::TransparentColor() const
 {
     if (Empty())
         return 0;
+    Decode();
     uint32_t c = reinterpret_cast<const uint32_t *>(
         FBitmap->Bits() + size_t(FHeight - 1) * size_t(FBitmap->Stride()))[0];
     return RGB(RedOf(c), GreenOf(c), BlueOf(c));
@@ -337,6 +360,20 @@ void TBitmap::Draw(TCanvas &canvas, const TRect &rect)
 {
     if (Empty() || !canvas.Handle())
         return;
+    if (FFileDib && !Transparent()) {
+        // Drawn from the file's pixel data, which the device decodes as far as it shows it; plain
+        // 32-bit rows are decoded first, as the device would take their fourth byte as it stands.
+        const TPackedDib &packed = FFileDib->Packed;
+        const TBitmapInfoHeader &h = packed.Info.bmiHeader;
+        if (h.biBitCount != 32 || h.biCompression != BI_RGB) {
+            const std::span<const uint8_t> bits = packed.Bits(FFileDib->Dib());
+            canvas.Handle()->StretchDIBits(rect.Left, rect.Top, rect.Width(), rect.Height(), 0, 0,
+                                           FWidth, FHeight, bits.data(), bits.size(), packed.Info,
+                                           DIB_RGB_COLORS, SRCCOPY);
+            return;
+        }
+    }
+    Decode();
     // Drawn from the bitmap's own pixels: rows are packed (stride 4 x width), top-down.
     const auto *bits = reinterpret_cast<const uint32_t *>(FBitmap->Bits());
     const uint32_t key = bits[size_t(FHeight - 1) * size_t(FWidth)] & 0xFFFFFF;
@@ -346,12 +383,33 @@ void TBitmap::Draw(TCanvas &canvas, const TRect &rect)
 
 void TBitmap::LoadFromStream(TStream &stream)
 {
-    std::vector<uint8_t> bytes = ReadRest(stream);
-    TBmpFile file = ParseBmpFile(bytes);
-    SetPixels(DecodePackedDib(file.Dib, file.Info));
-    FPixelFormat = FormatOfBits(file.Info.Info);
-    FPelsPerMeterX = file.Info.Info.bmiHeader.biXPelsPerMeter;
-    FPelsPerMeterY = file.Info.Info.bmiHeader.biYPelsPerMeter;
+    auto file = std::make_shared<TFileDib>();
+    file->File = ReadRest(stream);
+    file->Packed = ParseBmpFile(file->File).Info;
+    // Every code is read now, so damaged pixel data is refused here as a whole decode refuses it.
+    DecodePackedDibPart(file->Dib(), file->Packed, TRect{});
+    const TBitmapInfo &info = file->Packed.Info;
+    FBitmap = nullptr;
+    FFileDib = std::move(file);
+    FShareMark.reset();
+    FWidth = info.Width();
+    FHeight = info.Height();
+    FPixelFormat = FormatOfBits(info);
+    FPelsPerMeterX = info.bmiHeader.biXPelsPerMeter;
+    FPelsPerMeterY = info.bmiHeader.biYPelsPerMeter;
+    if (FDC)
+        Decode(); // a canvas already made draws on the new pixels
+    Changed();
+}
+
+void TBitmap::Decode() const
+{
+    if (!FFileDib)
+        return;
+    FBitmap = CreateColorBitmap(DecodePackedDib(FFileDib->Dib(), FFileDib->Packed));
+    FFileDib.reset();
+    if (FDC)
+        FDC->SelectBitmap(FBitmap);
 }
 
 void TBitmap::SaveToStream(TStream &stream) const

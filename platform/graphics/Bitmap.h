@@ -3,9 +3,13 @@
 // The pixels live in a 32-bit colour GDI bitmap (top-down, opaque 0xFFRRGGBB); Canvas draws on
 // them through a memory device context made on first use. LoadFromStream reads a .bmp file
 // (core and info headers, 1 to 32 bits, palettes, bit fields, RLE4/RLE8, bottom-up and top-down)
-// and raises EInvalidGraphic on damaged data, leaving the bitmap as it was. SaveToStream writes
-// a .bmp file in PixelFormat. Draw stretches the pixels into a rectangle with StretchDIBits; a
-// transparent bitmap leaves the pixels of its transparent colour (the bottom-left pixel) alone.
+// and raises EInvalidGraphic on damaged data, leaving the bitmap as it was. It checks every byte
+// of the file but keeps the file's own pixel data until the pixels are first asked for (Canvas,
+// ScanLine, Rows, Pixels, sharing, saving), so a bitmap that is only drawn is never decoded whole:
+// Draw hands the file's pixel data (an opaque bitmap of fewer than 32 bits) to the device, which
+// decodes what it shows. SaveToStream writes a .bmp file in PixelFormat. Draw stretches the pixels
+// into a rectangle with StretchDIBits; a transparent bitmap leaves the pixels of its transparent
+// colour (the bottom-left pixel) alone.
 //
 // Ownership: the bitmap owns its pixels, memory device context and canvas; a canvas obtained
 // from Canvas() lives as long as the bitmap. SharePixelsOf lets bitmaps hold the same pixels
@@ -80,13 +84,17 @@ public:
     void SaveToStream(TStream &stream) const override;
 
 private:
+    struct TFileDib; // a loaded file whose pixels are not decoded yet
+
     void Allocate(int width, int height);
-    void Unshare(); // a copy of its own for pixels it shares with another bitmap
+    void Unshare();      // a copy of its own for pixels it shares with another bitmap
+    void Decode() const; // the loaded file's pixels into FBitmap, once
 
     int FWidth = 0, FHeight = 0;
     TPixelFormat FPixelFormat = pfDevice;
     int32_t FPelsPerMeterX = 0, FPelsPerMeterY = 0;
-    HBITMAP FBitmap;
+    mutable HBITMAP FBitmap; // null while FFileDib holds the pixels
+    mutable std::shared_ptr<const TFileDib> FFileDib;
     // The same mark in every bitmap that holds FBitmap through SharePixelsOf; null when not shared.
     mutable std::shared_ptr<const char> FShareMark;
     std::unique_ptr<TMemoryDeviceContext> FDC;

@@ -49,6 +49,14 @@ TPixelBuffer DecodePackedDib(std::span<const uint8_t> dib, const TPackedDib &pac
     return AsGraphic([&] { return DecodeDib(packed.Info, bits.data(), bits.size(), useAlpha); });
 }
 
+TPixelBuffer DecodePackedDibPart(std::span<const uint8_t> dib, const TPackedDib &packed,
+                                 const TRect &part)
+{
+    TByteReader r(dib, kKind);
+    auto bits = r.BytesAt(packed.BitsOffset, packed.BitsSize, "pixel data");
+    return AsGraphic([&] { return DecodeDibPart(packed.Info, bits.data(), bits.size(), part); });
+}
+
 TBmpFile ParseBmpFile(std::span<const uint8_t> file)
 {
     TByteReader r(file, kKind);

@@ -23,6 +23,9 @@ TPackedDib ReadPackedDib(std::span<const uint8_t> dib, const TDibOptions &option
                          uint64_t bitsOffset = 0);
 TPixelBuffer DecodePackedDib(std::span<const uint8_t> dib, const TPackedDib &packed,
                              bool useAlpha = false);
+// DecodeDibPart on a packed DIB: the pixels of part only (an empty part only checks the data).
+TPixelBuffer DecodePackedDibPart(std::span<const uint8_t> dib, const TPackedDib &packed,
+                                 const TRect &part);
 
 // A .bmp file: the packed DIB inside it, parsed (the file header's bits offset is honoured when
 // it lies behind the colour table and inside the file).

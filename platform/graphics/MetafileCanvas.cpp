@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Dib.h"
 #include "platform/graphics/MetafileFormat.h"
+#include "platform/graphics/ShownPicture.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/MathUtil.h"
@@ -652,6 +653,20 @@ bool TMetafileDC::ExtTextOut(int x, int y, uint32_t options, const TRect *rect, 
     return true;
 }
 
+std::optional<TRect> TMetafileDC::ShownArea() const
+{
+    std::optional<TRect> area;
+    if (FFrameOnly && FWidth > 0 && FHeight > 0)
+        area = TRect{0, 0, FWidth, FHeight};
+    if (ClipRegion()) {
+        const TRect box = ClipRegion()->Box();
+        area = area ? TRect{std::max(area->Left, box.Left), std::max(area->Top, box.Top),
+                            std::min(area->Right, box.Right), std::min(area->Bottom, box.Bottom)}
+                    : box;
+    }
+    return area;
+}
+
 int TMetafileDC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
                                int wSrc, int hSrc, const uint8_t *bits, size_t bitsSize,
                                const TBitmapInfo &info, uint32_t usage, uint32_t rop)
@@ -668,6 +683,66 @@ int TMetafileDC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int x
             return 0; // short pixel data: nothing recorded, as nothing would be drawn
         needed = uint64_t(info.ImageBytes());
     }
+    // Unmirrored, from inside the picture, without a mapping scale: only what shows.
+    const std::optional<TRect> area = ShownArea();
+    const int64_t width = info.Width(), height = info.Height();
+    if (area && wDest > 0 && hDest > 0 && wSrc > 0 && hSrc > 0 && xSrc >= 0 && ySrc >= 0 &&
+        int64_t(xSrc) + wSrc <= width && int64_t(ySrc) + hSrc <= height && DeviceScaleX() == 1 &&
+        DeviceScaleY() == 1) {
+        const TDevicePoint a = LPtoDP64(xDest, yDest);
+        const int64_t left = std::max<int64_t>(a.x, area->Left);
+        const int64_t top = std::max<int64_t>(a.y, area->Top);
+        const int64_t right = std::min<int64_t>(a.x + wDest, area->Right);
+        const int64_t bottom = std::min<int64_t>(a.y + hDest, area->Bottom);
+        if (right <= left || bottom <= top)
+            return info.Height(); // drawn wholly outside what shows
+        const bool ownSize = wDest == wSrc && hDest == hSrc;
+        const bool cut = right - left < wDest || bottom - top < hDest;
+        // Drawn larger or smaller on a page, a picture of more pixels than show is recorded as
+        // the page shows it, at the size it is drawn (operations that read the page's pixels
+        // too keep theirs).
+        const bool sampled = !ownSize && FFrameOnly &&
+                             (rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT) &&
+                             (right - left) * (bottom - top) < width * height;
+        if ((ownSize && cut) || sampled) {
+            // The source rectangle's top row counted from the picture's top.
+            const int64_t srcTop = info.TopDown() ? ySrc : height - ySrc - hSrc;
+            const TRect shown{int(left), int(top), int(right), int(bottom)};
+            TPixelBuffer pixels;
+            try {
+                pixels = ownSize
+                             ? DecodeDibPart(
+                                   info, bits, size_t(needed),
+                                   TRect{int(xSrc + (left - a.x)), int(srcTop + (top - a.y)),
+                                         int(xSrc + (right - a.x)), int(srcTop + (bottom - a.y))})
+                             : SampleShownPart(
+                                   TRect{int(a.x), int(a.y), int(a.x + wDest), int(a.y + hDest)},
+                                   xSrc, int(srcTop), wSrc, hSrc, info, bits, size_t(needed), shown,
+                                   GetStretchBltMode());
+            } catch (const EReadError &) {
+                return 0; // damaged data draws nothing
+            }
+            TBitmapInfo part;
+            part.bmiHeader.biWidth = pixels.Width;
+            part.bmiHeader.biHeight = -pixels.Height;
+            part.bmiHeader.biBitCount = 32;
+            part.bmiHeader.biCompression = BI_RGB;
+            RecordStretchDib(int(xDest + (left - a.x)), int(yDest + (top - a.y)), pixels.Width,
+                             pixels.Height, 0, 0, pixels.Width, pixels.Height,
+                             reinterpret_cast<const uint8_t *>(pixels.Pixels.data()),
+                             pixels.Pixels.size() * 4, part, DIB_RGB_COLORS, rop);
+            return info.Height();
+        }
+    }
+    RecordStretchDib(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, bits, needed, info, usage,
+                     rop);
+    return info.Height();
+}
+
+void TMetafileDC::RecordStretchDib(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,
+                                   int wSrc, int hSrc, const uint8_t *bits, uint64_t bitsSize,
+                                   const TBitmapInfo &info, uint32_t usage, uint32_t rop)
+{
     std::vector<uint8_t> bmi = BitmapInfoBytes(info);
     const int xEnd = SatAdd(xDest, wDest), yEnd = SatAdd(yDest, hDest);
     TRect bounds = Touch(std::min(xDest, xEnd), std::min(yDest, yEnd), std::max(xDest, xEnd),
@@ -685,7 +760,7 @@ int TMetafileDC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int x
     FOut.U32(offBmi);
     FOut.U32(uint32_t(bmi.size()));
     FOut.U32(offBits);
-    FOut.U32(uint32_t(needed));
+    FOut.U32(uint32_t(bitsSize));
     FOut.U32(usage);
     FOut.U32(rop);
     FOut.I32(wDest);
@@ -693,10 +768,9 @@ int TMetafileDC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int x
     FOut.Append(bmi);
     while ((FOut.Size() - r) % 4)
         FOut.U8(0);
-    FOut.Append(std::span<const uint8_t>(bits, needed));
+    FOut.Append(std::span<const uint8_t>(bits, bitsSize));
     FOut.EndEmf(r);
     ++FRecords;
-    return info.Height();
 }
 
 bool TMetafileDC::StretchBlt(int xDest, int yDest, int wDest, int hDest, TDeviceContext *source,

@@ -9,6 +9,15 @@
 // as EMF, converted to a placeable WMF (MetafileConvert.h) or played onto any device context
 // (MetafilePlayer.h).
 //
+// Bitmaps are recorded as far as they can show (DIBs drawn without a mapping scale or mirroring):
+// a DIB drawn at its own size only as far as it falls inside the clip box and, when the picture
+// shows only its frame (SetFrameOnly, as a page does), inside the frame: that part is decoded
+// alone and recorded as 32-bit pixels. On such a page a DIB drawn larger or smaller, of more
+// pixels than show of it, is recorded as the page shows it: its visible part sampled as a raster
+// device samples it (ShownPicture.h), at the size it is drawn. Playing the metafile onto a raster
+// of the page gives the same pixels either way. A DIB that falls wholly inside is recorded as it
+// came, one wholly outside not at all.
+//
 // Ownership: the context owns the records until Finish; the caller owns the context.
 #pragma once
 
@@ -18,6 +27,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qel
@@ -35,6 +45,8 @@ public:
     // memory gone): what was recorded is not the picture drawn.
     TEmfDocument Finish();
     bool Finished() const { return FFinished; }
+    // Whether nothing outside the frame (0, 0) to (width, height) is ever shown, as on a page.
+    void SetFrameOnly(bool on) { FFrameOnly = on; }
 
     //----- state (recorded, then kept by the base)
     HFONT SelectFont(const HFONT &font) override;
@@ -93,6 +105,12 @@ private:
     void RecordArc(uint32_t type, int left, int top, int right, int bottom, int xs, int ys, int xe,
                    int ye);
     void PutRect(const TRect &r);
+    void RecordStretchDib(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                          int hSrc, const uint8_t *bits, uint64_t bitsSize, const TBitmapInfo &info,
+                          uint32_t usage, uint32_t rop);
+    // The device rectangle drawing can show: the clip box, and the frame when only it shows;
+    // none when nothing bounds it.
+    std::optional<TRect> ShownArea() const;
     // Device bounds (inclusive) of a logical box widened by the pen, added to the picture's.
     TRect Touch(int left, int top, int right, int bottom, bool withPen);
     bool Recording() const { return !FFinished; }
@@ -105,6 +123,7 @@ private:
     bool FHaveBounds = false;
     bool FFinished = false;
     std::exception_ptr FLost; // why a record is missing: Finish raises it
+    bool FFrameOnly = false;
 };
 
 // The capabilities a metafile DC reports for a reference device and picture size.

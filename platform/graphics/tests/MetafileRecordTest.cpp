@@ -1,5 +1,6 @@
 // What the metafile device context writes: header fields, objects made once, Unicode text with
 // its advances, and the same calls coming back when the metafile is played.
+#include "platform/gdi/RasterDC.h"
 #include "platform/gdi/RecordingDC.h"
 #include "platform/graphics/ByteReader.h"
 #include "platform/graphics/MetafileCanvas.h"
@@ -170,6 +171,68 @@ TEST(MetafileRecord, ClipSaveRestoreAndMappingComeBackOnPlayback)
     auto restore = std::find(lines.begin(), lines.end(), "RestoreDC(-1)");
     auto rop = std::find(lines.begin(), lines.end(), "SetROP2(7)");
     EXPECT_LT(rop - lines.begin(), restore - lines.begin());
+}
+
+// An RLE8 picture of 3000 x 2000 pixels: runs of 50 pixels whose colour index goes up along the
+// row and every 4 rows; palette entry i is (i, 7i, 13i).
+struct TRlePicture {
+    TBitmapInfo Info;
+    std::vector<uint8_t> Bits;
+    TRlePicture()
+    {
+        constexpr int W = 3000, H = 2000;
+        for (int row = 0; row < H; ++row) { // the bottom row first
+            for (int x = 0; x < W; x += 50)
+                Bits.insert(Bits.end(), {50, uint8_t(x / 50 + (H - 1 - row) / 4)});
+            Bits.insert(Bits.end(), {0, uint8_t(row + 1 < H ? 0 : 1)});
+        }
+        Info.bmiHeader.biWidth = W;
+        Info.bmiHeader.biHeight = H;
+        Info.bmiHeader.biBitCount = 8;
+        Info.bmiHeader.biCompression = BI_RLE8;
+        Info.bmiHeader.biSizeImage = uint32_t(Bits.size());
+        for (int i = 0; i < 256; ++i)
+            Info.bmiColors.push_back(TRgbQuad{uint8_t(i * 13), uint8_t(i * 7), uint8_t(i), 0});
+    }
+};
+
+// A page metafile records a large picture as far as the page shows it, at the size it is drawn,
+// and playing it onto the page gives exactly the pixels drawing the picture there gives: at its
+// own size, smaller and larger, picked or smoothed.
+TEST(MetafileRecord, APageRecordsAPictureAsFarAsItShows)
+{
+    constexpr int PageW = 480, PageH = 360; // whole hundredths of a millimetre at 96 ppi
+    const TRlePicture picture;
+    struct TCase {
+        const char *Name;
+        TRect Dest; // left, top, width, height
+        int Mode;
+    };
+    const TCase cases[] = {
+        {"own size", {-100, -50, 3000, 2000}, COLORONCOLOR},
+        {"smaller", {10, 20, 700, 450}, COLORONCOLOR},
+        {"smaller, smoothed", {10, 20, 700, 450}, HALFTONE},
+        {"larger, smoothed", {-400, -300, 6000, 4000}, HALFTONE},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto draw = [&](TDeviceContext &dc) {
+            dc.SetStretchBltMode(c.Mode);
+            dc.StretchDIBits(c.Dest.Left, c.Dest.Top, c.Dest.Right, c.Dest.Bottom, 0, 0, 3000, 2000,
+                             picture.Bits.data(), picture.Bits.size(), picture.Info, DIB_RGB_COLORS,
+                             SRCCOPY);
+        };
+        TRasterDeviceContext direct(PageW, PageH);
+        draw(direct);
+        TMetafileDC page(Caps(96), PageW, PageH);
+        page.SetFrameOnly(true);
+        draw(page);
+        const TEmfDocument emf = page.Finish();
+        EXPECT_LT(emf.Bytes.size(), size_t(PageW * PageH * 4 + 4096));
+        TRasterDeviceContext played(PageW, PageH);
+        PlayEmf(emf, played, TRect{0, 0, PageW, PageH});
+        EXPECT_TRUE(played.Pixels().Pixels == direct.Pixels().Pixels);
+    }
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+#include "platform/graphics/ShownPicture.h"
+
+#include "platform/gdi/RasterDC.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace qel
+{
+
+TPixelBuffer SampleShownPart(const TRect &dest, int xSrc, int srcTop, int wSrc, int hSrc,
+                             const TBitmapInfo &info, const uint8_t *bits, size_t bitsSize,
+                             const TRect &shown, int stretchMode)
+{
+    // The device's pixels from its origin to the far corner of what shows, clipped to what
+    // shows: the picture is drawn at the very device pixels, and over the very part, the page
+    // draws it at and over (the device places its samples by the part it fills).
+    TRasterDeviceContext device(shown.Right, shown.Bottom);
+    device.SelectClipRect(&shown);
+    device.SetStretchBltMode(stretchMode);
+    const TBitmapInfoHeader &h = info.bmiHeader;
+    if (h.biBitCount == 32 && h.biCompression == BI_RGB) {
+        // Plain rows are drawn where they lie, as the page draws them.
+        const int ySrc = info.TopDown() ? srcTop : info.Height() - srcTop - hSrc;
+        device.StretchDIBits(dest.Left, dest.Top, dest.Width(), dest.Height(), xSrc, ySrc, wSrc,
+                             hSrc, bits, bitsSize, info, DIB_RGB_COLORS, SRCCOPY);
+    } else {
+        // The source rows the rows shown sample (and the smoothing filter's margin), whole, are
+        // decoded and handed to the device as the picture they belong to, each at its own
+        // place: the device maps the very same source coordinates to the very same pixels as for
+        // the whole picture, and reads no row outside them.
+        const double sy = double(hSrc) / dest.Height();
+        const double margin = 2 * std::ceil(sy) + 2;
+        const int64_t width = info.Width(), height = info.Height();
+        auto sourceRow = [&](int y, double away) {
+            return std::clamp<int64_t>(int64_t(std::floor(srcTop + (y - dest.Top) * sy + away)), 0,
+                                       height);
+        };
+        const int64_t top = sourceRow(shown.Top, -margin);
+        const int64_t bottom = std::max(sourceRow(shown.Bottom, margin + 1), top);
+        const TPixelBuffer rows =
+            DecodeDibPart(info, bits, bitsSize, TRect{0, int(top), int(width), int(bottom)});
+        if (!rows.Empty()) {
+            TBitmapInfo whole;
+            whole.bmiHeader.biWidth = int(width);
+            whole.bmiHeader.biHeight = -int(height);
+            whole.bmiHeader.biBitCount = 32;
+            whole.bmiHeader.biCompression = BI_RGB;
+            // Where row 0 would lie: an address only, never read through.
+            const auto *first = reinterpret_cast<const uint8_t *>(
+                reinterpret_cast<uintptr_t>(rows.Pixels.data()) - uintptr_t(top * width * 4));
+            device.StretchDIBits(dest.Left, dest.Top, dest.Width(), dest.Height(), xSrc, srcTop,
+                                 wSrc, hSrc, first, size_t(width * height * 4), whole,
+                                 DIB_RGB_COLORS, SRCCOPY);
+        }
+    }
+    TPixelBuffer out;
+    device.ReadPixels(shown, out);
+    return out;
+}
+
+} // namespace qel

@@ -174,9 +174,18 @@ private:
     bool FSpilled = false;
     std::unique_ptr<TStream> FSpillFile;
     // Appends to the body so far; the hatch's lines written since the body held FHatchEnd
-    // appends, and nothing else was drawn since (their objects' words).
+    // appends, and nothing else was drawn since: each its colour and its ends in page twips,
+    // the upper end first.
+    struct THatchLine {
+        TColorRef Color;
+        int X0, Y0, X1, Y1;
+        bool operator==(const THatchLine &) const = default;
+    };
+    struct THatchLineHash {
+        size_t operator()(const THatchLine &line) const noexcept;
+    };
     uint64_t FBodyWrites = 0, FHatchEnd = 0;
-    std::unordered_set<AnsiString> FHatchLines;
+    std::unordered_set<THatchLine, THatchLineHash> FHatchLines;
 };
 
 // Two upper-case hexadecimal digits per byte.

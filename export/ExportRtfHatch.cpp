@@ -280,15 +280,22 @@ void TZqQelExportRTF::WriteHatch(const std::vector<THatchSegment> &segments)
         const bool fromFirst = ay <= by;
         const int x0 = (fromFirst ? ax : bx) - left, y0 = (fromFirst ? ay : by) - top;
         const int x1 = (fromFirst ? bx : ax) - left, y1 = (fromFirst ? by : ay) - top;
-        AnsiString line = "{\\*\\do\\dobxpage\\dobypage\\dpline\\dpptx" + IntToStr(x0) + "\\dppty" +
-                          IntToStr(y0) + "\\dpptx" + IntToStr(x1) + "\\dppty" + IntToStr(y1) +
-                          "\\dpx" + IntToStr(left) + "\\dpy" + IntToStr(top) + "\\dpxsize" +
-                          IntToStr(std::abs(bx - ax)) + "\\dpysize" + IntToStr(std::abs(by - ay)) +
-                          pen;
         // A line already drawn here, in this colour, is not drawn again.
-        if (FHatchLines.insert(line).second)
-            WriteBody(line);
+        if (!FHatchLines.insert({c, x0 + left, y0 + top, x1 + left, y1 + top}).second)
+            continue;
+        WriteBody("{\\*\\do\\dobxpage\\dobypage\\dpline\\dpptx" + IntToStr(x0) + "\\dppty" +
+                  IntToStr(y0) + "\\dpptx" + IntToStr(x1) + "\\dppty" + IntToStr(y1) + "\\dpx" +
+                  IntToStr(left) + "\\dpy" + IntToStr(top) + "\\dpxsize" +
+                  IntToStr(std::abs(bx - ax)) + "\\dpysize" + IntToStr(std::abs(by - ay)) + pen);
     }
+}
+
+size_t TZqQelExportRTF::THatchLineHash::operator()(const THatchLine &line) const noexcept
+{
+    uint64_t h = line.Color;
+    for (const int v : {line.X0, line.Y0, line.X1, line.Y1})
+        h = h * 0x100000001B3ull ^ uint32_t(v);
+    return size_t(h ^ h >> 29);
 }
 
 // A hatched chord or pie is a picture, as other arc figures are: its hatch's lines are drawn

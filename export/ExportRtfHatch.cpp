@@ -65,21 +65,58 @@ void DrawOutline(TDeviceContext &dc, const TPen &pen, const std::vector<TPoint> 
     }
 }
 
-// A polygon's outline in a solid one-pixel pen of color, on a device of width x height pixels
+// The dashes of a one-pixel pen as a device steps them along an outline, in pixels: on, off, on,
+// off...; none for a solid pen.
+std::vector<int> Dashes(TPenStyle style)
+{
+    switch (style) {
+    case psDash:
+        return {18, 6};
+    case psDot:
+        return {3, 3};
+    case psDashDot:
+        return {9, 6, 3, 6};
+    case psDashDotDot:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
+}
+
+// A polygon's outline in a one-pixel pen of color and style, on a device of width x height pixels
 // whose window origin is origin: the pixels of its edges, as the device steps them, gathered
 // first and painted as runs, so an outline of thousands of edges over one another costs about
 // what the picture shows of it.
 void PaintOutline(TDeviceContext &dc, const std::vector<TPoint> &points, TPoint origin, int width,
-                  int height, TColor color)
+                  int height, TColor color, TPenStyle style)
 {
+    const std::vector<int> dashes = Dashes(style);
+    uint64_t period = 0, phase = 0; // the pixels before this edge, modulo the period
+    for (const int d : dashes)
+        period += uint64_t(d);
+    auto on = [&](uint64_t k) {
+        if (period == 0)
+            return true;
+        uint64_t r = (phase + k % period) % period;
+        for (size_t i = 0; i < dashes.size(); r -= uint64_t(dashes[i++]))
+            if (r < uint64_t(dashes[i]))
+                return i % 2 == 0;
+        return true;
+    };
     std::vector<uint8_t> set(size_t(width) * size_t(height));
     const TRect clip = Rect(0, 0, width, height);
     auto device = [&](const TPoint &p) {
         return TDevicePoint{int64_t(p.x) - origin.x, int64_t(p.y) - origin.y};
     };
-    for (size_t i = 0; i < points.size(); ++i)
-        StepLine(device(points[i]), device(points[(i + 1) % points.size()]), clip,
-                 [&](TPoint p, uint64_t) { set[size_t(p.y) * size_t(width) + size_t(p.x)] = 1; });
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint64_t n = StepLine(device(points[i]), device(points[(i + 1) % points.size()]),
+                                    clip, [&](TPoint p, uint64_t k) {
+                                        if (on(k))
+                                            set[size_t(p.y) * size_t(width) + size_t(p.x)] = 1;
+                                    });
+        if (period != 0)
+            phase = (phase + n % period) % period;
+    }
     TBrush brush;
     brush.SetColor(color);
     for (int y = 0; y < height; ++y)
@@ -245,23 +282,17 @@ void TZqQelExportRTF::WriteHatchedFigure(const std::vector<TPointF> &outline,
     if (draw) {
         dc.SelectObject(pen.Handle());
         draw(dc);
-    } else {
-        // A polygon: filled, then its outline edge by edge, as a long winding outline stroked
-        // whole costs far more than its edges one by one.
+    } else { // a polygon: filled, then its outline
         std::vector<TPoint> points;
         points.reserve(outline.size());
         for (const TPointF &p : outline)
             points.push_back(Point(int(p.x), int(p.y)));
         dc.SelectObject(GetStockPen(NULL_PEN));
         dc.Polygon(points);
-        if (pen.Style() == psSolid || pen.Style() == psInsideFrame) {
-            if (pen.Width() <= 1)
-                PaintOutline(dc, points, Point(x0, y0), x1 - x0, y1 - y0, pen.Color());
-            else
-                DrawOutline(dc, pen, points);
-        } else if (pen.Style() != psClear) {
+        if (pen.Style() != psClear && pen.Width() <= 1)
+            PaintOutline(dc, points, Point(x0, y0), x1 - x0, y1 - y0, pen.Color(), pen.Style());
+        else if (pen.Style() != psClear)
             DrawOutline(dc, pen, points);
-        }
     }
     WriteFigure(std::move(bitmap), Point(x0, y0));
 }

@@ -280,6 +280,13 @@ TEST(WriterBounds, HatchedFiguresInRtfCostWhatThePageShows)
         {"ellipse over the page", [](TQelQelFile &d) { d.WriteEllipse(0, 0, 816, 1056); }},
         {"32,000-point circle", [&](TQelQelFile &d) { d.WritePolygon(0, ring(32000, 500, 500)); }},
         {"32,000-point star", [&](TQelQelFile &d) { d.WritePolygon(0, ring(32000, 100, 500)); }},
+        {"32,000-point star in a dashed pen",
+         [&](TQelQelFile &d) {
+             TPen dashed;
+             dashed.SetStyle(psDash);
+             d.SelectPen(dashed);
+             d.WritePolygon(0, ring(32000, 100, 500));
+         }},
         {"32,000-point zigzag past the page", [&](TQelQelFile &d) { d.WritePolygon(0, zigzag); }},
     };
     for (const TBrushStyle style :

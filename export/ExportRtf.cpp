@@ -173,6 +173,7 @@ AnsiString TZqQelExportRTF::FontKey(const TZqFontAttrib &font, ByteView text) co
 
 void TZqQelExportRTF::WriteBody(ByteView s)
 {
+    ++FBodyWrites;
     if (FBody.size() + s.size() > SpillThreshold) {
         SpillBody(s);
         return;
@@ -231,6 +232,7 @@ void TZqQelExportRTF::ReleaseRun()
     FLine.clear();
     FSpillFile.reset();
     FSpilled = false;
+    FHatchLines.clear();
 }
 
 //----- text encoding

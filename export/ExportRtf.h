@@ -6,10 +6,12 @@
 //   omEaseOfEditing       a page's text is written at its end as ordinary paragraphs, one per
 //                         visual line, each run reached by a tab stop, with exact-height spacer
 //                         paragraphs for the gaps.
-// Rectangles, ellipses, lines and polygons become RTF drawing objects; arcs, chords, pies, check
-// marks, shades, bar codes, rotated text, bitmaps and graphics become pictures (JPEG, or a
-// bitmap inside a Windows metafile); rich text is merged as RTF with its fonts and colours
-// renumbered into the writer's tables; the background picture goes into a header.
+// Rectangles, ellipses, lines and polygons become RTF drawing objects (with a hatched brush, the
+// hatch's lines as drawing lines too; a figure whose hatch takes more than a few hundred lines
+// becomes a picture of what the page shows of it); arcs, chords, pies, check marks, shades, bar
+// codes, rotated text, bitmaps and graphics become pictures (JPEG, or a bitmap inside a Windows
+// metafile); rich text is merged as RTF with its fonts and colours renumbered into the writer's
+// tables; the background picture goes into a header.
 //
 // Text is bytes of the ANSI code page: every byte above 127, and both bytes of a double-byte
 // character, are written as \'hh, and "\", "{" and "}" are escaped, so no trail byte can break
@@ -28,8 +30,11 @@
 #include "platform/graphics/PixelFormat.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace qel
@@ -134,9 +139,18 @@ private:
     struct THatchSegment {
         TPointF From, To;
     };
-    // The parts of the current brush's hatch lines inside outline, on the page.
-    std::vector<THatchSegment> HatchSegments(const std::vector<TPointF> &outline) const;
-    void WriteHatch(const std::vector<TPointF> &outline);
+    // The parts of the current brush's hatch lines inside outline, on the page, into segments;
+    // false (segments unfinished) once they would be more than limit.
+    bool HatchSegments(const std::vector<TPointF> &outline, size_t limit,
+                       std::vector<THatchSegment> &segments) const;
+    // A figure of the current brush, hatched, with outline its outline: its drawing object
+    // (writeShape) and its hatch's lines as drawing lines; past a few hundred lines, a picture of
+    // what the page shows of it, which draw draws with the device's pen and brush at the
+    // figure's page coordinates (null: the figure is the polygon of outline's points).
+    void WriteHatchedFigure(const std::vector<TPointF> &outline,
+                            const std::function<void()> &writeShape,
+                            const std::function<void(TDeviceContext &)> &draw);
+    void WriteHatch(const std::vector<THatchSegment> &segments);
     void WriteHatchedArcFigure(bool pie, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
                                int y4);
     void WriteBitmapPicture(std::unique_ptr<TBitmap> bitmap, int x, int y, int w, int h);
@@ -159,6 +173,19 @@ private:
     // spill
     bool FSpilled = false;
     std::unique_ptr<TStream> FSpillFile;
+    // Appends to the body so far; the hatch's lines written since the body held FHatchEnd
+    // appends, and nothing else was drawn since: each its colour and its ends in page twips,
+    // the upper end first.
+    struct THatchLine {
+        TColorRef Color;
+        int X0, Y0, X1, Y1;
+        bool operator==(const THatchLine &) const = default;
+    };
+    struct THatchLineHash {
+        size_t operator()(const THatchLine &line) const noexcept;
+    };
+    uint64_t FBodyWrites = 0, FHatchEnd = 0;
+    std::unordered_set<THatchLine, THatchLineHash> FHatchLines;
 };
 
 // Two upper-case hexadecimal digits per byte.

@@ -2,6 +2,7 @@
 #include "export/ExportBitmaps.h"
 #include "export/ExportRtf.h"
 #include "export/ExportUtils.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rtl/MathUtil.h"
 #include "platform/rtl/NumberFormat.h"
@@ -153,30 +154,36 @@ void TZqQelExportRTF::Rectangle(int x1, int y1, int x2, int y2)
 {
     if (!Flush() || !IncludeShapes)
         return;
-    WriteShape("\\dprect", x1, y1, x2 - x1, y2 - y1);
-    if (IsHatched(CurrentBrush()))
-        WriteHatch({{double(x1), double(y1)},
-                    {double(x2), double(y1)},
-                    {double(x2), double(y2)},
-                    {double(x1), double(y2)}});
+    auto shape = [&] { WriteShape("\\dprect", x1, y1, x2 - x1, y2 - y1); };
+    if (!IsHatched(CurrentBrush()))
+        return shape();
+    WriteHatchedFigure({{double(x1), double(y1)},
+                        {double(x2), double(y1)},
+                        {double(x2), double(y2)},
+                        {double(x1), double(y2)}},
+                       shape, [&](TDeviceContext &dc) { dc.Rectangle(x1, y1, x2, y2); });
 }
 
 void TZqQelExportRTF::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
 {
     if (!Flush() || !IncludeShapes)
         return;
-    WriteShape("\\dprect\\dproundr", x1, y1, x2 - x1, y2 - y1);
-    if (IsHatched(CurrentBrush()))
-        WriteHatch(RoundRectOutline(x1, y1, x2, y2, x3, y3));
+    auto shape = [&] { WriteShape("\\dprect\\dproundr", x1, y1, x2 - x1, y2 - y1); };
+    if (!IsHatched(CurrentBrush()))
+        return shape();
+    WriteHatchedFigure(RoundRectOutline(x1, y1, x2, y2, x3, y3), shape,
+                       [&](TDeviceContext &dc) { dc.RoundRect(x1, y1, x2, y2, x3, y3); });
 }
 
 void TZqQelExportRTF::Ellipse(int x1, int y1, int x2, int y2)
 {
     if (!Flush() || !IncludeShapes)
         return;
-    WriteShape("\\dpellipse", x1, y1, x2 - x1, y2 - y1);
-    if (IsHatched(CurrentBrush()))
-        WriteHatch(EllipseOutline(x1, y1, x2, y2, 0, 2 * 3.14159265358979323846));
+    auto shape = [&] { WriteShape("\\dpellipse", x1, y1, x2 - x1, y2 - y1); };
+    if (!IsHatched(CurrentBrush()))
+        return shape();
+    WriteHatchedFigure(EllipseOutline(x1, y1, x2, y2, 0, 2 * 3.14159265358979323846), shape,
+                       [&](TDeviceContext &dc) { dc.Ellipse(x1, y1, x2, y2); });
 }
 
 void TZqQelExportRTF::WritePolygon(std::span<const TPoint> points, bool filled)
@@ -199,13 +206,14 @@ void TZqQelExportRTF::Polygon(std::span<const TPoint> points)
 {
     if (!Flush() || !IncludeShapes)
         return;
-    WritePolygon(points, true);
-    if (IsHatched(CurrentBrush())) {
-        std::vector<TPointF> outline;
-        for (const TPoint &p : points)
-            outline.push_back({double(p.x), double(p.y)});
-        WriteHatch(outline);
-    }
+    auto shape = [&] { WritePolygon(points, true); };
+    if (!IsHatched(CurrentBrush()))
+        return shape();
+    std::vector<TPointF> outline;
+    outline.reserve(points.size());
+    for (const TPoint &p : points)
+        outline.push_back({double(p.x), double(p.y)});
+    WriteHatchedFigure(outline, shape, nullptr);
 }
 
 void TZqQelExportRTF::Polyline(std::span<const TPoint> points)

@@ -2,13 +2,22 @@
 // is a hatch plainly, or not at all, so the hatch of a figure is written as drawing lines of the
 // brush's colour, one pixel wide, clipped to the figure's outline: every eighth row, column or
 // diagonal of pixels, anchored to the page's origin as a device anchors its brushes.
+//
+// A line costs a drawing object, so what a figure's hatch costs is bounded by what the page
+// shows: a figure whose hatch takes more than a few hundred lines (a long, winding outline) is a
+// picture of the part of the page it covers instead, drawn as the page's image draws it; and
+// figures hatched alike at one place draw their lines once, as the lines fall on one another.
 #include "export/ExportBitmaps.h"
 #include "export/ExportRtf.h"
+#include "platform/gdi/Canvas.h"
+#include "platform/gdi/Clipping.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rtl/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace qel
 {
@@ -44,6 +53,88 @@ std::vector<THatchFamily> FamiliesOf(TBrushStyle style)
 }
 
 constexpr double Pi = 3.14159265358979323846;
+
+// A polygon's outline in pen, edge by edge: stroked whole, a long winding outline costs far more.
+void DrawOutline(TDeviceContext &dc, const TPen &pen, const std::vector<TPoint> &points)
+{
+    dc.SelectObject(pen.Handle());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TPoint &from = points[i], &to = points[(i + 1) % points.size()];
+        dc.MoveToEx(from.x, from.y);
+        dc.LineTo(to.x, to.y);
+    }
+}
+
+// The dashes of a one-pixel pen as a device steps them along an outline, in pixels: on, off, on,
+// off...; none for a solid pen.
+std::vector<int> Dashes(TPenStyle style)
+{
+    switch (style) {
+    case psDash:
+        return {18, 6};
+    case psDot:
+        return {3, 3};
+    case psDashDot:
+        return {9, 6, 3, 6};
+    case psDashDotDot:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
+}
+
+// A polygon's outline in a one-pixel pen of color and style, on a device of width x height pixels
+// whose window origin is origin: the pixels of its edges, as the device steps them, gathered
+// first and painted as runs, so an outline of thousands of edges over one another costs about
+// what the picture shows of it.
+void PaintOutline(TDeviceContext &dc, const std::vector<TPoint> &points, TPoint origin, int width,
+                  int height, TColor color, TPenStyle style)
+{
+    const std::vector<int> dashes = Dashes(style);
+    uint64_t period = 0, phase = 0; // the pixels before this edge, modulo the period
+    for (const int d : dashes)
+        period += uint64_t(d);
+    auto on = [&](uint64_t k) {
+        if (period == 0)
+            return true;
+        uint64_t r = (phase + k % period) % period;
+        for (size_t i = 0; i < dashes.size(); r -= uint64_t(dashes[i++]))
+            if (r < uint64_t(dashes[i]))
+                return i % 2 == 0;
+        return true;
+    };
+    std::vector<uint8_t> set(size_t(width) * size_t(height));
+    const TRect clip = Rect(0, 0, width, height);
+    auto device = [&](const TPoint &p) {
+        return TDevicePoint{int64_t(p.x) - origin.x, int64_t(p.y) - origin.y};
+    };
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint64_t n = StepLine(device(points[i]), device(points[(i + 1) % points.size()]),
+                                    clip, [&](TPoint p, uint64_t k) {
+                                        if (on(k))
+                                            set[size_t(p.y) * size_t(width) + size_t(p.x)] = 1;
+                                    });
+        if (period != 0)
+            phase = (phase + n % period) % period;
+    }
+    TBrush brush;
+    brush.SetColor(color);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width;) {
+            if (!set[size_t(y) * size_t(width) + size_t(x)]) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < width && set[size_t(y) * size_t(width) + size_t(x)])
+                ++x;
+            dc.FillRect(Rect(origin.x + from, origin.y + y, origin.x + x, origin.y + y + 1),
+                        brush.Handle());
+        }
+}
+
+// Past this many lines a figure's hatch is a picture: a page's width of hatch is a few hundred.
+constexpr size_t MaxHatchLines = 512;
 
 } // namespace
 
@@ -90,13 +181,13 @@ std::vector<TPointF> TZqQelExportRTF::RoundRectOutline(double x1, double y1, dou
     return points;
 }
 
-std::vector<TZqQelExportRTF::THatchSegment>
-TZqQelExportRTF::HatchSegments(const std::vector<TPointF> &outline) const
+bool TZqQelExportRTF::HatchSegments(const std::vector<TPointF> &outline, size_t limit,
+                                    std::vector<THatchSegment> &segments) const
 {
-    std::vector<THatchSegment> segments;
+    segments.clear();
     const std::vector<THatchFamily> families = FamiliesOf(CurrentBrush().Style());
     if (outline.size() < 3)
-        return segments;
+        return true;
     // Only what the page shows of the figure is hatched.
     const TRect page = PageArea();
     for (const THatchFamily &f : families) {
@@ -130,6 +221,8 @@ TZqQelExportRTF::HatchSegments(const std::vector<TPointF> &outline) const
                 const double t = fp / (fp - fq);
                 cuts.push_back(byY ? p.y + t * (q.y - p.y) : p.x + t * (q.x - p.x));
             }
+            if (cuts.size() / 2 > limit - segments.size())
+                return false;
             std::sort(cuts.begin(), cuts.end());
             // the point of the line at s (x, or y on a column)
             auto at = [&](double s) {
@@ -140,16 +233,77 @@ TZqQelExportRTF::HatchSegments(const std::vector<TPointF> &outline) const
                 segments.push_back({at(cuts[k]), at(cuts[k + 1])});
         }
     }
-    return segments;
+    return true;
 }
 
-void TZqQelExportRTF::WriteHatch(const std::vector<TPointF> &outline)
+void TZqQelExportRTF::WriteHatchedFigure(const std::vector<TPointF> &outline,
+                                         const std::function<void()> &writeShape,
+                                         const std::function<void(TDeviceContext &)> &draw)
+{
+    std::vector<THatchSegment> segments;
+    if (HatchSegments(outline, MaxHatchLines, segments)) {
+        // Lines drawn before anything else was may since be covered: those are drawn again.
+        if (FBodyWrites != FHatchEnd)
+            FHatchLines.clear();
+        writeShape();
+        WriteHatch(segments);
+        FHatchEnd = FBodyWrites;
+        return;
+    }
+    // The picture: the figure's box, widened by its pen, within the page.
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const TPointF &p : outline) {
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    TPen pen = CurrentPen();
+    if (!IncludeLines)
+        pen.SetStyle(psClear);
+    const double margin = pen.Style() == psClear ? 1 : pen.Width() + 1;
+    const TRect page = PageArea();
+    auto within = [](double v, int low, int high) { return int(std::clamp<double>(v, low, high)); };
+    const int x0 = within(std::floor(left - margin), page.Left, page.Right);
+    const int y0 = within(std::floor(top - margin), page.Top, page.Bottom);
+    const int x1 = within(std::ceil(right + margin), page.Left, page.Right);
+    const int y1 = within(std::ceil(bottom + margin), page.Top, page.Bottom);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    auto bitmap = std::make_unique<TBitmap>(x1 - x0, y1 - y0);
+    bitmap->Canvas().Refresh();
+    // Drawn on the device as the page is played (a canvas would fill the hatch's gaps in the
+    // brush's colour), at its page coordinates, its hatch anchored to the page's origin.
+    TDeviceContext &dc = *bitmap->Canvas().Handle();
+    dc.SetWindowOrgEx(x0, y0);
+    dc.SetBrushOrgEx(int((8 - int64_t(x0) % 8) % 8), int((8 - int64_t(y0) % 8) % 8));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SelectObject(CurrentBrush().Handle());
+    if (draw) {
+        dc.SelectObject(pen.Handle());
+        draw(dc);
+    } else { // a polygon: filled, then its outline
+        std::vector<TPoint> points;
+        points.reserve(outline.size());
+        for (const TPointF &p : outline)
+            points.push_back(Point(int(p.x), int(p.y)));
+        dc.SelectObject(GetStockPen(NULL_PEN));
+        dc.Polygon(points);
+        if (pen.Style() != psClear && pen.Width() <= 1)
+            PaintOutline(dc, points, Point(x0, y0), x1 - x0, y1 - y0, pen.Color(), pen.Style());
+        else if (pen.Style() != psClear)
+            DrawOutline(dc, pen, points);
+    }
+    WriteFigure(std::move(bitmap), Point(x0, y0));
+}
+
+void TZqQelExportRTF::WriteHatch(const std::vector<THatchSegment> &segments)
 {
     const TColorRef c = ColorToRGB(CurrentBrush().Color());
     const AnsiString pen = "\\dplinew" + IntToStr(Twips(1)) + "\\dplinecor" +
                            IntToStr(GetRValue(c)) + "\\dplinecog" + IntToStr(GetGValue(c)) +
                            "\\dplinecob" + IntToStr(GetBValue(c)) + "}";
-    for (const THatchSegment &s : HatchSegments(outline)) {
+    for (const THatchSegment &s : segments) {
         const int ax = Twips(s.From.x), ay = Twips(s.From.y), bx = Twips(s.To.x),
                   by = Twips(s.To.y);
         const int left = std::min(ax, bx), top = std::min(ay, by);
@@ -157,11 +311,22 @@ void TZqQelExportRTF::WriteHatch(const std::vector<TPointF> &outline)
         const bool fromFirst = ay <= by;
         const int x0 = (fromFirst ? ax : bx) - left, y0 = (fromFirst ? ay : by) - top;
         const int x1 = (fromFirst ? bx : ax) - left, y1 = (fromFirst ? by : ay) - top;
+        // A line already drawn here, in this colour, is not drawn again.
+        if (!FHatchLines.insert({c, x0 + left, y0 + top, x1 + left, y1 + top}).second)
+            continue;
         WriteBody("{\\*\\do\\dobxpage\\dobypage\\dpline\\dpptx" + IntToStr(x0) + "\\dppty" +
                   IntToStr(y0) + "\\dpptx" + IntToStr(x1) + "\\dppty" + IntToStr(y1) + "\\dpx" +
                   IntToStr(left) + "\\dpy" + IntToStr(top) + "\\dpxsize" +
                   IntToStr(std::abs(bx - ax)) + "\\dpysize" + IntToStr(std::abs(by - ay)) + pen);
     }
+}
+
+size_t TZqQelExportRTF::THatchLineHash::operator()(const THatchLine &line) const noexcept
+{
+    uint64_t h = line.Color;
+    for (const int v : {line.X0, line.Y0, line.X1, line.Y1})
+        h = h * 0x100000001B3ull ^ uint32_t(v);
+    return size_t(h ^ h >> 29);
 }
 
 // A hatched chord or pie is a picture, as other arc figures are: its hatch's lines are drawn
@@ -196,7 +361,9 @@ void TZqQelExportRTF::WriteHatchedArcFigure(bool pie, int x1, int y1, int x2, in
     canvas.Pen().SetStyle(psSolid);
     canvas.Pen().SetWidth(1);
     canvas.Pen().SetColor(CurrentBrush().Color());
-    for (const THatchSegment &s : HatchSegments(outline)) {
+    std::vector<THatchSegment> segments; // a chord's or pie's hatch is a page's width of lines
+    HatchSegments(outline, SIZE_MAX, segments);
+    for (const THatchSegment &s : segments) {
         canvas.MoveTo(int(std::floor(s.From.x)), int(std::floor(s.From.y)));
         canvas.LineTo(int(std::floor(s.To.x)), int(std::floor(s.To.y)));
     }

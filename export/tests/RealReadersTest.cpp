@@ -707,6 +707,107 @@ TEST(RealReaders, RtfHatchedFiguresKeepTheirHatchInLibreOffice)
     }
 }
 
+TEST(RealReaders, RtfHatchedFiguresOfManyPiecesKeepTheirHatchWithinThemInLibreOffice)
+{
+    // Figures whose hatch has thousands of pieces, which the writer draws as pictures: a
+    // 32,000-point star and a comb. Inside each, LibreOffice puts about as much ink as the
+    // playback does; between its points and teeth, where the figure is not, and beside it, none.
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftoppm"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the RTF is not checked";
+    constexpr double Pi = 3.14159265358979323846;
+    std::vector<TPoint> star; // about (200, 250): 128 points out to 150, the inside within 60
+    for (int i = 0; i < 32000; ++i) {
+        const double r = i % 250 < 125 ? 150 - 90.0 * (i % 125) / 125 : 60 + 90.0 * (i % 125) / 125;
+        const double a = 2 * Pi * i / 32000;
+        star.push_back(
+            {int(std::lround(200 + r * std::cos(a))), int(std::lround(250 + r * std::sin(a)))});
+    }
+    std::vector<TPoint> comb{{420, 520}}; // 25 teeth 8 wide, 8 apart, from y 300 down to 500
+    for (int k = 0; k < 25; ++k) {
+        const int x = 420 + 16 * k;
+        comb.insert(comb.end(), {{x, 300}, {x + 8, 300}, {x + 8, 500}, {x + 16, 500}});
+    }
+    comb.push_back({820, 520});
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+        TPen none;
+        none.SetStyle(psClear);
+        doc.SelectPen(none);
+        TBrush brush;
+        brush.SetColor(clBlue);
+        brush.SetStyle(bsDiagCross);
+        doc.SelectBrush(brush);
+        doc.WritePolygon(0, star);
+        brush.SetStyle(bsHorizontal);
+        doc.SelectBrush(brush);
+        doc.WritePolygon(0, comb);
+    });
+    TScratchFolder dir;
+    TZqQelExportRTF w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ExportToFile(*report, dir / "many.rtf", 1);
+    ASSERT_FALSE(w.Cancelled());
+    const std::string rtf = ReadText(dir / "many.rtf");
+    size_t pictures = 0;
+    for (size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1))
+        ++pictures;
+    ASSERT_EQ(pictures, 2u) << "both are pictures";
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "many.rtf"));
+    const TPagePixels page = RenderPdfPage(dir, dir / "many.pdf");
+    ASSERT_EQ(page.Width, 816);
+    const TPagePixels raster = RasterPage(*report);
+    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
+    ForceDirectories(demo);
+    std::system(("pdftoppm -r 96 -png -singlefile '" + dir / "many.pdf" + "' '" + demo +
+                 "/rtf_hatched_many'")
+                    .c_str());
+    // The mean darkness of the areas' pixels.
+    auto inked = [](const TPagePixels &p, const std::vector<TRect> &areas) {
+        double ink = 0;
+        int64_t pixels = 0;
+        for (const TRect &r : areas)
+            for (int y = r.Top; y < r.Bottom; ++y)
+                for (int x = r.Left; x < r.Right; ++x) {
+                    const uint32_t c = p.At(x, y);
+                    ink +=
+                        1 - ((c >> 16) * 299 + (c >> 8 & 255) * 587 + (c & 255) * 114) / 255000.0;
+                    ++pixels;
+                }
+        return ink / double(pixels);
+    };
+    std::vector<TRect> teeth, gaps;
+    for (int k = 0; k < 24; ++k) {
+        teeth.push_back(Rect(421 + 16 * k, 310, 427 + 16 * k, 490));
+        gaps.push_back(Rect(430 + 16 * k, 310, 434 + 16 * k, 490));
+    }
+    const struct {
+        const char *Name;
+        std::vector<TRect> Areas;
+        bool Inside;
+    } areas[] = {
+        {"the star's inside", {Rect(165, 215, 235, 285)}, true},
+        {"the star's box beyond its points",
+         {Rect(52, 102, 82, 132), Rect(318, 368, 348, 398)},
+         false},
+        {"beside the star", {Rect(200, 420, 400, 460)}, false},
+        {"the comb's teeth", teeth, true},
+        {"between the comb's teeth", gaps, false},
+        {"beside the comb", {Rect(420, 560, 800, 600)}, false},
+    };
+    for (const auto &a : areas) {
+        SCOPED_TRACE(a.Name);
+        const double want = inked(raster, a.Areas), got = inked(page, a.Areas);
+        if (a.Inside) {
+            ASSERT_GT(want, 0.05);
+            EXPECT_GT(got, want / 2) << "a lost hatch";
+            EXPECT_LT(got, std::min(want * 2, 0.6)) << "a solid fill";
+        } else {
+            EXPECT_LT(want, 0.01);
+            EXPECT_LT(got, 0.03) << "ink outside the figure";
+        }
+    }
+}
+
 TEST(RealReaders, WindowsMetafilePagesShowBig5TextAsChinese)
 {
     if (!HaveCommand("libreoffice") || !HaveCommand("pdftotext"))

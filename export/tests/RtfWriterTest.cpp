@@ -501,6 +501,104 @@ TEST(RtfWriter, PolygonPointsInPageTwips)
         << rtf;
 }
 
+// A polygon of n points zigzagging from the top to the bottom of the box and back, left to
+// right: every hatch row crosses each of its edges, so its hatch has thousands of pieces.
+std::vector<TPoint> Zigzag(int n, const TRect &box)
+{
+    std::vector<TPoint> points;
+    for (int i = 0; i < n; ++i)
+        points.push_back(
+            {box.Left + int(int64_t(box.Width()) * i / (n - 1)), i % 2 ? box.Bottom : box.Top});
+    return points;
+}
+
+// A hatched figure of a few hundred pieces is its drawing object with the hatch's lines as
+// drawing lines, one per piece; a figure of more is a picture of what the page shows of it (a
+// 32,000-point zigzag running far past the page: a picture of the page's size at its corner,
+// without its drawing object or lines). Figures hatched alike over the same place, with nothing
+// drawn between them, draw their lines once.
+TEST(RtfWriter, HatchedFiguresPastAFewHundredPiecesArePicturesOfWhatThePageShows)
+{
+    auto hatched = [](TZqQelExportRTF &w) {
+        static TBrush cross;
+        cross.SetStyle(bsCross);
+        cross.SetColor(clBlue);
+        w.SelectBrush(&cross);
+    };
+    TZqQelExportRTF w;
+    const AnsiString small = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+        hatched(w);
+        w.Rectangle(100, 100, 180, 140);
+    });
+    // Columns at x = 8 m + 4 from 100 to 172, rows at y = 8 m + 7 from 103 to 135.
+    EXPECT_EQ(Count(small, "{\\*\\do\\dobxpage\\dobypage\\dpline\\"), 10 + 5) << small;
+    EXPECT_EQ(Count(small, "\\dprect"), 1);
+    EXPECT_EQ(Count(small, "{\\pict"), 0);
+
+    const std::vector<TPoint> zigzag = Zigzag(32000, Rect(-2000, -1500, 3000, 2500));
+    const AnsiString many = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+        hatched(w);
+        TPen none; // its outline would cover the page
+        none.SetStyle(psClear);
+        w.SelectPen(&none);
+        w.Polygon(zigzag);
+    });
+    EXPECT_EQ(Count(many, "{\\pict"), 1);
+    EXPECT_TRUE(Has(many, "\\posx0\\posy0{\\pict\\jpegblip\\picscalex100\\picscaley100"))
+        << many.substr(0, 400);
+    const size_t head = many.find("\\picbmp\\picbpp4 ");
+    ASSERT_NE(head, AnsiString::npos);
+    std::vector<uint8_t> jpeg;
+    for (size_t i = head + 16, end = many.find('}', head); i + 1 < end; i += 2)
+        jpeg.push_back(uint8_t(std::stoi(many.substr(i, 2), nullptr, 16)));
+    const TPixelBuffer pixels = DecodeJpeg(jpeg);
+    EXPECT_EQ(pixels.Width, 816);
+    EXPECT_EQ(pixels.Height, 1056);
+    // The hatch's pixels (dark: the picture's coding keeps their brightness, not their hue) lie
+    // on its rows and columns, y = 8 m + 7 and x = 8 m + 4, as its drawing lines do: neither a
+    // solid fill nor lines out of step with those of other figures.
+    int ink = 0, astray = 0;
+    for (int y = 0; y < pixels.Height; ++y)
+        for (int x = 0; x < pixels.Width; ++x) {
+            const uint32_t c = pixels.At(x, y);
+            if ((c >> 16 & 0xFF) * 299 + (c >> 8 & 0xFF) * 587 + (c & 0xFF) * 114 < 128000) {
+                ++ink;
+                astray += y % 8 != 7 && x % 8 != 4;
+            }
+        }
+    EXPECT_GT(ink, 816 * 1056 / 16);
+    EXPECT_LT(astray, ink / 100);
+    EXPECT_EQ(Count(many, "\\dpline\\"), 0);
+    EXPECT_EQ(Count(many, "\\dppolygon"), 0);
+    EXPECT_LT(many.size(), 4u << 20);
+    EXPECT_TRUE(Balanced(many));
+
+    // Three alike over the page: the lines of one. A solid figure between two hatched ones
+    // covers the first one's lines, so the second draws its own.
+    auto pageRect = [&](TZqQelExportRTF &w) {
+        hatched(w);
+        w.Rectangle(0, 0, 816, 1056);
+    };
+    const AnsiString one = Export(w, 1, [&](TZqQelExportRTF &w, int) { pageRect(w); });
+    const int lines = Count(one, "\\dpline\\");
+    EXPECT_GT(lines, 200);
+    const AnsiString alike = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+        for (int i = 0; i < 3; ++i)
+            pageRect(w);
+    });
+    EXPECT_EQ(Count(alike, "\\dprect"), 3);
+    EXPECT_EQ(Count(alike, "\\dpline\\"), lines);
+    const AnsiString covered = Export(w, 1, [&](TZqQelExportRTF &w, int) {
+        pageRect(w);
+        TBrush solid;
+        solid.SetColor(clYellow);
+        w.SelectBrush(&solid);
+        w.Rectangle(100, 100, 200, 200);
+        pageRect(w);
+    });
+    EXPECT_EQ(Count(covered, "\\dpline\\"), 2 * lines);
+}
+
 //----- pictures
 
 TBitmap &Red(TBitmap &b)

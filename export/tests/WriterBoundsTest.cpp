@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QEL_BOUNDS_ASAN 1
@@ -302,6 +304,105 @@ TEST(WriterBounds, AJustifiedLineFarWiderThanItsBoxDrawsWhatTheBoxShows)
         w->ExportToFile(report, dir / c.File, 1);
         EXPECT_FALSE(w->Cancelled());
         EXPECT_LT(FileSize(dir / c.File), 16 * 1024);
+    }
+}
+
+// Processor time the process has taken, in seconds.
+double ProcessorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Hatched figures of every hatch, as the RTF writer hatches them: rectangles, ellipses and
+// polygons of up to 32,000 points, over the page and far past it, cost what the page shows
+// (a 32,000-point zigzag once made 514 MB of RTF, 779 MB peak, in 18 to 33 s).
+TEST(WriterBounds, HatchedFiguresInRtfCostWhatThePageShows)
+{
+    SetFakeFontsDefault(true);
+    constexpr double Pi = 3.14159265358979323846;
+    auto ring = [&](int n, double inner, double outer) { // about (408, 528)
+        std::vector<TPoint> points;
+        for (int i = 0; i < n; ++i) {
+            const double r = i % 2 ? inner : outer, a = 2 * Pi * i / n;
+            points.push_back(
+                {int(std::lround(408 + r * std::cos(a))), int(std::lround(528 + r * std::sin(a)))});
+        }
+        return points;
+    };
+    std::vector<TPoint> zigzag;
+    for (int i = 0; i < 32000; ++i)
+        zigzag.push_back({-2000 + int(int64_t(5000) * i / 31999), i % 2 ? 2500 : -1500});
+    struct TFigure {
+        const char *Name;
+        std::function<void(TQelQelFile &)> Draw;
+    };
+    const TFigure figures[] = {
+        {"rectangle past the page",
+         [](TQelQelFile &d) { d.WriteRectangle(-30000, -30000, 30000, 30000); }},
+        {"ellipse over the page", [](TQelQelFile &d) { d.WriteEllipse(0, 0, 816, 1056); }},
+        {"32,000-point circle", [&](TQelQelFile &d) { d.WritePolygon(0, ring(32000, 500, 500)); }},
+        {"32,000-point star", [&](TQelQelFile &d) { d.WritePolygon(0, ring(32000, 100, 500)); }},
+        {"32,000-point star in a dashed pen",
+         [&](TQelQelFile &d) {
+             TPen dashed;
+             dashed.SetStyle(psDash);
+             d.SelectPen(dashed);
+             d.WritePolygon(0, ring(32000, 100, 500));
+         }},
+        {"32,000-point zigzag past the page", [&](TQelQelFile &d) { d.WritePolygon(0, zigzag); }},
+    };
+    for (const TBrushStyle style :
+         {bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross})
+        for (const TFigure &f : figures) {
+            SCOPED_TRACE(std::string(f.Name) + ", hatch " + std::to_string(int(style)));
+            auto report = testing::MakeReport(1, [&](TQelQelFile &doc, int) {
+                TBrush brush;
+                brush.SetStyle(style);
+                brush.SetColor(clBlue);
+                doc.SelectBrush(brush);
+                f.Draw(doc);
+            });
+            TScratchFolder dir;
+            TZqQelExportRTF w;
+            w.ShowSetupDialog = false;
+            w.ShowProgress = false;
+            test::TPeakMemory peak;
+            const double start = ProcessorSeconds();
+            w.ExportToFile(*report, dir / "out.rtf", 1);
+            const double seconds = ProcessorSeconds() - start;
+            const int64_t growth = peak.Growth();
+            EXPECT_FALSE(w.Cancelled());
+            EXPECT_LT(FileSize(dir / "out.rtf"), 4 * MB) << FileSize(dir / "out.rtf") / MB << " MB";
+            EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
+            EXPECT_LT(seconds, 5.0); // far above the second it takes, for the sanitizers' build
+        }
+}
+
+// 2,000 page-size cross-hatched rectangles at one place (20 KB): each is its drawing object, and
+// their hatch's lines, one and the same over the page, are drawn once (once 138 MB of RTF,
+// 234 MB peak).
+TEST(WriterBounds, AlikeHatchedFiguresAtOnePlaceDrawTheirHatchOnceInRtf)
+{
+    SetFakeFontsDefault(true);
+    TMemoryStream report;
+    report.LoadFromFile(Fixture("rtf-hatch-rects-2000.qel"));
+    for (const TZqRTFOptimizationMode mode : {omPositionalAccuracy, omEaseOfEditing}) {
+        SCOPED_TRACE(int(mode));
+        TScratchFolder dir;
+        TZqQelExportRTF w;
+        w.OptimizationMode = mode;
+        w.ShowSetupDialog = false;
+        w.ShowProgress = false;
+        test::TPeakMemory peak;
+        report.SetPosition(0);
+        w.ExportToFile(report, dir / "out.rtf", 1);
+        const int64_t growth = peak.Growth();
+        EXPECT_FALSE(w.Cancelled());
+        EXPECT_LT(FileSize(dir / "out.rtf"), 1 * MB) << FileSize(dir / "out.rtf") / MB << " MB";
+        EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
     }
 }
 

@@ -66,6 +66,10 @@ public:
                                 << "</cachedir>\n  <alias binding=\"same\"><family>" << kFace
                                 << "</family><prefer><family>" << family
                                 << "</family></prefer></alias>\n</fontconfig>\n";
+        // The cache fc-cache writes, as after installing fonts: our programs only read caches.
+        const std::string cache = "FONTCONFIG_FILE='" + Config().string() + "' fc-cache";
+        if (std::system(cache.c_str()) != 0)
+            throw std::runtime_error("fc-cache failed for " + Config().string());
         // Another user reads the configuration, the cache and the faces.
         fs::permissions(FRoot, fs::perms::owner_all | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read |
@@ -235,7 +239,7 @@ TEST(FontFallback, AFaceThatCannotBeOpenedGivesWayToTheNext)
         SCOPED_TRACE(c.Name);
         TFontFolder folder(c.Faces, c.Family);
         const std::vector<std::string> args{kFace, std::to_string(c.Charset), c.Text};
-        // Every face readable: the faces are listed (the cache written) and the first draws.
+        // Every face readable: the faces are listed and the first draws.
         const TProbeRun before = RunProbe(folder.Config(), args, false);
         ASSERT_EQ(before.Code, 0) << before.Output;
         ASSERT_TRUE(before.Has("drawn face=" + std::string(c.Family) + " weight=400 "))

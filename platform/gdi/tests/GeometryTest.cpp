@@ -187,15 +187,17 @@ TEST(RasterGeometry, PolygonFillModes)
 }
 
 // One-pixel outlines that cross themselves: each segment sets its pixels as its own line would,
-// so a pixel two segments share stays set (no holes where a star's edges cross). Dots run on
-// along the outline, counted from its first point; in OPAQUE mode the gaps take the background
-// colour unless another segment's dot covers them.
+// so a pixel two segments share stays set (no holes where a star's edges cross). Dashes (18 on,
+// 6 off) run on along the outline, counted from its first point; in OPAQUE mode the gaps take
+// the background colour unless another segment's dash covers them.
 TEST(RasterGeometry, SelfCrossingOutlinesKeepTheirSharedPixels)
 {
     const std::vector<TPoint> star = {{20, 0}, {32, 38}, {0, 14}, {40, 14}, {8, 38}};
     std::vector<TPoint> closedStar = star;
     closedStar.push_back(star.front());
-    const std::vector<TPoint> figureEight = {{2, 2}, {20, 14}, {20, 2}, {2, 14}, {2, 2}};
+    const std::vector<TPoint> figureEight = {{2, 2}, {20, 14}, {20, 2}, {2, 14}};
+    std::vector<TPoint> closedEight = figureEight;
+    closedEight.push_back(figureEight.front());
     struct TFigure {
         const char *Name;
         std::vector<TPoint> Points;
@@ -203,10 +205,11 @@ TEST(RasterGeometry, SelfCrossingOutlinesKeepTheirSharedPixels)
     };
     const TFigure figures[] = {{"star polygon", star, true},
                                {"star polyline", closedStar, false},
-                               {"figure-eight polyline", figureEight, false}};
+                               {"figure-eight polygon", figureEight, true},
+                               {"figure-eight polyline", closedEight, false}};
     for (const TFigure &f : figures)
-        for (uint32_t style : {PS_SOLID, PS_DOT}) {
-            SCOPED_TRACE(std::string(f.Name) + (style == PS_DOT ? ", dotted" : ", solid"));
+        for (uint32_t style : {PS_SOLID, PS_DASH}) {
+            SCOPED_TRACE(std::string(f.Name) + (style == PS_DASH ? ", dashed" : ", solid"));
             TRasterDeviceContext dc(41, 40);
             dc.SelectObject(CreatePen(style, 0, kBlack));
             dc.SelectObject(GetStockBrush(NULL_BRUSH));
@@ -217,7 +220,7 @@ TEST(RasterGeometry, SelfCrossingOutlinesKeepTheirSharedPixels)
             else
                 dc.Polyline(f.Points);
 
-            // Each segment's pixels as its own line sets them, dots counted along the outline.
+            // Each segment's pixels as its own line sets them, dashes counted along the outline.
             std::vector<std::string> want(40, std::string(41, '.'));
             std::vector<TPoint> path = f.Points;
             if (f.Polygon)
@@ -228,7 +231,7 @@ TEST(RasterGeometry, SelfCrossingOutlinesKeepTheirSharedPixels)
                 along += StepLine(TDevicePoint{path[i - 1].x, path[i - 1].y},
                                   TDevicePoint{path[i].x, path[i].y}, TRect{0, 0, 41, 40},
                                   [&](TPoint p, uint64_t k) {
-                                      if (style == PS_SOLID || (along + k) % 6 < 3)
+                                      if (style == PS_SOLID || (along + k) % 24 < 18)
                                           want[size_t(p.y)][size_t(p.x)] = '#';
                                       else
                                           gaps.push_back(p);

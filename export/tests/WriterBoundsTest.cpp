@@ -381,6 +381,40 @@ TEST(WriterBounds, HatchedFiguresInRtfCostWhatThePageShows)
         }
 }
 
+// A 32,000-point star outlined in a one-pixel pen, solid and dashed, as a page image: its pixels
+// are set on the page, not gathered for the whole outline (once 1.2 GB peak and 12 to 17 s in
+// the release build).
+TEST(WriterBounds, AOnePixelOutlineOfA32000PointStarCostsWhatThePageShows)
+{
+    SetFakeFontsDefault(true);
+    constexpr double Pi = 3.14159265358979323846;
+    std::vector<TPoint> star;
+    for (int i = 0; i < 32000; ++i) {
+        const double r = i % 2 ? 100 : 500, a = 2 * Pi * i / 32000;
+        star.push_back(
+            {int(std::lround(408 + r * std::cos(a))), int(std::lround(528 + r * std::sin(a)))});
+    }
+    for (const TPenStyle style : {psSolid, psDash}) {
+        SCOPED_TRACE(int(style));
+        auto report = testing::MakeReport(1, [&](TQelQelFile &doc, int) {
+            TPen pen;
+            pen.SetStyle(style);
+            doc.SelectPen(pen);
+            doc.WritePolygon(0, star);
+        });
+        TScratchFolder dir;
+        TZqQelExportGIF w;
+        w.ShowSetupDialog = false;
+        w.ShowProgress = false;
+        test::TPeakMemory peak;
+        w.ExportToFile(*report, dir / "out.gif", 1);
+        const int64_t growth = peak.Growth();
+        EXPECT_FALSE(w.Cancelled());
+        EXPECT_GT(FileSize(dir / "out.gif"), 0);
+        EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
+    }
+}
+
 // 2,000 page-size cross-hatched rectangles at one place (20 KB): each is its drawing object, and
 // their hatch's lines, one and the same over the page, are drawn once (once 138 MB of RTF,
 // 234 MB peak).

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/CairoStatus.h"
 #include "platform/gdi/Clipping.h"
+#include "platform/gdi/PixelMask.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <cairo.h>
@@ -383,9 +384,14 @@ void TCairoDeviceContext::FillPath(cairo_t *cr, const HBRUSH &brush, bool mix)
 // One-pixel lines along the points, pixel by pixel (Bresenham), each segment without its last
 // pixel; a closed figure comes back to its first pixel, so every pixel is set once. Dash gaps
 // take the background colour in OPAQUE mode. Only the visible pixels are stepped; the dash phase
-// counts the hidden ones too.
+// counts the hidden ones too. Each segment mixes its pixels as a line of its own would: where
+// segments share a pixel (an outline that crosses itself) the pixel stays set, and only the
+// mixes that invert it again (XOR, NOT) turn it back. The pixels are marked in masks of the
+// visible part of the points' box, so memory and time follow what the device shows.
 void TCairoDeviceContext::PixelLines(cairo_t *cr, std::span<const TDevicePoint> points, bool closed)
 {
+    if (points.size() < 2)
+        return;
     const TLogPen &pen = State().Pen->LogPen();
     std::span<const int> dash = DashPattern(pen.lopnStyle & PS_STYLE_MASK);
     uint64_t period = 0;
@@ -403,49 +409,48 @@ void TCairoDeviceContext::PixelLines(cairo_t *cr, std::span<const TDevicePoint> 
         }
         return true;
     };
+    // Every pixel of a line lies in the box of its end points.
     TRect visible = VisiblePixels(cr);
-    std::vector<TPoint> on, off;
+    int64_t left = points[0].x, top = points[0].y, right = left, bottom = top;
+    for (const TDevicePoint &p : points) {
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    left = std::max<int64_t>(left, visible.Left), top = std::max<int64_t>(top, visible.Top);
+    right = std::min<int64_t>(right, visible.Right - 1);
+    bottom = std::min<int64_t>(bottom, visible.Bottom - 1);
+    if (right < left || bottom < top)
+        return;
+    const TRect box{int32_t(left), int32_t(top), int32_t(right + 1), int32_t(bottom + 1)};
+    const uint32_t rop = State().Rop2;
+    const bool inverts = rop == R2_XORPEN || rop == R2_NOTXORPEN || rop == R2_NOT;
+    const bool opaque = State().BkMode == OPAQUE && period != 0;
+    TPixelMask on(box), off(opaque ? box : TRect{});
     auto segment = [&](TDevicePoint a, TDevicePoint b) {
-        uint64_t n = StepLine(a, b, visible,
-                              [&](TPoint p, uint64_t k) { (isOn(k) ? on : off).push_back(p); });
+        uint64_t n = StepLine(a, b, box, [&](TPoint p, uint64_t k) {
+            if (isOn(k)) {
+                if (inverts)
+                    on.Toggle(p);
+                else
+                    on.Set(p);
+            } else if (opaque) {
+                off.Set(p);
+            }
+        });
         if (period != 0)
             phase = (phase + n % period) % period;
     };
     for (size_t i = 1; i < points.size(); ++i)
         segment(points[i - 1], points[i]);
-    if (closed && points.size() > 1)
+    if (closed)
         segment(points.back(), points.front());
-    auto paint = [&](const std::vector<TPoint> &pixels, TColorRef color, bool mix) {
-        if (pixels.empty())
-            return;
-        cairo_new_path(cr);
-        // Merge horizontal runs into one rectangle each.
-        for (size_t i = 0; i < pixels.size();) {
-            size_t j = i + 1;
-            int x0 = pixels[i].x, x1 = pixels[i].x;
-            while (j < pixels.size() && pixels[j].y == pixels[i].y &&
-                   (pixels[j].x == x1 + 1 || pixels[j].x == x0 - 1)) {
-                x0 = std::min(x0, pixels[j].x);
-                x1 = std::max(x1, pixels[j].x);
-                ++j;
-            }
-            cairo_rectangle(cr, x0, pixels[i].y, x1 - x0 + 1, 1);
-            i = j;
-        }
-        bool ok = true;
-        if (mix) {
-            ok = SetMixSource(cr, color);
-        } else {
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-            SetRgb(cr, color);
-        }
-        if (ok)
-            cairo_fill(cr);
-        cairo_new_path(cr);
-    };
-    if (State().BkMode == OPAQUE)
-        paint(off, State().BkColor, false);
-    paint(on, pen.lopnColor, true);
+    if (off.Any()) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        SetRgb(cr, State().BkColor);
+        off.Paint(cr);
+    }
+    if (on.Any() && SetMixSource(cr, pen.lopnColor))
+        on.Paint(cr);
 }
 
 bool TCairoDeviceContext::DrawShape(const TShape &shape)

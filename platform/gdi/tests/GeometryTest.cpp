@@ -1,9 +1,13 @@
 // Pixel checks of GDI geometry on the raster backend.
+#include "platform/gdi/Clipping.h"
 #include "platform/gdi/MemoryDC.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/gdi/tests/RasterTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace qel
 {
@@ -180,6 +184,72 @@ TEST(RasterGeometry, PolygonFillModes)
         EXPECT_EQ(dc.GetPixel(20, 20) == kRed, mode == WINDING);
         EXPECT_EQ(dc.GetPixel(20, 6), kRed);
     }
+}
+
+// One-pixel outlines that cross themselves: each segment sets its pixels as its own line would,
+// so a pixel two segments share stays set (no holes where a star's edges cross). Dashes (18 on,
+// 6 off) run on along the outline, counted from its first point; in OPAQUE mode the gaps take
+// the background colour unless another segment's dash covers them.
+TEST(RasterGeometry, SelfCrossingOutlinesKeepTheirSharedPixels)
+{
+    const std::vector<TPoint> star = {{20, 0}, {32, 38}, {0, 14}, {40, 14}, {8, 38}};
+    std::vector<TPoint> closedStar = star;
+    closedStar.push_back(star.front());
+    const std::vector<TPoint> figureEight = {{2, 2}, {20, 14}, {20, 2}, {2, 14}};
+    std::vector<TPoint> closedEight = figureEight;
+    closedEight.push_back(figureEight.front());
+    struct TFigure {
+        const char *Name;
+        std::vector<TPoint> Points;
+        bool Polygon;
+    };
+    const TFigure figures[] = {{"star polygon", star, true},
+                               {"star polyline", closedStar, false},
+                               {"figure-eight polygon", figureEight, true},
+                               {"figure-eight polyline", closedEight, false}};
+    for (const TFigure &f : figures)
+        for (uint32_t style : {PS_SOLID, PS_DASH}) {
+            SCOPED_TRACE(std::string(f.Name) + (style == PS_DASH ? ", dashed" : ", solid"));
+            TRasterDeviceContext dc(41, 40);
+            dc.SelectObject(CreatePen(style, 0, kBlack));
+            dc.SelectObject(GetStockBrush(NULL_BRUSH));
+            dc.SetBkMode(OPAQUE);
+            dc.SetBkColor(kRed);
+            if (f.Polygon)
+                dc.Polygon(f.Points);
+            else
+                dc.Polyline(f.Points);
+
+            // Each segment's pixels as its own line sets them, dashes counted along the outline.
+            std::vector<std::string> want(40, std::string(41, '.'));
+            std::vector<TPoint> path = f.Points;
+            if (f.Polygon)
+                path.push_back(path.front());
+            uint64_t along = 0;
+            std::vector<TPoint> gaps;
+            for (size_t i = 1; i < path.size(); ++i)
+                along += StepLine(TDevicePoint{path[i - 1].x, path[i - 1].y},
+                                  TDevicePoint{path[i].x, path[i].y}, TRect{0, 0, 41, 40},
+                                  [&](TPoint p, uint64_t k) {
+                                      if (style == PS_SOLID || (along + k) % 24 < 18)
+                                          want[size_t(p.y)][size_t(p.x)] = '#';
+                                      else
+                                          gaps.push_back(p);
+                                  });
+            for (TPoint p : gaps)
+                if (want[size_t(p.y)][size_t(p.x)] == '.')
+                    want[size_t(p.y)][size_t(p.x)] = 'o';
+            std::string expected, got;
+            for (int y = 0; y < 40; ++y) {
+                expected += want[size_t(y)] + "\n";
+                for (int x = 0; x < 41; ++x) {
+                    const TColorRef c = dc.GetPixel(x, y);
+                    got += c == kBlack ? '#' : c == kRed ? 'o' : '.';
+                }
+                got += "\n";
+            }
+            EXPECT_EQ(got, expected);
+        }
 }
 
 // Each hatch in a 16 x 16 fill, drawn at an odd offset: the pattern stays anchored at the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace qel
 {
@@ -28,8 +29,9 @@ int TZqPdfDeflater::Level(TPDFCompressionMethod method)
 TZqPdfDeflater::TZqPdfDeflater(TPDFCompressionMethod method)
     : FCompressor(libdeflate_alloc_compressor(Level(method)))
 {
+    // The level is always a valid one: only a lack of memory leaves no compressor.
     if (!FCompressor)
-        throw EOutOfResources("The PDF export can't make its compressor");
+        throw std::bad_alloc();
 }
 
 TZqPdfDeflater::~TZqPdfDeflater()
@@ -103,7 +105,10 @@ struct TZqPdfDeflateStream::TState {
 TZqPdfDeflateStream::TZqPdfDeflateStream(TPDFCompressionMethod method, TSink sink)
     : FState(std::make_unique<TState>()), FSink(std::move(sink))
 {
-    if (deflateInit(&FState->Z, TZqPdfDeflater::Level(method)) != Z_OK)
+    const int made = deflateInit(&FState->Z, TZqPdfDeflater::Level(method));
+    if (made == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if (made != Z_OK)
         throw EOutOfResources("The PDF export can't make its compressor");
 }
 

@@ -9,7 +9,8 @@
 // Ownership: the deflater owns its compressor; the caller owns the output buffer, which
 // Compress resizes to the compressed bytes. The stream owns its zlib state and hands what it
 // makes to its sink as it goes. Order for a stream: Add for every piece, then Finish once.
-// Both raise EOutOfResources when no compressor can be made.
+// Both raise std::bad_alloc when there is no memory for a compressor (so a memory bound ends
+// the export with its own message), EOutOfResources when one can't be made otherwise.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "platform/gdi/FontConfig.h"
 #include "platform/gdi/FontSelection.h"
+#include "platform/rtl/AddressRoom.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -17,6 +18,14 @@ namespace qel
 
 namespace
 {
+
+// fontconfig does not survive a failed allocation (it goes on with the null pointer and ends by
+// a signal), so it is called only when the address space has room for the most it allocates,
+// with a margin; else std::bad_alloc. Here making the usual configuration (its files parsed,
+// its folders' caches read) takes about 0.6 MB, the small one about 0.15 MB; matching a pattern
+// (substitution and the untrimmed sort of some 150 faces) or listing a family some tens of KB.
+constexpr size_t kMakeRoom = size_t(4) << 20;
+constexpr size_t kMatchRoom = size_t(1) << 20;
 
 // The folders of the faces the alias table names (Debian's packages fonts-liberation2,
 // fonts-arphic-uming, fonts-arphic-ukai and fonts-urw-base35; of the last only the symbol
@@ -164,6 +173,7 @@ TFontConfig *Make(FcConfig *config, const char *configurationText)
 
 TFontConfig *MakeSmall()
 {
+    EnsureAddressRoom(kMakeRoom);
     FcConfig *config = FcConfigCreate();
     if (config != nullptr &&
         !FcConfigParseAndLoadFromMemory(
@@ -183,17 +193,28 @@ TFontConfig *MakeSmall()
 
 } // namespace
 
+void EnsureRoomToMatch()
+{
+    EnsureAddressRoom(kMatchRoom);
+}
+
 FcFontSet *TFontConfig::Sort(FcPattern *p) const
 {
+    EnsureRoomToMatch();
     FcConfigSubstitute(Config, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcFontSet *sets[] = {Fonts};
     FcResult result;
-    return FcFontSetSort(Config, sets, 1, p, FcFalse, nullptr, &result);
+    FcFontSet *sorted = FcFontSetSort(Config, sets, 1, p, FcFalse, nullptr, &result);
+    // Over faces the sort answers nothing only when it had no room.
+    if (sorted == nullptr && Fonts->nfont > 0)
+        throw std::bad_alloc();
+    return sorted;
 }
 
 bool TFontConfig::Holds(const std::string &family) const
 {
+    EnsureRoomToMatch();
     FcPattern *p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
     FcObjectSet *os = FcObjectSetBuild(FC_FAMILY, nullptr);
@@ -217,7 +238,10 @@ const TFontConfig *SystemFontConfig()
 {
     // fontconfig's usual configuration files, without fontconfig's own font set (and without
     // making it the current configuration, which other libraries in the process may use).
-    static const TFontConfig *const config = Make(FcInitLoadConfig(), nullptr);
+    static const TFontConfig *const config = [] {
+        EnsureAddressRoom(kMakeRoom);
+        return Make(FcInitLoadConfig(), nullptr);
+    }();
     return config;
 }
 

@@ -17,7 +17,9 @@
 // the machine's other programs find.
 //
 // Both configurations are made once and live for the whole process (the matches made in them
-// point into them). Safe to call from several threads.
+// point into them). Safe to call from several threads. fontconfig does not survive a failed
+// allocation: making a configuration, and matching in one, first makes sure the address space
+// has room for what fontconfig will allocate, and raises std::bad_alloc when it has not.
 #pragma once
 
 #include <string>
@@ -44,6 +46,11 @@ struct TFontConfig {
     // Whether a face of this family is in the fonts.
     bool Holds(const std::string &family) const;
 };
+
+// Raises std::bad_alloc when the address space has no room for the most a match in a
+// configuration allocates: fontconfig does not survive a failed allocation. Sort and Holds call
+// it first; a caller calls it before building its pattern.
+void EnsureRoomToMatch();
 
 // The configuration to match a pattern naming these families in (best first): the small one
 // when it holds every family named, else the usual one.

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -545,7 +546,11 @@ const TMatch *FindMatch(const std::string &family, int weight, bool italic, cons
     auto it = matches.find(key);
     if (it != matches.end())
         return it->second;
-    FcPattern *p = FcPatternCreate();
+    EnsureRoomToMatch(); // before any call into fontconfig
+    std::unique_ptr<FcPattern, void (*)(FcPattern *)> pattern(FcPatternCreate(), FcPatternDestroy);
+    if (pattern == nullptr)
+        throw std::bad_alloc();
+    FcPattern *p = pattern.get();
     std::vector<std::string> families{family};
     // The face Windows links to Latin faces for the characters they lack comes first among
     // the fallbacks (Traditional Chinese: the Ming face).
@@ -559,11 +564,10 @@ const TMatch *FindMatch(const std::string &family, int weight, bool italic, cons
     FcPatternAddBool(p, FC_SCALABLE, FcTrue);
     if (lang != nullptr)
         FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
-    auto *m = new TMatch; // immortal with the face cache
+    auto m = std::make_unique<TMatch>(); // immortal with the face cache
     m->Set = config->Sort(p);
-    FcPatternDestroy(p);
-    matches[key] = m;
-    return m;
+    matches[key] = m.get();
+    return m.release();
 }
 
 std::string DecodeFaceName(const AnsiString &face, uint8_t charset)

@@ -404,9 +404,10 @@ TEST(BoundedRequestTest, ACrowdedPageAsAWindowsMetafileConvertsOrFailsWithTheBou
 // Under a memory bound lower than the programs need to start their work (qelweb's classes,
 // registered at start-up; the code page's converter; the unwinder that carries an exception out
 // of an initialiser run once; reading a large request), every request still ends normally with
-// the bound's message page and leaves no output: no signal, no bare 500 of the server.
-// Conversions up to 18 MB: from about 19 MB on they reach fontconfig, which does not survive a
-// failed allocation, and the PDF writer's compressor, which fails in its own words.
+// the bound's message page and leaves no output: no signal, no bare 500 of the server. From
+// about 19 MB on conversions reach font matching (fontconfig does not survive a failed
+// allocation) and the PDF writer's compressor: in fine steps there, a conversion converts or
+// ends with the bound's message, whichever allocation runs out.
 TEST(BoundedRequestTest, UnderAMemoryBoundTooLowToStartARequestEndsWithTheBoundsPage)
 {
     if (!MemoryBoundIsArmed())
@@ -416,7 +417,8 @@ TEST(BoundedRequestTest, UnderAMemoryBoundTooLowToStartARequestEndsWithTheBounds
     const AnsiString largeForm =
         fs::temp_directory_path().string() + "/qel-large-form-" + std::to_string(::getpid());
     std::ofstream(largeForm, std::ios::binary) << "rptType=pdf&more=" << AnsiString(1000000, 'a');
-    for (const char *megabytes : {"16", "17", "18", "19", "19.5", "20"}) {
+    for (const char *megabytes : {"16", "17", "18", "18.5", "19", "19.2", "19.4", "19.5", "19.6",
+                                  "19.8", "20", "21", "22"}) {
         SCOPED_TRACE(megabytes);
         const double bound = std::stod(megabytes);
         const AnsiString message = MemoryLimitMessage(bound);
@@ -438,16 +440,19 @@ TEST(BoundedRequestTest, UnderAMemoryBoundTooLowToStartARequestEndsWithTheBounds
             << form.Body;
         for (const char *type : {"txt", "excel", "gif", "jpg", "bmp", "emp", "wmp", "pdf", "rtf",
                                  "html", "htmlexcel"}) {
-            if (bound > 18)
-                break;
             SCOPED_TRACE(type);
             ServiceReport()->SaveToFile(meta + report);
             const THttpAnswer a = server.Get("/QelHtml.exe?qel=" + report + "&type=" + type);
-            EXPECT_EQ(a.Status, 200);
-            EXPECT_EQ(a.Header("content-type"), "text/html; charset=utf-8");
-            EXPECT_NE(a.Body.find("Error Occures:" + message), AnsiString::npos) << a.Body;
-            EXPECT_EQ(Names(meta), std::vector<AnsiString>{report}); // no output left
-            fs::remove(meta + report);
+            if (a.Status == 302 || a.Header("content-type") == "application/vnd.ms-excel") {
+                EXPECT_GT(bound, 18) << "converted under a bound too low to start";
+            } else {
+                EXPECT_EQ(a.Status, 200);
+                EXPECT_EQ(a.Header("content-type"), "text/html; charset=utf-8");
+                EXPECT_NE(a.Body.find("Error Occures:" + message), AnsiString::npos) << a.Body;
+                EXPECT_EQ(Names(meta), std::vector<AnsiString>{report}); // no output left
+            }
+            for (const auto &name : Names(meta))
+                fs::remove(meta + name);
         }
         EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
         // The server saw no program end by a signal.

@@ -100,8 +100,11 @@ void ScanFolder(FcConfig *config, const std::string &dir, FcFontSet *fonts,
         }
         const int first = fonts->nfont;
         int count = 0;
-        FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(path.c_str()), unsigned(-1), nullptr,
-                           &count, fonts);
+        if (FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(path.c_str()), unsigned(-1),
+                               nullptr, &count, fonts) == 0)
+            // No face read: no font, or no room to map the file (a memory bound), which must
+            // not pass for a folder without the face.
+            EnsureAddressRoom(size_t(st.st_size));
         for (int i = first; i < fonts->nfont; ++i)
             FcConfigSubstitute(config, fonts->fonts[i], FcMatchScan);
     }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -288,9 +289,9 @@ std::map<std::string, std::string> Contents(const std::filesystem::path &folder)
     return out;
 }
 
-// Bounds the address space to what is mapped now, leaving a little heap: mapping a cache or a
-// face fails from here on, small allocations don't.
-void BoundAddressSpaceToNow()
+// Bounds the address space to what is mapped now and `extra` bytes more, leaving a little heap:
+// mapping a cache or a face larger than that fails from here on, small allocations don't.
+void BoundAddressSpaceToNow(rlim_t extra = 0)
 {
     ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
     ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -298,7 +299,7 @@ void BoundAddressSpaceToNow()
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmSize:", 0) == 0) {
-            const rlim_t bytes = rlim_t(std::stoull(line.substr(7))) * 1024;
+            const rlim_t bytes = rlim_t(std::stoull(line.substr(7))) * 1024 + extra;
             const rlimit limit{bytes, bytes};
             ::setrlimit(RLIMIT_AS, &limit);
         }
@@ -352,6 +353,65 @@ TEST(FontConfiguration, MakingTheFontsWritesNoCache)
         ::unsetenv("FONTCONFIG_FILE");
         EXPECT_TRUE(Contents(cache) == before) << "the cache folder was written";
         fs::remove_all(folder);
+    }
+}
+
+// A folder whose cache can't be used is read from its faces; a face there is never left out for
+// want of room to map it (a request's memory bound): that is the bound's error, not a folder
+// without the face. The 21 MB Ming face, with its cache out of date, and 8 MB of room. The fonts
+// are read in a new run of this program (the environment names the row), as no configuration
+// may have been made in the process before.
+TEST(FontConfiguration, AFolderReadFromItsFacesLeavesNoFaceOutForWantOfRoom)
+{
+    namespace fs = std::filesystem;
+    enum TOutcome { oListed = 10, oNoRoom = 11, oLeftOut = 12 };
+    if (const char *row = std::getenv("QEL_FONT_SCAN_ROW"); row != nullptr) {
+        if (std::strcmp(row, "bounded") == 0)
+            BoundAddressSpaceToNow(8 << 20);
+        try {
+            const TFontConfig *config = SystemFontConfig();
+            std::_Exit(config != nullptr && config->Holds("AR PL UMing TW") ? oListed : oLeftOut);
+        } catch (const std::bad_alloc &) {
+            std::_Exit(oNoRoom);
+        }
+    }
+    const fs::path face = "/usr/share/fonts/truetype/arphic/uming.ttc";
+    if (!fs::exists(face))
+        GTEST_SKIP() << "the AR PL Ming face is not installed";
+    for (const bool bounded : {false, true}) {
+        SCOPED_TRACE(bounded ? "8 MB of room" : "no bound");
+        if (bounded && !kAddressSpaceCanBeBounded) {
+            std::printf("(8 MB of room: no address-space bound under AddressSanitizer)\n");
+            continue;
+        }
+        char tmpl[] = "/tmp/qel-font-scan-XXXXXX";
+        const fs::path folder = ::mkdtemp(tmpl), fonts = folder / "fonts", cache = folder / "cache";
+        fs::create_directory(fonts);
+        fs::create_directory(cache);
+        fs::copy_file(face, fonts / face.filename());
+        const fs::path conf = folder / "fonts.conf";
+        std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << fonts.string()
+                            << "</dir><cachedir>" << cache.string() << "</cachedir></fontconfig>";
+        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+        ASSERT_EQ(std::system("fc-cache"), 0);
+        fs::last_write_time(fonts, fs::last_write_time(fonts) - std::chrono::hours(1));
+        ::setenv("QEL_FONT_SCAN_ROW", bounded ? "bounded" : "plain", 1);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const char *const argv[] = {"gdi_tests",
+                                        "--gtest_filter=FontConfiguration."
+                                        "AFolderReadFromItsFacesLeavesNoFaceOutForWantOfRoom",
+                                        nullptr};
+            ::execv("/proc/self/exe", const_cast<char *const *>(argv));
+            std::_Exit(127);
+        }
+        ::unsetenv("QEL_FONT_SCAN_ROW");
+        ::unsetenv("FONTCONFIG_FILE");
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        fs::remove_all(folder);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), bounded ? oNoRoom : oListed);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <malloc.h>
 #include <map>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -305,6 +306,25 @@ void BoundAddressSpaceToNow(rlim_t extra = 0)
         }
 }
 
+// A folder of the test's own in /tmp holding `face` in fonts/, a configuration fonts.conf of that
+// folder alone with its cache folder cache/, which fc-cache has filled; FONTCONFIG_FILE names it.
+std::filesystem::path MakeCachedFontFolder(const std::filesystem::path &face)
+{
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/qel-font-cache-XXXXXX";
+    const fs::path folder = ::mkdtemp(tmpl), fonts = folder / "fonts", cache = folder / "cache";
+    fs::create_directory(fonts);
+    fs::create_directory(cache);
+    fs::copy_file(face, fonts / face.filename());
+    const fs::path conf = folder / "fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << fonts.string()
+                        << "</dir><cachedir>" << cache.string() << "</cachedir></fontconfig>";
+    ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    if (std::system("fc-cache") != 0)
+        throw std::runtime_error("fc-cache failed for " + conf.string());
+    return folder;
+}
+
 // Making the fonts of a configuration writes no cache, whatever keeps a folder's cache from
 // being used: a cache older than its folder, or no room to map the cache. The configuration is the
 // usual one, made here of a folder of the test's own whose cache folder fc-cache filled; each is
@@ -323,16 +343,8 @@ TEST(FontConfiguration, MakingTheFontsWritesNoCache)
                         "AddressSanitizer)\n");
             continue;
         }
-        char tmpl[] = "/tmp/qel-font-cache-XXXXXX";
-        const fs::path folder = ::mkdtemp(tmpl), fonts = folder / "fonts", cache = folder / "cache";
-        fs::create_directory(fonts);
-        fs::create_directory(cache);
-        fs::copy_file(face, fonts / face.filename());
-        const fs::path conf = folder / "fonts.conf";
-        std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << fonts.string()
-                            << "</dir><cachedir>" << cache.string() << "</cachedir></fontconfig>";
-        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-        ASSERT_EQ(std::system("fc-cache"), 0);
+        const fs::path folder = MakeCachedFontFolder(face), fonts = folder / "fonts",
+                       cache = folder / "cache";
         const std::map<std::string, std::string> before = Contents(cache);
         ASSERT_FALSE(before.empty()) << "fc-cache wrote no cache";
         if (c == cStale)
@@ -384,16 +396,7 @@ TEST(FontConfiguration, AFolderReadFromItsFacesLeavesNoFaceOutForWantOfRoom)
             std::printf("(8 MB of room: no address-space bound under AddressSanitizer)\n");
             continue;
         }
-        char tmpl[] = "/tmp/qel-font-scan-XXXXXX";
-        const fs::path folder = ::mkdtemp(tmpl), fonts = folder / "fonts", cache = folder / "cache";
-        fs::create_directory(fonts);
-        fs::create_directory(cache);
-        fs::copy_file(face, fonts / face.filename());
-        const fs::path conf = folder / "fonts.conf";
-        std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << fonts.string()
-                            << "</dir><cachedir>" << cache.string() << "</cachedir></fontconfig>";
-        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-        ASSERT_EQ(std::system("fc-cache"), 0);
+        const fs::path folder = MakeCachedFontFolder(face), fonts = folder / "fonts";
         fs::last_write_time(fonts, fs::last_write_time(fonts) - std::chrono::hours(1));
         ::setenv("QEL_FONT_SCAN_ROW", bounded ? "bounded" : "plain", 1);
         const pid_t child = ::fork();

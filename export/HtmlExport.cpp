@@ -260,6 +260,7 @@ void TZqQelExportHTML::BeginPage()
         return;
     TZqQelExportDocument::BeginPage();
     FRun.PageBuffer.clear();
+    FRun.LastFigureEnd = AnsiString::npos;
 }
 
 double TZqQelExportHTML::PageTopOffset() const

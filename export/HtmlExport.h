@@ -165,6 +165,12 @@ private:
     // Flushes text, then saves the picture and writes its DIV, when the option allows it.
     void WritePicture(TGraphic &graphic, double left, double top, double width, double height);
     bool PictureAllowed(bool option);
+    // A figure drawn as a picture where the same figure (kind, points, pen and brush) was just
+    // written, nothing on the page since, changes nothing: its picture, each pixel opaque or
+    // clear, lies on its copy. Such repeats (a frame drawn a thousand times at one place) are not
+    // written again. RepeatsLastFigure tells one; WroteFigure notes the figure just written.
+    bool RepeatsLastFigure(std::vector<int> figure);
+    void WroteFigure();
     void TellPicturesLeftOut();
     int StyleIndex(const AnsiString &style);
 
@@ -197,6 +203,10 @@ private:
         TZqFontAttrib LastFont;
         AnsiString LastFontClass;
         bool LastFontValid = false;
+        // The figure RepeatsLastFigure last looked at, and the page's length after it was
+        // written (npos: not written).
+        std::vector<int> LastFigure;
+        size_t LastFigureEnd = AnsiString::npos;
     };
     TRun FRun;
 };

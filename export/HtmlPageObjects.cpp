@@ -313,8 +313,8 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
     if (OnMakeImageFileName)
         OnMakeImageFileName(*this, fileName, altText, PagesExported());
     AnsiString saved;
-    qel::SaveImageFile(*bitmap, ExportImageFormat(), JPEGQuality, ChangeFileExt(fileName, ""), saved,
-                       ExportFileCreator());
+    qel::SaveImageFile(*bitmap, ExportImageFormat(), JPEGQuality, ChangeFileExt(fileName, ""),
+                       saved, ExportFileCreator());
     FRun.ImageFiles.push_back(saved);
     fileName = saved;
     return true;
@@ -439,23 +439,46 @@ void TZqQelExportHTML::ShadeRect(const TRect &rect, uint8_t shade)
     WritePicture(*bitmap, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
 }
 
+bool TZqQelExportHTML::RepeatsLastFigure(std::vector<int> figure)
+{
+    const TPen &pen = CurrentPen();
+    const TBrush &brush = CurrentBrush();
+    figure.insert(figure.end(), {int(pen.Color()), pen.Width(), int(pen.Style()), int(pen.Mode()),
+                                 int(brush.Color()), int(brush.Style())});
+    const bool repeats = FRun.LastFigureEnd == FRun.PageBuffer.size() && FRun.LastFigure == figure;
+    if (!repeats) {
+        FRun.LastFigure = std::move(figure);
+        FRun.LastFigureEnd = AnsiString::npos;
+    }
+    return repeats;
+}
+
+void TZqQelExportHTML::WroteFigure()
+{
+    FRun.LastFigureEnd = FRun.PageBuffer.size();
+}
+
 void TZqQelExportHTML::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
 {
-    if (!PictureAllowed(IncludeShapes))
+    if (!PictureAllowed(IncludeShapes) || RepeatsLastFigure({1, x1, y1, x2, y2, x3, y3}))
         return;
     TPoint at;
     if (auto bitmap =
-            RoundRectBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, PageArea(), at))
+            RoundRectBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, PageArea(), at)) {
         WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
+        WroteFigure();
+    }
 }
 
 void TZqQelExportHTML::Ellipse(int x1, int y1, int x2, int y2)
 {
-    if (!PictureAllowed(IncludeShapes))
+    if (!PictureAllowed(IncludeShapes) || RepeatsLastFigure({2, x1, y1, x2, y2}))
         return;
     TPoint at;
-    if (auto bitmap = EllipseBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, PageArea(), at))
+    if (auto bitmap = EllipseBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, PageArea(), at)) {
         WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
+        WroteFigure();
+    }
 }
 
 void TZqQelExportHTML::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)

@@ -249,6 +249,34 @@ TEST_F(THtmlPage, PicturesAtTwiceTheScreenResolutionKeepTheirPlaceSize)
     EXPECT_EQ(saved.Height(), 80);
 }
 
+// A figure drawn again where it was just written, nothing on the page since, would lie on its
+// own copy: it is written once (2,000 alike hatched frames at one place made 2,000 page-size
+// pictures). Drawn again after something else, or otherwise, it is written again.
+TEST_F(THtmlPage, AFigureRepeatedWhereItWasJustWrittenIsWrittenOnce)
+{
+    Start();
+    TBrush hatched;
+    hatched.SetStyle(bsCross);
+    W.SelectBrush(&hatched);
+    for (int i = 0; i < 3; ++i)
+        W.Rectangle(100, 100, 140, 130); // 1
+    W.TextOut(0, 0, "between");
+    W.Rectangle(100, 100, 140, 130); // 2: above the text
+    W.Rectangle(100, 100, 141, 130); // 3: another figure
+    W.Rectangle(100, 100, 140, 130); // 4: drawn on the other one
+    TBrush red;
+    red.SetStyle(bsCross);
+    red.SetColor(clRed);
+    W.SelectBrush(&red);
+    W.Rectangle(100, 100, 140, 130); // 5: another brush
+    W.Ellipse(10, 10, 50, 40);       // 6
+    W.Ellipse(10, 10, 50, 40);
+    W.RoundRect(10, 10, 50, 40, 0, 0); // 7: another kind
+    const std::string body = Body();
+    EXPECT_EQ(W.ImageFiles().size(), 7u) << body;
+    EXPECT_NE(body.find(">between</DIV>"), std::string::npos) << body;
+}
+
 TEST_F(THtmlPage, WithoutImagesPicturesLeaveNoTraceButTextAndBoxesStay)
 {
     W.IncludeImages = false;

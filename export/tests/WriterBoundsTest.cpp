@@ -440,5 +440,21 @@ TEST(WriterBounds, AlikeHatchedFiguresAtOnePlaceDrawTheirHatchOnceInRtf)
     }
 }
 
+// The same 2,000 rectangles as HTML: a figure the writer draws as a picture, drawn again where it
+// was just written, is written once (once 2,000 page-size pictures, past a minute).
+TEST(WriterBounds, AlikeHatchedFiguresAtOnePlaceAreOnePictureInHtml)
+{
+    SetFakeFontsDefault(true);
+    TMemoryStream report;
+    report.LoadFromFile(Fixture("rtf-hatch-rects-2000.qel"));
+    TScratchFolder dir;
+    TZqQelExportHTML w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ExportToFile(report, dir / "out.htm", 1);
+    EXPECT_FALSE(w.Cancelled());
+    EXPECT_EQ(w.ImageFiles().size(), 1u);
+}
+
 } // namespace
 } // namespace qel

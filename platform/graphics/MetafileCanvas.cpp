@@ -467,12 +467,27 @@ bool TMetafileDC::Polygon(std::span<const TPoint> points)
     return Recording();
 }
 
+bool TMetafileDC::Repeats(const TFigure &figure) const
+{
+    return FLastFigureEnd == FOut.Size() && GetROP2() == R2_COPYPEN && FLastFigure == figure;
+}
+
+void TMetafileDC::Recorded(const TFigure &figure)
+{
+    FLastFigure = figure;
+    FLastFigureEnd = FOut.Size();
+}
+
 bool TMetafileDC::Rectangle(int left, int top, int right, int bottom)
 {
     if (!Recording())
         return false;
+    const TFigure figure{EMR_RECTANGLE, left, top, right, bottom};
+    if (Repeats(figure))
+        return true;
     Touch(left, top, right, bottom, true);
     RecordBox(EMR_RECTANGLE, left, top, right, bottom);
+    Recorded(figure);
     return true;
 }
 
@@ -480,8 +495,12 @@ bool TMetafileDC::Ellipse(int left, int top, int right, int bottom)
 {
     if (!Recording())
         return false;
+    const TFigure figure{EMR_ELLIPSE, left, top, right, bottom};
+    if (Repeats(figure))
+        return true;
     Touch(left, top, right, bottom, true);
     RecordBox(EMR_ELLIPSE, left, top, right, bottom);
+    Recorded(figure);
     return true;
 }
 
@@ -489,6 +508,9 @@ bool TMetafileDC::RoundRect(int left, int top, int right, int bottom, int width,
 {
     if (!Recording())
         return false;
+    const TFigure figure{EMR_ROUNDRECT, left, top, right, bottom, width, height};
+    if (Repeats(figure))
+        return true;
     Touch(left, top, right, bottom, true);
     uint64_t r = FOut.BeginEmf(EMR_ROUNDRECT);
     PutRect(TRect{left, top, right, bottom});
@@ -496,6 +518,7 @@ bool TMetafileDC::RoundRect(int left, int top, int right, int bottom, int width,
     FOut.I32(height);
     FOut.EndEmf(r);
     ++FRecords;
+    Recorded(figure);
     return true;
 }
 
@@ -648,8 +671,7 @@ bool TMetafileDC::ExtTextOut(int x, int y, uint32_t options, const TRect *rect, 
     FOut.EndEmf(r);
     ++FRecords;
     if (GetTextAlign() & TA_UPDATECP)
-        TDeviceContext::MoveToEx(SatAdd(GetCurrentPositionEx().x, width),
-                                 GetCurrentPositionEx().y);
+        TDeviceContext::MoveToEx(SatAdd(GetCurrentPositionEx().x, width), GetCurrentPositionEx().y);
     return true;
 }
 

@@ -25,6 +25,8 @@
 #include "platform/graphics/MetafileDocument.h"
 #include "platform/graphics/RecordWriter.h"
 
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -114,6 +116,13 @@ private:
     // Device bounds (inclusive) of a logical box widened by the pen, added to the picture's.
     TRect Touch(int left, int top, int right, int bottom, bool withPen);
     bool Recording() const { return !FFinished; }
+    // A filled figure drawn again as it was just recorded, nothing recorded since (so no state
+    // changed) and the pen's mix R2_COPYPEN, paints the same pixels over its own: it is not
+    // recorded again (a report drawing one hatched page frame 2,000 times). Repeats tells such
+    // a figure; Recorded notes the figure just recorded.
+    using TFigure = std::array<int, 7>; // record type, then its numbers
+    bool Repeats(const TFigure &figure) const;
+    void Recorded(const TFigure &figure);
 
     TRecordWriter FOut;
     uint32_t FRecords = 0;
@@ -124,6 +133,8 @@ private:
     bool FFinished = false;
     std::exception_ptr FLost; // why a record is missing: Finish raises it
     bool FFrameOnly = false;
+    TFigure FLastFigure{};
+    uint64_t FLastFigureEnd = UINT64_MAX; // where its record ends in FOut
 };
 
 // The capabilities a metafile DC reports for a reference device and picture size.

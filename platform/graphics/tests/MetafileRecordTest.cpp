@@ -235,5 +235,56 @@ TEST(MetafileRecord, APageRecordsAPictureAsFarAsItShows)
     }
 }
 
+// A filled figure drawn again as it was just recorded, nothing between, paints the same pixels
+// over its own: it is recorded once, and the page plays back as drawing every call gives. A mix
+// other than R2_COPYPEN (XOR undoes the figure drawn twice), a figure drawn elsewhere or anything
+// recorded between keeps every call.
+TEST(MetafileRecord, AFigureRepeatedAsItWasJustRecordedIsRecordedOnce)
+{
+    constexpr int PageW = 120, PageH = 90;
+    struct TCase {
+        const char *Name;
+        int Rop2;
+        bool Between; // a selection between the repeats
+        size_t Figures;
+    };
+    const TCase cases[] = {
+        {"repeated", R2_COPYPEN, false, 4},
+        {"exclusive or", R2_XORPEN, false, 7},
+        {"something between", R2_COPYPEN, true, 7},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto draw = [&](TDeviceContext &dc) {
+            dc.SetROP2(c.Rop2);
+            dc.SetBkMode(TRANSPARENT);
+            dc.SelectBrush(CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0)));
+            for (int i = 0; i < 3; ++i) {
+                dc.Rectangle(5, 5, 100, 80);
+                if (c.Between)
+                    dc.SelectPen(GetStockPen(BLACK_PEN));
+            }
+            dc.Rectangle(6, 5, 100, 80); // elsewhere
+            for (int i = 0; i < 2; ++i) {
+                dc.Ellipse(10, 10, 60, 50);
+                if (c.Between)
+                    dc.SelectPen(GetStockPen(BLACK_PEN));
+            }
+            dc.RoundRect(10, 10, 60, 50, 8, 8);
+        };
+        TRasterDeviceContext direct(PageW, PageH);
+        draw(direct);
+        TMetafileDC page(Caps(96), PageW, PageH);
+        draw(page);
+        const TEmfDocument emf = page.Finish();
+        EXPECT_EQ(OfType(emf, emf::EMR_RECTANGLE).size() + OfType(emf, emf::EMR_ELLIPSE).size() +
+                      OfType(emf, emf::EMR_ROUNDRECT).size(),
+                  c.Figures);
+        TRasterDeviceContext played(PageW, PageH);
+        PlayEmf(emf, played, TRect{0, 0, PageW, PageH});
+        EXPECT_TRUE(played.Pixels().Pixels == direct.Pixels().Pixels);
+    }
+}
+
 } // namespace
 } // namespace qel

@@ -682,9 +682,10 @@ std::optional<TRect> TMetafileDC::ShownArea() const
         area = TRect{0, 0, FWidth, FHeight};
     if (ClipRegion()) {
         const TRect box = ClipRegion()->Box();
-        area = area ? TRect{std::max(area->Left, box.Left), std::max(area->Top, box.Top),
-                            std::min(area->Right, box.Right), std::min(area->Bottom, box.Bottom)}
-                    : box;
+        if (area)
+            IntersectRect(*area, *area, box);
+        else
+            area = box;
     }
     return area;
 }

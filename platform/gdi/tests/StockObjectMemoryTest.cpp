@@ -39,88 +39,14 @@ void *Allocate(size_t size, size_t alignment, bool nothrow)
     return p;
 }
 
+void Release(void *p) noexcept
+{
+    std::free(p);
+}
+
 } // namespace
 
-void *operator new(size_t n)
-{
-    return Allocate(n, 0, false);
-}
-void *operator new[](size_t n)
-{
-    return Allocate(n, 0, false);
-}
-void *operator new(size_t n, const std::nothrow_t &) noexcept
-{
-    return Allocate(n, 0, true);
-}
-void *operator new[](size_t n, const std::nothrow_t &) noexcept
-{
-    return Allocate(n, 0, true);
-}
-void *operator new(size_t n, std::align_val_t a)
-{
-    return Allocate(n, size_t(a), false);
-}
-void *operator new[](size_t n, std::align_val_t a)
-{
-    return Allocate(n, size_t(a), false);
-}
-void *operator new(size_t n, std::align_val_t a, const std::nothrow_t &) noexcept
-{
-    return Allocate(n, size_t(a), true);
-}
-void *operator new[](size_t n, std::align_val_t a, const std::nothrow_t &) noexcept
-{
-    return Allocate(n, size_t(a), true);
-}
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void *p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void *p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, const std::nothrow_t &) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void *p, const std::nothrow_t &) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void *p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void *p, size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void *p, std::align_val_t, const std::nothrow_t &) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void *p, std::align_val_t, const std::nothrow_t &) noexcept
-{
-    std::free(p);
-}
+#include "platform/rtl/tests/ReplacedAllocation.inc"
 
 namespace qel
 {

@@ -1,9 +1,11 @@
 // The fonts of the usual configuration as the programs make them are the font set fontconfig
-// builds itself for the same configuration, face for face (file and index) and in its order,
-// under every selection rule a configuration file can hold. Each side is listed by gdi_font_probe in a
-// process of its own; fontconfig's own building writes caches, so the test runs in a mount
-// namespace of its own over copies of the cache folders (and of /etc/fonts, which a case
-// changes), and is skipped where such a namespace can't be made.
+// builds itself for the same configuration, face for face (file and index) and in its order:
+// under every selection rule a configuration file can hold, and from a font folder without a
+// usable cache whatever else lies beside its faces. Each side is listed by gdi_font_probe in a
+// process of its own. fontconfig's own building writes caches: the rules are tried in a mount
+// namespace of the test's own over copies of the cache folders (and of /etc/fonts, which a case
+// changes), skipped where such a namespace can't be made; the folder's configuration names a
+// cache folder of its own, which is removed before the programs read the folder.
 #include "platform/gdi/tests/FontProbeRun.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +259,75 @@ TEST(FontConfiguration, TheFontsAreFontconfigsUnderEverySelectionRule)
         EXPECT_EQ(ours.Failure, "");
         EXPECT_TRUE(ours.Faces == theirs.Faces) << Difference(ours.Faces, theirs.Faces);
         std::printf("%-50s %3zu faces\n", c.Name.c_str(), theirs.Faces.size());
+    }
+}
+
+// A font folder without a usable cache is read from its files, as fontconfig reads it: its faces
+// are found, and a file beside them that is empty, that the user can't read, that is no font, or
+// that is no font and large (1.1 GB, sparse) is skipped as fontconfig skips it, under a memory
+// bound too (where the build sets one). The probe runs as `nobody` where the tests run as root.
+TEST(FontConfiguration, AFolderReadFromItsFilesTakesItsFacesAndSkipsTheRest)
+{
+    const fs::path liberation = "/usr/share/fonts/truetype/liberation2";
+    const std::vector<fs::path> faces = {liberation / "LiberationSans-Regular.ttf",
+                                         liberation / "LiberationMono-Bold.ttf"};
+    const fs::path serif = liberation / "LiberationSerif-Regular.ttf";
+    for (const fs::path &face : {faces[0], faces[1], serif})
+        if (!fs::exists(face))
+            GTEST_SKIP() << "the Liberation faces are not installed";
+    enum TBeside { bEmpty, bUnreadable, bText, bLarge };
+    for (TBeside beside : {bEmpty, bUnreadable, bText, bLarge}) {
+        SCOPED_TRACE(beside == bEmpty        ? "an empty file"
+                     : beside == bUnreadable ? "a face the user can't read"
+                     : beside == bText       ? "a text file"
+                                             : "a large file that is no font");
+        TScratch scratch;
+        ASSERT_FALSE(scratch.Root().empty());
+        const fs::path folder = scratch.Root() / "fonts";
+        fs::create_directory(folder);
+        for (const fs::path &face : faces)
+            fs::copy_file(face, folder / face.filename());
+        if (beside == bEmpty) {
+            std::ofstream(folder / "empty.ttf");
+        } else if (beside == bUnreadable) {
+            fs::copy_file(serif, folder / serif.filename());
+            fs::permissions(folder / serif.filename(), fs::perms::none);
+        } else if (beside == bText) {
+            std::ofstream(folder / "README") << "The fonts of the reports.\n";
+        } else {
+            std::ofstream(folder / "archive.tar");
+            fs::resize_file(folder / "archive.tar", uintmax_t(1100) << 20);
+        }
+        // Another user passes through the folders.
+        fs::permissions(scratch.Root(), fs::perms::owner_all | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+        const fs::path config = scratch.Root() / "fonts.conf";
+        std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << folder.string()
+                              << "</dir><cachedir>" << (scratch.Root() / "cache").string()
+                              << "</cachedir></fontconfig>\n";
+
+        const TProbeRun reference = RunProbe(config, {"--fontconfig-faces"}, true);
+        if (reference.Code == kCannotDrop || reference.Code == kCannotRun)
+            GTEST_SKIP() << "the probe can't run as another user here";
+        const TFaces theirs = Listed(reference);
+        ASSERT_EQ(theirs.Failure, "");
+        ASSERT_EQ(theirs.Faces.size(), faces.size()) << reference.Output;
+        fs::remove_all(scratch.Root() / "cache"); // where fontconfig could write one
+        for (const char *bound : {"", "64"}) {
+            SCOPED_TRACE(*bound ? std::string(bound) + " MB of room" : "no bound");
+            std::vector<std::string> args{"--faces"};
+            if (*bound)
+                args.emplace_back(bound);
+            const TProbeRun run = RunProbe(config, args, true);
+            if (run.Has("no bound: ")) {
+                std::printf("(%s MB of room: %s)\n", bound, run.Lines("no bound: ")[0].c_str());
+                continue;
+            }
+            const TFaces ours = Listed(run);
+            EXPECT_EQ(ours.Failure, "");
+            EXPECT_TRUE(ours.Faces == theirs.Faces) << Difference(ours.Faces, theirs.Faces);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/gdi/FontConfig.h"
+#include "platform/gdi/FontFile.h"
 #include "platform/gdi/FontSelection.h"
 #include "platform/rtl/AddressRoom.h"
 
@@ -101,9 +102,11 @@ void ScanFolder(FcConfig *config, const std::string &dir, FcFontSet *fonts,
         const int first = fonts->nfont;
         int count = 0;
         if (FcFreeTypeQueryAll(reinterpret_cast<const FcChar8 *>(path.c_str()), unsigned(-1),
-                               nullptr, &count, fonts) == 0)
-            // No face read: no font, or no room to map the file (a memory bound), which must
-            // not pass for a folder without the face.
+                               nullptr, &count, fonts) == 0 &&
+            HoldsAFace(path))
+            // A font of which no face was read: no room to map the file (a memory bound) must
+            // not pass for a folder without the face. Any other file is skipped, as fontconfig
+            // skips it.
             EnsureAddressRoom(size_t(st.st_size));
         for (int i = first; i < fonts->nfont; ++i)
             FcConfigSubstitute(config, fonts->fonts[i], FcMatchScan);

@@ -1,16 +1,20 @@
-// The font selection rules of fontconfig configuration files (<selectfont>): which faces of a
-// configuration's folders it takes. fontconfig applies them only to font sets it builds itself;
-// FontConfig.cpp builds its own sets and applies them here, as fontconfig does: a face whose
-// file (or a folder whose path) matches an accepting glob, or that matches an accepting
-// pattern, is taken; else one matching a rejecting glob or pattern is not; else it is.
+// The font selection rules of fontconfig configuration files (<acceptfont> and <rejectfont>):
+// which faces of a configuration's folders it takes. fontconfig applies them only to font sets
+// it builds itself; FontConfig.cpp builds its own sets and applies them here as fontconfig does.
+// A subfolder is taken unless its path matches a rejecting glob and no accepting glob. A face is
+// taken unless its file matches a rejecting glob and no accepting glob, or the face matches a
+// rejecting pattern and no accepting pattern: the two tests are apart, so an accepting glob
+// keeps no face a rejecting pattern matches, nor an accepting pattern one a rejecting glob
+// matches. Globs are fontconfig's: '*' stands for any characters, '/' too, '?' for one, and
+// every other character for itself.
 #pragma once
 
+#include "platform/gdi/FontSelectionReader.h"
+
 #include <string>
-#include <vector>
 
 typedef struct _FcConfig FcConfig;
 typedef struct _FcFontSet FcFontSet;
-typedef struct _FcPattern FcPattern;
 
 namespace qel
 {
@@ -18,15 +22,10 @@ namespace qel
 class TFontSelection
 {
 public:
-    TFontSelection() = default;
-    ~TFontSelection();
-    TFontSelection(const TFontSelection &) = delete;
-    TFontSelection &operator=(const TFontSelection &) = delete;
-
-    // Adds the <selectfont> rules of a configuration file's text; text that is no well-formed
-    // configuration adds none (fontconfig has read it already and said so).
+    // Adds the rules of a configuration file's text, read as fontconfig reads it (see
+    // FontSelectionReader.h).
     void AddRules(const std::string &configurationText);
-    // Adds the rules of every file config was read from (FcConfigFileInfoIter).
+    // Adds the rules of every file config was read from (FcConfigGetConfigFiles).
     void AddRulesOfFiles(FcConfig *config);
 
     // Whether the rules' globs take a face's file or a folder at path.
@@ -36,8 +35,7 @@ public:
     void SelectByPattern(FcConfig *config, FcFontSet *&fonts) const;
 
 private:
-    std::vector<std::string> FAcceptGlobs, FRejectGlobs;
-    std::vector<FcPattern *> FAcceptPatterns, FRejectPatterns; // owned
+    TSelectionRules FRules;
 };
 
 } // namespace qel

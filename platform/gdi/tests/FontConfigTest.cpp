@@ -214,7 +214,8 @@ TEST(FontConfigurationDeathTest, TheAliasFacesNeedNoConfigurationFile)
 }
 
 // The <selectfont> rules of a configuration file, as fontconfig applies them: an accepting glob
-// or pattern takes a face whatever rejects it, a rejecting one drops the others it matches.
+// keeps a file a rejecting glob matches, an accepting pattern a face a rejecting pattern matches;
+// a rejecting one drops the others it matches.
 TEST(FontConfiguration, TheSelectionRulesOfAConfigurationApply)
 {
     const std::string folder = "/usr/share/fonts/truetype/liberation2/";

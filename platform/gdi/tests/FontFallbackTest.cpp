@@ -4,6 +4,7 @@
 // fontconfig configuration of a folder of the case's own, whose cache is written while every face
 // can still be read, as the caches of installed fonts are.
 #include "platform/gdi/GdiConsts.h"
+#include "platform/gdi/tests/FontProbeRun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace qel
 {
@@ -30,19 +27,13 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using namespace qel::test;
 
 const fs::path kLatinFolder = "/usr/share/fonts/truetype/liberation2";
 const fs::path kChineseFolder = "/usr/share/fonts/truetype/arphic";
 
 // The face name the cases draw with; their configuration makes it stand for a family.
 constexpr const char *kFace = "Qel Test Face";
-
-// The user a file of mode 000 is read by when the tests run as root.
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
-
-// Exit codes of the child before the probe runs.
-constexpr int kCannotDrop = 126, kCannotRun = 127;
 
 // A folder of copies of installed faces and a fontconfig configuration of that folder alone (its
 // cache in the folder too), in which kFace stands for `family`. Removed with everything in it.
@@ -100,57 +91,6 @@ public:
 private:
     fs::path FRoot, FFaces;
 };
-
-struct TProbeRun {
-    int Code = -1;
-    std::string Output;
-    bool Has(const std::string &line) const { return Output.find(line) != std::string::npos; }
-};
-
-// Runs gdi_font_probe under the configuration, as `nobody` when asOtherUser and we are root.
-TProbeRun RunProbe(const fs::path &config, const std::vector<std::string> &args, bool asOtherUser)
-{
-    std::vector<std::string> env{"FONTCONFIG_FILE=" + config.string()};
-    for (char **e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "FONTCONFIG_", 11) != 0)
-            env.emplace_back(*e);
-    std::vector<std::string> argv{QEL_FONT_PROBE};
-    argv.insert(argv.end(), args.begin(), args.end());
-    auto pointers = [](std::vector<std::string> &strings) {
-        std::vector<char *> out;
-        for (std::string &s : strings)
-            out.push_back(s.data());
-        out.push_back(nullptr);
-        return out;
-    };
-    std::vector<char *> argp = pointers(argv), envp = pointers(env);
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(ends[1], STDOUT_FILENO);
-        if (asOtherUser && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(kCannotDrop);
-        ::execve(argp[0], argp.data(), envp.data());
-        ::_exit(kCannotRun);
-    }
-    ::close(ends[1]);
-    TProbeRun run;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) != 0;)
-        if (n > 0)
-            run.Output.append(buffer, size_t(n));
-        else if (errno != EINTR)
-            break;
-    ::close(ends[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
 
 bool Installed(const std::vector<fs::path> &faces)
 {

@@ -3,6 +3,8 @@
 // of their choosing, as a program does from its start.
 //
 //   gdi_font_probe FACE CHARSET TEXT [ADDRESS_SPACE_MB]
+//   gdi_font_probe --faces [ADDRESS_SPACE_MB]
+//   gdi_font_probe --fontconfig-faces
 //
 // FACE is the logical font's face name and CHARSET its character set (decimal); TEXT is drawn
 // at 24 pixels. With ADDRESS_SPACE_MB, the address space is bounded to what the process then
@@ -15,6 +17,12 @@
 //   2 "out of memory"         (std::bad_alloc)
 //   3 "no bound: REASON"      (the address space can't be bounded in this build)
 //   4 "error: MESSAGE"        (anything else)
+//
+// --faces prints the fonts of the usual configuration as the programs make it ("face FILE#INDEX"
+// in order, then "faces COUNT"), the address space bounded first with ADDRESS_SPACE_MB; it ends
+// with the codes above. --fontconfig-faces prints, alike, the font set fontconfig builds itself
+// for its usual configuration (FcConfigBuildFonts, which writes the cache of every folder it
+// can't load one for).
 #include "platform/gdi/FontAlias.h"
 #include "platform/gdi/FontConfig.h"
 #include "platform/gdi/FontEngine.h"
@@ -25,6 +33,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <new>
@@ -80,6 +89,40 @@ bool BoundAddressSpace(long megabytes)
 #endif
 }
 
+void PrintFaces(const FcFontSet *fonts)
+{
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8 *file = nullptr;
+        int index = 0;
+        FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file);
+        FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+        std::printf("face %s#%d\n", file ? reinterpret_cast<const char *>(file) : "", index);
+    }
+    std::printf("faces %d\n", fonts->nfont);
+}
+
+int ListConfiguration(long boundMegabytes)
+{
+    if (boundMegabytes > 0 && !BoundAddressSpace(boundMegabytes)) {
+        std::printf("no bound: the address space is not bounded under AddressSanitizer\n");
+        return 3;
+    }
+    PrintFaces(SystemFontConfig()->Fonts);
+    return 0;
+}
+
+int ListFontconfigsOwn()
+{
+    FcConfig *config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) {
+        std::printf("error: fontconfig made no configuration\n");
+        return 4;
+    }
+    PrintFaces(FcConfigGetFonts(config, FcSetSystem));
+    FcConfigDestroy(config);
+    return 0;
+}
+
 int Draw(const char *face, int charset, const std::string &text, long boundMegabytes)
 {
     TRasterDeviceContext dc(40 * int(text.size()) + 40, 60);
@@ -109,14 +152,24 @@ int Draw(const char *face, int charset, const std::string &text, long boundMegab
 
 int main(int argc, char **argv)
 {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: gdi_font_probe FACE CHARSET TEXT [ADDRESS_SPACE_MB]\n");
+    const bool faces = argc >= 2 && std::strcmp(argv[1], "--faces") == 0;
+    const bool fontconfigs = argc == 2 && std::strcmp(argv[1], "--fontconfig-faces") == 0;
+    if (!fontconfigs && (faces ? argc > 3 : argc < 4 || argc > 5)) {
+        std::fprintf(stderr, "usage: gdi_font_probe FACE CHARSET TEXT [ADDRESS_SPACE_MB]\n"
+                             "       gdi_font_probe --faces [ADDRESS_SPACE_MB]\n"
+                             "       gdi_font_probe --fontconfig-faces\n");
         return 64;
     }
     int code = 4;
     try {
-        ListFaces(FontAliasFor(argv[1]));
-        code = Draw(argv[1], std::atoi(argv[2]), argv[3], argc == 5 ? std::atol(argv[4]) : 0);
+        if (fontconfigs) {
+            code = ListFontconfigsOwn();
+        } else if (faces) {
+            code = ListConfiguration(argc == 3 ? std::atol(argv[2]) : 0);
+        } else {
+            ListFaces(FontAliasFor(argv[1]));
+            code = Draw(argv[1], std::atoi(argv[2]), argv[3], argc == 5 ? std::atol(argv[4]) : 0);
+        }
     } catch (const EFontError &e) {
         std::printf("font error: %s\n", e.Message().c_str());
         code = 1;

@@ -39,7 +39,6 @@
 #include <unordered_map>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -412,52 +411,81 @@ void ReadTables(TFaceData &f)
 
 size_t gOpenedFaces = 0;
 
-// The bytes of a font file, mapped once for the whole process (faces are never closed, and
-// the faces of one collection share its mapping). The file is mapped here rather than by
-// FreeType, whose own failure to map it is retried as other kinds of file and ends in a
-// format error, which would make a file that can't be read now look like one that is no font
-// (left out for good, and no memory like no font at all). A file fontconfig lists that can't be
-// opened or mapped now (unreadable, gone, no file descriptor) raises EFontError, and the font
-// gives way to its next face (TRealFont::Slot); no memory for the mapping raises
-// std::bad_alloc, as any allocation does.
+// A font file, opened once for the whole process and read as FreeType asks for its bytes (faces
+// are never closed, and the faces of one collection share the descriptor). The file is not
+// mapped: a mapping counts the whole file against a request's address-space bound (the Ming
+// face: 21 MB), where FreeType reads only the tables and glyphs the text needs (under 1 MB). Nor
+// does FreeType open it by name, whose failure to open or map a file is retried as other kinds
+// of file and ends in a format error, which would make a file that can't be read now look like
+// one that is no font (left out for good). A file fontconfig lists that can't be opened or read
+// now (unreadable, gone, no file descriptor) raises EFontError, and the font gives way to its
+// next face (TRealFont::Slot); want of memory raises std::bad_alloc, as any allocation does.
 struct TFontFile {
-    const FT_Byte *Base = nullptr;
-    FT_Long Size = 0;
+    int Fd = -1;
+    unsigned long Size = 0;
 };
 
-TFontFile MapFontFile(const std::string &file)
+[[noreturn]] void RaiseFontFileError(const std::string &file, int error)
 {
-    static auto &mapped = *new std::map<std::string, TFontFile>();
-    if (auto it = mapped.find(file); it != mapped.end())
+    if (error == ENOMEM)
+        throw std::bad_alloc();
+    throw EFontError("The font file \"" + file + "\" cannot be loaded: " + std::strerror(error) +
+                     ".");
+}
+
+TFontFile OpenFontFile(const std::string &file)
+{
+    static auto &opened = *new std::map<std::string, TFontFile>();
+    if (auto it = opened.find(file); it != opened.end())
         return it->second;
-    auto fail = [&file](int error) -> TFontFile {
-        if (error == ENOMEM)
-            throw std::bad_alloc();
-        throw EFontError("The font file \"" + file +
-                         "\" cannot be loaded: " + std::strerror(error) + ".");
-    };
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return fail(errno);
+        RaiseFontFileError(file, errno);
     struct stat st {
     };
     if (::fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > INT32_MAX) {
         const int error = st.st_size <= 0 || st.st_size > INT32_MAX ? EINVAL : errno;
         ::close(fd);
-        return fail(error);
+        RaiseFontFileError(file, error);
     }
-    void *base = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    const int error = errno;
-    ::close(fd);
-    if (base == MAP_FAILED)
-        return fail(error);
-    TFontFile bytes{static_cast<const FT_Byte *>(base), FT_Long(st.st_size)};
-    mapped.emplace(file, bytes);
-    return bytes;
+    const TFontFile font{fd, static_cast<unsigned long>(st.st_size)};
+    try {
+        opened.emplace(file, font);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return font;
+}
+
+// FreeType's view of a face's file: reads at an offset, and keeps the first failure to read.
+struct TFontStream : FT_StreamRec {
+    int Error = 0;
+};
+
+unsigned long ReadFontStream(FT_Stream stream, unsigned long offset, unsigned char *buffer,
+                             unsigned long count)
+{
+    if (count == 0) // a seek: 0 when it stays within the file
+        return offset <= stream->size ? 0 : 1;
+    auto *s = static_cast<TFontStream *>(stream);
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(int(stream->descriptor.value), buffer + done, count - done,
+                                  off_t(offset + done));
+        if (n > 0) {
+            done += static_cast<unsigned long>(n);
+        } else if (n == 0 || errno != EINTR) {
+            if (n < 0 && s->Error == 0)
+                s->Error = errno;
+            break; // FreeType fails the read that came short
+        }
+    }
+    return done;
 }
 
 // Faces by file and index, opened once for the process. A face whose file can't be loaded now
-// raises (MapFontFile) and is tried again by the next font that asks for it; a file that is no
+// raises (OpenFontFile) and is tried again by the next font that asks for it; a file that is no
 // usable font (its format) is left out.
 TFaceData *OpenFace(const std::string &file, int index, const std::string &family)
 {
@@ -466,25 +494,34 @@ TFaceData *OpenFace(const std::string &file, int index, const std::string &famil
     auto it = faces.find(key);
     if (it != faces.end())
         return it->second;
-    const TFontFile bytes = MapFontFile(file);
+    const TFontFile font = OpenFontFile(file);
+    // The stream lives as long as the face: for the whole process.
+    auto stream = std::make_unique<TFontStream>();
+    stream->descriptor.value = font.Fd;
+    stream->size = font.Size;
+    stream->read = ReadFontStream;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = stream.get();
+    auto data = std::make_unique<TFaceData>(); // immortal: cairo may refer to the face until exit
+    data->Family = family;
     FT_Face face = nullptr;
-    TFaceData *data = nullptr;
-    const FT_Error error = FT_New_Memory_Face(Library(), bytes.Base, bytes.Size, index, &face);
+    const FT_Error error = FT_Open_Face(Library(), &args, index, &face);
     if (error == FT_Err_Out_Of_Memory)
         throw std::bad_alloc();
-    if (error == 0) {
-        if (FT_IS_SCALABLE(face)) {
-            data = new TFaceData; // immortal: cairo may refer to the face until exit
-            data->Face = face;
-            data->Family = family;
-            ReadTables(*data);
-            ++gOpenedFaces;
-        } else {
+    if (error != 0 && stream->Error != 0)
+        RaiseFontFileError(file, stream->Error);
+    if (error != 0 || !FT_IS_SCALABLE(face)) { // no usable font
+        if (error == 0)
             FT_Done_Face(face);
-        }
+        faces[key] = nullptr;
+        return nullptr;
     }
-    faces[key] = data;
-    return data;
+    stream.release(); // lives with the face
+    data->Face = face;
+    ReadTables(*data);
+    ++gOpenedFaces;
+    return faces[key] = data.release();
 }
 
 //----- fontconfig matching

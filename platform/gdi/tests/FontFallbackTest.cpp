@@ -226,25 +226,41 @@ TEST(FontFallback, AFaceThatCannotBeOpenedGivesWayToTheNext)
         GTEST_SKIP() << "a file of mode 000 needs a user other than root:" << skipped;
 }
 
-// Want of memory is no reason to give way: a face that can't be mapped for lack of address space
-// fails the drawing with std::bad_alloc, as every allocation does.
+// Want of memory is no reason to give way: a face that can't be loaded for lack of address space
+// fails the drawing with std::bad_alloc, as every allocation does, and its characters are never
+// drawn without it. A face is read as its text needs it, so loading one takes little memory: the
+// Ming face, which the Chinese character takes from the fallbacks of a Latin font, is loaded with
+// less and less room, from as much as it needs to less than the drawing needs before it.
 TEST(FontFallback, WantOfMemoryIsStillAnError)
 {
     const fs::path ming = kChineseFolder / "uming.ttc",
                    sans = kLatinFolder / "LiberationSans-Regular.ttf";
     if (!Installed({ming, sans}))
         GTEST_SKIP() << "the AR PL and Liberation faces of scripts/deps.txt are not installed";
-    // The small Latin face that follows would fit.
-    TFontFolder folder({ming, sans}, "AR PL UMing TW");
+    TFontFolder folder({ming, sans}, "Liberation Sans");
     const std::vector<std::string> args{kFace, std::to_string(CHINESEBIG5_CHARSET), "\xA4\xA4"};
     const TProbeRun before = RunProbe(folder.Config(), args, false);
     ASSERT_EQ(before.Code, 0) << before.Output;
-    // The Ming face (21 MB) is mapped with 8 MB of address space left.
-    const TProbeRun run = RunProbe(folder.Config(), {args[0], args[1], args[2], "8"}, false);
-    if (run.Has("no bound: "))
-        GTEST_SKIP() << run.Output;
-    EXPECT_EQ(run.Code, 2) << run.Output;
-    EXPECT_TRUE(run.Has("out of memory\n")) << run.Output;
+    const std::string drawn = before.Output.substr(before.Output.find("drawn "));
+    ASSERT_EQ(drawn.rfind("drawn face=Liberation Sans weight=400 ", 0), 0u) << drawn;
+    ASSERT_NE(drawn.find(" missing=0\n"), std::string::npos) << drawn;
+    int outOfMemory = 0;
+    for (int kilobytes = 1536; kilobytes >= 64; kilobytes -= 64) {
+        SCOPED_TRACE(std::to_string(kilobytes) + " KB of room");
+        const TProbeRun run =
+            RunProbe(folder.Config(),
+                     {args[0], args[1], args[2], std::to_string(kilobytes / 1024.0)}, false);
+        if (run.Has("no bound: "))
+            GTEST_SKIP() << run.Output;
+        if (run.Code == 2) {
+            EXPECT_TRUE(run.Has("out of memory\n")) << run.Output;
+            ++outOfMemory;
+        } else {
+            EXPECT_EQ(run.Code, 0) << run.Output;
+            EXPECT_TRUE(run.Has(drawn)) << "drawn otherwise: " << run.Output;
+        }
+    }
+    EXPECT_GT(outOfMemory, 0) << "no room was too little";
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 //   gdi_font_probe --fontconfig-faces
 //
 // FACE is the logical font's face name and CHARSET its character set (decimal); TEXT is drawn
-// at 24 pixels. With ADDRESS_SPACE_MB, the address space is bounded to what the process then
-// uses plus that many megabytes just before the font is realized.
+// at 24 pixels. With ADDRESS_SPACE_MB (a decimal number), the font is realized and a blank drawn
+// first (its best face loaded), then the address space is bounded to what the process uses plus
+// that many megabytes, and TEXT drawn: a face its characters take from the fallbacks is loaded
+// under the bound.
 //
 // It prints the faces the usual configuration lists for FACE ("listed FILE", best first), then
 // one line saying how the drawing went, and exits with its code:
@@ -39,6 +41,7 @@
 #include <new>
 #include <string>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -73,17 +76,18 @@ void ListFaces(const std::string &family)
 }
 
 // Bounds the address space to what is in use plus `megabytes`; false where it can't be done.
-bool BoundAddressSpace(long megabytes)
+bool BoundAddressSpace(double megabytes)
 {
 #ifdef QEL_PROBE_ASAN
     (void)megabytes;
     return false;
 #else
+    ::malloc_trim(0); // the heap's free top goes: what follows takes new address space
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     statm >> pages;
     const rlim_t bound =
-        rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(megabytes) * 1024 * 1024;
+        rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(megabytes * 1024 * 1024);
     const rlimit limit{bound, bound};
     return ::setrlimit(RLIMIT_AS, &limit) == 0;
 #endif
@@ -123,15 +127,18 @@ int ListFontconfigsOwn()
     return 0;
 }
 
-int Draw(const char *face, int charset, const std::string &text, long boundMegabytes)
+int Draw(const char *face, int charset, const std::string &text, double boundMegabytes)
 {
     TRasterDeviceContext dc(40 * int(text.size()) + 40, 60);
     dc.SetBkMode(TRANSPARENT);
     dc.SelectObject(CreateFont(-24, 0, 0, 0, FW_NORMAL, false, false, false, uint8_t(charset), 0, 0,
                                0, 0, face));
-    if (boundMegabytes > 0 && !BoundAddressSpace(boundMegabytes)) {
-        std::printf("no bound: the address space is not bounded under AddressSanitizer\n");
-        return 3;
+    if (boundMegabytes > 0) {
+        dc.TextOut(10, 10, " ");
+        if (!BoundAddressSpace(boundMegabytes)) {
+            std::printf("no bound: the address space is not bounded under AddressSanitizer\n");
+            return 3;
+        }
     }
     dc.TextOut(10, 10, text);
     TTextMetric tm;
@@ -168,7 +175,7 @@ int main(int argc, char **argv)
             code = ListConfiguration(argc == 3 ? std::atol(argv[2]) : 0);
         } else {
             ListFaces(FontAliasFor(argv[1]));
-            code = Draw(argv[1], std::atoi(argv[2]), argv[3], argc == 5 ? std::atol(argv[4]) : 0);
+            code = Draw(argv[1], std::atoi(argv[2]), argv[3], argc == 5 ? std::atof(argv[4]) : 0);
         }
     } catch (const EFontError &e) {
         std::printf("font error: %s\n", e.Message().c_str());

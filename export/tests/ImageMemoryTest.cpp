@@ -39,6 +39,8 @@
 #endif
 #endif
 
+#include "platform/rtl/tests/ReplacedAllocation.inc"
+
 namespace
 {
 
@@ -63,14 +65,9 @@ void *Allocate(size_t size, size_t alignment, bool nothrow)
             return nullptr;
         throw std::bad_alloc();
     }
-    void *p = alignment > alignof(std::max_align_t)
-                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                  : std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) {
-        if (nothrow)
-            return nullptr;
-        throw std::bad_alloc();
-    }
+    void *p = HeapBlock(size, alignment, nothrow);
+    if (p == nullptr)
+        return nullptr;
     const int64_t held = HeldBytes += int64_t(malloc_usable_size(p));
     for (int64_t peak = HeldPeak.load(); held > peak;)
         if (HeldPeak.compare_exchange_weak(peak, held))
@@ -98,8 +95,6 @@ extern "C" const char *__asan_default_options()
     return "allocator_may_return_null=1:malloc_context_size=1";
 }
 #endif
-
-#include "platform/rtl/tests/ReplacedAllocation.inc"
 
 namespace qel
 {

@@ -266,6 +266,7 @@ struct TCairoDeviceContext::TShape {
 
 cairo_t *TCairoDeviceContext::Begin()
 {
+    FFigures.Forget(); // whatever is drawn now lies between the last figure and the next
     cairo_t *cr = Target();
     if (cr == nullptr)
         return nullptr;
@@ -707,13 +708,23 @@ bool TCairoDeviceContext::FillRect(const TRect &rect, const HBRUSH &brush)
     return true;
 }
 
+bool TCairoDeviceContext::DrawFigure(const TRepeatedFigure::TFigure &figure, const TShape &shape)
+{
+    if (SoleWriter() && FFigures.Repeats(figure, State()))
+        return true;
+    const bool drawn = DrawShape(shape);
+    if (SoleWriter())
+        FFigures.Drawn(figure, State());
+    return drawn;
+}
+
 bool TCairoDeviceContext::Rectangle(int left, int top, int right, int bottom)
 {
     TShape s;
     s.SetBox(LPtoDP64(left, top), LPtoDP64(right, bottom));
     if (s.Right - s.Left < 1 || s.Bottom - s.Top < 1)
         return true;
-    return DrawShape(s);
+    return DrawFigure({TRepeatedFigure::fkRectangle, left, top, right, bottom}, s);
 }
 
 bool TCairoDeviceContext::RoundRect(int left, int top, int right, int bottom, int width, int height)
@@ -723,7 +734,7 @@ bool TCairoDeviceContext::RoundRect(int left, int top, int right, int bottom, in
     s.SetBox(LPtoDP64(left, top), LPtoDP64(right, bottom));
     s.CornerW = std::abs(width * DeviceScaleX());
     s.CornerH = std::abs(height * DeviceScaleY());
-    return DrawShape(s);
+    return DrawFigure({TRepeatedFigure::fkRoundRect, left, top, right, bottom, width, height}, s);
 }
 
 bool TCairoDeviceContext::Ellipse(int left, int top, int right, int bottom)
@@ -731,7 +742,7 @@ bool TCairoDeviceContext::Ellipse(int left, int top, int right, int bottom)
     TShape s;
     s.Kind = TShape::skEllipse;
     s.SetBox(LPtoDP64(left, top), LPtoDP64(right, bottom));
-    return DrawShape(s);
+    return DrawFigure({TRepeatedFigure::fkEllipse, left, top, right, bottom}, s);
 }
 
 bool TCairoDeviceContext::DrawArcShape(int kind, const TRect &box, TPoint start, TPoint end)

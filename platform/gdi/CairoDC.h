@@ -9,9 +9,14 @@
 // A drawing call that cairo could not carry out (its context left in an error state) raises as
 // it ends: std::bad_alloc for a lack of memory, EOutOfResources otherwise (CairoStatus.h). A
 // context in error draws nothing more, so every later drawing call on it raises too.
+//
+// On a surface only the context itself writes (SoleWriter), a rectangle, ellipse or rounded
+// rectangle drawn again exactly as the figure drawn just before it, in the same state and with
+// nothing drawn between, is not drawn again: it would change no pixel (RepeatedFigure.h).
 #pragma once
 
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/RepeatedFigure.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -53,10 +58,18 @@ protected:
     // Draws 32-bit pixels (top-down, premultiplied ARGB) into a device rectangle.
     void DrawPixels(const TDibPixels &px, int xSrc, int ySrc, int wSrc, int hSrc, int xDev,
                     int yDev, int wDev, int hDev, uint32_t rop);
+    // True where nothing but this context's drawing calls writes the surface, so that a figure
+    // repeated with nothing drawn between may be left out. A subclass that says so calls
+    // SurfaceChanged whenever the surface changes otherwise (a new page, pixels written from
+    // outside).
+    virtual bool SoleWriter() const { return false; }
+    void SurfaceChanged() noexcept { FFigures.Forget(); }
 
 private:
     struct TShape;
     cairo_t *Begin(); // the target, saved and clipped; null: nothing to draw on
+    // Draws a filled figure (the shape of `figure`), unless it repeats the one drawn just before.
+    bool DrawFigure(const TRepeatedFigure::TFigure &figure, const TShape &shape);
     void ApplyClip(cairo_t *cr) const;
     bool SetMixSource(cairo_t *cr, TColorRef color);           // the ROP2 mix; false for R2_NOP
     void FillPath(cairo_t *cr, const HBRUSH &brush, bool mix); // fills the current path
@@ -68,6 +81,8 @@ private:
                       double ySrc, double wSrc, double hSrc, double xDev, double yDev,
                       double wDev, double hDev, uint32_t rop);
     void PixelLines(cairo_t *cr, std::span<const TDevicePoint> points, bool closed);
+
+    TRepeatedFigure FFigures; // the figure drawn last, while nothing else was drawn since
 };
 
 } // namespace qel

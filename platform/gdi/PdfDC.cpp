@@ -114,6 +114,7 @@ void TPdfDeviceContext::StartPage(double widthPt, double heightPt)
         throw EWriteError("The print job has ended");
     if (FInPage)
         EndPage();
+    SurfaceChanged();
     if (!(widthPt > 0 && heightPt > 0 && widthPt < 14400 && heightPt < 14400))
         throw EWriteError("Page size out of range");
     cairo_pdf_surface_set_size(FSurface, widthPt, heightPt);
@@ -137,6 +138,7 @@ void TPdfDeviceContext::EndPage()
 {
     if (!FInPage)
         return;
+    SurfaceChanged();
     cairo_show_page(FCairo);
     FInPage = false;
     ++FPages;

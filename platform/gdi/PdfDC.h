@@ -42,6 +42,7 @@ public:
 protected:
     cairo_t *Target() override { return FInPage ? FCairo : nullptr; }
     bool PixelExact() const override { return false; }
+    bool SoleWriter() const override { return true; }
 
 private:
     void CheckResolution() const; // refuses a resolution of 0 or less

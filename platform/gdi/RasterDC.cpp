@@ -94,6 +94,7 @@ TColorRef TRasterDeviceContext::GetPixel(int x, int y)
 
 void TRasterDeviceContext::Clear(TColorRef color)
 {
+    SurfaceChanged();
     cairo_save(FCairo);
     cairo_reset_clip(FCairo);
     cairo_set_operator(FCairo, CAIRO_OPERATOR_SOURCE);

@@ -29,7 +29,13 @@ public:
     void Clear(TColorRef color);                // fills every pixel, ignoring clip and mapping
     TDibPixels Pixels();                        // a copy, top-down ARGB
     void SaveToPng(const AnsiString &fileName); // raises EFCreateError / EWriteError
-    cairo_surface_t *Surface() const { return FSurface; }
+    // The surface, to read or to write; what is written there lies between the figures drawn
+    // before and after (CairoDC.h).
+    cairo_surface_t *Surface()
+    {
+        SurfaceChanged();
+        return FSurface;
+    }
     bool ReadPixels(const TRect &deviceRect, TDibPixels &out) override;
 
     void SetTextAntialias(bool on) { FTextAntialias = on; }
@@ -38,6 +44,7 @@ protected:
     cairo_t *Target() override { return FCairo; }
     bool PixelExact() const override { return true; }
     bool DefaultTextAntialias() const override { return FTextAntialias; }
+    bool SoleWriter() const override { return true; }
 
 private:
     int FWidth, FHeight;

@@ -469,12 +469,12 @@ bool TMetafileDC::Polygon(std::span<const TPoint> points)
 
 bool TMetafileDC::Repeats(const TFigure &figure) const
 {
-    return FLastFigureEnd == FOut.Size() && GetROP2() == R2_COPYPEN && FLastFigure == figure;
+    return FLastFigureEnd == FOut.Size() && FLastFigure.Repeats(figure, State());
 }
 
 void TMetafileDC::Recorded(const TFigure &figure)
 {
-    FLastFigure = figure;
+    FLastFigure.Drawn(figure, State());
     FLastFigureEnd = FOut.Size();
 }
 
@@ -482,7 +482,7 @@ bool TMetafileDC::Rectangle(int left, int top, int right, int bottom)
 {
     if (!Recording())
         return false;
-    const TFigure figure{EMR_RECTANGLE, left, top, right, bottom};
+    const TFigure figure{TRepeatedFigure::fkRectangle, left, top, right, bottom};
     if (Repeats(figure))
         return true;
     Touch(left, top, right, bottom, true);
@@ -495,7 +495,7 @@ bool TMetafileDC::Ellipse(int left, int top, int right, int bottom)
 {
     if (!Recording())
         return false;
-    const TFigure figure{EMR_ELLIPSE, left, top, right, bottom};
+    const TFigure figure{TRepeatedFigure::fkEllipse, left, top, right, bottom};
     if (Repeats(figure))
         return true;
     Touch(left, top, right, bottom, true);
@@ -508,7 +508,7 @@ bool TMetafileDC::RoundRect(int left, int top, int right, int bottom, int width,
 {
     if (!Recording())
         return false;
-    const TFigure figure{EMR_ROUNDRECT, left, top, right, bottom, width, height};
+    const TFigure figure{TRepeatedFigure::fkRoundRect, left, top, right, bottom, width, height};
     if (Repeats(figure))
         return true;
     Touch(left, top, right, bottom, true);

@@ -22,10 +22,10 @@
 #pragma once
 
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/RepeatedFigure.h"
 #include "platform/graphics/MetafileDocument.h"
 #include "platform/graphics/RecordWriter.h"
 
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -116,11 +116,10 @@ private:
     // Device bounds (inclusive) of a logical box widened by the pen, added to the picture's.
     TRect Touch(int left, int top, int right, int bottom, bool withPen);
     bool Recording() const { return !FFinished; }
-    // A filled figure drawn again as it was just recorded, nothing recorded since (so no state
-    // changed) and the pen's mix R2_COPYPEN, paints the same pixels over its own: it is not
-    // recorded again (a report drawing one hatched page frame 2,000 times). Repeats tells such
+    // A filled figure drawn again as it was just recorded, nothing recorded since, paints the
+    // same pixels over its own (RepeatedFigure.h): it is not recorded again. Repeats tells such
     // a figure; Recorded notes the figure just recorded.
-    using TFigure = std::array<int, 7>; // record type, then its numbers
+    using TFigure = TRepeatedFigure::TFigure;
     bool Repeats(const TFigure &figure) const;
     void Recorded(const TFigure &figure);
 
@@ -133,7 +132,7 @@ private:
     bool FFinished = false;
     std::exception_ptr FLost; // why a record is missing: Finish raises it
     bool FFrameOnly = false;
-    TFigure FLastFigure{};
+    TRepeatedFigure FLastFigure;
     uint64_t FLastFigureEnd = UINT64_MAX; // where its record ends in FOut
 };
 

@@ -4,12 +4,16 @@
 #include "viewer/tests/ViewerFixtures.h"
 
 #include "platform/forms/Form.h"
+#include "platform/gdi/Graphics.h"
+#include "platform/gdi/MemoryDC.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/gdi/RecordingDC.h"
 #include "platform/printing/Printer.h"
 #include "report/format/tests/TestPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qel
 {
@@ -138,6 +142,46 @@ TEST_F(PreviewTest, PrintsAllPagesForZeroZeroAndRefusesASecondRun)
     Preview->Print(2, 3);
     ASSERT_EQ(fake.Jobs().size(), 2u);
     EXPECT_EQ(fake.Jobs()[1].Job.Pages.size(), 2u);
+    InstallFakePrinters();
+}
+
+// A page of 2,000 alike page-size cross-hatched rectangles at one place (rtf-hatch-rects-2000.qel):
+// the window's raster draws the rectangle once, with the pixels of a memory context's bitmap,
+// which draws every call; the printer's page holds it once, as large as the page of one.
+TEST_F(PreviewTest, AlikeFiguresAtOnePlacePaintAndPrintAsOne)
+{
+    ASSERT_TRUE(Preview->LoadFromFile(std::string(QEL_SOURCE_DIR) +
+                                      "/report/format/tests/corpus/play/rtf-hatch-rects-2000.qel"));
+    Preview->SetZoomMode(az100);
+    TRasterDeviceContext raster(700, 500);
+    Preview->PaintTo(raster, 700, 500);
+    auto memory = CreateCompatibleDC(&raster);
+    memory->SelectBitmap(CreateCompatibleBitmap(&raster, 700, 500));
+    Preview->PaintTo(*memory, 700, 500);
+    TDibPixels shown, drawn;
+    ASSERT_TRUE(raster.ReadPixels(TRect{0, 0, 700, 500}, shown));
+    ASSERT_TRUE(memory->ReadPixels(TRect{0, 0, 700, 500}, drawn));
+    EXPECT_TRUE(shown.Pixels == drawn.Pixels);
+    EXPECT_GT(std::count(shown.Pixels.begin(), shown.Pixels.end(), 0xFF000000u), 10000); // hatch
+
+    TFakePrinterBackend &fake = InstallFakePrinter(TFakePrinterBackend::StandardCapabilities());
+    auto printed = [&](int rectangles) {
+        auto doc = std::make_unique<TQelQelFile>();
+        doc->SetPixelsPerInchX(96);
+        doc->SetPixelsPerInchY(96);
+        doc->BeginDoc();
+        TBrush brush;
+        brush.SetStyle(bsDiagCross);
+        brush.SetColor(clBlack);
+        doc->SelectBrush(brush);
+        for (int i = 0; i < rectangles; ++i)
+            doc->WriteRectangle(0, 0, 816, 1056);
+        doc->EndDoc();
+        Preview->SetDocument(std::move(doc));
+        Preview->Print(1, 1);
+        return fake.Jobs().back().Document.size();
+    };
+    EXPECT_EQ(printed(2000), printed(1));
     InstallFakePrinters();
 }
 

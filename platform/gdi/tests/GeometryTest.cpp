@@ -189,7 +189,9 @@ TEST(RasterGeometry, PolygonFillModes)
 // One-pixel outlines that cross themselves: each segment sets its pixels as its own line would,
 // so a pixel two segments share stays set (no holes where a star's edges cross). Dashes (18 on,
 // 6 off) run on along the outline, counted from its first point; in OPAQUE mode the gaps take
-// the background colour unless another segment's dash covers them.
+// the background colour unless another segment's dash covers them. An XOR pen flips a pixel for
+// each segment that steps on it: a white pen on white paper leaves black where one segment
+// passed and white again where two cross.
 TEST(RasterGeometry, SelfCrossingOutlinesKeepTheirSharedPixels)
 {
     const std::vector<TPoint> star = {{20, 0}, {32, 38}, {0, 14}, {40, 14}, {8, 38}};
@@ -207,35 +209,56 @@ TEST(RasterGeometry, SelfCrossingOutlinesKeepTheirSharedPixels)
                                {"star polyline", closedStar, false},
                                {"figure-eight polygon", figureEight, true},
                                {"figure-eight polyline", closedEight, false}};
+    struct TPenCase {
+        const char *Name;
+        uint32_t Style;
+        int Rop2;
+        TColorRef Color;
+    };
+    const TPenCase pens[] = {{"solid", PS_SOLID, R2_COPYPEN, kBlack},
+                             {"dashed", PS_DASH, R2_COPYPEN, kBlack},
+                             {"exclusive or", PS_SOLID, R2_XORPEN, kWhite}};
     for (const TFigure &f : figures)
-        for (uint32_t style : {PS_SOLID, PS_DASH}) {
-            SCOPED_TRACE(std::string(f.Name) + (style == PS_DASH ? ", dashed" : ", solid"));
+        for (const TPenCase &pen : pens) {
+            SCOPED_TRACE(std::string(f.Name) + ", " + pen.Name);
             TRasterDeviceContext dc(41, 40);
-            dc.SelectObject(CreatePen(style, 0, kBlack));
+            dc.SelectObject(CreatePen(pen.Style, 0, pen.Color));
             dc.SelectObject(GetStockBrush(NULL_BRUSH));
             dc.SetBkMode(OPAQUE);
             dc.SetBkColor(kRed);
+            dc.SetROP2(pen.Rop2);
             if (f.Polygon)
                 dc.Polygon(f.Points);
             else
                 dc.Polyline(f.Points);
 
-            // Each segment's pixels as its own line sets them, dashes counted along the outline.
+            // Each segment's pixels as its own line sets (or flips) them, dashes counted along
+            // the outline.
+            const bool flips = pen.Rop2 == R2_XORPEN;
             std::vector<std::string> want(40, std::string(41, '.'));
             std::vector<TPoint> path = f.Points;
             if (f.Polygon)
                 path.push_back(path.front());
             uint64_t along = 0;
             std::vector<TPoint> gaps;
+            int crossings = 0; // pixels an XOR pen steps on twice
             for (size_t i = 1; i < path.size(); ++i)
                 along += StepLine(TDevicePoint{path[i - 1].x, path[i - 1].y},
                                   TDevicePoint{path[i].x, path[i].y}, TRect{0, 0, 41, 40},
                                   [&](TPoint p, uint64_t k) {
-                                      if (style == PS_SOLID || (along + k) % 24 < 18)
-                                          want[size_t(p.y)][size_t(p.x)] = '#';
-                                      else
+                                      char &pixel = want[size_t(p.y)][size_t(p.x)];
+                                      if (flips) {
+                                          crossings += pixel == '#';
+                                          pixel = pixel == '#' ? '.' : '#';
+                                      } else if (pen.Style == PS_SOLID || (along + k) % 24 < 18) {
+                                          pixel = '#';
+                                      } else {
                                           gaps.push_back(p);
+                                      }
                                   });
+            if (flips) {
+                EXPECT_GT(crossings, 0) << "no pixel stepped on twice";
+            }
             for (TPoint p : gaps)
                 if (want[size_t(p.y)][size_t(p.x)] == '.')
                     want[size_t(p.y)][size_t(p.x)] = 'o';

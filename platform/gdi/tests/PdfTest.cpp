@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -127,6 +130,50 @@ TEST(PdfPages, AWriteFailureIsReportedAndAFailedFileRemoved)
     DeleteFile(refused);
     EXPECT_THROW(TPdfDeviceContext(refused, 0, 300), EOutOfResources);
     EXPECT_FALSE(FileExists(refused));
+}
+
+// A rectangle, ellipse or rounded rectangle drawn 2,000 times at one place with nothing between
+// is printed once: the file is the size of the page that draws it once, and poppler shows the
+// same pixels at the page's resolution (the top left corner, with edges, curves and hatch).
+TEST(PdfPages, AFigureDrawnAgainAsItWasIsPrintedOnce)
+{
+    auto print = [](const std::string &name, const std::function<void(TDeviceContext &)> &draw,
+                    int times) {
+        const std::string file = OutputFile(name.c_str());
+        TPdfDeviceContext dc(file, 300, 300);
+        dc.StartPage(612, 792);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SelectObject(CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 255)));
+        dc.SelectObject(CreatePen(PS_SOLID, 0, RGB(255, 0, 0)));
+        for (int i = 0; i < times; ++i)
+            draw(dc);
+        dc.Close();
+        return file;
+    };
+    auto pixels = [](const std::string &file) {
+        int status = -1;
+        RunCommand("pdftoppm -r 300 -aa no -aaVector no -x 0 -y 0 -W 400 -H 400 -singlefile '" +
+                       file + "' '" + file + "'",
+                   &status);
+        EXPECT_EQ(status, 0);
+        std::ifstream in(file + ".ppm", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::pair<const char *, std::function<void(TDeviceContext &)>> figures[] = {
+        {"rectangle", [](TDeviceContext &dc) { dc.Rectangle(100, 100, 2400, 3200); }},
+        {"ellipse", [](TDeviceContext &dc) { dc.Ellipse(100, 100, 2400, 3200); }},
+        {"round-rectangle",
+         [](TDeviceContext &dc) { dc.RoundRect(100, 100, 2400, 3200, 300, 300); }},
+    };
+    for (const auto &[name, draw] : figures) {
+        SCOPED_TRACE(name);
+        const std::string once = print(std::string("once-") + name + ".pdf", draw, 1);
+        const std::string repeated = print(std::string("repeated-") + name + ".pdf", draw, 2000);
+        EXPECT_EQ(FileSize(repeated), FileSize(once));
+        const std::string shown = pixels(once);
+        EXPECT_GT(shown.size(), 1000u);
+        EXPECT_TRUE(pixels(repeated) == shown);
+    }
 }
 
 } // namespace

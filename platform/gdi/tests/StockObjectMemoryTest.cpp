@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/rtl/tests/ReplacedAllocation.inc"
+
 namespace
 {
 
@@ -31,12 +33,7 @@ void *Allocate(size_t size, size_t alignment, bool nothrow)
             return nullptr;
         throw std::bad_alloc();
     }
-    void *p = alignment > alignof(std::max_align_t)
-                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                  : std::malloc(size != 0 ? size : 1);
-    if (p == nullptr && !nothrow)
-        throw std::bad_alloc();
-    return p;
+    return HeapBlock(size, alignment, nothrow);
 }
 
 void Release(void *p) noexcept
@@ -45,8 +42,6 @@ void Release(void *p) noexcept
 }
 
 } // namespace
-
-#include "platform/rtl/tests/ReplacedAllocation.inc"
 
 namespace qel
 {

@@ -18,10 +18,16 @@
 
 #include <set>
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
 
@@ -110,6 +116,87 @@ protected:
     }
     std::string Dir, Cache;
 };
+
+// A run of the host that closes its window: what it printed, how it ended, and whether it ended
+// within the bound after saying "close window".
+struct TClosingRun {
+    std::string Out;
+    int Status = -1;              // exit status; -1 when it ended otherwise, or was killed
+    bool Closed = false;          // it said "close window"
+    bool EndedAfterClose = false; // and ended within the bound after that
+};
+
+// Runs the host with args (no shell) until it ends, bounded: a host still running `whole` after
+// its start, or `afterClose` after it said "close window", is killed.
+TClosingRun RunClosingHost(const std::vector<AnsiString> &args, std::chrono::seconds whole,
+                           std::chrono::seconds afterClose)
+{
+    using Clock = std::chrono::steady_clock;
+    TClosingRun run;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<char *> argv;
+    for (const AnsiString &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    // Readable once the host has ended.
+    const int ended = spawned == 0 ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    if (ended < 0) {
+        if (spawned == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::close(out[0]);
+        return run;
+    }
+    Clock::time_point deadline = Clock::now() + whole;
+    bool reading = true, gone = false;
+    while (!gone) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd fds[2] = {{ended, POLLIN, 0}, {reading ? out[0] : -1, POLLIN, 0}};
+        if (::poll(fds, 2, int(left.count())) < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents != 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n > 0)
+                run.Out.append(buffer, size_t(n));
+            else if (n == 0 || errno != EINTR)
+                reading = false;
+            if (!run.Closed && run.Out.find("close window\n") != std::string::npos) {
+                run.Closed = true;
+                deadline = std::min(deadline, Clock::now() + afterClose);
+            }
+        }
+        gone = (fds[0].revents & POLLIN) != 0;
+    }
+    if (!gone)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (gone && WIFEXITED(status))
+        run.Status = WEXITSTATUS(status);
+    run.EndedAfterClose = gone && run.Closed;
+    // What it printed before it ended, without waiting on anything it left holding the pipe.
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t n; reading && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        run.Out.append(buffer, size_t(n));
+    ::close(ended);
+    ::close(out[0]);
+    return run;
+}
 
 // With the private print system of the tests as the machine's.
 class HostPrintTest : public HostTest
@@ -327,25 +414,28 @@ TEST_F(HostTest, HelpPrintsTheUsage)
 
 // The user closes the window while the status window counts the pages of a print: the control
 // closes, the print run is cancelled without a question (no job reaches the queue), the host
-// ends by itself and the control's download folder goes. Both with the scripted dialogs and with
-// the interactive ones a person meets, where the status window would ask in a question box
-// whether to cancel, which nobody here answers.
+// ends by itself within a few seconds and the control's download folder goes. Both with the
+// scripted dialogs and with the interactive ones a person meets, where the status window would
+// ask in a question box whether to cancel, which nobody here answers.
 TEST_F(HostPrintTest, ClosingTheWindowDuringAPrintCancelsItAndEndsTheHost)
 {
     WriteReport(Dir + "long.qel", 60, false);
     const std::string page = Page("print.html", "long.qel");
     for (const bool scripted : {true, false}) {
         SCOPED_TRACE(scripted ? "scripted" : "interactive");
-        std::vector<AnsiString> args = {"timeout", "-k", "10", "120", Host};
+        std::vector<AnsiString> args = {Host};
         if (scripted)
             args.push_back("--scripted");
         args.insert(args.end(), {"--trusted", "--press-default", "--close-while-printing", "--call",
                                  "Print", page});
-        int status = -1;
-        // A bound, not a wait: the host must end by itself long before it.
-        const std::string out = RunProgram(args, &status);
-        EXPECT_EQ(status, 0) << out;
-        EXPECT_TRUE(Has(out, "close window\n")) << out;
+        // Bounds, not waits: the host closes its window long before the first, and ends soon
+        // after it closed the window.
+        const TClosingRun run =
+            RunClosingHost(args, std::chrono::seconds(120), std::chrono::seconds(10));
+        const std::string &out = run.Out;
+        ASSERT_TRUE(run.Closed) << out;
+        EXPECT_TRUE(run.EndedAfterClose) << "still running 10 s after closing its window\n" << out;
+        EXPECT_EQ(run.Status, 0) << out;
         EXPECT_TRUE(Has(out, "unload S_OK\n")) << out;
         // No message box: the scripted dialogs print each one asked for, the host each one the
         // interactive dialogs show.

@@ -9,6 +9,7 @@
 #include "export/ExportText.h"
 #include "platform/gdi/FontConfig.h"
 #include "platform/gdi/tests/DrawingAllocations.h"
+#include "platform/graphics/GifEncoder.h"
 #include "platform/rtl/Files.h"
 
 #include <gif_lib.h>
@@ -183,6 +184,36 @@ TEST(DrawingFailure, AnAllocationFailingInCairoFailsTheExport)
         }
         EXPECT_GT(failed, 0);
     }
+}
+
+// Each of giflib's allocations while a page is encoded fails in turn: the encoder writes the
+// page's bytes or raises want of memory, which a web program answers with its memory bound's
+// message, never giflib's words as a failed write.
+TEST(DrawingFailure, AnAllocationFailingInGiflibIsWantOfMemory)
+{
+    TPixelBuffer page(64, 48, 0xFFFFFFFFu);
+    for (int y = 0; y < page.Height; ++y)
+        for (int x = 0; x < page.Width; x += 1 + y % 5)
+            page.At(x, y) = 0xFF000000u | uint32_t(x * 4 << 8 | y * 5);
+    const std::vector<uint8_t> whole = EncodeGif(page);
+    ASSERT_TRUE(testing::ArmDrawingAllocationFailure(-1, 0, testing::clGif))
+        << "giflib is not a shared library here";
+    ASSERT_EQ(EncodeGif(page), whole);
+    const int64_t allocations = testing::DrawingAllocationCount();
+    ASSERT_GT(allocations, 0);
+    for (int64_t i = 0; i < allocations; ++i) {
+        SCOPED_TRACE("allocation " + std::to_string(i) + " of " + std::to_string(allocations));
+        testing::ArmDrawingAllocationFailure(i, 0, testing::clGif);
+        try {
+            const std::vector<uint8_t> bytes = EncodeGif(page);
+            EXPECT_TRUE(bytes == whole) << "other bytes, reported done";
+        } catch (const std::bad_alloc &) {
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "raised as another failure: " << e.what();
+        }
+        EXPECT_TRUE(testing::DrawingAllocationFailed());
+    }
+    testing::ArmDrawingAllocationFailure(-1, SIZE_MAX);
 }
 
 // The non-white pixels of a GIF file, decoded by giflib.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace qel
@@ -40,8 +41,11 @@ extern "C" int WriteToOutput(GifFileType *gif, const GifByteType *bytes, int len
     return length;
 }
 
+// giflib's error, raised; want of memory as any allocation raises it.
 [[noreturn]] void GifFail(const char *step, int error)
 {
+    if (error == E_GIF_ERR_NOT_ENOUGH_MEM)
+        throw std::bad_alloc();
     const char *text = GifErrorString(error);
     throw EWriteError(std::string("GIF: ") + step + " failed: " + (text ? text : "unknown error"));
 }
@@ -110,7 +114,7 @@ void EncodeGif(const TPixelRows &pixels, TGifPalette palette, const TGifWriter &
         ++bits;
     std::unique_ptr<ColorMapObject, TMapFreer> map(GifMakeMapObject(1 << bits, nullptr));
     if (!map)
-        throw EOutOfResources("GIF: no memory for the colour map");
+        throw std::bad_alloc();
     for (int i = 0; i < (1 << bits); ++i) {
         uint32_t c = i < int(colors.size()) ? colors[i] : 0;
         map->Colors[i] = GifColorType{RedOf(c), GreenOf(c), BlueOf(c)};

@@ -87,11 +87,22 @@ int64_t Seen = 0;
 int64_t Failing = -1;
 bool Failed = false;
 
+const char *const DrawingLibraries[] = {"/libcairo.so", "/libpixman-1.so", nullptr};
+const char *const GifLibraries[] = {"/libgif.so", nullptr};
+const char *const *Counted = DrawingLibraries;
+
+QEL_UNINSTRUMENTED bool IsCounted(const char *name)
+{
+    for (const char *const *library = Counted; *library != nullptr; ++library)
+        if (std::strstr(name, *library) != nullptr)
+            return true;
+    return false;
+}
+
 QEL_UNINSTRUMENTED int AddRanges(dl_phdr_info *info, size_t, void *)
 {
     const char *name = info->dlpi_name;
-    if (name == nullptr || (std::strstr(name, "/libcairo.so") == nullptr &&
-                            std::strstr(name, "/libpixman-1.so") == nullptr))
+    if (name == nullptr || !IsCounted(name))
         return 0;
     for (int i = 0; i < info->dlpi_phnum && RangeCount < 32; ++i) {
         const ElfW(Phdr) &ph = info->dlpi_phdr[i];
@@ -123,9 +134,10 @@ QEL_UNINSTRUMENTED bool FailNow(const void *caller, size_t size)
 namespace qel::testing
 {
 
-bool ArmDrawingAllocationFailure(int64_t failing, size_t leastBlock)
+bool ArmDrawingAllocationFailure(int64_t failing, size_t leastBlock, TCountedLibraries libraries)
 {
     Armed = false;
+    Counted = libraries == clGif ? GifLibraries : DrawingLibraries;
     RangeCount = 0;
     dl_iterate_phdr(AddRanges, nullptr);
     Seen = 0;

@@ -300,6 +300,97 @@ TEST(BoundedRequestTest, AConversionWhoseClientHasGoneStops)
     }
 }
 
+// A report of 30,000 pages of 33 rows of four columns, some 77 MB: the program takes a second or
+// more only to read it, in a release build too.
+std::unique_ptr<TMemoryStream> LargeReport()
+{
+    return MakeReport(30000, [](TQelQelFile &doc, int page) {
+        if (page == 1)
+            doc.SelectFont(MakeFont("Arial", 9));
+        for (int row = 0; row < 33; ++row) {
+            const int y = 70 + row * 20;
+            doc.WriteTextOut(40, y, "Customer " + std::to_string(page * 100 + row));
+            doc.WriteTextOut(240, y, "Region " + std::to_string(row % 7));
+            doc.WriteTextOut(560, y, std::to_string(row * 37 % 1000) + ".00");
+            doc.WriteTextOut(760, y, std::to_string(row * 1234 % 99999) + ".50");
+        }
+    });
+}
+
+// How far process pid has read the file at path (the offset of its descriptor); -1 while it has
+// no descriptor of it.
+int64_t ReadingAt(pid_t pid, const AnsiString &path)
+{
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(process + "/fd", ec)) {
+        std::error_code lec;
+        if (fs::read_symlink(e.path(), lec).string() != path)
+            continue;
+        std::ifstream info(process + "/fdinfo/" + e.path().filename().string());
+        std::string key;
+        int64_t position = -1;
+        if (info >> key >> position && key == "pos:")
+            return position;
+    }
+    return -1;
+}
+
+// A client that leaves while its report loads stops the conversion there, not once the report
+// is loaded: a client that leaves while the program has read no more than half of a report of
+// 30,000 pages (some 77 MB) never sees the output's first page begun (only the report and the
+// output's reserved name are ever in QelMeta), and nothing is left but the report. For a
+// client that resets and for an HTTP/1.0 client that closes.
+TEST(BoundedRequestTest, AConversionWhoseClientLeavesWhileTheReportLoadsStops)
+{
+    TWebServer server;
+    ASSERT_TRUE(server.Running());
+    const AnsiString meta = server.WebFolder() + "QelMeta/";
+    const AnsiString program = server.WebFolder() + "QelHtml.exe";
+    const AnsiString report = "0000000000000000000000000000BEEF.qel";
+    LargeReport()->SaveToFile(meta + report);
+    const int64_t size = int64_t(fs::file_size(meta + report));
+    for (bool resets : {true, false}) {
+        SCOPED_TRACE(resets ? "resets" : "HTTP/1.0 closes");
+        // The program is caught reading when it still is, at most half-way, once the client
+        // has gone; a busy machine may let it get further first, and the request is made again.
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            const int fd = SendRequest(server, "GET /QelHtml.exe?qel=" + report + "&type=gif " +
+                                                   (resets ? "HTTP/1.1" : "HTTP/1.0") +
+                                                   "\r\nHost: localhost\r\n\r\n");
+            ASSERT_GE(fd, 0);
+            size_t mostFiles = 0;
+            auto readingAt = [&] {
+                int64_t at = -1;
+                for (pid_t pid : ProcessesOf(program))
+                    at = std::max(at, ReadingAt(pid, meta + report));
+                return at;
+            };
+            EXPECT_TRUE(WaitFor([&] {
+                mostFiles = std::max(mostFiles, Names(meta).size());
+                return readingAt() >= 0 || mostFiles > 2;
+            })) << "no program";
+            if (resets)
+                Reset(fd);
+            else
+                ::close(fd);
+            const int64_t at = readingAt();
+            caught = at >= 0 && at <= size / 2;
+            EXPECT_TRUE(WaitFor([&] {
+                mostFiles = std::max(mostFiles, Names(meta).size());
+                return ProcessesOf(program).empty();
+            })) << "the conversion goes on";
+            if (caught) {
+                EXPECT_LE(mostFiles, 2u) << "a page was begun";
+            }
+            EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
+            EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+        }
+        EXPECT_TRUE(caught) << "the program was never seen reading the report";
+    }
+}
+
 // A port of the IPv4 loopback nothing listens on.
 int PortNobodyListensOn()
 {

@@ -9,6 +9,7 @@
 #include "export/HtmlExport.h"
 #include "web/util/ClientWatch.h"
 #include "web/util/RequestLimit.h"
+#include "web/util/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,24 +34,6 @@ void ExportWith(const AnsiString &reportFileName, const AnsiString &outputFileNa
     RunExportFilter(*writer, reportFileName, outputFileName, currentPage, showSetupDialog,
                     showProgress);
 }
-
-// A file descriptor, closed by the destructor.
-class TOpenFile
-{
-public:
-    explicit TOpenFile(int fd) : FFd(fd) {}
-    ~TOpenFile()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TOpenFile(const TOpenFile &) = delete;
-    TOpenFile &operator=(const TOpenFile &) = delete;
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 // Whether the exception being handled is a failed allocation.
 bool HandlingFailedAllocation()
@@ -118,7 +101,7 @@ template <class TRun> void Guarded(TZqQelExportFilter &filter, TRun run)
 
 void LoadReportFile(const AnsiString &fileName, TMemoryStream &stream)
 {
-    const TOpenFile file(::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const TUniqueFd file(::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat st {
     };
     if (file.Fd() < 0 || ::fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {

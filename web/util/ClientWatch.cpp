@@ -1,5 +1,7 @@
 #include "web/util/ClientWatch.h"
 
+#include "web/util/UniqueFd.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -42,23 +44,6 @@ TConnection Watching;
 TClientProbe Probe;
 std::chrono::steady_clock::time_point LastCheck{}, LastProbe{};
 
-class TNetlinkSocket
-{
-public:
-    TNetlinkSocket() : FFd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
-    ~TNetlinkSocket()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TNetlinkSocket(const TNetlinkSocket &) = delete;
-    TNetlinkSocket &operator=(const TNetlinkSocket &) = delete;
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
-};
-
 // Asks the kernel for the one socket of the connection. The kernel looks it up as it does an
 // arriving packet: the connection itself, else the listening socket that would take a new
 // connection to its address and port (listening there or on the wildcard address, in either
@@ -69,7 +54,7 @@ private:
 // socket" means neither is seen. Anything the kernel can't answer is unknown.
 TConnectionState StateOf(const TConnection &c)
 {
-    TNetlinkSocket socket;
+    const TUniqueFd socket(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (socket.Fd() < 0)
         return csUnknown;
     timeval timeout{1, 0}; // the kernel answers at once; never hang a request on it

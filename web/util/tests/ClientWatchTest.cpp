@@ -22,7 +22,6 @@ namespace qel
 using testing::Loopback;
 using testing::PortOf;
 using testing::TRequestConnection;
-using testing::TSocket;
 
 namespace
 {
@@ -30,7 +29,7 @@ namespace
 // A port of the IPv4 loopback nothing listens on.
 uint16_t PortNobodyListensOn()
 {
-    TSocket s(::socket(AF_INET, SOCK_STREAM, 0));
+    TUniqueFd s(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_storage a;
     const socklen_t size = Loopback(AF_INET, 0, a);
     ::bind(s.Fd(), reinterpret_cast<sockaddr *>(&a), size);
@@ -166,10 +165,10 @@ TEST(ClientWatch, TheServersProbeIsAnInterimAnswerWhereTheProtocolCarriesOne)
             ::unsetenv("SERVER_PROTOCOL");
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
-        TSocket readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
-        TSocket output(t.Writable ? ::dup(writeEnd.Fd()) : ::open("/dev/null", O_RDONLY));
+        TUniqueFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
+        TUniqueFd output(t.Writable ? ::dup(writeEnd.Fd()) : ::open("/dev/null", O_RDONLY));
         std::fflush(stdout);
-        TSocket savedStdout(::dup(STDOUT_FILENO));
+        TUniqueFd savedStdout(::dup(STDOUT_FILENO));
         ::dup2(output.Fd(), STDOUT_FILENO);
         const bool sent = ProbeThroughServer();
         ::dup2(savedStdout.Fd(), STDOUT_FILENO);

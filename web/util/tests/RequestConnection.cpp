@@ -4,23 +4,9 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-#include <utility>
 
 namespace qel::testing
 {
-
-TSocket &TSocket::operator=(TSocket &&o) noexcept
-{
-    std::swap(FFd, o.FFd);
-    return *this;
-}
-
-void TSocket::Close()
-{
-    if (FFd >= 0)
-        ::close(FFd);
-    FFd = -1;
-}
 
 uint16_t PortOf(int fd)
 {
@@ -59,7 +45,7 @@ bool TRequestConnection::Open(int family, bool wildcard)
         v6.sin6_addr = in6addr_any;
         size = sizeof v6;
     }
-    Listener = TSocket(::socket(a.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Listener = TUniqueFd(::socket(a.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const int bothFamilies = 0;
     if (wildcard)
         ::setsockopt(Listener.Fd(), IPPROTO_IPV6, IPV6_V6ONLY, &bothFamilies, sizeof bothFamilies);
@@ -67,10 +53,10 @@ bool TRequestConnection::Open(int family, bool wildcard)
         ::listen(Listener.Fd(), 1) != 0)
         return false;
     size = Loopback(family, PortOf(Listener.Fd()), a);
-    Client = TSocket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Client = TUniqueFd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (::connect(Client.Fd(), reinterpret_cast<sockaddr *>(&a), size) != 0)
         return false;
-    Server = TSocket(::accept4(Listener.Fd(), nullptr, nullptr, SOCK_CLOEXEC));
+    Server = TUniqueFd(::accept4(Listener.Fd(), nullptr, nullptr, SOCK_CLOEXEC));
     const char *loopback = family == AF_INET ? "127.0.0.1" : "::1";
     ::setenv("SERVER_ADDR", loopback, 1);
     ::setenv("REMOTE_ADDR", loopback, 1);

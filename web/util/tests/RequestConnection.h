@@ -3,29 +3,14 @@
 // connection it accepted) and the client, so it can make the client go in any way.
 #pragma once
 
+#include "web/util/UniqueFd.h"
+
 #include <cstdint>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace qel::testing
 {
-
-// A socket, closed by the destructor.
-class TSocket
-{
-public:
-    explicit TSocket(int fd = -1) : FFd(fd) {}
-    ~TSocket() { Close(); }
-    TSocket(TSocket &&o) noexcept : FFd(o.FFd) { o.FFd = -1; }
-    TSocket &operator=(TSocket &&o) noexcept;
-    TSocket(const TSocket &) = delete;
-    TSocket &operator=(const TSocket &) = delete;
-    int Fd() const { return FFd; }
-    void Close();
-
-private:
-    int FFd;
-};
 
 // The port a socket is bound to.
 uint16_t PortOf(int fd);
@@ -37,7 +22,7 @@ socklen_t Loopback(int family, uint16_t port, sockaddr_storage &a);
 // of family, and the server's side of that connection. Open sets SERVER_ADDR, SERVER_PORT,
 // REMOTE_ADDR and REMOTE_PORT to name the connection; the destructor removes them.
 struct TRequestConnection {
-    TSocket Listener, Client, Server;
+    TUniqueFd Listener, Client, Server;
     // False when the family has no loopback here, or the connection could not be made.
     bool Open(int family, bool wildcard = false);
     // The client closes its socket with a reset (SO_LINGER 0), as one that gives up does.

@@ -71,6 +71,10 @@ void TZqQelExportFilter::LoadReport(TStream &reportStream)
 {
     try {
         FReader = std::make_unique<TQelQelFile>();
+        FReader->OnLoading = [this] {
+            if (OnLoading)
+                OnLoading(*this);
+        };
         reportStream.SetPosition(0);
         FReader->LoadFromStream(reportStream);
     } catch (const std::exception &e) {

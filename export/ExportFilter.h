@@ -114,6 +114,9 @@ public:
     void SetBackgroundImage(const TPicture &picture) { FBackgroundImage.Assign(picture); }
 
     TZqNotifyEvent OnBeginDoc, OnEndDoc, OnCancelDoc, OnBeginPage, OnEndPage;
+    // Raised as the report loads (the document's OnLoading): an exception it raises fails the
+    // export as a report that can't be loaded does (reported, cancelled, passed on).
+    TZqNotifyEvent OnLoading;
     TZqEMailEvent OnEMail;
     TZqErrorEvent OnError;
     TMakeReportFileNameEvent OnMakeReportFileName;

@@ -605,6 +605,8 @@ void TQelQelFile::LoadFromStream(TStream &stream)
     FSnapshot.reset();
     FRecords = std::make_unique<TQelStream>();
     try {
+        if (OnLoading)
+            OnLoading();
         TQelFileSection section;
         if (!section.Read(stream, PrinterSetup())) {
             FHeader.Version = QelVersionWritten; // not a report file: stays empty
@@ -615,9 +617,14 @@ void TQelQelFile::LoadFromStream(TStream &stream)
         if (!QelHasTaggedSetup(FHeader.Version))
             PrinterSetup().WriteFixed(FFixedSetup);
         FUserBlock = std::move(section.UserBlock);
-        const int64_t rest = stream.Size() - stream.Position();
-        if (rest > 0 && FRecords->CopyFrom(stream, rest) != rest)
-            throw EReadError("Report file corrupt: record area cut short");
+        for (int64_t rest = stream.Size() - stream.Position(); rest > 0;) {
+            const int64_t step = std::min(rest, LoadStepBytes);
+            if (FRecords->CopyFrom(stream, step) != step)
+                throw EReadError("Report file corrupt: record area cut short");
+            rest -= step;
+            if (OnLoading)
+                OnLoading();
+        }
         const int64_t size = FRecords->Size();
         for (int32_t i = 0; i < section.Pages.Count(); ++i) {
             const int32_t offset = section.Pages[i].Offset;

@@ -164,6 +164,11 @@ public:
     // Reads a report file from the stream's position. A wrong magic number leaves an empty
     // document; a short or corrupt file raises EReadError and leaves an empty document.
     void LoadFromStream(TStream &stream) override;
+    // Called as a load goes on, at its start and after every LoadStepBytes of records read, so
+    // that a program can stop a long load (a web request whose client has gone): an exception
+    // it raises stops the load, leaves an empty document and goes on to the caller of the load.
+    std::function<void()> OnLoading;
+    static constexpr int64_t LoadStepBytes = 1 << 20;
     // Reads the setup record of a page into setup (which keeps the values the record does not
     // hold); false when the page has no tagged or fixed setup record to read.
     bool ReadPageSetup(TQelPrinterSetup &setup, int page);

@@ -9,6 +9,7 @@
 #include "export/HtmlExport.h"
 #include "web/util/ClientWatch.h"
 #include "web/util/RequestLimit.h"
+#include "web/util/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -55,6 +56,19 @@ void CheckRequestAtPageEnd(TQelExportFilter &)
     CheckClient();
 }
 
+// The request's client as the report loads: with the client gone the export fails before its
+// first page.
+void CheckClientWhileLoading(TQelExportFilter &)
+{
+    CheckClient();
+}
+
+void WatchRequest(TZqQelExportFilter &filter)
+{
+    filter.OnLoading = CheckClientWhileLoading;
+    filter.OnEndPage = CheckRequestAtPageEnd;
+}
+
 // Runs an export whose outcome the filter reports through OnError and Cancelled().
 template <class TRun> void Guarded(TZqQelExportFilter &filter, TRun run)
 {
@@ -87,30 +101,26 @@ template <class TRun> void Guarded(TZqQelExportFilter &filter, TRun run)
 
 void LoadReportFile(const AnsiString &fileName, TMemoryStream &stream)
 {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const TUniqueFd file(::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat st {
     };
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int error = fd < 0 ? errno : EINVAL;
-        if (fd >= 0)
-            ::close(fd);
+    if (file.Fd() < 0 || ::fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        int error = file.Fd() < 0 ? errno : EINVAL;
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
     }
     std::vector<uint8_t> bytes;
     uint8_t buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(file.Fd(), buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            ::close(fd);
+        if (n < 0)
             throw EReadError("Cannot read file \"" + fileName + "\".");
-        }
         if (n == 0)
             break;
         bytes.insert(bytes.end(), buf, buf + n);
+        CheckClient();
     }
-    ::close(fd);
     stream.Clear();
     stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
     stream.SetPosition(0);
@@ -124,7 +134,7 @@ void RunExportFilter(TZqQelExportFilter &filter, const AnsiString &reportFileNam
     LoadReportFile(reportFileName, *stream);
     filter.ShowSetupDialog = showSetupDialog;
     filter.ShowProgress = showProgress;
-    filter.OnEndPage = CheckRequestAtPageEnd;
+    WatchRequest(filter);
     Guarded(filter, [&] { filter.ExportToFile(*stream, outputFileName, currentPage); });
 }
 
@@ -157,7 +167,7 @@ void ExportHTMLStream(TStream &report, TStream &output)
     writer->OutputStylesToCSSFile = false;
     writer->ShowSetupDialog = false;
     writer->ShowProgress = false;
-    writer->OnEndPage = CheckRequestAtPageEnd;
+    WatchRequest(*writer);
     Guarded(*writer, [&] { writer->ExportToStream(report, output, 1); });
 }
 

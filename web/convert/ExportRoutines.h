@@ -7,8 +7,9 @@
 // fails an HTML export); an export that failed for memory (the writer reported a failed
 // allocation) raises std::bad_alloc instead, as one that let the allocation's failure through.
 // A report file that is missing, a link or not a regular file raises EFOpenError before
-// anything is written. As each page ends every export, the streamed one too, checks the
-// request's output bound and its client (RequestLimit.h, ClientWatch.h).
+// anything is written. Every export, the streamed one too, checks the request's client
+// (ClientWatch.h) as the report loads, and its output bound and its client (RequestLimit.h) as
+// each page ends.
 #pragma once
 
 #include "platform/classes/Stream.h"
@@ -25,7 +26,8 @@ public:
     using Exception::Exception;
 };
 
-// Loads a report file into memory: a regular file only, never through a symbolic link.
+// Loads a report file into memory: a regular file only, never through a symbolic link. It
+// checks the request's client as it reads (EClientGone, ClientWatch.h).
 void LoadReportFile(const AnsiString &fileName, TMemoryStream &stream);
 
 void RunExportFilter(TZqQelExportFilter &filter, const AnsiString &reportFileName,

@@ -28,7 +28,7 @@ void Serve()
         return qel::Twebmain::MemoryLimitAnswer(memory, method && std::strcmp(method, "HEAD") == 0);
     });
     qel::SetPicturePixelLimit(qel::PicturePixelBound(memory));
-    // A conversion stops at its next page once its client has gone.
+    // A conversion stops, while its report loads or at its next page, once its client has gone.
     qel::WatchClient(qel::ProbeThroughServer);
     if (qel::AnswerOtherMethod(std::getenv("REQUEST_METHOD")))
         qel::EndCgiProcess();
@@ -54,11 +54,5 @@ void Serve()
 
 int main()
 {
-    // Past the memory bound anywhere outside the handlers, the request ends with the bound's
-    // answer.
-    try {
-        Serve();
-    } catch (const std::bad_alloc &) {
-        qel::EndPastMemoryBound();
-    }
+    qel::ServeWithinMemoryBound(Serve);
 }

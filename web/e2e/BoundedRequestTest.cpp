@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -171,17 +172,28 @@ TEST(BoundedRequestTest, AConversionStoppedHalfwayLeavesOnlyItsReport)
     }
 }
 
-// Connects to the server (on the IPv4 loopback) and sends request; answers the socket, -1 when
-// it could not. The caller closes it.
+// Connects to the server (on its loopback address, IPv4 or IPv6) and sends request; answers
+// the socket, -1 when it could not. The caller closes it.
 int SendRequest(const TWebServer &server, const AnsiString &request)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(server.Port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_storage address{};
+    socklen_t size;
+    if (server.Address().find(':') == AnsiString::npos) {
+        auto &v4 = reinterpret_cast<sockaddr_in &>(address);
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(uint16_t(server.Port()));
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        size = sizeof v4;
+    } else {
+        auto &v6 = reinterpret_cast<sockaddr_in6 &>(address);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(uint16_t(server.Port()));
+        v6.sin6_addr = in6addr_loopback;
+        size = sizeof v6;
+    }
+    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 &&
-        (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        (::connect(fd, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
          ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))) {
         ::close(fd);
         return -1;
@@ -189,27 +201,53 @@ int SendRequest(const TWebServer &server, const AnsiString &request)
     return fd;
 }
 
+// Closes the socket with a reset (SO_LINGER 0), as a client that gives up does.
+void Reset(int fd)
+{
+    linger abortive{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    ::close(fd);
+}
+
+// Waits until the server has dealt with every request sent to it so far: it takes connections
+// in turn, so once it has answered a request on a new connection (one for a file that isn't
+// there) it has read, or failed to read, those before and started their programs.
+void WaitForTheServer(const TWebServer &server)
+{
+    EXPECT_EQ(server.Get("/QelMeta/none").Status, 404);
+}
+
 // A conversion whose client has gone stops at its next page and leaves nothing but its report:
 // nobody will fetch what it would go on writing. Over IPv4 and IPv6 (lighttpd names its own
 // IPv6 address in brackets), for the streamed spreadsheet, which writes no files, and for an
 // HTTP/1.0 client (as a proxy in front of the server speaks), which no interim answer reaches:
-// one that has sent its last byte, closing its socket or only its sending side, has gone.
+// one that has sent its last byte, closing its socket or only its sending side, has gone. A
+// client that resets its connection right after its request (at once, or 5 ms later) may be
+// gone before the program starts: it is gone all the same, over either protocol and family.
 TEST(BoundedRequestTest, AConversionWhoseClientHasGoneStops)
 {
-    enum TClient { cCurlKilled, cHttp10Closes, cHttp10ShutsDown };
+    enum TClient { cCurlKilled, cClosesAfterPages, cShutsDownAfterPages, cResetsAfterSending };
     // The streamed spreadsheet writes pages far faster than pictures: many more of them, so
     // that it is still at work when its client goes, in a release build too.
     struct TCase {
         const char *Address, *Type;
         int Pages;
         TClient Client;
+        const char *Protocol = "HTTP/1.0"; // of the clients but curl
+        int ResetAfterMs = 0;
     };
-    for (const TCase &c :
-         {TCase{"127.0.0.1", "gif", 3000, cCurlKilled}, TCase{"::1", "gif", 3000, cCurlKilled},
-          TCase{"127.0.0.1", "htmlexcel", 60000, cCurlKilled},
-          TCase{"127.0.0.1", "gif", 3000, cHttp10Closes},
-          TCase{"127.0.0.1", "gif", 3000, cHttp10ShutsDown}}) {
-        SCOPED_TRACE(std::string(c.Address) + " " + c.Type + " " + std::to_string(int(c.Client)));
+    std::vector<TCase> cases = {{"127.0.0.1", "gif", 3000, cCurlKilled},
+                                {"::1", "gif", 3000, cCurlKilled},
+                                {"127.0.0.1", "htmlexcel", 60000, cCurlKilled},
+                                {"127.0.0.1", "gif", 3000, cClosesAfterPages},
+                                {"127.0.0.1", "gif", 3000, cShutsDownAfterPages}};
+    for (const char *address : {"127.0.0.1", "::1"})
+        for (const char *protocol : {"HTTP/1.0", "HTTP/1.1"})
+            for (int ms : {0, 5})
+                cases.push_back({address, "gif", 3000, cResetsAfterSending, protocol, ms});
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Address) + " " + c.Type + " " + std::to_string(int(c.Client)) +
+                     " " + c.Protocol + " " + std::to_string(c.ResetAfterMs) + " ms");
         TWebServer server({}, c.Address);
         ASSERT_TRUE(server.Running());
         const AnsiString meta = server.WebFolder() + "QelMeta/";
@@ -223,20 +261,29 @@ TEST(BoundedRequestTest, AConversionWhoseClientHasGoneStops)
             client = StartClient(server.Url(path));
             ASSERT_GT(client, 0);
         } else {
-            fd = SendRequest(server, "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n");
+            fd = SendRequest(server,
+                             "GET " + path + " " + c.Protocol + "\r\nHost: localhost\r\n\r\n");
             ASSERT_GE(fd, 0);
         }
-        if (std::string(c.Type) == "gif")
-            EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
-        else
-            EXPECT_TRUE(WaitFor([&] { return !ProcessesOf(program).empty(); })) << "no program";
-        EXPECT_FALSE(ProcessesOf(program).empty()) << "done too soon";
+        if (c.Client == cResetsAfterSending) {
+            if (c.ResetAfterMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.ResetAfterMs));
+            Reset(fd);
+            // Its program, if the server got so far, is running now.
+            WaitForTheServer(server);
+        } else {
+            if (std::string(c.Type) == "gif")
+                EXPECT_TRUE(WaitFor([&] { return Names(meta).size() > 3; })) << "no page written";
+            else
+                EXPECT_TRUE(WaitFor([&] { return !ProcessesOf(program).empty(); })) << "no program";
+            EXPECT_FALSE(ProcessesOf(program).empty()) << "done too soon";
+        }
         if (client > 0) {
             ::kill(client, SIGKILL);
             ::waitpid(client, nullptr, 0);
-        } else if (c.Client == cHttp10Closes) {
+        } else if (c.Client == cClosesAfterPages) {
             ::close(fd);
-        } else {
+        } else if (c.Client == cShutsDownAfterPages) {
             ::shutdown(fd, SHUT_WR);
         }
         // Far fewer pages than the report's were written before the conversion stopped.
@@ -248,8 +295,158 @@ TEST(BoundedRequestTest, AConversionWhoseClientHasGoneStops)
         EXPECT_LT(mostFiles, size_t(c.Pages / 2));
         EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
         EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
-        if (c.Client == cHttp10ShutsDown)
+        if (c.Client == cShutsDownAfterPages)
             ::close(fd);
+    }
+}
+
+// A report of 30,000 pages of 33 rows of four columns, some 77 MB: the program takes a second or
+// more only to read it, in a release build too.
+std::unique_ptr<TMemoryStream> LargeReport()
+{
+    return MakeReport(30000, [](TQelQelFile &doc, int page) {
+        if (page == 1)
+            doc.SelectFont(MakeFont("Arial", 9));
+        for (int row = 0; row < 33; ++row) {
+            const int y = 70 + row * 20;
+            doc.WriteTextOut(40, y, "Customer " + std::to_string(page * 100 + row));
+            doc.WriteTextOut(240, y, "Region " + std::to_string(row % 7));
+            doc.WriteTextOut(560, y, std::to_string(row * 37 % 1000) + ".00");
+            doc.WriteTextOut(760, y, std::to_string(row * 1234 % 99999) + ".50");
+        }
+    });
+}
+
+// How far process pid has read the file at path (the offset of its descriptor); -1 while it has
+// no descriptor of it.
+int64_t ReadingAt(pid_t pid, const AnsiString &path)
+{
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(process + "/fd", ec)) {
+        std::error_code lec;
+        if (fs::read_symlink(e.path(), lec).string() != path)
+            continue;
+        std::ifstream info(process + "/fdinfo/" + e.path().filename().string());
+        std::string key;
+        int64_t position = -1;
+        if (info >> key >> position && key == "pos:")
+            return position;
+    }
+    return -1;
+}
+
+// A client that leaves while its report loads stops the conversion there, not once the report
+// is loaded: a client that leaves while the program has read no more than half of a report of
+// 30,000 pages (some 77 MB) never sees the output's first page begun (only the report and the
+// output's reserved name are ever in QelMeta), and nothing is left but the report. For a
+// client that resets and for an HTTP/1.0 client that closes.
+TEST(BoundedRequestTest, AConversionWhoseClientLeavesWhileTheReportLoadsStops)
+{
+    TWebServer server;
+    ASSERT_TRUE(server.Running());
+    const AnsiString meta = server.WebFolder() + "QelMeta/";
+    const AnsiString program = server.WebFolder() + "QelHtml.exe";
+    const AnsiString report = "0000000000000000000000000000BEEF.qel";
+    LargeReport()->SaveToFile(meta + report);
+    const int64_t size = int64_t(fs::file_size(meta + report));
+    for (bool resets : {true, false}) {
+        SCOPED_TRACE(resets ? "resets" : "HTTP/1.0 closes");
+        // The program is caught reading when it still is, at most half-way, once the client
+        // has gone; a busy machine may let it get further first, and the request is made again.
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            const int fd = SendRequest(server, "GET /QelHtml.exe?qel=" + report + "&type=gif " +
+                                                   (resets ? "HTTP/1.1" : "HTTP/1.0") +
+                                                   "\r\nHost: localhost\r\n\r\n");
+            ASSERT_GE(fd, 0);
+            size_t mostFiles = 0;
+            auto readingAt = [&] {
+                int64_t at = -1;
+                for (pid_t pid : ProcessesOf(program))
+                    at = std::max(at, ReadingAt(pid, meta + report));
+                return at;
+            };
+            EXPECT_TRUE(WaitFor([&] {
+                mostFiles = std::max(mostFiles, Names(meta).size());
+                return readingAt() >= 0 || mostFiles > 2;
+            })) << "no program";
+            if (resets)
+                Reset(fd);
+            else
+                ::close(fd);
+            const int64_t at = readingAt();
+            caught = at >= 0 && at <= size / 2;
+            EXPECT_TRUE(WaitFor([&] {
+                mostFiles = std::max(mostFiles, Names(meta).size());
+                return ProcessesOf(program).empty();
+            })) << "the conversion goes on";
+            if (caught) {
+                EXPECT_LE(mostFiles, 2u) << "a page was begun";
+            }
+            EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
+            EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
+        }
+        EXPECT_TRUE(caught) << "the program was never seen reading the report";
+    }
+}
+
+// A port of the IPv4 loopback nothing listens on.
+int PortNobodyListensOn()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A connection the program doesn't find is a client gone only where it sees the listening
+// socket of the address and port the request names: there the conversion stops and leaves
+// nothing but its report; where it sees none (another server, one in another network
+// namespace) the conversion runs whole. The program is run directly with the variables such a
+// server gives it, naming a connection that doesn't exist.
+TEST(BoundedRequestTest, AConnectionNotFoundIsAClientGoneOnlyWhereTheServerIsSeen)
+{
+    TWebServer server;
+    ASSERT_TRUE(server.Running());
+    const AnsiString meta = server.WebFolder() + "QelMeta/";
+    const AnsiString report = "00000000000000000000000000005EE0.qel";
+    constexpr int pages = 20;
+    struct TCase {
+        const char *What;
+        int ServerPort;
+        bool Stops;
+    };
+    for (const TCase &c : {TCase{"the server's port", server.Port(), true},
+                           TCase{"a port nobody listens on", PortNobodyListensOn(), false}}) {
+        SCOPED_TRACE(c.What);
+        NumberedReport(pages)->SaveToFile(meta + report);
+        const AnsiString answer = RunProgram(
+            {"env", "REQUEST_METHOD=GET", "QUERY_STRING=qel=" + report + "&type=gif",
+             "SCRIPT_NAME=/QelHtml.exe", "SERVER_PROTOCOL=HTTP/1.1", "SERVER_ADDR=127.0.0.1",
+             "SERVER_PORT=" + std::to_string(c.ServerPort), "REMOTE_ADDR=127.0.0.1",
+             "REMOTE_PORT=" + std::to_string(PortNobodyListensOn()),
+             "TMPDIR=" + server.TempFolder(), server.WebFolder() + "QelHtml.exe"});
+        if (c.Stops) {
+            EXPECT_NE(answer.find("The client closed the connection and the request was stopped."),
+                      AnsiString::npos)
+                << answer;
+            EXPECT_EQ(Names(meta), std::vector<AnsiString>{report});
+        } else {
+            EXPECT_NE(answer.find("Location: /QelMeta/"), AnsiString::npos) << answer;
+            const std::vector<AnsiString> written = Names(meta);
+            EXPECT_EQ(written.size(), size_t(pages)) << "the report goes, every page is written";
+            for (const AnsiString &name : written)
+                EXPECT_EQ(fs::path(name).extension(), ".gif") << name;
+            for (const AnsiString &name : written)
+                fs::remove(meta + name);
+        }
+        EXPECT_EQ(Names(server.TempFolder()), std::vector<AnsiString>{});
     }
 }
 

@@ -36,6 +36,7 @@ public:
     TWebServer &operator=(const TWebServer &) = delete;
 
     bool Running() const { return FPid > 0; }
+    const AnsiString &Address() const { return FAddress; }
     int Port() const { return FPort; }
     const AnsiString &WebFolder() const { return FWeb; }   // with a trailing "/"
     const AnsiString &TempFolder() const { return FTemp; } // the programs' TMPDIR, with "/"

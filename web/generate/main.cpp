@@ -53,11 +53,5 @@ void Serve()
 
 int main()
 {
-    // Past the memory bound anywhere outside the handlers (the classes registered at start-up
-    // too), the request ends with the bound's answer.
-    try {
-        Serve();
-    } catch (const std::bad_alloc &) {
-        qel::EndPastMemoryBound();
-    }
+    qel::ServeWithinMemoryBound(Serve);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <new>
 #include <unistd.h>
 #include <utility>
 
@@ -75,6 +76,15 @@ void EndCgiProcess(std::chrono::milliseconds cleanerBound)
     for (auto &cleaning : Cleanings())
         TClearDir(cleaning.Folder, std::move(cleaning.Keep)).Execute(NowUTC(), until);
     ::_exit(0);
+}
+
+void ServeWithinMemoryBound(void (*serve)())
+{
+    try {
+        serve();
+    } catch (const std::bad_alloc &) {
+        EndPastMemoryBound();
+    }
 }
 
 } // namespace qel

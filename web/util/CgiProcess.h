@@ -12,6 +12,10 @@
 //
 // AnswerOtherMethod goes before the application runs: a request whose method is not GET, HEAD
 // or POST gets "405 Method Not Allowed" with an Allow header, and nothing else is done.
+//
+// ServeWithinMemoryBound runs a program's whole request from its main: past the memory bound
+// anywhere outside the handlers with an answer of their own (the classes registered at start-up,
+// the application's reading and dispatch), the request ends with the bound's answer.
 #pragma once
 
 #include "platform/rtl/AnsiString.h"
@@ -32,5 +36,8 @@ void CleanAfterAnswer(const AnsiString &folder, std::vector<AnsiString> keep);
 // (nothing written) for those three. method: the request's (REQUEST_METHOD).
 bool AnswerOtherMethod(const char *method);
 [[noreturn]] void EndCgiProcess(std::chrono::milliseconds cleanerBound = CleanerBound);
+// Runs serve (the request, from arming the bounds to EndCgiProcess); a std::bad_alloc that
+// leaves it ends the request through EndPastMemoryBound (RequestLimit.h).
+void ServeWithinMemoryBound(void (*serve)());
 
 } // namespace qel

@@ -1,5 +1,7 @@
 #include "web/util/ClientWatch.h"
 
+#include "web/util/UniqueFd.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -29,7 +31,10 @@ struct TConnection {
     uint16_t LocalPort = 0, RemotePort = 0;
 };
 
-enum TConnectionState { csUnknown, csEstablished, csHalfClosed, csGone };
+// What the kernel says of a connection: connected, half-closed (CLOSE_WAIT), listed in a state
+// that can carry no answer, not listed while the listening socket that would take it is, or
+// neither the connection nor such a listening socket seen.
+enum TConnectionState { csUnknown, csEstablished, csHalfClosed, csClosed, csUnlisted, csUnseen };
 
 // How often a half-closed client is probed.
 constexpr std::chrono::seconds ProbeInterval{1};
@@ -39,32 +44,17 @@ TConnection Watching;
 TClientProbe Probe;
 std::chrono::steady_clock::time_point LastCheck{}, LastProbe{};
 
-class TNetlinkSocket
-{
-public:
-    TNetlinkSocket() : FFd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
-    ~TNetlinkSocket()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TNetlinkSocket(const TNetlinkSocket &) = delete;
-    TNetlinkSocket &operator=(const TNetlinkSocket &) = delete;
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
-};
-
-// Asks the kernel for the one socket of the connection. ESTABLISHED is a client still
-// connected, CLOSE_WAIT one that has sent its last byte (half-closed or closed: the server's
-// side can't tell which). An answer of "no such socket" (the connection is closed and freed)
-// and any other state (a reset, the server closing its side, or the lookup falling back to the
-// listening socket once the connection is gone) mean gone; anything the kernel can't answer is
-// unknown.
+// Asks the kernel for the one socket of the connection. The kernel looks it up as it does an
+// arriving packet: the connection itself, else the listening socket that would take a new
+// connection to its address and port (listening there or on the wildcard address, in either
+// family). ESTABLISHED is a client still connected, CLOSE_WAIT one that has sent its last byte
+// (half-closed or closed: the server's side can't tell which); any other state of the
+// connection (the server closing its side) can carry no answer. A listening socket means the
+// connection is not listed (reset, or closed and freed) where the server is seen; "no such
+// socket" means neither is seen. Anything the kernel can't answer is unknown.
 TConnectionState StateOf(const TConnection &c)
 {
-    TNetlinkSocket socket;
+    const TUniqueFd socket(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (socket.Fd() < 0)
         return csUnknown;
     timeval timeout{1, 0}; // the kernel answers at once; never hang a request on it
@@ -106,7 +96,7 @@ TConnectionState StateOf(const TConnection &c)
     if (header->nlmsg_type == NLMSG_ERROR) {
         const auto *error = static_cast<const nlmsgerr *>(NLMSG_DATA(header));
         return header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) && error->error == -ENOENT
-                   ? csGone
+                   ? csUnseen
                    : csUnknown;
     }
     if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
@@ -118,8 +108,10 @@ TConnectionState StateOf(const TConnection &c)
         return csEstablished;
     case TCP_CLOSE_WAIT:
         return csHalfClosed;
+    case TCP_LISTEN:
+        return csUnlisted;
     default:
-        return csGone;
+        return csClosed;
     }
 }
 
@@ -205,9 +197,12 @@ bool WatchClient(TClientProbe probe)
     Probe = std::move(probe);
     TConnection candidates[2];
     const int count = Candidates(candidates);
+    // A connection the kernel lists, or one it no longer lists where the server's listening
+    // socket is seen (a client that reset before the program started), is watched: the first
+    // check finds the latter gone. One neither listed nor seen is someone else's to watch.
     for (int i = 0; i < count && !Watched; ++i)
         if (const TConnectionState state = StateOf(candidates[i]);
-            state == csEstablished || state == csHalfClosed) {
+            state != csUnseen && state != csUnknown) {
             Watching = candidates[i];
             Watched = true;
         }
@@ -223,7 +218,7 @@ void CheckClient(std::chrono::milliseconds interval)
         return;
     LastCheck = now;
     const TConnectionState state = StateOf(Watching);
-    if (state == csGone)
+    if (state == csClosed || state == csUnlisted || state == csUnseen)
         Gone();
     if (state != csHalfClosed)
         return;

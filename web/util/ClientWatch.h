@@ -8,26 +8,30 @@
 // through the kernel's socket diagnostics (NETLINK_SOCK_DIAG, the interface `ss` uses; no
 // privilege needed), and CheckClient asks again whether it can still carry the answer.
 //
-// Only a connection that can no longer carry the answer counts as gone: one reset, closed by
-// the server, or no longer existing. A client that has sent its last byte (the server's side
-// waits in CLOSE_WAIT) may have closed its socket or only shut down its sending side while it
-// waits for the answer; the server's side can't tell them apart until something reaches the
-// client, which a closed socket answers with a reset. So while the connection waits in
-// CLOSE_WAIT, CheckClient calls the probe (at most once a second) that makes the server send
-// the client something harmless (ProbeThroughServer: an interim answer), and a later check sees
-// the reset. Where nothing can reach the client before the answer (no probe, or the probe can
-// send nothing, as to an HTTP/1.0 client, which knows no interim answers) a client that has
-// sent its last byte is taken as gone, as a client that closes its socket after its request
-// (or a proxy whose own client went) mostly is. The probe needs a server that passes a CGI
-// program's interim answers on before its final one, as lighttpd does (1.4.69 checked).
+// Only a connection that can no longer carry the answer counts as gone: one reset, closed by the
+// server, or no longer existing. A client may be gone before the program starts (one that resets
+// right after its request): its connection is no longer listed, and where the kernel shows the
+// listening socket that takes connections to SERVER_ADDR and SERVER_PORT (on that address or the
+// wildcard one) that is a client gone; the first check raises. A client that has sent its last byte
+// (the server's side waits in CLOSE_WAIT) may have closed its socket or only shut down its sending
+// side while it waits for the answer; the server's side can't tell them apart until something
+// reaches the client, which a closed socket answers with a reset. So while the connection waits in
+// CLOSE_WAIT, CheckClient calls the probe (at most once a second) that makes the server send the
+// client something harmless (ProbeThroughServer: an interim answer), and a later check sees the
+// reset. Where nothing can reach the client before the answer (no probe, or the probe can send
+// nothing, as to an HTTP/1.0 client, which knows no interim answers) a client that has sent its
+// last byte is taken as gone, as a client that closes its socket after its request (or a proxy
+// whose own client went) mostly is. The probe needs a server that passes a CGI program's interim
+// answers on before its final one, as lighttpd does (1.4.69 checked).
 //
-// Nothing is watched, and CheckClient never raises, when a variable is missing or the
-// connection is not found established or in CLOSE_WAIT at WatchClient (a server on a Unix
-// socket, a proxy in another network namespace, no netlink): the request then simply runs to
-// its end.
+// Nothing is watched, and CheckClient never raises, when a variable is missing or at
+// WatchClient the kernel shows neither the connection nor such a listening socket (a server on
+// a Unix socket, another server or a proxy in another network namespace, no netlink): the
+// request then simply runs to its end or its bounds.
 //
 // Call order: WatchClient once, before the work (again only to watch another connection, as
-// the tests do); CheckClient as each page ends, before the program's answer begins.
+// the tests do); CheckClient as the work goes on (as the report loads, as each page ends),
+// before the program's answer begins.
 #pragma once
 
 #include "web/util/RequestLimit.h"

@@ -448,6 +448,51 @@ TEST(Document, CorruptFilesRaiseAndLeaveAnEmptyDocument)
     }
 }
 
+// A load calls OnLoading as it goes (at its start and after every LoadStepBytes of records),
+// so a large report is never read far without it; an exception from it stops the load where
+// it comes, leaves an empty document and goes on to the caller.
+TEST(Document, ALoadCallsOnLoadingAsItGoesAndStopsWhereItRaises)
+{
+    constexpr int pages = 3000; // some 3.5 MB of records
+    TQelQelFile recorded;
+    recorded.BeginDoc();
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1)
+            recorded.NewPage();
+        for (int row = 0; row < 40; ++row)
+            recorded.WriteTextOut(40, 70 + row * 20,
+                                  "Row " + std::to_string(row) + " of page " +
+                                      std::to_string(page));
+    }
+    recorded.EndDoc();
+    TMemoryStream stream;
+    recorded.SaveToStream(stream);
+    ASSERT_GT(stream.Size(), 3 * TQelQelFile::LoadStepBytes);
+
+    TQelQelFile whole;
+    int calls = 0;
+    whole.OnLoading = [&] { ++calls; };
+    stream.SetPosition(0);
+    whole.LoadFromStream(stream);
+    EXPECT_EQ(whole.PageCount(), pages);
+    EXPECT_GE(calls, stream.Size() / TQelQelFile::LoadStepBytes);
+
+    for (int stopAt : {1, calls / 2, calls}) {
+        SCOPED_TRACE(stopAt);
+        TQelQelFile stopped;
+        int n = 0;
+        stopped.OnLoading = [&] {
+            if (++n == stopAt)
+                throw EAbort("stopped");
+        };
+        stream.SetPosition(0);
+        EXPECT_THROW(stopped.LoadFromStream(stream), EAbort);
+        EXPECT_EQ(n, stopAt);
+        EXPECT_EQ(stopped.PageCount(), 0);
+        EXPECT_EQ(stopped.ObjectCount(), 0);
+    }
+}
+
 TEST(Filer, KeepsItsDocumentForAStreamThatIsNoReportFile)
 {
     TQelFiler filer;

@@ -1,12 +1,15 @@
 #include "web/convert/WebMain.h"
 
 #include "export/ExportText.h"
+#include "export/PaperGeometry.h"
 #include "export/tests/ReportFixtures.h"
 #include "platform/web/WebApplication.h"
 #include "platform/web/tests/CgiAnswer.h"
 #include "web/convert/ExportRoutines.h"
 #include "web/convert/MessagePage.h"
 #include "web/convert/tests/ServiceReports.h"
+#include "web/util/ClientWatch.h"
+#include "web/util/tests/RequestConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -400,6 +403,42 @@ TEST(WebExportRoutines, AWriterReportingAFailedAllocationFailsForMemory)
     } writer;
     EXPECT_THROW(RunExportFilter(writer, dir + "in.qel", dir + "out.txt", 1, false, false),
                  std::bad_alloc);
+    fs::remove_all(dir.c_str());
+}
+
+// A conversion whose client has gone stops while it loads the report, before the report is even
+// looked at: one the export would refuse once loaded (a page beyond any paper) fails with the
+// client gone, not with the refusal, and leaves nothing. For a file export (the report read from
+// its file) and for the streamed spreadsheet (the report loaded from memory).
+TEST(WebExportRoutines, AConversionWhoseClientHasGoneStopsWhileTheReportLoads)
+{
+    auto report = testing::MakeReport(
+        1, [](TQelQelFile &doc, int) { doc.WriteTextOut(10, 10, "text"); },
+        [](TQelQelFile &doc) {
+            doc.PrinterSetup().SetPaperSize(PaperUserDefined);
+            doc.PrinterSetup().SetPaperWidth(1e12);
+        });
+    char tmpl[] = "/tmp/qel-routines-XXXXXX";
+    const AnsiString dir = std::string(::mkdtemp(tmpl)) + "/";
+    report->SaveToFile(dir + "in.qel");
+    {
+        testing::TRequestConnection c;
+        ASSERT_TRUE(c.Open(AF_INET));
+        c.ResetClient();
+
+        ASSERT_TRUE(WatchClient());
+        EXPECT_THROW(ExportTextFile(dir + "in.qel", dir + "out.txt", 1, false, false), EClientGone);
+        std::vector<std::string> left;
+        for (const auto &e : fs::directory_iterator(dir.c_str()))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"in.qel"});
+
+        ASSERT_TRUE(WatchClient()); // asks the kernel again at the first check
+        TMemoryStream output;
+        EXPECT_THROW(ExportHTMLStream(*report, output), EClientGone);
+        EXPECT_EQ(output.Size(), 0);
+    }
+    EXPECT_FALSE(WatchClient()); // no connection named: nothing watched in the tests after
     fs::remove_all(dir.c_str());
 }
 

@@ -2,6 +2,8 @@
 // both the server (a listening socket and its accepted connection) and the client.
 #include "web/util/ClientWatch.h"
 
+#include "web/util/tests/RequestConnection.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -17,84 +19,22 @@
 namespace qel
 {
 
+using testing::Loopback;
+using testing::PortOf;
+using testing::TRequestConnection;
+
 namespace
 {
 
-class TSocket
+// A port of the IPv4 loopback nothing listens on.
+uint16_t PortNobodyListensOn()
 {
-public:
-    explicit TSocket(int fd = -1) : FFd(fd) {}
-    ~TSocket() { Close(); }
-    TSocket(TSocket &&o) noexcept : FFd(o.FFd) { o.FFd = -1; }
-    TSocket &operator=(TSocket &&o) noexcept
-    {
-        std::swap(FFd, o.FFd);
-        return *this;
-    }
-    int Fd() const { return FFd; }
-    void Close()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-        FFd = -1;
-    }
-
-private:
-    int FFd;
-};
-
-uint16_t PortOf(int fd)
-{
-    sockaddr_storage a{};
-    socklen_t n = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n);
-    return ntohs(a.ss_family == AF_INET ? reinterpret_cast<sockaddr_in &>(a).sin_port
-                                        : reinterpret_cast<sockaddr_in6 &>(a).sin6_port);
+    TUniqueFd s(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_storage a;
+    const socklen_t size = Loopback(AF_INET, 0, a);
+    ::bind(s.Fd(), reinterpret_cast<sockaddr *>(&a), size);
+    return PortOf(s.Fd());
 }
-
-// A listening socket on the loopback address of family, a client connected to it and the
-// server's side of that connection; the request's variables name it as a server would.
-struct TRequestConnection {
-    TSocket Listener, Client, Server;
-    bool Open(int family)
-    {
-        Listener = TSocket(::socket(family, SOCK_STREAM, 0));
-        sockaddr_storage a{};
-        socklen_t size;
-        if (family == AF_INET) {
-            auto &v4 = reinterpret_cast<sockaddr_in &>(a);
-            v4.sin_family = AF_INET;
-            v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            size = sizeof v4;
-        } else {
-            auto &v6 = reinterpret_cast<sockaddr_in6 &>(a);
-            v6.sin6_family = AF_INET6;
-            v6.sin6_addr = in6addr_loopback;
-            size = sizeof v6;
-        }
-        if (Listener.Fd() < 0 ||
-            ::bind(Listener.Fd(), reinterpret_cast<sockaddr *>(&a), size) != 0 ||
-            ::listen(Listener.Fd(), 1) != 0)
-            return false;
-        socklen_t n = sizeof a;
-        ::getsockname(Listener.Fd(), reinterpret_cast<sockaddr *>(&a), &n);
-        Client = TSocket(::socket(family, SOCK_STREAM, 0));
-        if (::connect(Client.Fd(), reinterpret_cast<sockaddr *>(&a), n) != 0)
-            return false;
-        Server = TSocket(::accept(Listener.Fd(), nullptr, nullptr));
-        const char *loopback = family == AF_INET ? "127.0.0.1" : "::1";
-        ::setenv("SERVER_ADDR", loopback, 1);
-        ::setenv("REMOTE_ADDR", loopback, 1);
-        ::setenv("SERVER_PORT", std::to_string(PortOf(Listener.Fd())).c_str(), 1);
-        ::setenv("REMOTE_PORT", std::to_string(PortOf(Client.Fd())).c_str(), 1);
-        return Server.Fd() >= 0;
-    }
-    ~TRequestConnection()
-    {
-        for (const char *name : {"SERVER_ADDR", "REMOTE_ADDR", "SERVER_PORT", "REMOTE_PORT"})
-            ::unsetenv(name);
-    }
-};
 
 // Whether CheckClient raises within a bounded wait (the kernel needs a moment to pass a close
 // on, even on the loopback).
@@ -131,11 +71,10 @@ TEST(ClientWatch, AClientThatGoesIsSeenGoneWhicheverWayItGoes)
             ASSERT_TRUE(
                 WatchClient([&c] { return ::send(c.Server.Fd(), "x", 1, MSG_NOSIGNAL) == 1; }));
             EXPECT_NO_THROW(CheckClient(std::chrono::milliseconds(0)));
-            if (way == wReset) {
-                linger abortive{1, 0};
-                ::setsockopt(c.Client.Fd(), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-            }
-            c.Client.Close();
+            if (way == wReset)
+                c.ResetClient();
+            else
+                c.Client.Close();
             if (way == wBothClosed)
                 c.Server.Close();
             EXPECT_TRUE(GoneWithin(std::chrono::seconds(10)));
@@ -226,10 +165,10 @@ TEST(ClientWatch, TheServersProbeIsAnInterimAnswerWhereTheProtocolCarriesOne)
             ::unsetenv("SERVER_PROTOCOL");
         int pipeFds[2];
         ASSERT_EQ(::pipe(pipeFds), 0);
-        TSocket readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
-        TSocket output(t.Writable ? ::dup(writeEnd.Fd()) : ::open("/dev/null", O_RDONLY));
+        TUniqueFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
+        TUniqueFd output(t.Writable ? ::dup(writeEnd.Fd()) : ::open("/dev/null", O_RDONLY));
         std::fflush(stdout);
-        TSocket savedStdout(::dup(STDOUT_FILENO));
+        TUniqueFd savedStdout(::dup(STDOUT_FILENO));
         ::dup2(output.Fd(), STDOUT_FILENO);
         const bool sent = ProbeThroughServer();
         ::dup2(savedStdout.Fd(), STDOUT_FILENO);
@@ -245,20 +184,58 @@ TEST(ClientWatch, TheServersProbeIsAnInterimAnswerWhereTheProtocolCarriesOne)
     ::unsetenv("SERVER_PROTOCOL");
 }
 
-// Without the variables, or when they name no established connection (a server the watch
-// can't see), nothing is watched and the request is never stopped for its client.
-TEST(ClientWatch, NothingIsWatchedWithoutAConnectionToWatch)
+// A client that has left before the watch begins (reset at once after its request, or closed
+// and let go by the server) is no longer listed. Where the server's listening socket is seen,
+// that is a client gone: it is watched, and the checks raise. On the loopback or on the
+// wildcard address (one IPv6 socket that takes IPv4 clients too).
+TEST(ClientWatch, AClientThatLeftBeforeTheWatchBeganIsGone)
 {
-    TRequestConnection c;
-    ASSERT_TRUE(c.Open(AF_INET));
-    ::setenv("REMOTE_PORT", "0", 1);
-    EXPECT_FALSE(WatchClient());
-    ::setenv("REMOTE_PORT", std::to_string(PortOf(c.Listener.Fd())).c_str(), 1); // no such peer
-    EXPECT_FALSE(WatchClient());
-    ::unsetenv("SERVER_ADDR");
-    EXPECT_FALSE(WatchClient());
-    c.Client.Close();
-    EXPECT_NO_THROW(CheckClient(std::chrono::milliseconds(0)));
+    enum TWay { wReset, wResetServerClosed, wClosedServerClosed };
+    for (int family : {AF_INET, AF_INET6})
+        for (bool wildcard : {false, true})
+            for (TWay way : {wReset, wResetServerClosed, wClosedServerClosed}) {
+                SCOPED_TRACE(std::to_string(family) + " " + std::to_string(wildcard) + " " +
+                             std::to_string(int(way)));
+                TRequestConnection c;
+                if (!c.Open(family, wildcard)) {
+                    ASSERT_TRUE(family == AF_INET6 || wildcard) << "no IPv4 loopback";
+                    continue; // a machine without IPv6
+                }
+                if (way == wClosedServerClosed)
+                    c.Client.Close();
+                else
+                    c.ResetClient();
+                if (way != wReset)
+                    c.Server.Close();
+                EXPECT_TRUE(WatchClient([] { return true; }));
+                EXPECT_TRUE(GoneWithin(std::chrono::seconds(10)));
+            }
+}
+
+// Without the variables, or when they name a connection the kernel doesn't list on an address
+// and port where no listening socket is seen (another server's, one in another network
+// namespace), nothing is watched and the request is never stopped for its client.
+TEST(ClientWatch, NothingIsWatchedWhereTheServerIsNotSeen)
+{
+    struct TCase {
+        const char *What, *Name, *Value; // Value nullptr: the variable unset
+    };
+    const std::string nobodysPort = std::to_string(PortNobodyListensOn());
+    for (const TCase &t : {TCase{"no client port", "REMOTE_PORT", "0"},
+                           TCase{"no server address", "SERVER_ADDR", nullptr},
+                           TCase{"a port nobody listens on", "SERVER_PORT", nobodysPort.c_str()},
+                           TCase{"an address nobody listens on", "SERVER_ADDR", "127.0.0.2"}}) {
+        SCOPED_TRACE(t.What);
+        TRequestConnection c;
+        ASSERT_TRUE(c.Open(AF_INET));
+        if (t.Value)
+            ::setenv(t.Name, t.Value, 1);
+        else
+            ::unsetenv(t.Name);
+        EXPECT_FALSE(WatchClient());
+        c.ResetClient();
+        EXPECT_NO_THROW(CheckClient(std::chrono::milliseconds(0)));
+    }
 }
 
 } // namespace qel

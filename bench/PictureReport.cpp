@@ -1,9 +1,10 @@
 // Writes a report file of one page on which one RLE8 picture of 8192 x 4096 pixels without
-// pixel data (1.1 KB, every pixel colour 0) is drawn COUNT times at its own size through a
-// bitmap record, each 23 pixels left of and 11 above the one before, from the page's top-left
-// corner: what many pictures running past the page cost each writer (library_convert_peak.sh).
+// pixel data (1.1 KB, every pixel colour 0) is drawn COUNT times through a bitmap record, each
+// 23 pixels left of and 11 above the one before, from the page's top-left corner: at its own
+// size, or drawn into WIDTH x HEIGHT pixels. What many pictures running past the page cost each
+// writer (library_convert_peak.sh).
 //
-// usage: picture_report OUT.qel [COUNT]   (COUNT: default 300)
+// usage: picture_report OUT.qel [COUNT [WIDTH HEIGHT]]   (COUNT: default 300)
 #include "platform/classes/BinaryIO.h"
 #include "platform/gdi/Dib.h"
 #include "report/format/QelQelFile.h"
@@ -43,19 +44,25 @@ std::string EmptyRle8Picture(int width, int height)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: picture_report OUT.qel [COUNT]\n");
+    if (argc != 2 && argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: picture_report OUT.qel [COUNT [WIDTH HEIGHT]]\n");
         return 2;
     }
     const int count = argc > 2 ? std::atoi(argv[2]) : 300;
+    const int width = argc > 4 ? std::atoi(argv[3]) : 0, height = argc > 4 ? std::atoi(argv[4]) : 0;
     const std::string picture = EmptyRle8Picture(8192, 4096);
     TQelQelFile doc;
     doc.SetPixelsPerInchX(96);
     doc.SetPixelsPerInchY(96);
     doc.Description = "Pictures at their own size";
     doc.BeginDoc();
-    for (int i = 0; i < count; ++i)
-        doc.WriteDrawBitmap(-23 * i, -11 * i, picture);
+    for (int i = 0; i < count; ++i) {
+        if (width > 0 && height > 0)
+            doc.WriteStretchBitmap(
+                TRect{-23 * i, -11 * i, -23 * i + width - 1, -11 * i + height - 1}, picture);
+        else
+            doc.WriteDrawBitmap(-23 * i, -11 * i, picture);
+    }
     doc.EndDoc();
     doc.SaveToFile(argv[1]);
     return 0;

@@ -7,6 +7,7 @@
 #include "export/ExportImages.h"
 #include "export/ExportMessages.h"
 #include "platform/gdi/RasterDC.h"
+#include "platform/gdi/tests/PatternDibs.h"
 #include "platform/graphics/GifEncoder.h"
 #include "platform/graphics/JpegCodec.h"
 #include "platform/rtl/CodePage.h"
@@ -302,6 +303,23 @@ TEST(ImageWriters, APageAfterADrawnOneShowsOnlyItsOwn)
     }
 }
 
+// A page holding a picture file in rect (inclusive), or at its own size from rect's top-left
+// corner when rect is empty: through a bitmap record, or else a graphic record.
+std::unique_ptr<TMemoryStream> PlacedPicture(const std::string &picture, const TRect &rect,
+                                             bool bitmapRecord)
+{
+    return MakeReport(1, [&](TQelQelFile &doc, int) {
+        if (rect.IsEmpty() && bitmapRecord)
+            doc.WriteDrawBitmap(rect.Left, rect.Top, picture);
+        else if (rect.IsEmpty())
+            doc.WriteDrawGraphic(rect.Left, rect.Top, picture);
+        else if (bitmapRecord)
+            doc.WriteStretchBitmap(rect, picture);
+        else
+            doc.WriteStretchGraphic(rect, picture);
+    });
+}
+
 // A picture of the picture bound's 2^25 pixels running past the page: at its own size from
 // (300, 400), drawn smaller (1200 x 600 from (100, 100)) and larger (twice its size from
 // (200, 300)). Every lossless format shows exactly the pixels the raster playback of the page
@@ -322,12 +340,7 @@ TEST(ImageWriters, PicturesRunningPastThePageShowTheirPixelsThere)
     };
     for (const TPlacement &p : placements) {
         SCOPED_TRACE(p.Name);
-        auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
-            if (p.Rect.IsEmpty())
-                doc.WriteDrawGraphic(p.Rect.Left, p.Rect.Top, picture);
-            else
-                doc.WriteStretchGraphic(p.Rect, picture);
-        });
+        auto report = PlacedPicture(picture, p.Rect, false);
         const TPixelBuffer expected = RasterPage(*report, 1, PageW, PageH);
         if (p.Rect.IsEmpty()) {
             TPixelBuffer own(PageW, PageH, 0xFFFFFFFFu);
@@ -364,6 +377,75 @@ TEST(ImageWriters, PicturesRunningPastThePageShowTheirPixelsThere)
             }
             EXPECT_EQ(DifferentPixels(want, c.Decode(dir / c.File), 0), 0);
             EXPECT_LT(FileSize(dir / c.File), 4 * 1024 * 1024); // a page's pixels
+        }
+    }
+}
+
+// Bitmap records of every depth (RLE8, RLE4, 1, 4, 8, 16, 24 and 32 bits) on a page, at their
+// own size running past it, shrunk, shrunk past its edge and enlarged past it: the EMF and WMF
+// pages hold each picture no larger than it came nor than the page's part of it at its depth
+// (with the records' headers, bitmap header and colour table), and the EMF and WMF pages (which
+// the raster page images play) show exactly the pixels drawing the page directly gives.
+TEST(ImageWriters, BitmapRecordsShowTheirPixelsAndCostNoMoreThanTheyCameOrShow)
+{
+    TScratchFolder dir;
+    constexpr int W = 900, H = 1150;
+    struct TPlacement {
+        const char *Name;
+        TRect Rect; // inclusive; empty: at its own size from the top-left corner
+    };
+    const TPlacement placements[] = {
+        {"own size, past the page", Rect(-100, -50, -100, -50)},
+        {"shrunk", Rect(10, 20, 409, 319)},
+        {"shrunk, past the page", Rect(-50, 800, 549, 1299)},
+        {"enlarged, past the page", Rect(-300, -200, -301 + 2 * W, -201 + 2 * H)},
+    };
+    auto write = [&](TZqQelExportGraphic &w, TMemoryStream &report, const AnsiString &file) {
+        Quiet(w);
+        report.SetPosition(0);
+        w.ExportToFile(report, dir / file, 1);
+        EXPECT_FALSE(w.Cancelled());
+        return FileSize(dir / file);
+    };
+    auto blank = MakeReport(1, [](TQelQelFile &, int) {});
+    TZqQelExportEMF blankEmf;
+    TZqQelExportWMF blankWmf;
+    const int64_t blankSizes[] = {write(blankEmf, *blank, "blank.emf"),
+                                  write(blankWmf, *blank, "blank.wmf")};
+    for (const test::TPatternDib &picture : test::PatternDibs(W, H)) {
+        const std::string bmp = picture.BmpFile();
+        const size_t ownBits = picture.Bits.size();
+        const size_t infoBytes = BitmapInfoBytes(picture.Info).size();
+        for (const TPlacement &p : placements) {
+            SCOPED_TRACE(picture.Name + ", " + p.Name);
+            auto report = PlacedPicture(bmp, p.Rect, true);
+            const TPixelBuffer expected = RasterPage(*report, 1, PageW, PageH);
+            const TRect dest =
+                p.Rect.IsEmpty()
+                    ? TRect{p.Rect.Left, p.Rect.Top, p.Rect.Left + W, p.Rect.Top + H}
+                    : TRect{p.Rect.Left, p.Rect.Top, p.Rect.Right + 1, p.Rect.Bottom + 1};
+            TRect shown;
+            IntersectRect(shown, dest, TRect{0, 0, PageW, PageH});
+            const size_t shownBits =
+                size_t((shown.Width() * picture.Info.bmiHeader.biBitCount + 31) / 32 * 4) *
+                size_t(shown.Height());
+            // The picture's record and the state records about it (a few dozen bytes).
+            const int64_t most = int64_t(infoBytes + std::min(ownBits, shownBits)) + 80 + 128;
+            struct TCase {
+                std::unique_ptr<TZqQelExportGraphic> Writer;
+                const char *File;
+                std::function<TPixelBuffer(const AnsiString &)> Decode;
+                int64_t Blank; // the page's size without the picture
+            };
+            TCase cases[] = {
+                {std::make_unique<TZqQelExportEMF>(), "page.emf", PlayMetafileFile, blankSizes[0]},
+                {std::make_unique<TZqQelExportWMF>(), "page.wmf", PlayMetafileFile, blankSizes[1]},
+            };
+            for (TCase &c : cases) {
+                SCOPED_TRACE(c.File);
+                EXPECT_LE(write(*c.Writer, *report, c.File) - c.Blank, most);
+                EXPECT_EQ(DifferentPixels(expected, c.Decode(dir / c.File), 0), 0);
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiConsts.h"
 #include "platform/gdi/RasterDC.h"
+#include "platform/gdi/tests/PatternDibs.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
@@ -307,7 +308,8 @@ TEST(RealReaders, RtfPositionedTextIsReadByReadersThatSkipShapes)
     }
 }
 
-// A page of the PDF LibreOffice made, as pixels at 96 per inch (the report's own pixels).
+// A page of the PDF LibreOffice made, as pixels at 96 per inch (the report's own pixels) unless
+// told.
 struct TPagePixels {
     int Width = 0, Height = 0;
     std::string Rgb;
@@ -319,12 +321,13 @@ struct TPagePixels {
     }
 };
 
-TPagePixels RenderPdfPage(const TScratchFolder &dir, const std::string &pdf)
+TPagePixels RenderPdfPage(const TScratchFolder &dir, const std::string &pdf, int dpi = 96)
 {
     TPagePixels page;
     const std::string ppm = dir / "page";
-    if (std::system(("pdftoppm -r 96 -f 1 -l 1 -singlefile '" + pdf + "' '" + ppm + "'").c_str()) !=
-        0)
+    if (std::system(("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + pdf +
+                     "' '" + ppm + "'")
+                        .c_str()) != 0)
         return page;
     std::istringstream in(ReadText(ppm + ".ppm"));
     std::string magic;
@@ -805,6 +808,75 @@ TEST(RealReaders, RtfHatchedFiguresOfManyPiecesKeepTheirHatchWithinThemInLibreOf
             EXPECT_LT(want, 0.01);
             EXPECT_LT(got, 0.03) << "ink outside the figure";
         }
+    }
+}
+
+// Metafile pages hold each bitmap record as far as the page shows it, at its own depth: an RLE8
+// picture's part as RLE8 (runs, skipped rows, ends of rows), an RLE4 one shrunk, a 1-bit one
+// running past the page's foot and a 4-bit one enlarged past its edge. LibreOffice, which lays
+// a metafile out on a page of its own paper, shows each, EMF and WMF alike, as the raster
+// playback shows it: nearly every pixel of the page, placed as LibreOffice places the page,
+// has the playback's colour there.
+TEST(RealReaders, MetafilePagesShowTheirBitmapPartsInLibreOffice)
+{
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftoppm"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the metafiles are not checked";
+    TScratchFolder dir;
+    // Blocks of 15 colours, with bands of colour 0 (which RLE leaves to the decoder).
+    const std::vector<test::TPatternDib> pictures = test::PatternDibs(600, 500, [](int x, int y) {
+        return y / 20 % 5 == 2 || x / 30 % 7 == 6 ? 0u : unsigned((x / 30 + y / 20) % 15 + 1);
+    });
+    auto bmp = [&](const char *name) {
+        for (const test::TPatternDib &p : pictures)
+            if (p.Name == name)
+                return p.BmpFile();
+        ADD_FAILURE() << name;
+        return std::string();
+    };
+    // The parts cover the page's corners, so the page's drawing spans the whole page.
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+        doc.WriteDrawBitmap(-100, -50, bmp("RLE8"));
+        doc.WriteStretchBitmap(Rect(520, 20, 799, 219), bmp("RLE4"));
+        doc.WriteDrawBitmap(0, 700, bmp("1 bit"));
+        doc.WriteStretchBitmap(Rect(640, 300, 1839, 1299), bmp("4 bits"));
+    });
+    const TPagePixels expected = RasterPage(*report);
+    TZqQelExportEMF emf;
+    TZqQelExportWMF wmf;
+    for (TZqQelExportGraphic *w :
+         {static_cast<TZqQelExportGraphic *>(&emf), static_cast<TZqQelExportGraphic *>(&wmf)}) {
+        w->ShowSetupDialog = false;
+        w->ShowProgress = false;
+        report->SetPosition(0);
+        w->ExportToFile(*report, dir / (w == &emf ? "emf.emf" : "wmf.wmf"), 1);
+        ASSERT_FALSE(w->Cancelled());
+    }
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "emf.emf wmf.wmf"));
+    for (const char *pdf : {"emf.pdf", "wmf.pdf"}) {
+        SCOPED_TRACE(pdf);
+        const TPagePixels page = RenderPdfPage(dir, dir / pdf, 192);
+        ASSERT_GT(page.Width, 0);
+        // Where the page lies: the box of what is not white.
+        TRect box{page.Width, page.Height, 0, 0};
+        for (int y = 0; y < page.Height; ++y)
+            for (int x = 0; x < page.Width; ++x)
+                if ((page.At(x, y) & 0xF0F0F0) != 0xF0F0F0)
+                    box = TRect{std::min(box.Left, x), std::min(box.Top, y),
+                                std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
+        ASSERT_GT(box.Width(), 816) << "the page drawn larger than at 96 pixels an inch";
+        int near = 0, all = 0;
+        for (int y = 0; y < 1056; y += 3)
+            for (int x = 0; x < 816; x += 3, ++all) {
+                const uint32_t want = expected.At(x, y);
+                const uint32_t got = page.At(box.Left + int((x + 0.5) * box.Width() / 816),
+                                             box.Top + int((y + 0.5) * box.Height() / 1056));
+                bool close = true;
+                for (int shift : {0, 8, 16})
+                    close =
+                        close && std::abs(int(got >> shift & 255) - int(want >> shift & 255)) <= 48;
+                near += close;
+            }
+        EXPECT_GT(near, all * 95 / 100) << near << " of " << all;
     }
 }
 

@@ -251,17 +251,20 @@ TEST(WriterBounds, APictureAtThePictureBoundCostsWhatThePageShows)
 }
 
 // Pictures at the picture bound each drawn so that 100 x 100 pixels of it show, in the page
-// corner: a page metafile saved as the viewer saves it holds what shows of each, so it grows by
-// about 40 KB a picture (two once took 268 MB, eight 1 GB).
+// corner: a page metafile saved as the viewer saves it holds what shows of each at its depth,
+// never more than the picture's own 1.1 KB (two once took 268 MB, eight 1 GB; then 40 KB each).
 TEST(WriterBounds, PageMetafilesGrowWithWhatThePicturesShow)
 {
     SetFakeFontsDefault(true);
     const std::string picture = testing::BoundRle8Picture(false);
-    constexpr int64_t Shown = 100 * 100 * 4; // a corner's pixels, 32 bits each
+    // Its record (the record's and bitmap's headers, 256 colours and its own 2 bytes of pixel
+    // data) and the state records about it.
+    const int64_t mostEach = 80 + 40 + 256 * 4 + 2 + 128;
     for (const TWriterCase &c : EveryWriter()) {
         const AnsiString file = c.File;
         if (file != "out.emf" && file != "out.wmf")
             continue;
+        int64_t sizes[2] = {};
         for (int pictures : {2, 8}) {
             SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(pictures) + " pictures");
             auto report = testing::MakeReport(1, [&](TQelQelFile &doc, int) {
@@ -276,9 +279,62 @@ TEST(WriterBounds, PageMetafilesGrowWithWhatThePicturesShow)
             w->ExportToFile(*report, dir / c.File, 1);
             const int64_t growth = peak.Growth();
             EXPECT_FALSE(w->Cancelled());
-            EXPECT_GT(FileSize(dir / c.File), pictures * Shown);
-            EXPECT_LT(FileSize(dir / c.File), pictures * (Shown + 1024) + 16 * 1024);
+            sizes[pictures == 8] = FileSize(dir / c.File);
             EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
+        }
+        // Each picture is there, and holds no more than it came with.
+        EXPECT_GT(sizes[1] - sizes[0], 6 * 256 * 4);
+        EXPECT_LE(sizes[1] - sizes[0], 6 * mostEach);
+    }
+}
+
+// Bitmap records of a picture at the picture bound (an RLE8 picture of 8192 x 4096 pixels
+// without pixel data, 1.1 KB): three at their own size running past the page, one shrunk into
+// 400 x 200 pixels, and 300 at their own size. Every page image costs what the page shows: the
+// metafiles hold each picture no larger than it came, and no page image decodes one whole.
+// They took up to 1 GB and wrote 1 GB metafiles; shrunk, 139 MB and 1.2 to 1.9 s.
+TEST(WriterBounds, BitmapRecordsOfLargePicturesCostWhatThePageShows)
+{
+    SetFakeFontsDefault(true);
+    const std::string picture = testing::BoundRle8Picture(false);
+    auto many = testing::MakeReport(1, [&](TQelQelFile &doc, int) {
+        for (int i = 0; i < 300; ++i)
+            doc.WriteDrawBitmap(-23 * i, -11 * i, picture);
+    });
+    struct TReport {
+        const char *Name;
+        TMemoryStream *Report;
+        int64_t MostGrowth, MostMetafile;
+    };
+    TMemoryStream ownSize, shrunk;
+    ownSize.LoadFromFile(Fixture("pictures-own-size-x3.qel"));
+    shrunk.LoadFromFile(Fixture("picture-bound-shrunk-1.qel"));
+    const TReport reports[] = {
+        {"three at their own size", &ownSize, 40 * MB, 64 * 1024},
+        {"one shrunk", &shrunk, 40 * MB, 64 * 1024},
+        {"300 at their own size", many.get(), 100 * MB, 300 * 1200 + 64 * 1024},
+    };
+    for (const TReport &r : reports) {
+        for (const TWriterCase &c : EveryWriter()) {
+            const AnsiString file = c.File;
+            const bool metafile = file == "out.emf" || file == "out.wmf";
+            if (!metafile && file != "out.gif" && file != "out.jpg" && file != "out.bmp")
+                continue;
+            SCOPED_TRACE(std::string(r.Name) + ", " + c.Name);
+            TScratchFolder dir;
+            std::unique_ptr<TZqQelExportFilter> w = c.Make();
+            w->ShowSetupDialog = false;
+            w->ShowProgress = false;
+            r.Report->SetPosition(0);
+            test::TPeakMemory peak;
+            w->ExportToFile(*r.Report, dir / c.File, 1);
+            const int64_t growth = peak.Growth();
+            EXPECT_FALSE(w->Cancelled());
+            EXPECT_LT(growth, r.MostGrowth) << growth / MB << " MB";
+            EXPECT_GT(FileSize(dir / c.File), 0);
+            if (metafile) {
+                EXPECT_LT(FileSize(dir / c.File), r.MostMetafile);
+            }
         }
     }
 }

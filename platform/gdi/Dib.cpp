@@ -317,44 +317,59 @@ void DecodeRows(const TBitmapInfo &info, const uint8_t *bits, bool useAlpha, con
     }
 }
 
-// Reads every code of the RLE data and writes the pixels that fall in part (picture
-// coordinates, top row 0) into out, which is part's size.
+// Writes the pixels of the RLE data that fall in part (picture coordinates, top row 0) into out,
+// which is part's size.
 void DecodeRle(const TBitmapInfo &info, const uint8_t *bits, size_t n, const TRect &part,
                TPixelBuffer &out)
 {
+    const int64_t right = std::min<int64_t>(part.Right, info.Width());
+    ReadRleRuns(
+        info, bits, n, [&](int64_t y) { return y >= part.Top && y < part.Bottom; },
+        [&](const TRleRun &run) {
+            const int64_t from = std::max<int64_t>(run.X, part.Left);
+            const int64_t to = std::min<int64_t>(run.X + run.Count, right);
+            uint32_t *dst = &out.At(0, int32_t(run.Y - part.Top));
+            for (int64_t x = from; x < to; ++x)
+                dst[x - part.Left] = PaletteColor(info, run.Index(int(x - run.X)));
+        });
+}
+
+} // namespace
+
+void ReadRleRuns(const TBitmapInfo &info, const uint8_t *bits, size_t n,
+                 const std::function<bool(int64_t)> &rowWanted,
+                 const std::function<void(const TRleRun &)> &run)
+{
+    CheckHeader(info.bmiHeader);
+    if (bits == nullptr)
+        Fail("no pixel data");
+    if (!info.Rle())
+        Fail("pixel data is not run-length encoded");
     const bool four = info.bmiHeader.biCompression == BI_RLE4;
-    const int64_t w = info.Width(), h = info.Height();
+    const int64_t h = info.Height();
     int64_t x = 0, row = 0; // row counts from the bottom
     size_t i = 0;
-    // Whether the current row lies in the part: runs of other rows are only counted.
-    auto rowShown = [&] {
-        const int64_t y = h - 1 - row;
-        return y >= part.Top && y < part.Bottom;
-    };
-    bool shown = rowShown();
-    auto put = [&](unsigned index) {
-        if (x >= part.Left && x < part.Right && x < w)
-            out.At(int32_t(x - part.Left), int32_t(h - 1 - row - part.Top)) =
-                PaletteColor(info, index);
-        ++x;
-    };
+    // Whether the current row is wanted: runs of other rows are only counted.
+    bool wanted = rowWanted(h - 1 - row);
+    TRleRun r;
+    r.Four = four;
     while (i < n && row < h) {
         if (n - i < 2)
             Fail("RLE data ends inside a code");
         const uint8_t count = bits[i], value = bits[i + 1];
         i += 2;
         if (count > 0) {
-            if (!shown)
-                x += count;
-            else
-                for (int k = 0; k < count; ++k)
-                    put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
+            if (wanted) {
+                r.Y = h - 1 - row, r.X = x, r.Count = count, r.Value = value, r.Absolute = nullptr;
+                run(r);
+            }
+            x += count;
             continue;
         }
         if (value == kRleEndOfLine) {
             x = 0;
             ++row;
-            shown = rowShown();
+            wanted = row < h && rowWanted(h - 1 - row);
         } else if (value == kRleEndOfBitmap) {
             return;
         } else if (value == kRleDelta) {
@@ -362,26 +377,21 @@ void DecodeRle(const TBitmapInfo &info, const uint8_t *bits, size_t n, const TRe
                 Fail("RLE data ends inside a delta");
             x += bits[i];
             row += bits[i + 1];
-            shown = rowShown();
+            wanted = row < h && rowWanted(h - 1 - row);
             i += 2;
         } else { // absolute run of `value` pixels, padded to 16 bits
             const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
             if (n - i < bytes)
                 Fail("RLE data ends inside an absolute run");
-            if (!shown) {
-                x += value;
-            } else {
-                for (int k = 0; k < value; ++k) {
-                    uint8_t b = bits[i + (four ? size_t(k / 2) : size_t(k))];
-                    put(four ? ((k & 1) ? b & 0x0F : b >> 4) : b);
-                }
+            if (wanted) {
+                r.Y = h - 1 - row, r.X = x, r.Count = value, r.Absolute = bits + i;
+                run(r);
             }
+            x += value;
             i += std::min((bytes + 1) & ~size_t(1), n - i);
         }
     }
 }
-
-} // namespace
 
 TPixelBuffer DecodeDib(const TBitmapInfo &info, const uint8_t *bits, size_t n, bool useAlpha)
 {

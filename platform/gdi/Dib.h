@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -125,6 +126,33 @@ TPixelBuffer DecodeDib(const TBitmapInfo &info, const uint8_t *bits, size_t n,
 // part only checks the data.
 TPixelBuffer DecodeDibPart(const TBitmapInfo &info, const uint8_t *bits, size_t n, TRect part,
                            bool useAlpha = false);
+
+// One run of an RLE picture's pixels: Count pixels from column X of row Y (counted from the
+// picture's top; X may lie past the picture's width, whose pixels are cut). An encoded run repeats
+// Value (RLE4: its high and low nibble in turn); an absolute run reads its indices from Absolute.
+struct TRleRun {
+    int64_t Y = 0;
+    int64_t X = 0;
+    int Count = 0;
+    bool Four = false;
+    uint8_t Value = 0;
+    const uint8_t *Absolute = nullptr;
+    // The colour-table index of the run's pixel k (0 <= k < Count).
+    unsigned Index(int k) const
+    {
+        const uint8_t b = Absolute ? Absolute[Four ? k / 2 : k] : Value;
+        if (!Four)
+            return b;
+        return (k & 1) ? b & 0x0Fu : unsigned(b >> 4);
+    }
+};
+
+// Reads every code of RLE data (BI_RLE8 or BI_RLE4) and hands each run of a row for which
+// rowWanted(y) holds to run, in the order the codes lie (rows from the bottom). Pixels no run
+// reaches keep colour 0. Checks as DecodeDib does and raises EReadError where it does.
+void ReadRleRuns(const TBitmapInfo &info, const uint8_t *bits, size_t n,
+                 const std::function<bool(int64_t)> &rowWanted,
+                 const std::function<void(const TRleRun &)> &run);
 
 // Writes a 40-byte BITMAPINFOHEADER, the masks (BI_BITFIELDS) and the colour table.
 std::vector<uint8_t> BitmapInfoBytes(const TBitmapInfo &info);

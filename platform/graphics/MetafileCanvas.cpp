@@ -1,6 +1,7 @@
 #include "platform/graphics/MetafileCanvas.h"
 
 #include "platform/gdi/Dib.h"
+#include "platform/gdi/DibPart.h"
 #include "platform/graphics/MetafileFormat.h"
 #include "platform/graphics/ShownPicture.h"
 #include "platform/rtl/CodePage.h"
@@ -21,6 +22,8 @@ namespace
 
 constexpr int kStockObjectCount = 18; // WHITE_BRUSH .. DEFAULT_GUI_FONT
 constexpr size_t kMaxHandles = 0xFFFE;
+// A picture of at most this many pixels costs little to decode whole, whatever shows of it.
+constexpr int64_t kSmallPicture = 65536;
 
 int StockIndexOf(const HGDIOBJ &object)
 {
@@ -721,45 +724,82 @@ int TMetafileDC::StretchDIBits(int xDest, int yDest, int wDest, int hDest, int x
             return info.Height(); // drawn wholly outside what shows
         const bool ownSize = wDest == wSrc && hDest == hSrc;
         const bool cut = right - left < wDest || bottom - top < hDest;
+        const int64_t shownPixels = (right - left) * (bottom - top);
         // Drawn larger or smaller on a page, a picture of more pixels than show is recorded as
         // the page shows it, at the size it is drawn (operations that read the page's pixels
         // too keep theirs).
         const bool sampled = !ownSize && FFrameOnly &&
                              (rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT) &&
-                             (right - left) * (bottom - top) < width * height;
-        if ((ownSize && cut) || sampled) {
+                             shownPixels < width * height;
+        // At its own size, a picture cut by what shows, or drawn from a part of it, is recorded
+        // as far as it shows.
+        const bool partOfIt = wSrc < width || hSrc < height;
+        if ((ownSize && (cut || partOfIt)) || sampled) {
             // The source rectangle's top row counted from the picture's top.
             const int64_t srcTop = info.TopDown() ? ySrc : height - ySrc - hSrc;
             const TRect shown{int(left), int(top), int(right), int(bottom)};
-            TPixelBuffer pixels;
+            const TRect dest{int(a.x), int(a.y), int(a.x + wDest), int(a.y + hDest)};
+            TDibPart part;
             try {
-                pixels = ownSize
-                             ? DecodeDibPart(
-                                   info, bits, size_t(needed),
-                                   TRect{int(xSrc + (left - a.x)), int(srcTop + (top - a.y)),
-                                         int(xSrc + (right - a.x)), int(srcTop + (bottom - a.y))})
-                             : SampleShownPart(
-                                   TRect{int(a.x), int(a.y), int(a.x + wDest), int(a.y + hDest)},
-                                   xSrc, int(srcTop), wSrc, hSrc, info, bits, size_t(needed), shown,
-                                   GetStretchBltMode());
+                part = ShownPart(dest, int(xSrc), int(srcTop), wSrc, hSrc, info, bits,
+                                 size_t(needed), shown);
             } catch (const EReadError &) {
                 return 0; // damaged data draws nothing
             }
-            TBitmapInfo part;
-            part.bmiHeader.biWidth = pixels.Width;
-            part.bmiHeader.biHeight = -pixels.Height;
-            part.bmiHeader.biBitCount = 32;
-            part.bmiHeader.biCompression = BI_RGB;
-            RecordStretchDib(int(xDest + (left - a.x)), int(yDest + (top - a.y)), pixels.Width,
-                             pixels.Height, 0, 0, pixels.Width, pixels.Height,
-                             reinterpret_cast<const uint8_t *>(pixels.Pixels.data()),
-                             pixels.Pixels.size() * 4, part, DIB_RGB_COLORS, rop);
-            return info.Height();
+            // A picture whose decoding costs little beside what shows keeps its own bits when
+            // they are fewer.
+            const bool ownCheap =
+                width * height <= std::max<int64_t>(2 * shownPixels, kSmallPicture);
+            if (!ownCheap || part.Bits.size() + part.Info.bmiColors.size() * 4 <
+                                 needed + info.bmiColors.size() * 4) {
+                const bool indexed = part.Info.bmiHeader.biBitCount <= 8;
+                RecordStretchDib(int(xDest + (left - a.x)), int(yDest + (top - a.y)), shown.Width(),
+                                 shown.Height(), 0, 0, shown.Width(), shown.Height(),
+                                 part.Bits.data(), part.Bits.size(), part.Info,
+                                 indexed ? usage : DIB_RGB_COLORS, rop);
+                return info.Height();
+            }
         }
     }
     RecordStretchDib(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, bits, needed, info, usage,
                      rop);
     return info.Height();
+}
+
+TDibPart TMetafileDC::ShownPart(const TRect &dest, int xSrc, int srcTop, int wSrc, int hSrc,
+                                const TBitmapInfo &info, const uint8_t *bits, size_t bitsSize,
+                                const TRect &shown) const
+{
+    const TBitmapInfoHeader &h = info.bmiHeader;
+    const bool ownSize = dest.Width() == wSrc && dest.Height() == hSrc;
+    const bool plain32 = h.biBitCount == 32 && h.biCompression == BI_RGB;
+    TShownSamples samples;
+    if (ownSize) {
+        // Its own pixels where they show.
+        for (int x = shown.Left; x < shown.Right; ++x)
+            samples.Columns.push_back(xSrc + (x - dest.Left));
+        for (int y = shown.Top; y < shown.Bottom; ++y)
+            samples.Rows.push_back(srcTop + (y - dest.Top));
+    } else if (!plain32 && GetStretchBltMode() != HALFTONE) {
+        // The pixels the page picks, at the picture's depth.
+        samples = ShownSamples(dest, xSrc, srcTop, wSrc, hSrc, info.Width(), info.Height(), shown,
+                               GetStretchBltMode());
+    } else {
+        // Smoothed pixels, and plain 32-bit rows (which the page reads where they lie, bottom
+        // row first), are what the page shows of them, 32 bits a pixel.
+        TPixelBuffer pixels = SampleShownPart(dest, xSrc, srcTop, wSrc, hSrc, info, bits, bitsSize,
+                                              shown, GetStretchBltMode());
+        TDibPart part;
+        part.Info.bmiHeader.biWidth = pixels.Width;
+        part.Info.bmiHeader.biHeight = -pixels.Height;
+        part.Info.bmiHeader.biBitCount = 32;
+        part.Info.bmiHeader.biCompression = BI_RGB;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(pixels.Pixels.data());
+        part.Bits.assign(bytes, bytes + pixels.Pixels.size() * 4);
+        part.Info.bmiHeader.biSizeImage = uint32_t(part.Bits.size());
+        return part;
+    }
+    return PickDibPixels(info, bits, bitsSize, samples.Columns, samples.Rows);
 }
 
 void TMetafileDC::RecordStretchDib(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc,

@@ -11,17 +11,23 @@
 //
 // Bitmaps are recorded as far as they can show (DIBs drawn without a mapping scale or mirroring):
 // a DIB drawn at its own size only as far as it falls inside the clip box and, when the picture
-// shows only its frame (SetFrameOnly, as a page does), inside the frame: that part is decoded
-// alone and recorded as 32-bit pixels. On such a page a DIB drawn larger or smaller, of more
-// pixels than show of it, is recorded as the page shows it: its visible part sampled as a raster
-// device samples it (ShownPicture.h), at the size it is drawn. Playing the metafile onto a raster
-// of the page gives the same pixels either way. A DIB that falls wholly inside is recorded as it
-// came, one wholly outside not at all.
+// shows only its frame (SetFrameOnly, as a page does), inside the frame, and only its source
+// rectangle: that part is read alone. On such a page a DIB drawn larger or smaller, of more
+// pixels than show of it, is recorded as the page shows it, at the size it is drawn: the pixels
+// the raster device picks for its visible part (ShownPicture.h). Either part keeps the picture's
+// depth, colour table and masks (DibPart.h; an RLE picture's part is RLE again when smaller); a
+// picture smoothed (HALFTONE) or of plain 32-bit rows drawn larger or smaller is sampled as the
+// device samples it, 32 bits a pixel. A picture that decodes in about what shows of it (at most
+// twice that, or small) keeps its own bits instead when they are fewer, so the page records a
+// picture no larger than it came nor, but for smoothing, than the page shows of it. Playing the
+// metafile onto a raster of the page gives the same pixels either way. A DIB that falls wholly
+// inside, whole, is recorded as it came, one wholly outside not at all.
 //
 // Ownership: the context owns the records until Finish; the caller owns the context.
 #pragma once
 
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/DibPart.h"
 #include "platform/gdi/RepeatedFigure.h"
 #include "platform/graphics/MetafileDocument.h"
 #include "platform/graphics/RecordWriter.h"
@@ -110,6 +116,12 @@ private:
     void RecordStretchDib(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
                           int hSrc, const uint8_t *bits, uint64_t bitsSize, const TBitmapInfo &info,
                           uint32_t usage, uint32_t rop);
+    // The pixels of a DIB drawn at the device rectangle dest (from the source rectangle, its top
+    // row counted from the picture's top) that the device rectangle `shown` inside it shows, at
+    // the size they are drawn there. Raises EReadError on damaged data.
+    TDibPart ShownPart(const TRect &dest, int xSrc, int srcTop, int wSrc, int hSrc,
+                       const TBitmapInfo &info, const uint8_t *bits, size_t bitsSize,
+                       const TRect &shown) const;
     // The device rectangle drawing can show: the clip box, and the frame when only it shows;
     // none when nothing bounds it.
     std::optional<TRect> ShownArea() const;

@@ -9,6 +9,57 @@
 namespace qel
 {
 
+namespace
+{
+
+// A top-down 32-bit picture of width x height whose pixels are their own numbers.
+struct TNumberedPicture {
+    std::vector<uint32_t> Pixels;
+    TBitmapInfo Info;
+    TNumberedPicture(int width, int height) : Pixels(size_t(width) * size_t(height))
+    {
+        for (size_t k = 0; k < Pixels.size(); ++k)
+            Pixels[k] = uint32_t(k);
+        Info.bmiHeader.biWidth = width;
+        Info.bmiHeader.biHeight = -height;
+        Info.bmiHeader.biBitCount = 32;
+        Info.bmiHeader.biCompression = BI_RGB;
+    }
+};
+
+} // namespace
+
+TShownSamples ShownSamples(const TRect &dest, int xSrc, int srcTop, int wSrc, int hSrc, int width,
+                           int height, const TRect &shown, int stretchMode)
+{
+    TRasterDeviceContext device(shown.Right, shown.Bottom);
+    device.SelectClipRect(&shown);
+    device.SetStretchBltMode(stretchMode);
+    // A picture of one row or one column maps device pixels to picture columns or rows exactly
+    // as the whole picture does: the mapping is the source and destination rectangles', the same
+    // for every row and column; the one row or column stands for all the others.
+    auto draw = [&](const TNumberedPicture &picture) {
+        device.StretchDIBits(dest.Left, dest.Top, dest.Width(), dest.Height(), xSrc, srcTop, wSrc,
+                             hSrc, reinterpret_cast<const uint8_t *>(picture.Pixels.data()),
+                             picture.Pixels.size() * 4, picture.Info, DIB_RGB_COLORS, SRCCOPY);
+    };
+    auto numbers = [](const TPixelBuffer &read, int most) {
+        std::vector<int> out(read.Pixels.size());
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k] = std::min(int(read.Pixels[k] & 0xFFFFFF), most);
+        return out;
+    };
+    TShownSamples samples;
+    TPixelBuffer read;
+    draw(TNumberedPicture(width, 1));
+    device.ReadPixels(TRect{shown.Left, shown.Top, shown.Right, shown.Top + 1}, read);
+    samples.Columns = numbers(read, width - 1);
+    draw(TNumberedPicture(1, height));
+    device.ReadPixels(TRect{shown.Left, shown.Top, shown.Left + 1, shown.Bottom}, read);
+    samples.Rows = numbers(read, height - 1);
+    return samples;
+}
+
 TPixelBuffer SampleShownPart(const TRect &dest, int xSrc, int srcTop, int wSrc, int hSrc,
                              const TBitmapInfo &info, const uint8_t *bits, size_t bitsSize,
                              const TRect &shown, int stretchMode)

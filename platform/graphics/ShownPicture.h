@@ -1,5 +1,15 @@
 // What a page shows of a bitmap drawn larger or smaller than its own size.
 //
+// ShownSamples tells which of the picture's pixels each device pixel inside `shown` takes when a
+// DIB of width x height is drawn as StretchDIBits(dest, source rectangle) draws it there with a
+// stretch mode that picks pixels (any but HALFTONE): the device is asked, with pictures of
+// column and row numbers drawn at the very device pixels and over the very part the page draws
+// it at and over, so the answer is exactly the page's. Columns[i] is the picture column that
+// device column shown.Left + i shows, Rows[j] the picture row (from the top) that device row
+// shown.Top + j shows. It costs a device of the page's part and a row and a column of numbers,
+// whatever the picture's size. Only for pictures the device decodes before drawing (any but plain
+// 32-bit rows, which it draws where they lie, bottom row first).
+//
 // SampleShownPart gives the pixels a raster device of the page shows inside `shown` when a DIB
 // is drawn as StretchDIBits(dest, source rectangle) draws it there: drawn at the same device
 // pixels, so they are exactly the pixels playing the whole picture onto the page gives there.
@@ -13,8 +23,18 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/PixelBuffer.h"
 
+#include <vector>
+
 namespace qel
 {
+
+struct TShownSamples {
+    std::vector<int> Columns;
+    std::vector<int> Rows;
+};
+
+TShownSamples ShownSamples(const TRect &dest, int xSrc, int srcTop, int wSrc, int hSrc, int width,
+                           int height, const TRect &shown, int stretchMode);
 
 TPixelBuffer SampleShownPart(const TRect &dest, int xSrc, int srcTop, int wSrc, int hSrc,
                              const TBitmapInfo &info, const uint8_t *bits, size_t bitsSize,

@@ -2,6 +2,7 @@
 // its advances, and the same calls coming back when the metafile is played.
 #include "platform/gdi/RasterDC.h"
 #include "platform/gdi/RecordingDC.h"
+#include "platform/gdi/tests/PatternDibs.h"
 #include "platform/graphics/ByteReader.h"
 #include "platform/graphics/MetafileCanvas.h"
 #include "platform/graphics/MetafileConvert.h"
@@ -232,6 +233,78 @@ TEST(MetafileRecord, APageRecordsAPictureAsFarAsItShows)
         TRasterDeviceContext played(PageW, PageH);
         PlayEmf(emf, played, TRect{0, 0, PageW, PageH});
         EXPECT_TRUE(played.Pixels().Pixels == direct.Pixels().Pixels);
+    }
+}
+
+// DIB pictures of every depth drawn on a page at their own size running past it or clipped or
+// of a part of them, shrunk, enlarged: the page metafile records each no larger than it came
+// nor than the page's part of it at the picture's depth (with the record's header, the bitmap
+// header, colour table and masks), and the page played from the EMF, and from the WMF made of
+// it, has exactly the pixels drawing the page directly gives.
+TEST(MetafileRecord, APageRecordsADibNoLargerThanItCameNorThanThePageShowsOfIt)
+{
+    constexpr int PageW = 480, PageH = 360;
+    constexpr int W = 700, H = 500;
+    struct TPlacement {
+        const char *Name;
+        TRect Dest, Source; // left, top, width, height
+        TRect Clip;         // empty: none
+    };
+    const TPlacement placements[] = {
+        {"own size, past the page", {-100, -50, W, H}, {0, 0, W, H}, {}},
+        {"own size, clipped", {10, 10, W, H}, {0, 0, W, H}, {50, 40, 300, 200}},
+        {"own size, a part of it", {30, 20, 200, 150}, {300, 100, 200, 150}, {}},
+        {"shrunk", {10, 20, 300, 200}, {0, 0, W, H}, {}},
+        {"shrunk, past the page and clipped", {-50, 100, 400, 300}, {0, 0, W, H}, {0, 0, 200, 300}},
+        {"enlarged, past the page", {-400, -300, 2 * W, 2 * H}, {0, 0, W, H}, {}},
+        {"enlarged, a part of it", {20, 20, 400, 300}, {100, 100, 50, 40}, {}},
+    };
+    for (const test::TPatternDib &picture : test::PatternDibs(W, H)) {
+        const size_t ownBits = picture.Bits.size();
+        const size_t infoBytes = BitmapInfoBytes(picture.Info).size();
+        for (const TPlacement &p : placements) {
+            SCOPED_TRACE(picture.Name + ", " + p.Name);
+            auto page = [&](TDeviceContext &dc, bool withPicture) {
+                if (!p.Clip.IsEmpty())
+                    dc.IntersectClipRect(p.Clip.Left, p.Clip.Top, p.Clip.Right, p.Clip.Bottom);
+                dc.SetStretchBltMode(COLORONCOLOR);
+                if (withPicture)
+                    dc.StretchDIBits(p.Dest.Left, p.Dest.Top, p.Dest.Right, p.Dest.Bottom,
+                                     p.Source.Left, p.Source.Top, p.Source.Right, p.Source.Bottom,
+                                     picture.Bits.data(), picture.Bits.size(), picture.Info,
+                                     DIB_RGB_COLORS, SRCCOPY);
+            };
+            auto record = [&](bool withPicture) {
+                TMetafileDC dc(Caps(96), PageW, PageH);
+                dc.SetFrameOnly(true);
+                page(dc, withPicture);
+                return dc.Finish();
+            };
+            TRasterDeviceContext direct(PageW, PageH);
+            page(direct, true);
+            const TEmfDocument emf = record(true), empty = record(false);
+
+            // What shows: the destination inside the page and the clip, at the picture's depth.
+            TRect shown{std::max(p.Dest.Left, 0), std::max(p.Dest.Top, 0),
+                        std::min(p.Dest.Left + p.Dest.Right, PageW),
+                        std::min(p.Dest.Top + p.Dest.Bottom, PageH)};
+            if (!p.Clip.IsEmpty())
+                IntersectRect(shown, shown, p.Clip);
+            const size_t shownBits =
+                size_t((shown.Width() * picture.Info.bmiHeader.biBitCount + 31) / 32 * 4) *
+                size_t(shown.Height());
+            const size_t most = infoBytes + std::min(ownBits, shownBits) + 3;
+            EXPECT_LE(emf.Bytes.size() - empty.Bytes.size(), emf::kStretchDIBitsSize + most);
+            const std::vector<uint8_t> wmf = EmfToPlaceableWmf(emf);
+            const std::vector<uint8_t> emptyWmf = EmfToPlaceableWmf(empty);
+            EXPECT_LE(wmf.size() - emptyWmf.size(), 28 + most); // META_STRETCHDIB's 28 bytes
+
+            TRasterDeviceContext fromEmf(PageW, PageH), fromWmf(PageW, PageH);
+            PlayEmf(emf, fromEmf, TRect{0, 0, PageW, PageH});
+            EXPECT_TRUE(fromEmf.Pixels().Pixels == direct.Pixels().Pixels);
+            PlayWmf(ParseWmf(wmf), fromWmf, TRect{0, 0, PageW, PageH});
+            EXPECT_TRUE(fromWmf.Pixels().Pixels == direct.Pixels().Pixels);
+        }
     }
 }
 

@@ -322,16 +322,8 @@ TEST(HtmlInBrowser, HatchedFiguresShowTheHatchThePageShows)
     std::filesystem::create_directories(folder);
     auto report = MakeReport(2, [](TQelQelFile &doc, int page) {
         TBrush brush;
-        if (page == 2) {
-            testing::WriteManyHatchedRectangles(doc, 40);
-            brush.SetColor(clYellow);
-            doc.SelectBrush(brush);
-            doc.WriteRectangle(300, 300, 500, 400);
-            doc.SelectFont(MakeFont("Arial", 12));
-            doc.WriteTextAlign(TA_LEFT | TA_TOP);
-            doc.WriteTextOut(320, 360, "Above");
-            return;
-        }
+        if (page == 2)
+            return testing::WriteHatchedRunPage(doc, 40);
         brush.SetStyle(bsCross);
         brush.SetColor(clBlue);
         doc.SelectBrush(brush);

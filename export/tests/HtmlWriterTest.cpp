@@ -443,10 +443,10 @@ TEST(HtmlWriter, EveryExportNumbersItsPicturesAndClassesAfresh)
     EXPECT_EQ(ReadWholeFile(dir / "first.css"), ReadWholeFile(dir / "second.css"));
 }
 
-// Text, then hatched rectangles over the page, each a little different, then text and a solid
-// figure over them: each rectangle is a picture of what the page's image shows of it (its hatch,
-// not a solid fill), until their pictures pass a budget of pixels; the rest are one picture of
-// what the page's image shows where they lie, in their place between the texts.
+// A word, then hatched rectangles over the page, each a little different, then a box and a word
+// over them: each rectangle is a picture of what the page's image shows of it (its hatch, not a
+// solid fill), until their pictures pass a budget of pixels; the rest are one picture of what
+// the page's image shows where they lie, in their place between the words and the box.
 TEST(HtmlWriter, HatchedFiguresPastABudgetOfPixelsAreOnePictureOfWhatThePageShows)
 {
     SetFakeFontsDefault(true);
@@ -454,16 +454,8 @@ TEST(HtmlWriter, HatchedFiguresPastABudgetOfPixelsAreOnePictureOfWhatThePageShow
         1, [](TQelQelFile &doc, int) { testing::WriteManyHatchedRectangles(doc, 1); });
     auto run = testing::MakeReport(
         1, [](TQelQelFile &doc, int) { testing::WriteManyHatchedRectangles(doc, 200); });
-    auto page = testing::MakeReport(1, [](TQelQelFile &doc, int) {
-        doc.SelectFont(testing::MakeFont("Arial", 10));
-        doc.WriteTextOut(20, 10, "Before");
-        testing::WriteManyHatchedRectangles(doc, 200);
-        doc.WriteTextOut(300, 500, "After");
-        TBrush solid;
-        solid.SetColor(clYellow);
-        doc.SelectBrush(solid);
-        doc.WriteRectangle(600, 600, 700, 700);
-    });
+    auto page = testing::MakeReport(
+        1, [](TQelQelFile &doc, int) { testing::WriteHatchedRunPage(doc, 200); });
     TTree dir;
     TQuietHtml w;
     w.SetExportImageFormat(ifBMP);
@@ -482,8 +474,8 @@ TEST(HtmlWriter, HatchedFiguresPastABudgetOfPixelsAreOnePictureOfWhatThePageShow
         places.push_back(*it);
     ASSERT_EQ(places.size(), files.size());
     EXPECT_LT(html.find(">Before</DIV>"), size_t(places.front().position()));
-    EXPECT_GT(html.find(">After</DIV>"), size_t(places.back().position()));
-    EXPECT_GT(html.find("background-color: #FFFF00"), html.find(">After</DIV>"));
+    EXPECT_GT(html.find("background-color: #FFFF00"), size_t(places.back().position()));
+    EXPECT_GT(html.find(">After</DIV>"), html.find("background-color: #FFFF00"));
     // The first rectangle's picture, and the run's: the page's image there, pixel for pixel.
     for (const auto &[at, shows] :
          {std::pair{size_t(0), first.get()}, std::pair{places.size() - 1, run.get()}}) {

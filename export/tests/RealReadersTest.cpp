@@ -438,6 +438,26 @@ TRect InkBox(const TPagePixels &page, const TRect &area)
     return ink;
 }
 
+// A report exported as RTF with the writer's settings as they stand; false when cancelled.
+bool ExportRtf(TStream &report, const AnsiString &file)
+{
+    TZqQelExportRTF w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    report.SetPosition(0);
+    w.ExportToFile(report, file, 1);
+    return !w.Cancelled();
+}
+
+// Page 1 of a PDF as build/.../demo/NAME.png, for a person to look at.
+void SaveDemoPage(const std::string &pdf, const std::string &name)
+{
+    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
+    ForceDirectories(demo);
+    std::system(
+        ("pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + demo + "/" + name + "'").c_str());
+}
+
 // How much ink areas of a page hold (testing::MeanInk).
 double MeanInk(const TPagePixels &page, const std::vector<TRect> &areas)
 {
@@ -681,20 +701,12 @@ TEST(RealReaders, RtfHatchedFiguresKeepTheirHatchInLibreOffice)
         }
     });
     TScratchFolder dir;
-    TZqQelExportRTF w;
-    w.ShowSetupDialog = false;
-    w.ShowProgress = false;
-    w.ExportToFile(*report, dir / "hatched.rtf", 1);
-    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(ExportRtf(*report, dir / "hatched.rtf"));
     ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "hatched.rtf"));
     const TPagePixels page = RenderPdfPage(dir, dir / "hatched.pdf");
     ASSERT_EQ(page.Width, 816);
     const TPagePixels raster = RasterPage(*report);
-    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
-    ForceDirectories(demo);
-    std::system(
-        ("pdftoppm -r 96 -png -singlefile '" + dir / "hatched.pdf" + "' '" + demo + "/rtf_hatched'")
-            .c_str());
+    SaveDemoPage(dir / "hatched.pdf", "rtf_hatched");
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         const double want = MeanInk(raster, {c.Inside}), got = MeanInk(page, {c.Inside});
@@ -741,15 +753,8 @@ TEST(RealReaders, RtfHatchedFiguresDrawnAgainOnThemselvesKeepTheirHatchInLibreOf
     pageSize.LoadFromFile(AnsiString(QEL_SOURCE_DIR) +
                           "/export/tests/corpus/writers/hatch-rects-3.qel");
     TScratchFolder dir;
-    for (const auto &[stream, name] :
-         {std::pair<TStream *, const char *>{report.get(), "alike"}, {&pageSize, "page"}}) {
-        TZqQelExportRTF w;
-        w.ShowSetupDialog = false;
-        w.ShowProgress = false;
-        stream->SetPosition(0);
-        w.ExportToFile(*stream, dir / (std::string(name) + ".rtf"), 1);
-        ASSERT_FALSE(w.Cancelled());
-    }
+    ASSERT_TRUE(ExportRtf(*report, dir / "alike.rtf"));
+    ASSERT_TRUE(ExportRtf(pageSize, dir / "page.rtf"));
     ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "alike.rtf page.rtf"));
     std::vector<std::tuple<std::string, TStream *, std::string, TRect>> areas;
     for (const TCase &c : cases)
@@ -767,43 +772,23 @@ TEST(RealReaders, RtfHatchedFiguresDrawnAgainOnThemselvesKeepTheirHatchInLibreOf
 
 TEST(RealReaders, RtfHatchedFiguresPastABudgetAreOnePictureInTheirPlaceInLibreOffice)
 {
-    // A title, then 40 hatched rectangles over the page, each a little different, then a yellow
+    // A word, then 40 hatched rectangles over the page, each a little different, then a yellow
     // box with a word on it over them: past a budget of drawing lines the rectangles are one
     // picture, which LibreOffice shows as the page's image shows them (within a few per cent of
     // its ink), under the box and the word drawn after them (a framed picture would be over both).
     if (!HaveCommand("libreoffice") || !HaveCommand("pdftoppm") || !HaveCommand("pdftotext"))
         GTEST_SKIP() << "libreoffice or poppler is not installed; the RTF is not checked";
-    auto report = MakeReport(1, [](TQelQelFile &doc, int) {
-        doc.SelectFont(MakeFont("Arial", 12));
-        doc.WriteTextAlign(TA_LEFT | TA_TOP);
-        doc.WriteTextOut(20, 10, "Title");
-        testing::WriteManyHatchedRectangles(doc, 40);
-        TBrush yellow;
-        yellow.SetColor(clYellow);
-        doc.SelectBrush(yellow);
-        doc.WriteRectangle(300, 300, 500, 400);
-        TBrush clear;
-        clear.SetStyle(bsClear);
-        doc.SelectBrush(clear);
-        doc.WriteTextOut(320, 360, "Above");
-    });
+    auto report =
+        MakeReport(1, [](TQelQelFile &doc, int) { testing::WriteHatchedRunPage(doc, 40); });
     TScratchFolder dir;
-    TZqQelExportRTF w;
-    w.ShowSetupDialog = false;
-    w.ShowProgress = false;
-    w.ExportToFile(*report, dir / "run.rtf", 1);
-    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(ExportRtf(*report, dir / "run.rtf"));
     const std::string rtf = ReadText(dir / "run.rtf");
     ASSERT_NE(rtf.find("\\dptxbxtext\\pard\\plain {\\pict"), std::string::npos) << "a picture";
     ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "run.rtf"));
     const TPagePixels page = RenderPdfPage(dir, dir / "run.pdf");
     ASSERT_EQ(page.Width, 816);
     const TPagePixels raster = RasterPage(*report);
-    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
-    ForceDirectories(demo);
-    std::system(
-        ("pdftoppm -r 96 -png -singlefile '" + dir / "run.pdf" + "' '" + demo + "/rtf_hatch_run'")
-            .c_str());
+    SaveDemoPage(dir / "run.pdf", "rtf_hatch_run");
     for (const TRect &r : {Rect(60, 80, 760, 280), Rect(60, 420, 760, 900)}) {
         SCOPED_TRACE(std::to_string(r.Top));
         const double want = MeanInk(raster, {r}), got = MeanInk(page, {r});
@@ -816,10 +801,10 @@ TEST(RealReaders, RtfHatchedFiguresPastABudgetAreOnePictureInTheirPlaceInLibreOf
         for (int x = 305; x < 495; ++x)
             yellow += (page.At(x, y) & 0xF0F0F0) == 0xF0F000;
     EXPECT_GT(yellow, 190 * 45 * 9 / 10);
-    EXPECT_NEAR(WordTop(dir, dir / "run.pdf", "Above"), 360 * 0.75, 6);
+    EXPECT_NEAR(WordTop(dir, dir / "run.pdf", "After"), 360 * 0.75, 6);
     const TRect word = InkBox(page, Rect(305, 350, 495, 395));
     EXPECT_FALSE(word.IsEmpty()) << "the word is not on the box";
-    EXPECT_NEAR(WordTop(dir, dir / "run.pdf", "Title"), 10 * 0.75, 6);
+    EXPECT_NEAR(WordTop(dir, dir / "run.pdf", "Before"), 10 * 0.75, 6);
 }
 
 TEST(RealReaders, RtfHatchedFiguresOfManyPiecesKeepTheirHatchWithinThemInLibreOffice)
@@ -857,11 +842,7 @@ TEST(RealReaders, RtfHatchedFiguresOfManyPiecesKeepTheirHatchWithinThemInLibreOf
         doc.WritePolygon(0, comb);
     });
     TScratchFolder dir;
-    TZqQelExportRTF w;
-    w.ShowSetupDialog = false;
-    w.ShowProgress = false;
-    w.ExportToFile(*report, dir / "many.rtf", 1);
-    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(ExportRtf(*report, dir / "many.rtf"));
     const std::string rtf = ReadText(dir / "many.rtf");
     size_t pictures = 0;
     for (size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1))
@@ -871,11 +852,7 @@ TEST(RealReaders, RtfHatchedFiguresOfManyPiecesKeepTheirHatchWithinThemInLibreOf
     const TPagePixels page = RenderPdfPage(dir, dir / "many.pdf");
     ASSERT_EQ(page.Width, 816);
     const TPagePixels raster = RasterPage(*report);
-    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
-    ForceDirectories(demo);
-    std::system(("pdftoppm -r 96 -png -singlefile '" + dir / "many.pdf" + "' '" + demo +
-                 "/rtf_hatched_many'")
-                    .c_str());
+    SaveDemoPage(dir / "many.pdf", "rtf_hatched_many");
     std::vector<TRect> teeth, gaps;
     for (int k = 0; k < 24; ++k) {
         teeth.push_back(Rect(421 + 16 * k, 310, 427 + 16 * k, 490));

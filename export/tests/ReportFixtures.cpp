@@ -1,5 +1,6 @@
 #include "ReportFixtures.h"
 
+#include "platform/gdi/GdiConsts.h"
 #include "platform/gdi/RasterDC.h"
 #include "platform/rtl/Files.h"
 
@@ -52,6 +53,22 @@ void WriteManyHatchedRectangles(TQelQelFile &doc, int count)
         doc.SelectBrush(brush);
         doc.WriteRectangle(10 + i, 40 + i, 806 - i, 1046 - 2 * i);
     }
+}
+
+void WriteHatchedRunPage(TQelQelFile &doc, int count)
+{
+    doc.SelectFont(MakeFont("Arial", 12));
+    doc.WriteTextAlign(TA_LEFT | TA_TOP);
+    doc.WriteTextOut(20, 10, "Before");
+    WriteManyHatchedRectangles(doc, count);
+    TBrush yellow;
+    yellow.SetColor(clYellow);
+    doc.SelectBrush(yellow);
+    doc.WriteRectangle(300, 300, 500, 400);
+    TBrush clear;
+    clear.SetStyle(bsClear);
+    doc.SelectBrush(clear);
+    doc.WriteTextOut(320, 360, "After");
 }
 
 std::vector<uint32_t> PageImage(TStream &report, int page)

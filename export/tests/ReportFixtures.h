@@ -26,6 +26,9 @@ std::unique_ptr<TMemoryStream> MakeReport(int pages, const TPageDrawer &draw,
 // Hatched rectangles over the page, each a little smaller than the one before, in every hatch
 // and three colours: no two alike.
 void WriteManyHatchedRectangles(TQelQelFile &doc, int count);
+// A page of such rectangles between texts: the word "Before" at (20, 10), the rectangles, then a
+// yellow box (300, 300)-(500, 400) and the word "After" at (320, 360) on it, in 12-point Arial.
+void WriteHatchedRunPage(TQelQelFile &doc, int count);
 
 // The page's image of a page of a report on a Letter page (816 x 1056 pixels), as its raster
 // playback draws it: 0xRRGGBB, row by row.

@@ -633,25 +633,17 @@ std::unique_ptr<TBitmap> ObjectBitmap(const AnsiString &rtf, size_t &at)
     return bitmap;
 }
 
-// Text, then hatched rectangles over the page, each a little different, then text and a solid
-// figure over them: the rectangles past a budget of drawing lines are one picture object of what
-// the page's image shows where they lie (its very pixels), in their place between the texts;
-// the rectangles before it are drawing objects, and the document stays small.
+// A word, then hatched rectangles over the page, each a little different, then a box and a word
+// over them: the rectangles past a budget of drawing lines are one picture object of what the
+// page's image shows where they lie (its very pixels), in their place between the words and the
+// box; the rectangles before it are drawing objects, and the document stays small.
 TEST(RtfWriter, HatchedFiguresPastABudgetOfLinesAreOnePictureOfWhatThePageShows)
 {
     SetFakeFontsDefault(true);
     auto run =
         MakeReport(1, [](TQelQelFile &doc, int) { testing::WriteManyHatchedRectangles(doc, 200); });
-    auto page = MakeReport(1, [](TQelQelFile &doc, int) {
-        doc.SelectFont(MakeFont("Arial", 10));
-        doc.WriteTextOut(20, 10, "Before");
-        testing::WriteManyHatchedRectangles(doc, 200);
-        doc.WriteTextOut(300, 500, "After");
-        TBrush solid;
-        solid.SetColor(clYellow);
-        doc.SelectBrush(solid);
-        doc.WriteRectangle(600, 600, 700, 700);
-    });
+    auto page =
+        MakeReport(1, [](TQelQelFile &doc, int) { testing::WriteHatchedRunPage(doc, 200); });
     const std::vector<uint32_t> want = testing::PageImage(*run);
     for (const TZqRTFOptimizationMode mode : {omPositionalAccuracy, omEaseOfEditing}) {
         SCOPED_TRACE(int(mode));
@@ -667,20 +659,19 @@ TEST(RtfWriter, HatchedFiguresPastABudgetOfLinesAreOnePictureOfWhatThePageShows)
         const AnsiString rtf(reinterpret_cast<const char *>(out.Memory()), size_t(out.Size()));
         EXPECT_TRUE(Balanced(rtf));
         EXPECT_LT(rtf.size(), 8u << 20);
-        // A few rectangles as drawing objects, the solid one after them, and one picture.
+        // A few rectangles as drawing objects, the box after them, and one picture.
         const int objects = Count(rtf, "\\dprect");
         EXPECT_GE(objects, 2);
         EXPECT_LT(objects, 20);
         EXPECT_LT(Count(rtf, "\\dpline\\"), 2048 + 512);
         EXPECT_EQ(Count(rtf, PictureObject), 1);
         const size_t picture = rtf.find(PictureObject);
-        const size_t solid = rtf.rfind("\\dprect");
+        const size_t box = rtf.rfind("\\dprect");
         EXPECT_LT(rtf.find("\\dprect"), picture);
-        EXPECT_GT(solid, picture);
+        EXPECT_GT(box, picture);
         if (mode == omPositionalAccuracy) {
             EXPECT_LT(rtf.find("Before"), rtf.find("\\dprect"));
-            EXPECT_GT(rtf.find("After"), picture);
-            EXPECT_LT(rtf.find("After"), solid);
+            EXPECT_GT(rtf.find("After"), box);
         }
         // The picture: what the page's image shows of the rectangles, where it lies.
         size_t at = 0;

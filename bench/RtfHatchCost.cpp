@@ -1,12 +1,15 @@
-// What hatched figures cost the RTF writer: processor time, peak resident memory and the size
-// of the RTF, each export in a child process of its own (its peak is its own), in both layouts.
-// The reports: 2,000 page-size cross-hatched rectangles at one place (the writers' fixture
-// rtf-hatch-rects-2000.qel, or the files given), and one cross-hatched polygon of 32,000 points
-// zigzagging over the page and one of 32,000 points drawn as a star, recorded here. Each should
-// cost a fraction of a second, tens of megabytes and a few megabytes of RTF.
+// What hatched figures cost the RTF writer (in both layouts) and the HTML writer: processor time,
+// peak resident memory and the size of what is written, each export in a child process of its
+// own (its peak is its own). The reports: the writers' fixtures of hatched figures (2,000
+// page-size cross-hatched rectangles at one place, 2,000 page-size hatched rectangles each a
+// little different, 600 hatched ellipses larger than the page), or the files given, and one
+// cross-hatched polygon of 32,000 points zigzagging over the page and one of 32,000 points drawn
+// as a star, recorded here. Each should cost a fraction of a second, tens of megabytes and a few
+// megabytes written.
 //
 // usage: rtf_hatch_cost [report-file...]
 #include "export/ExportRtf.h"
+#include "export/HtmlExport.h"
 #include "platform/classes/Stream.h"
 #include "platform/gdi/DeviceContext.h"
 #include "report/format/QelQelFile.h"
@@ -77,8 +80,9 @@ int main(int argc, char **argv)
     std::vector<TCase> cases;
     std::vector<std::string> files(argv + 1, argv + argc);
     if (files.empty())
-        files.push_back(std::string(QEL_SOURCE_DIR) +
-                        "/export/tests/corpus/writers/rtf-hatch-rects-2000.qel");
+        for (const char *name : {"rtf-hatch-rects-2000.qel", "hatch-different-rects-2000.qel",
+                                 "hatch-ellipses-600.qel"})
+            files.push_back(std::string(QEL_SOURCE_DIR) + "/export/tests/corpus/writers/" + name);
     for (const std::string &file : files)
         cases.push_back({fs::path(file).filename().string(), [file] {
                              TMemoryStream s;
@@ -87,20 +91,37 @@ int main(int argc, char **argv)
                          }});
     cases.push_back({"32,000-point zigzag", [] { return PolygonReport(Zigzag()); }});
     cases.push_back({"32,000-point star", [] { return PolygonReport(Star()); }});
-    std::printf("%-28s %-8s %8s %9s %9s\n", "report", "layout", "cpu s", "peak MB", "RTF MB");
+    std::printf("%-32s %-12s %8s %9s %10s\n", "report", "writer", "cpu s", "peak MB", "written MB");
+    const struct {
+        const char *Name;
+        std::function<std::unique_ptr<TZqQelExportFilter>()> Make;
+    } writers[] = {
+        {"RTF frames",
+         [] {
+             auto w = std::make_unique<TZqQelExportRTF>();
+             w->OptimizationMode = omPositionalAccuracy;
+             return std::unique_ptr<TZqQelExportFilter>(std::move(w));
+         }},
+        {"RTF lines",
+         [] {
+             auto w = std::make_unique<TZqQelExportRTF>();
+             w->OptimizationMode = omEaseOfEditing;
+             return std::unique_ptr<TZqQelExportFilter>(std::move(w));
+         }},
+        {"HTML", [] { return std::make_unique<TZqQelExportHTML>(); }},
+    };
     for (const TCase &c : cases)
-        for (const TZqRTFOptimizationMode mode : {omPositionalAccuracy, omEaseOfEditing}) {
+        for (const auto &writer : writers) {
             char tmpl[] = "/tmp/qel-rtf-hatch-cost-XXXXXX";
             const std::string folder = std::string(::mkdtemp(tmpl)) + "/";
             const pid_t child = ::fork();
             if (child == 0) {
                 TMemoryStream report = c.Report();
-                TZqQelExportRTF writer;
-                writer.ShowSetupDialog = false;
-                writer.ShowProgress = false;
-                writer.OptimizationMode = mode;
-                writer.ExportToFile(report, folder + "out.rtf", 1);
-                std::_Exit(writer.Cancelled() ? 1 : 0);
+                std::unique_ptr<TZqQelExportFilter> w = writer.Make();
+                w->ShowSetupDialog = false;
+                w->ShowProgress = false;
+                w->ExportToFile(report, folder + "out", 1);
+                std::_Exit(w->Cancelled() ? 1 : 0);
             }
             int status = 0;
             struct rusage usage {
@@ -108,11 +129,12 @@ int main(int argc, char **argv)
             ::wait4(child, &status, 0, &usage);
             const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-            std::error_code ec;
-            const uintmax_t bytes = fs::file_size(folder + "out.rtf", ec);
-            std::printf("%-28s %-8s %8.2f %9.1f %9.2f%s\n", c.Name.c_str(),
-                        mode == omPositionalAccuracy ? "frames" : "lines", cpu,
-                        double(usage.ru_maxrss) / 1024.0, ec ? 0.0 : double(bytes) / 1048576.0,
+            uintmax_t bytes = 0;
+            for (const auto &e : fs::recursive_directory_iterator(folder))
+                if (e.is_regular_file())
+                    bytes += e.file_size();
+            std::printf("%-32s %-12s %8.2f %9.1f %10.2f%s\n", c.Name.c_str(), writer.Name, cpu,
+                        double(usage.ru_maxrss) / 1024.0, double(bytes) / 1048576.0,
                         WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "  (failed)");
             std::fflush(stdout);
             fs::remove_all(folder);

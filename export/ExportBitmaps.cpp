@@ -2,6 +2,8 @@
 
 #include "export/ExportUtils.h"
 #include "platform/gdi/Canvas.h"
+#include "platform/gdi/GdiConsts.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/graphics/JPEGImage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
@@ -278,6 +280,212 @@ std::unique_ptr<TBitmap> BarCode2of5Bitmap(const TBrush &brush, int x, int y, in
 {
     return BarCodeBitmap<TQel2of5BarCode>(brush, x, y, barLength, barHeight, narrowWidth, wideWidth,
                                           thousandths, vertical, text, area, at);
+}
+
+//----- figures as the page draws them
+
+bool TZqFigure::operator==(const TZqFigure &other) const
+{
+    return Kind == other.Kind && Points == other.Points && Pen.Color() == other.Pen.Color() &&
+           Pen.Width() == other.Pen.Width() && Pen.Style() == other.Pen.Style() &&
+           Pen.Mode() == other.Pen.Mode() && Brush.Color() == other.Brush.Color() &&
+           Brush.Style() == other.Brush.Style();
+}
+
+TRect FigureBox(const TZqFigure &figure, const TRect &area)
+{
+    // A polygon's points are pixels of it; the rest give boxes whose right and bottom edges are
+    // not. The box counts by corners only: a round rectangle's third point is a size.
+    const std::span<const TPoint> points(
+        figure.Points.data(), figure.Kind == fkPolygon ? figure.Points.size()
+                                                       : std::min<size_t>(2, figure.Points.size()));
+    if (points.empty())
+        return {};
+    int64_t left = points[0].x, top = points[0].y, right = left, bottom = top;
+    for (const TPoint &p : points) {
+        left = std::min<int64_t>(left, p.x);
+        top = std::min<int64_t>(top, p.y);
+        right = std::max<int64_t>(right, p.x);
+        bottom = std::max<int64_t>(bottom, p.y);
+    }
+    if (figure.Kind == fkPolygon)
+        ++right, ++bottom;
+    // A wide pen runs half its width beyond the outline.
+    const int64_t pen =
+        figure.Pen.Style() == psClear || figure.Pen.Width() <= 1 ? 0 : figure.Pen.Width() / 2 + 1;
+    left = std::max<int64_t>(left - pen, area.Left);
+    top = std::max<int64_t>(top - pen, area.Top);
+    right = std::min<int64_t>(right + pen, area.Right);
+    bottom = std::min<int64_t>(bottom + pen, area.Bottom);
+    if (right <= left || bottom <= top)
+        return {};
+    return Rect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
+}
+
+namespace
+{
+
+bool Hatched(const TBrush &brush)
+{
+    return brush.Style() != bsSolid && brush.Style() != bsClear;
+}
+
+// Whether the hatch of style later sets every pixel the hatch of style earlier sets.
+bool HatchCovers(TBrushStyle later, TBrushStyle earlier)
+{
+    const TPattern8 &a = HatchPattern(uint32_t(later - bsHorizontal));
+    const TPattern8 &b = HatchPattern(uint32_t(earlier - bsHorizontal));
+    for (size_t row = 0; row < b.size(); ++row)
+        if ((a[row] & b[row]) != b[row])
+            return false;
+    return true;
+}
+
+// The hatched rectangles and ellipses later figures fill, each shrunk inside its outline and
+// with its brush's style, the largest few kept: a figure whose box one of them holds, hatched with
+// lines that one's hatch covers, has every pixel of its fill set again later.
+class TLaterHatches
+{
+public:
+    bool Cover(const TZqFigure &figure, const TRect &box) const
+    {
+        return Hatched(figure.Brush) &&
+               std::any_of(FCovers.begin(), FCovers.end(), [&](const TCover &c) {
+                   return c.Holds(box) && HatchCovers(c.Style, figure.Brush.Style());
+               });
+    }
+    void Add(const TZqFigure &figure, const TRect &box)
+    {
+        if ((figure.Kind != fkRectangle && figure.Kind != fkEllipse) || !Hatched(figure.Brush) ||
+            figure.Points.size() < 2 || Cover(figure, box))
+            return;
+        // A pixel in from a rectangle's outline on every side, two from an ellipse's (its
+        // outline is drawn as chords): the fill holds that with a pen or without.
+        const TPoint &a = figure.Points[0], &b = figure.Points[1];
+        const double in = figure.Kind == fkRectangle ? 1 : 2;
+        TCover cover;
+        cover.Ellipse = figure.Kind == fkEllipse;
+        cover.Left = std::min<double>(a.x, b.x) + in;
+        cover.Top = std::min<double>(a.y, b.y) + in;
+        cover.Right = std::max<double>(a.x, b.x) - in;
+        cover.Bottom = std::max<double>(a.y, b.y) - in;
+        cover.Style = figure.Brush.Style();
+        if (cover.Right <= cover.Left || cover.Bottom <= cover.Top)
+            return;
+        FCovers.push_back(cover);
+        if (FCovers.size() > MaxCovers)
+            FCovers.erase(std::min_element(
+                FCovers.begin(), FCovers.end(),
+                [](const TCover &x, const TCover &y) { return x.Area() < y.Area(); }));
+    }
+
+private:
+    static constexpr size_t MaxCovers = 16;
+    struct TCover {
+        bool Ellipse = false;
+        double Left = 0, Top = 0, Right = 0, Bottom = 0;
+        TBrushStyle Style = bsSolid;
+        double Area() const { return (Right - Left) * (Bottom - Top); }
+        // Whether box (every pixel of it, as far as its outer edges) lies inside.
+        bool Holds(const TRect &box) const
+        {
+            if (box.Left < Left || box.Top < Top || box.Right > Right || box.Bottom > Bottom)
+                return false;
+            if (!Ellipse)
+                return true;
+            // An ellipse holds a box whose corners it holds.
+            const double cx = (Left + Right) / 2, cy = (Top + Bottom) / 2;
+            const double rx = (Right - Left) / 2, ry = (Bottom - Top) / 2;
+            for (const double x : {double(box.Left), double(box.Right)})
+                for (const double y : {double(box.Top), double(box.Bottom)})
+                    if ((x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) > 1)
+                        return false;
+            return true;
+        }
+    };
+    std::vector<TCover> FCovers;
+};
+
+// One figure on a device context, as the page's image draws it: the brush selected as the page
+// selects it (its gaps clear unless solid), then the figure with the pen. Without its fill, the
+// figure's outline alone.
+void PaintFigure(TDeviceContext &dc, const TZqFigure &figure, bool fill)
+{
+    if (!fill && figure.Pen.Style() == psClear)
+        return;
+    const std::vector<TPoint> &p = figure.Points;
+    const size_t needed = figure.Kind == fkRoundRect                       ? 3
+                          : figure.Kind == fkChord || figure.Kind == fkPie ? 4
+                          : figure.Kind == fkPolygon                       ? 1
+                                                                           : 2;
+    if (p.size() < needed)
+        return;
+    dc.SelectObject(fill ? figure.Brush.Handle() : GetStockBrush(NULL_BRUSH));
+    dc.SetBkColor(ColorToRGB(figure.Brush.Color()));
+    dc.SetBkMode(figure.Brush.Style() == bsSolid ? OPAQUE : TRANSPARENT);
+    dc.SelectObject(figure.Pen.Handle());
+    switch (figure.Kind) {
+    case fkRectangle:
+        dc.Rectangle(p[0].x, p[0].y, p[1].x, p[1].y);
+        break;
+    case fkRoundRect:
+        dc.RoundRect(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+        break;
+    case fkEllipse:
+        dc.Ellipse(p[0].x, p[0].y, p[1].x, p[1].y);
+        break;
+    case fkChord:
+        dc.Chord(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+        break;
+    case fkPie:
+        dc.Pie(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+        break;
+    case fkPolygon:
+        if (figure.Pen.Style() == psClear || figure.Pen.Width() <= 1) {
+            dc.Polygon(p);
+            break;
+        }
+        // A wide outline edge by edge, each edge's round ends making the joins: stroked whole,
+        // a long winding outline costs far more.
+        if (fill) {
+            dc.SelectObject(GetStockPen(NULL_PEN));
+            dc.Polygon(p);
+            dc.SelectObject(figure.Pen.Handle());
+        }
+        for (size_t i = 0; i < p.size(); ++i) {
+            const TPoint &to = p[(i + 1) % p.size()];
+            dc.MoveToEx(p[i].x, p[i].y);
+            dc.LineTo(to.x, to.y);
+        }
+        break;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap> FiguresBitmap(std::span<const TZqFigure> figures, const TRect &box)
+{
+    if (box.IsEmpty())
+        return nullptr;
+    auto bitmap = NewBitmap(box.Width(), box.Height(), false);
+    TDeviceContext &dc = DeviceOf(*bitmap);
+    // The figures at their page coordinates; the hatch anchored to the page's origin.
+    dc.SetWindowOrgEx(box.Left, box.Top);
+    dc.SetBrushOrgEx(int((8 - int64_t(box.Left) % 8) % 8), int((8 - int64_t(box.Top) % 8) % 8));
+    // A fill whose every pixel a later hatch sets again is left out: a page of many hatched
+    // figures over one another costs about what shows of them.
+    enum TPaint : uint8_t { pNone, pOutline, pWhole };
+    std::vector<TPaint> paint(figures.size());
+    TLaterHatches later;
+    for (size_t i = figures.size(); i-- > 0;) {
+        const TRect part = FigureBox(figures[i], box);
+        paint[i] = part.IsEmpty() ? pNone : later.Cover(figures[i], part) ? pOutline : pWhole;
+        later.Add(figures[i], part);
+    }
+    for (size_t i = 0; i < figures.size(); ++i)
+        if (paint[i] != pNone)
+            PaintFigure(dc, figures[i], paint[i] == pWhole);
+    return bitmap;
 }
 
 void DrawRotatedText(ByteView text, int angle, TBitmap &bitmap, int &x, int &y, const TFont &font)

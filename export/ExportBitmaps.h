@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace qel
 {
@@ -65,6 +66,29 @@ std::unique_ptr<TBitmap> BarCode2of5Bitmap(const TBrush &brush, int x, int y, in
                                            int barHeight, int narrowWidth, int wideWidth,
                                            bool thousandths, bool vertical, ByteView text,
                                            const TRect &area, TPoint &at);
+
+// A figure as the page draws it: its kind, its points in page pixels, and the pen and brush it
+// is drawn with. Rectangles and ellipses have their box's two corners; a rounded rectangle also
+// the corner ellipse's width and height, as a third point; chords and pies their box's corners
+// and the two radial points; a polygon its points.
+enum TZqFigureKind : uint8_t { fkRectangle, fkRoundRect, fkEllipse, fkChord, fkPie, fkPolygon };
+
+struct TZqFigure {
+    TZqFigureKind Kind = fkRectangle;
+    std::vector<TPoint> Points;
+    TPen Pen;
+    TBrush Brush;
+    // The same figure drawn with the same pen and brush.
+    bool operator==(const TZqFigure &other) const;
+};
+
+// The part of area (page pixels) a figure's pixels can fall in: its points' box, widened by a
+// wide pen; empty when it lies beside area.
+TRect FigureBox(const TZqFigure &figure, const TRect &area);
+// A bitmap of box (page pixels, its window origin at box's corner) with the figures drawn over
+// white in order, as the page's image draws them (a hatched brush's lines anchored to the page's
+// origin, its gaps clear). Null when box is empty. Drawing costs what box shows of each figure.
+std::unique_ptr<TBitmap> FiguresBitmap(std::span<const TZqFigure> figures, const TRect &box);
 
 // Text turned by angle degrees in the font of a run, in a transparent bitmap of the rotated
 // text's box; x and y come in as the run's corner and go out as where to place the bitmap.

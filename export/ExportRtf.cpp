@@ -173,6 +173,8 @@ AnsiString TZqQelExportRTF::FontKey(const TZqFontAttrib &font, ByteView text) co
 
 void TZqQelExportRTF::WriteBody(ByteView s)
 {
+    if (FFigureRun.PicturePending())
+        WriteRunPicture(); // the run's picture goes before what follows it
     ++FBodyWrites;
     if (FBody.size() + s.size() > SpillThreshold) {
         SpillBody(s);
@@ -232,7 +234,7 @@ void TZqQelExportRTF::ReleaseRun()
     FLine.clear();
     FSpillFile.reset();
     FSpilled = false;
-    FHatchLines.clear();
+    FFigureRun.Reset();
 }
 
 //----- text encoding

@@ -7,11 +7,14 @@
 //                         visual line, each run reached by a tab stop, with exact-height spacer
 //                         paragraphs for the gaps.
 // Rectangles, ellipses, lines and polygons become RTF drawing objects (with a hatched brush, the
-// hatch's lines as drawing lines too; a figure whose hatch takes more than a few hundred lines
-// becomes a picture of what the page shows of it); arcs, chords, pies, check marks, shades, bar
-// codes, rotated text, bitmaps and graphics become pictures (JPEG, or a bitmap inside a Windows
-// metafile); rich text is merged as RTF with its fonts and colours renumbered into the writer's
-// tables; the background picture goes into a header.
+// hatch's lines as drawing lines too); arcs, chords, pies, check marks, shades, bar codes, rotated
+// text, bitmaps and graphics become pictures (JPEG, or a bitmap inside a Windows metafile); rich
+// text is merged as RTF with its fonts and colours renumbered into the writer's tables; the
+// background picture goes into a header. Hatched figures drawn one after another cost what the
+// page shows (FigureRun.h): a figure repeated as it was just written is written once, a hatched
+// chord or pie, or a figure whose hatch takes more than a few hundred lines, is a picture of what
+// the page shows there, and the rest of a run of figures past a budget of lines is one picture,
+// each such picture a drawing object in its place among the others.
 //
 // Text is bytes of the ANSI code page: every byte above 127, and both bytes of a double-byte
 // character, are written as \'hh, and "\", "{" and "}" are escaped, so no trail byte can break
@@ -25,6 +28,7 @@
 #pragma once
 
 #include "export/ExportDocument.h"
+#include "export/FigureRun.h"
 #include "platform/gdi/Clipping.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PixelFormat.h"
@@ -34,7 +38,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace qel
@@ -130,6 +133,8 @@ private:
     void WritePolygon(std::span<const TPoint> points, bool filled);
     // Hatched brushes: their lines over a figure's outline (page pixels), as drawing lines.
     static bool IsHatched(const TBrush &brush);
+    // The figure of the current pen and brush (a clear pen without IncludeLines).
+    TZqFigure CurrentFigure(TZqFigureKind kind, std::vector<TPoint> points) const;
     // Points of the ellipse in the box x1, y1 - x2, y2 from angle from to angle to (radians,
     // counter-clockwise from three o'clock on the page), and of a rounded rectangle.
     static std::vector<TPointF> EllipseOutline(double x1, double y1, double x2, double y2,
@@ -143,16 +148,24 @@ private:
     // false (segments unfinished) once they would be more than limit.
     bool HatchSegments(const std::vector<TPointF> &outline, size_t limit,
                        std::vector<THatchSegment> &segments) const;
-    // A figure of the current brush, hatched, with outline its outline: its drawing object
-    // (writeShape) and its hatch's lines as drawing lines; past a few hundred lines, a picture of
-    // what the page shows of it, which draw draws with the device's pen and brush at the
-    // figure's page coordinates (null: the figure is the polygon of outline's points).
-    void WriteHatchedFigure(const std::vector<TPointF> &outline,
-                            const std::function<void()> &writeShape,
-                            const std::function<void(TDeviceContext &)> &draw);
+    // A hatched figure of the current pen and brush, as its run takes it (FFigureRun): its
+    // drawing object (writeShape) and its hatch's lines (over outline, its outline) as drawing
+    // lines; a picture of what the page shows of it (and of the run's figures before it there)
+    // when outline is empty or the lines would be more than a few hundred.
+    void WriteHatchedFigure(const TZqFigure &figure, const std::vector<TPointF> &outline,
+                            const std::function<void()> &writeShape);
     void WriteHatch(const std::vector<THatchSegment> &segments);
-    void WriteHatchedArcFigure(bool pie, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
-                               int y4);
+    // The picture of the run's figures past its budget, when one waits: written before anything
+    // else is.
+    void WriteRunPicture();
+    // The {\pict} group of graphic shown w by h pixels (as WritePicture draws it), and the size
+    // of its pixels; false when the export was cancelled on the way.
+    bool PictureGroup(TGraphic &graphic, bool background, int w, int h, AnsiString &group,
+                      TSize &pixels);
+    // A drawing object of bitmap at x, y (page pixels): readers draw it in its turn among the
+    // drawing objects and text shapes, where they draw a framed picture, or a large picture
+    // shape, over all of them.
+    void WritePictureObject(TBitmap &bitmap, int x, int y);
     void WriteBitmapPicture(std::unique_ptr<TBitmap> bitmap, int x, int y, int w, int h);
     void WriteFigure(std::unique_ptr<TBitmap> bitmap, TPoint at);
     void WriteBackground();
@@ -173,19 +186,11 @@ private:
     // spill
     bool FSpilled = false;
     std::unique_ptr<TStream> FSpillFile;
-    // Appends to the body so far; the hatch's lines written since the body held FHatchEnd
-    // appends, and nothing else was drawn since: each its colour and its ends in page twips,
-    // the upper end first.
-    struct THatchLine {
-        TColorRef Color;
-        int X0, Y0, X1, Y1;
-        bool operator==(const THatchLine &) const = default;
-    };
-    struct THatchLineHash {
-        size_t operator()(const THatchLine &line) const noexcept;
-    };
-    uint64_t FBodyWrites = 0, FHatchEnd = 0;
-    std::unordered_set<THatchLine, THatchLineHash> FHatchLines;
+    // Appends to the body so far: where the output stands for the figure run.
+    uint64_t FBodyWrites = 0;
+    // The page's hatched figures one after another; a budget of drawing objects (a page's hatch
+    // is a few hundred lines).
+    TZqFigureRun FFigureRun{2048};
 };
 
 // Two upper-case hexadecimal digits per byte.

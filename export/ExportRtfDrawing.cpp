@@ -157,11 +157,12 @@ void TZqQelExportRTF::Rectangle(int x1, int y1, int x2, int y2)
     auto shape = [&] { WriteShape("\\dprect", x1, y1, x2 - x1, y2 - y1); };
     if (!IsHatched(CurrentBrush()))
         return shape();
-    WriteHatchedFigure({{double(x1), double(y1)},
+    WriteHatchedFigure(CurrentFigure(fkRectangle, {Point(x1, y1), Point(x2, y2)}),
+                       {{double(x1), double(y1)},
                         {double(x2), double(y1)},
                         {double(x2), double(y2)},
                         {double(x1), double(y2)}},
-                       shape, [&](TDeviceContext &dc) { dc.Rectangle(x1, y1, x2, y2); });
+                       shape);
 }
 
 void TZqQelExportRTF::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
@@ -171,8 +172,8 @@ void TZqQelExportRTF::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
     auto shape = [&] { WriteShape("\\dprect\\dproundr", x1, y1, x2 - x1, y2 - y1); };
     if (!IsHatched(CurrentBrush()))
         return shape();
-    WriteHatchedFigure(RoundRectOutline(x1, y1, x2, y2, x3, y3), shape,
-                       [&](TDeviceContext &dc) { dc.RoundRect(x1, y1, x2, y2, x3, y3); });
+    WriteHatchedFigure(CurrentFigure(fkRoundRect, {Point(x1, y1), Point(x2, y2), Point(x3, y3)}),
+                       RoundRectOutline(x1, y1, x2, y2, x3, y3), shape);
 }
 
 void TZqQelExportRTF::Ellipse(int x1, int y1, int x2, int y2)
@@ -182,8 +183,8 @@ void TZqQelExportRTF::Ellipse(int x1, int y1, int x2, int y2)
     auto shape = [&] { WriteShape("\\dpellipse", x1, y1, x2 - x1, y2 - y1); };
     if (!IsHatched(CurrentBrush()))
         return shape();
-    WriteHatchedFigure(EllipseOutline(x1, y1, x2, y2, 0, 2 * 3.14159265358979323846), shape,
-                       [&](TDeviceContext &dc) { dc.Ellipse(x1, y1, x2, y2); });
+    WriteHatchedFigure(CurrentFigure(fkEllipse, {Point(x1, y1), Point(x2, y2)}),
+                       EllipseOutline(x1, y1, x2, y2, 0, 2 * 3.14159265358979323846), shape);
 }
 
 void TZqQelExportRTF::WritePolygon(std::span<const TPoint> points, bool filled)
@@ -213,7 +214,7 @@ void TZqQelExportRTF::Polygon(std::span<const TPoint> points)
     outline.reserve(points.size());
     for (const TPoint &p : points)
         outline.push_back({double(p.x), double(p.y)});
-    WriteHatchedFigure(outline, shape, nullptr);
+    WriteHatchedFigure(CurrentFigure(fkPolygon, {points.begin(), points.end()}), outline, shape);
 }
 
 void TZqQelExportRTF::Polyline(std::span<const TPoint> points)
@@ -256,7 +257,9 @@ void TZqQelExportRTF::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int 
     if (!Flush() || !IncludeShapes)
         return;
     if (IsHatched(CurrentBrush()))
-        return WriteHatchedArcFigure(false, x1, y1, x2, y2, x3, y3, x4, y4);
+        return WriteHatchedFigure(
+            CurrentFigure(fkChord, {Point(x1, y1), Point(x2, y2), Point(x3, y3), Point(x4, y4)}),
+            {}, nullptr);
     TPoint at;
     auto b =
         ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at);
@@ -268,7 +271,9 @@ void TZqQelExportRTF::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4
     if (!Flush() || !IncludeShapes)
         return;
     if (IsHatched(CurrentBrush()))
-        return WriteHatchedArcFigure(true, x1, y1, x2, y2, x3, y3, x4, y4);
+        return WriteHatchedFigure(
+            CurrentFigure(fkPie, {Point(x1, y1), Point(x2, y2), Point(x3, y3), Point(x4, y4)}), {},
+            nullptr);
     TPoint at;
     auto b =
         PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at);
@@ -371,12 +376,9 @@ int64_t Hundredths(int pixels)
 
 } // namespace
 
-void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, int y, int w, int h)
+bool TZqQelExportRTF::PictureGroup(TGraphic &graphic, bool background, int w, int h,
+                                   AnsiString &group, TSize &pixels)
 {
-    if (w <= 0 || h <= 0)
-        return;
-    const int posX = background ? x : Twips(x);
-    const int posY = background ? y : Twips(y);
     int bw = w, bh = h;
     if (ImageDPI != -1 && !background) {
         const double ppi = ScreenPixelsPerInch();
@@ -384,21 +386,22 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
         bh = int(std::clamp<int64_t>(RoundHalfEven(h / ppi * ImageDPI), 1, INT32_MAX));
     }
     // A picture that already is these pixels is written as it is, not drawn onto a copy.
-    const TBitmap *pixels = BitmapAsDrawn(graphic, bw, bh);
+    const TBitmap *same = BitmapAsDrawn(graphic, bw, bh);
     TBitmap b;
     try {
         b.SetPixelFormat(ImagePixelFormat); // set first: the picture's colours are kept
-        if (pixels)
-            b.SharePixelsOf(*pixels);
+        if (same)
+            b.SharePixelsOf(*same);
         else
             b.SetSize(bw, bh);
     } catch (const std::exception &e) {
         DoError(e.what());
         CancelDoc();
-        return;
+        return false;
     }
-    if (!pixels)
+    if (!same)
         StretchGraphicToBitmap(graphic, b);
+    pixels = TSize{b.Width(), b.Height()};
     const int64_t scaleX = RoundHalfEven(double(w) / b.Width() * 100);
     const int64_t scaleY = RoundHalfEven(double(h) / b.Height() * 100);
     const bool bmp = ExportImageFormat() == ifBMP;
@@ -410,17 +413,13 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
     const AnsiString extent = bmp ? "\\picw" + IntToStr(Hundredths(b.Width())) + "\\pich" +
                                         IntToStr(Hundredths(b.Height())) + goal
                                   : AnsiString();
-    AnsiString group;
-    if (background) {
+    if (background)
         group = AnsiString("{\\pict") + (bmp ? "\\wmetafile8" + extent : "\\jpegblip" + goal) +
                 "\\picbmp\\picbpp4 ";
-    } else {
-        if (OptimizationMode == omPositionalAccuracy)
-            group = "\\par\\pard\\pvpg\\phpg\\posx" + IntToStr(posX) + "\\posy" + IntToStr(posY);
-        group += AnsiString("{\\pict") + (bmp ? "\\wmetafile8" : "\\jpegblip") + extent +
-                 "\\picscalex" + IntToStr(scaleX) + "\\picscaley" + IntToStr(scaleY) +
-                 "\\picbmp\\picbpp4 ";
-    }
+    else
+        group = AnsiString("{\\pict") + (bmp ? "\\wmetafile8" : "\\jpegblip") + extent +
+                "\\picscalex" + IntToStr(scaleX) + "\\picscaley" + IntToStr(scaleY) +
+                "\\picbmp\\picbpp4 ";
     if (bmp) {
         TMemoryStream file;
         b.SaveToStream(file);
@@ -453,18 +452,47 @@ void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, in
             group += BytesToHex(data) + "}";
         }
     }
+    return true;
+}
+
+void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    const int posX = background ? x : Twips(x);
+    const int posY = background ? y : Twips(y);
+    AnsiString group;
+    TSize pixels;
+    if (!PictureGroup(graphic, background, w, h, group, pixels))
+        return;
     if (background || OptimizationMode == omEaseOfEditing) {
         AnsiString box = "{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" + IntToStr(posX) +
-                         "\\dpy" + IntToStr(posY) + "\\dpxsize" + IntToStr(Twips(b.Width())) +
-                         "\\dpysize" + IntToStr(Twips(b.Height())) + "\\dplinehollow{\\lang1024 " +
+                         "\\dpy" + IntToStr(posY) + "\\dpxsize" + IntToStr(Twips(pixels.cx)) +
+                         "\\dpysize" + IntToStr(Twips(pixels.cy)) + "\\dplinehollow{\\lang1024 " +
                          group + "}}}";
         WriteBody(background ? "{\\header" + box + "}" : box);
     } else {
         // The picture's frame paragraph ends with it: shapes drawn after it are anchored in a
         // paragraph of their own (one twip high, so that a page of many pictures takes no room
         // in the flow), as readers move a frame with the anchors it holds.
-        WriteBody(group + "\\par\\pard\\sl-1\\slmult0" + ZqLineBreak);
+        WriteBody("\\par\\pard\\pvpg\\phpg\\posx" + IntToStr(posX) + "\\posy" + IntToStr(posY) +
+                  group + "\\par\\pard\\sl-1\\slmult0" + ZqLineBreak);
     }
+}
+
+void TZqQelExportRTF::WritePictureObject(TBitmap &bitmap, int x, int y)
+{
+    const int w = bitmap.Width(), h = bitmap.Height();
+    AnsiString group;
+    TSize pixels;
+    if (!PictureGroup(bitmap, false, w, h, group, pixels))
+        return;
+    // A text box without margin, line or fill, its one paragraph the picture.
+    WriteBody("{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dptxbxmar0{\\dptxbxtext\\pard\\plain ");
+    WriteBody(group);
+    WriteBody("\\par}\\dpx" + IntToStr(Twips(x)) + "\\dpy" + IntToStr(Twips(y)) + "\\dpxsize" +
+              IntToStr(Twips(w)) + "\\dpysize" + IntToStr(Twips(h)) +
+              "\\dplinehollow\\dpfillpat0}" + ZqLineBreak);
 }
 
 void TZqQelExportRTF::WriteBackground()

@@ -3,14 +3,15 @@
 // brush's colour, one pixel wide, clipped to the figure's outline: every eighth row, column or
 // diagonal of pixels, anchored to the page's origin as a device anchors its brushes.
 //
-// A line costs a drawing object, so what a figure's hatch costs is bounded by what the page
-// shows: a figure whose hatch takes more than a few hundred lines (a long, winding outline) is a
-// picture of the part of the page it covers instead, drawn as the page's image draws it; and
-// figures hatched alike at one place draw their lines once, as the lines fall on one another.
+// A line costs a drawing object, so what hatched figures cost is bounded by what the page shows
+// (FigureRun.h): a figure drawn again as it was just written is written once; a figure whose
+// hatch takes more than a few hundred lines (a long, winding outline), and a hatched chord or
+// pie, is a picture of the part of the page it covers instead, drawn as the page's image draws
+// it; and once the figures of a run have taken a budget of lines, the rest of the run is one
+// picture. Each picture is a drawing object, so that readers keep it in its place among the
+// others, and shows the run's earlier figures where it covers them.
 #include "export/ExportBitmaps.h"
 #include "export/ExportRtf.h"
-#include "platform/gdi/Canvas.h"
-#include "platform/gdi/Clipping.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rtl/NumberFormat.h"
@@ -53,85 +54,6 @@ std::vector<THatchFamily> FamiliesOf(TBrushStyle style)
 }
 
 constexpr double Pi = 3.14159265358979323846;
-
-// A polygon's outline in pen, edge by edge: stroked whole, a long winding outline costs far more.
-void DrawOutline(TDeviceContext &dc, const TPen &pen, const std::vector<TPoint> &points)
-{
-    dc.SelectObject(pen.Handle());
-    for (size_t i = 0; i < points.size(); ++i) {
-        const TPoint &from = points[i], &to = points[(i + 1) % points.size()];
-        dc.MoveToEx(from.x, from.y);
-        dc.LineTo(to.x, to.y);
-    }
-}
-
-// The dashes of a one-pixel pen as a device steps them along an outline, in pixels: on, off, on,
-// off...; none for a solid pen.
-std::vector<int> Dashes(TPenStyle style)
-{
-    switch (style) {
-    case psDash:
-        return {18, 6};
-    case psDot:
-        return {3, 3};
-    case psDashDot:
-        return {9, 6, 3, 6};
-    case psDashDotDot:
-        return {9, 3, 3, 3, 3, 3};
-    default:
-        return {};
-    }
-}
-
-// A polygon's outline in a one-pixel pen of color and style, on a device of width x height pixels
-// whose window origin is origin: the pixels of its edges, as the device steps them, gathered
-// first and painted as runs, so an outline of thousands of edges over one another costs about
-// what the picture shows of it.
-void PaintOutline(TDeviceContext &dc, const std::vector<TPoint> &points, TPoint origin, int width,
-                  int height, TColor color, TPenStyle style)
-{
-    const std::vector<int> dashes = Dashes(style);
-    uint64_t period = 0, phase = 0; // the pixels before this edge, modulo the period
-    for (const int d : dashes)
-        period += uint64_t(d);
-    auto on = [&](uint64_t k) {
-        if (period == 0)
-            return true;
-        uint64_t r = (phase + k % period) % period;
-        for (size_t i = 0; i < dashes.size(); r -= uint64_t(dashes[i++]))
-            if (r < uint64_t(dashes[i]))
-                return i % 2 == 0;
-        return true;
-    };
-    std::vector<uint8_t> set(size_t(width) * size_t(height));
-    const TRect clip = Rect(0, 0, width, height);
-    auto device = [&](const TPoint &p) {
-        return TDevicePoint{int64_t(p.x) - origin.x, int64_t(p.y) - origin.y};
-    };
-    for (size_t i = 0; i < points.size(); ++i) {
-        const uint64_t n = StepLine(device(points[i]), device(points[(i + 1) % points.size()]),
-                                    clip, [&](TPoint p, uint64_t k) {
-                                        if (on(k))
-                                            set[size_t(p.y) * size_t(width) + size_t(p.x)] = 1;
-                                    });
-        if (period != 0)
-            phase = (phase + n % period) % period;
-    }
-    TBrush brush;
-    brush.SetColor(color);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width;) {
-            if (!set[size_t(y) * size_t(width) + size_t(x)]) {
-                ++x;
-                continue;
-            }
-            const int from = x;
-            while (x < width && set[size_t(y) * size_t(width) + size_t(x)])
-                ++x;
-            dc.FillRect(Rect(origin.x + from, origin.y + y, origin.x + x, origin.y + y + 1),
-                        brush.Handle());
-        }
-}
 
 // Past this many lines a figure's hatch is a picture: a page's width of hatch is a few hundred.
 constexpr size_t MaxHatchLines = 512;
@@ -236,65 +158,41 @@ bool TZqQelExportRTF::HatchSegments(const std::vector<TPointF> &outline, size_t 
     return true;
 }
 
-void TZqQelExportRTF::WriteHatchedFigure(const std::vector<TPointF> &outline,
-                                         const std::function<void()> &writeShape,
-                                         const std::function<void(TDeviceContext &)> &draw)
+TZqFigure TZqQelExportRTF::CurrentFigure(TZqFigureKind kind, std::vector<TPoint> points) const
 {
+    TZqFigure figure{kind, std::move(points), {}, {}};
+    figure.Pen.Assign(CurrentPen());
+    if (!IncludeLines)
+        figure.Pen.SetStyle(psClear);
+    figure.Brush.Assign(CurrentBrush());
+    return figure;
+}
+
+void TZqQelExportRTF::WriteHatchedFigure(const TZqFigure &figure,
+                                         const std::vector<TPointF> &outline,
+                                         const std::function<void()> &writeShape)
+{
+    if (FFigureRun.Take(figure, FBodyWrites) != TZqFigureRun::ftWrite)
+        return;
     std::vector<THatchSegment> segments;
-    if (HatchSegments(outline, MaxHatchLines, segments)) {
-        // Lines drawn before anything else was may since be covered: those are drawn again.
-        if (FBodyWrites != FHatchEnd)
-            FHatchLines.clear();
+    if (!outline.empty() && HatchSegments(outline, MaxHatchLines, segments)) {
         writeShape();
         WriteHatch(segments);
-        FHatchEnd = FBodyWrites;
+        FFigureRun.Wrote(segments.size() + 1, FBodyWrites);
         return;
     }
-    // The picture: the figure's box, widened by its pen, within the page.
-    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-    for (const TPointF &p : outline) {
-        left = std::min(left, p.x);
-        top = std::min(top, p.y);
-        right = std::max(right, p.x);
-        bottom = std::max(bottom, p.y);
-    }
-    TPen pen = CurrentPen();
-    if (!IncludeLines)
-        pen.SetStyle(psClear);
-    const double margin = pen.Style() == psClear ? 1 : pen.Width() + 1;
-    const TRect page = PageArea();
-    auto within = [](double v, int low, int high) { return int(std::clamp<double>(v, low, high)); };
-    const int x0 = within(std::floor(left - margin), page.Left, page.Right);
-    const int y0 = within(std::floor(top - margin), page.Top, page.Bottom);
-    const int x1 = within(std::ceil(right + margin), page.Left, page.Right);
-    const int y1 = within(std::ceil(bottom + margin), page.Top, page.Bottom);
-    if (x1 <= x0 || y1 <= y0)
-        return;
-    auto bitmap = std::make_unique<TBitmap>(x1 - x0, y1 - y0);
-    bitmap->Canvas().Refresh();
-    // Drawn on the device as the page is played (a canvas would fill the hatch's gaps in the
-    // brush's colour), at its page coordinates, its hatch anchored to the page's origin.
-    TDeviceContext &dc = *bitmap->Canvas().Handle();
-    dc.SetWindowOrgEx(x0, y0);
-    dc.SetBrushOrgEx(int((8 - int64_t(x0) % 8) % 8), int((8 - int64_t(y0) % 8) % 8));
-    dc.SetBkMode(TRANSPARENT);
-    dc.SelectObject(CurrentBrush().Handle());
-    if (draw) {
-        dc.SelectObject(pen.Handle());
-        draw(dc);
-    } else { // a polygon: filled, then its outline
-        std::vector<TPoint> points;
-        points.reserve(outline.size());
-        for (const TPointF &p : outline)
-            points.push_back(Point(int(p.x), int(p.y)));
-        dc.SelectObject(GetStockPen(NULL_PEN));
-        dc.Polygon(points);
-        if (pen.Style() != psClear && pen.Width() <= 1)
-            PaintOutline(dc, points, Point(x0, y0), x1 - x0, y1 - y0, pen.Color(), pen.Style());
-        else if (pen.Style() != psClear)
-            DrawOutline(dc, pen, points);
-    }
-    WriteFigure(std::move(bitmap), Point(x0, y0));
+    const TRect box = FigureBox(figure, PageArea());
+    if (std::unique_ptr<TBitmap> bitmap = FiguresBitmap(FFigureRun.Figures(), box))
+        WritePictureObject(*bitmap, box.Left, box.Top);
+    FFigureRun.Wrote(MaxHatchLines, FBodyWrites);
+}
+
+void TZqQelExportRTF::WriteRunPicture()
+{
+    TPoint at;
+    // The run ends here: the picture's own writing does not come back for it.
+    if (std::unique_ptr<TBitmap> bitmap = FFigureRun.Picture(PageArea(), at))
+        WritePictureObject(*bitmap, at.x, at.y);
 }
 
 void TZqQelExportRTF::WriteHatch(const std::vector<THatchSegment> &segments)
@@ -311,69 +209,11 @@ void TZqQelExportRTF::WriteHatch(const std::vector<THatchSegment> &segments)
         const bool fromFirst = ay <= by;
         const int x0 = (fromFirst ? ax : bx) - left, y0 = (fromFirst ? ay : by) - top;
         const int x1 = (fromFirst ? bx : ax) - left, y1 = (fromFirst ? by : ay) - top;
-        // A line already drawn here, in this colour, is not drawn again.
-        if (!FHatchLines.insert({c, x0 + left, y0 + top, x1 + left, y1 + top}).second)
-            continue;
         WriteBody("{\\*\\do\\dobxpage\\dobypage\\dpline\\dpptx" + IntToStr(x0) + "\\dppty" +
                   IntToStr(y0) + "\\dpptx" + IntToStr(x1) + "\\dppty" + IntToStr(y1) + "\\dpx" +
                   IntToStr(left) + "\\dpy" + IntToStr(top) + "\\dpxsize" +
                   IntToStr(std::abs(bx - ax)) + "\\dpysize" + IntToStr(std::abs(by - ay)) + pen);
     }
-}
-
-size_t TZqQelExportRTF::THatchLineHash::operator()(const THatchLine &line) const noexcept
-{
-    uint64_t h = line.Color;
-    for (const int v : {line.X0, line.Y0, line.X1, line.Y1})
-        h = h * 0x100000001B3ull ^ uint32_t(v);
-    return size_t(h ^ h >> 29);
-}
-
-// A hatched chord or pie is a picture, as other arc figures are: its hatch's lines are drawn
-// into it (a picture's own brush would fill the gaps between them too), then its outline.
-void TZqQelExportRTF::WriteHatchedArcFigure(bool pie, int x1, int y1, int x2, int y2, int x3,
-                                            int y3, int x4, int y4)
-{
-    TBrush clear;
-    clear.SetStyle(bsClear);
-    TPen none;
-    none.SetStyle(psClear);
-    TPoint at;
-    auto bitmap = pie ? PieBitmap(none, clear, x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at)
-                      : ChordBitmap(none, clear, x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at);
-    if (!bitmap)
-        return;
-    // The figure runs counter-clockwise from the radial of the first point to that of the
-    // second, on the ellipse of the box.
-    const double cx = (double(x1) + x2) / 2, cy = (double(y1) + y2) / 2;
-    const double rx = std::max(std::abs(double(x2) - x1) / 2, 1e-9);
-    const double ry = std::max(std::abs(double(y2) - y1) / 2, 1e-9);
-    auto angle = [&](int x, int y) { return std::atan2(-(y - cy) / ry, (x - cx) / rx); };
-    const double from = angle(x3, y3);
-    double to = angle(x4, y4);
-    if (to <= from)
-        to += 2 * Pi;
-    std::vector<TPointF> outline = EllipseOutline(x1, y1, x2, y2, from, to);
-    if (pie)
-        outline.push_back({cx, cy});
-    // The bitmap's window origin is its corner on the page: it is drawn in page pixels.
-    TCanvas &canvas = bitmap->Canvas();
-    canvas.Pen().SetStyle(psSolid);
-    canvas.Pen().SetWidth(1);
-    canvas.Pen().SetColor(CurrentBrush().Color());
-    std::vector<THatchSegment> segments; // a chord's or pie's hatch is a page's width of lines
-    HatchSegments(outline, SIZE_MAX, segments);
-    for (const THatchSegment &s : segments) {
-        canvas.MoveTo(int(std::floor(s.From.x)), int(std::floor(s.From.y)));
-        canvas.LineTo(int(std::floor(s.To.x)), int(std::floor(s.To.y)));
-    }
-    canvas.Pen().Assign(CurrentPen());
-    canvas.Brush().SetStyle(bsClear);
-    if (pie)
-        canvas.Pie(x1, y1, x2, y2, x3, y3, x4, y4);
-    else
-        canvas.Chord(x1, y1, x2, y2, x3, y3, x4, y4);
-    WriteFigure(std::move(bitmap), at);
 }
 
 } // namespace qel

@@ -260,7 +260,7 @@ void TZqQelExportHTML::BeginPage()
         return;
     TZqQelExportDocument::BeginPage();
     FRun.PageBuffer.clear();
-    FRun.LastFigureEnd = AnsiString::npos;
+    FRun.Figures.Reset();
 }
 
 double TZqQelExportHTML::PageTopOffset() const
@@ -349,6 +349,8 @@ void TZqQelExportHTML::EndPage()
         return;
     if (PendingText)
         FlushText();
+    if (!Cancelled() && FRun.Figures.PicturePending())
+        WriteRunPicture();
     if (Cancelled())
         return;
     const int k = PagesExported();

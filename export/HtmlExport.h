@@ -5,6 +5,9 @@
 // DIVs with a background colour and borders, and everything else (pictures, bar codes, check
 // marks, rich text, rotated text, ellipses, arcs, polygons, diagonal lines, hatched and shaded
 // areas) is rasterised, saved as a picture file beside the page and shown by an IMG element.
+// Hatched figures are drawn as the page's image draws them, and cost what the page shows when
+// many are drawn one after another (FigureRun.h): the rest of a run past a budget of pixels is
+// one picture, in the run's place.
 // Styles go inline into each DIV or into numbered classes ("S0", "S1", ...) kept in a style
 // sheet file or an inline STYLE block. Output is one file per page (report.htm,
 // report0002.htm, ...) linked by a page navigator (HtmlNavigator.h), or one file with the pages
@@ -22,6 +25,7 @@
 #pragma once
 
 #include "export/ExportDocument.h"
+#include "export/FigureRun.h"
 #include "export/HtmlNavigator.h"
 
 #include <functional>
@@ -165,12 +169,18 @@ private:
     // Flushes text, then saves the picture and writes its DIV, when the option allows it.
     void WritePicture(TGraphic &graphic, double left, double top, double width, double height);
     bool PictureAllowed(bool option);
-    // A figure drawn as a picture where the same figure (kind, points, pen and brush) was just
-    // written, nothing on the page since, changes nothing: its picture, each pixel opaque or
-    // clear, lies on its copy. Such repeats (a frame drawn a thousand times at one place) are not
-    // written again. RepeatsLastFigure tells one; WroteFigure notes the figure just written.
-    bool RepeatsLastFigure(std::vector<int> figure);
-    void WroteFigure();
+    // The figure of the current pen and brush.
+    TZqFigure CurrentFigure(TZqFigureKind kind, std::vector<TPoint> points) const;
+    // Whether a figure drawn as a picture is to be written: not where the same figure (kind,
+    // points, pen and brush) was just written, nothing on the page since, as its picture would lie
+    // on its copy (a frame drawn a thousand times at one place is written once). The writer tells
+    // FRun.Figures what it wrote.
+    bool TakeFigure(const TZqFigure &figure);
+    // A hatched figure as its run takes it (FigureRun.h): a picture of what the page shows of it
+    // (and of the run's figures before it there), or kept for the run's picture.
+    void WriteHatchedFigure(const TZqFigure &figure);
+    // The run's picture, when one waits, in the run's place on the page.
+    void WriteRunPicture();
     void TellPicturesLeftOut();
     int StyleIndex(const AnsiString &style);
 
@@ -203,10 +213,9 @@ private:
         TZqFontAttrib LastFont;
         AnsiString LastFontClass;
         bool LastFontValid = false;
-        // The figure RepeatsLastFigure last looked at, and the page's length after it was
-        // written (npos: not written).
-        std::vector<int> LastFigure;
-        size_t LastFigureEnd = AnsiString::npos;
+        // The page's figures one after another, the page's length their mark; a budget of
+        // picture pixels (about a page) for a run of hatched figures.
+        TZqFigureRun Figures{uint64_t(1) << 20};
     };
     TRun FRun;
 };

@@ -247,7 +247,8 @@ void TZqQelExportHTML::Rectangle(int x1, int y1, int x2, int y2)
     if (!IncludeShapes)
         return;
     if (HatchedBrush(CurrentBrush())) {
-        RoundRect(x1, y1, x2, y2, 0, 0);
+        if (PictureAllowed(true))
+            WriteHatchedFigure(CurrentFigure(fkRectangle, {Point(x1, y1), Point(x2, y2)}));
         return;
     }
     WriteRectDiv(x1, y1, x2 - x1, y2 - y1);
@@ -439,45 +440,76 @@ void TZqQelExportHTML::ShadeRect(const TRect &rect, uint8_t shade)
     WritePicture(*bitmap, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
 }
 
-bool TZqQelExportHTML::RepeatsLastFigure(std::vector<int> figure)
+TZqFigure TZqQelExportHTML::CurrentFigure(TZqFigureKind kind, std::vector<TPoint> points) const
 {
-    const TPen &pen = CurrentPen();
-    const TBrush &brush = CurrentBrush();
-    figure.insert(figure.end(), {int(pen.Color()), pen.Width(), int(pen.Style()), int(pen.Mode()),
-                                 int(brush.Color()), int(brush.Style())});
-    const bool repeats = FRun.LastFigureEnd == FRun.PageBuffer.size() && FRun.LastFigure == figure;
-    if (!repeats) {
-        FRun.LastFigure = std::move(figure);
-        FRun.LastFigureEnd = AnsiString::npos;
-    }
-    return repeats;
+    TZqFigure figure{kind, std::move(points), {}, {}};
+    figure.Pen.Assign(CurrentPen());
+    figure.Brush.Assign(CurrentBrush());
+    return figure;
 }
 
-void TZqQelExportHTML::WroteFigure()
+bool TZqQelExportHTML::TakeFigure(const TZqFigure &figure)
 {
-    FRun.LastFigureEnd = FRun.PageBuffer.size();
+    return FRun.Figures.Take(figure, FRun.PageBuffer.size()) != TZqFigureRun::ftLeftOut;
+}
+
+void TZqQelExportHTML::WriteHatchedFigure(const TZqFigure &figure)
+{
+    TZqFigureRun &run = FRun.Figures;
+    if (run.PicturePending() && run.RunEnd() != FRun.PageBuffer.size())
+        WriteRunPicture();
+    if (run.Take(figure, FRun.PageBuffer.size()) != TZqFigureRun::ftWrite)
+        return;
+    const TRect box = FigureBox(figure, PageArea());
+    if (std::unique_ptr<TBitmap> bitmap = FiguresBitmap(run.Figures(), box))
+        WritePicture(*bitmap, box.Left, box.Top, box.Width(), box.Height());
+    run.Wrote(uint64_t(box.Width()) * uint64_t(box.Height()), FRun.PageBuffer.size());
+}
+
+void TZqQelExportHTML::WriteRunPicture()
+{
+    const size_t place = size_t(FRun.Figures.RunEnd());
+    TPoint at;
+    std::unique_ptr<TBitmap> bitmap = FRun.Figures.Picture(PageArea(), at);
+    if (!bitmap || place > FRun.PageBuffer.size())
+        return;
+    // What the page wrote after the run goes after its picture.
+    const AnsiString after = FRun.PageBuffer.substr(place);
+    FRun.PageBuffer.resize(place);
+    WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
+    FRun.PageBuffer += after;
 }
 
 void TZqQelExportHTML::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3)
 {
-    if (!PictureAllowed(IncludeShapes) || RepeatsLastFigure({1, x1, y1, x2, y2, x3, y3}))
+    if (!PictureAllowed(IncludeShapes))
+        return;
+    TZqFigure figure = CurrentFigure(fkRoundRect, {Point(x1, y1), Point(x2, y2), Point(x3, y3)});
+    if (HatchedBrush(figure.Brush))
+        return WriteHatchedFigure(figure);
+    if (!TakeFigure(figure))
         return;
     TPoint at;
     if (auto bitmap =
             RoundRectBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, PageArea(), at)) {
         WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
-        WroteFigure();
+        FRun.Figures.Wrote(0, FRun.PageBuffer.size());
     }
 }
 
 void TZqQelExportHTML::Ellipse(int x1, int y1, int x2, int y2)
 {
-    if (!PictureAllowed(IncludeShapes) || RepeatsLastFigure({2, x1, y1, x2, y2}))
+    if (!PictureAllowed(IncludeShapes))
+        return;
+    TZqFigure figure = CurrentFigure(fkEllipse, {Point(x1, y1), Point(x2, y2)});
+    if (HatchedBrush(figure.Brush))
+        return WriteHatchedFigure(figure);
+    if (!TakeFigure(figure))
         return;
     TPoint at;
     if (auto bitmap = EllipseBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, PageArea(), at)) {
         WritePicture(*bitmap, at.x, at.y, bitmap->Width(), bitmap->Height());
-        WroteFigure();
+        FRun.Figures.Wrote(0, FRun.PageBuffer.size());
     }
 }
 
@@ -494,6 +526,9 @@ void TZqQelExportHTML::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int
 {
     if (!PictureAllowed(IncludeShapes))
         return;
+    if (HatchedBrush(CurrentBrush()))
+        return WriteHatchedFigure(
+            CurrentFigure(fkChord, {Point(x1, y1), Point(x2, y2), Point(x3, y3), Point(x4, y4)}));
     TPoint at;
     if (auto bitmap = ChordBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4,
                                   PageArea(), at))
@@ -504,6 +539,9 @@ void TZqQelExportHTML::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x
 {
     if (!PictureAllowed(IncludeShapes))
         return;
+    if (HatchedBrush(CurrentBrush()))
+        return WriteHatchedFigure(
+            CurrentFigure(fkPie, {Point(x1, y1), Point(x2, y2), Point(x3, y3), Point(x4, y4)}));
     TPoint at;
     if (auto bitmap =
             PieBitmap(CurrentPen(), CurrentBrush(), x1, y1, x2, y2, x3, y3, x4, y4, PageArea(), at))
@@ -514,6 +552,8 @@ void TZqQelExportHTML::Polygon(std::span<const TPoint> points)
 {
     if (points.empty() || !PictureAllowed(IncludeShapes))
         return;
+    if (HatchedBrush(CurrentBrush()))
+        return WriteHatchedFigure(CurrentFigure(fkPolygon, {points.begin(), points.end()}));
     double minX = points[0].x, minY = points[0].y;
     auto bitmap = PolyBitmap(CurrentPen(), CurrentBrush(), minX, minY, points, true);
     WritePicture(*bitmap, minX, minY, bitmap->Width(), bitmap->Height());

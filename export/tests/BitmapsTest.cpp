@@ -206,6 +206,105 @@ TEST(ExportBitmaps, FiguresFillTheirBox)
     EXPECT_EQ(flat->Height(), 1);
 }
 
+// Figures of every kind in every hatch, over one another and past the picture's edges, in pens
+// of every kind: the picture of a part of the page shows the very pixels the page's image has
+// there, where a later hatch covers an earlier one's too (that fill is then left out).
+TEST(ExportBitmaps, FiguresAreDrawnAsThePagesImageDrawsThem)
+{
+    struct TPenCase {
+        const char *Name;
+        TPenStyle Style;
+        int Width;
+    };
+    const TPenCase pens[] = {{"solid pen", psSolid, 1},
+                             {"dashed pen", psDash, 1},
+                             {"wide pen", psSolid, 3},
+                             {"clear pen", psClear, 1}};
+    const TBrushStyle styles[] = {bsHorizontal, bsVertical, bsFDiagonal,
+                                  bsBDiagonal,  bsCross,    bsDiagCross};
+    const TColor colors[] = {clBlue, clRed, clGreen};
+    // The part of the page the picture shows: its corner off the hatch's step of 8.
+    const TRect box = Rect(13, 7, 611, 517);
+    for (const TPenCase &pc : pens) {
+        SCOPED_TRACE(pc.Name);
+        TPen pen;
+        pen.SetStyle(pc.Style);
+        pen.SetWidth(pc.Width);
+        std::vector<TZqFigure> figures;
+        auto add = [&](TZqFigureKind kind, std::vector<TPoint> points, int i) {
+            TZqFigure figure{kind, std::move(points), {}, {}};
+            figure.Pen.Assign(pen);
+            figure.Brush.SetStyle(styles[size_t(i) % 6]);
+            figure.Brush.SetColor(colors[size_t(i) % 3]);
+            figures.push_back(std::move(figure));
+        };
+        for (int i = 0; i < 12; ++i) {
+            const int d = 9 * i;
+            add(fkRectangle, {Point(d - 20, d), Point(640 - d, 560 - 2 * d)}, i);
+            add(fkEllipse, {Point(100 + d, 50), Point(500 - d, 400 + d)}, i + 1);
+            add(fkRoundRect, {Point(60, 80 + d), Point(300 + d, 300), Point(40, 30)}, i + 2);
+            add(i % 2 ? fkPie : fkChord,
+                {Point(200, 100 + d), Point(560, 450), Point(560, 200 + d), Point(200, 300)},
+                i + 3);
+            add(fkPolygon,
+                {Point(50 + d, 480), Point(300, 40 + d), Point(590, 500), Point(300, 350)}, i + 4);
+        }
+        // Larger rectangles hatched across and diagonally across over the rest, an ellipse
+        // larger than the page hatched diagonally across; a rectangle in the corner of an
+        // ellipse's box, outside the ellipse; an ellipse beside the picture.
+        add(fkRectangle, {Point(0, 0), Point(700, 600)}, 4);
+        add(fkRectangle, {Point(40, 20), Point(500, 400)}, 5);
+        add(fkEllipse, {Point(-400, -500), Point(1200, 1100)}, 5);
+        add(fkRectangle, {Point(20, 20), Point(70, 60)}, 3);
+        add(fkEllipse, {Point(15, 15), Point(600, 500)}, 5);
+        add(fkEllipse, {Point(650, 550), Point(790, 590)}, 0);
+        auto report = testing::MakeReport(1, [&](TQelQelFile &doc, int) {
+            doc.SelectPen(pen);
+            for (const TZqFigure &f : figures) {
+                doc.SelectBrush(f.Brush);
+                const std::vector<TPoint> &p = f.Points;
+                switch (f.Kind) {
+                case fkRectangle:
+                    doc.WriteRectangle(p[0].x, p[0].y, p[1].x, p[1].y);
+                    break;
+                case fkEllipse:
+                    doc.WriteEllipse(p[0].x, p[0].y, p[1].x, p[1].y);
+                    break;
+                case fkRoundRect:
+                    doc.WriteRoundRect(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+                    break;
+                case fkChord:
+                case fkPie:
+                    doc.WriteArc(f.Kind == fkChord ? 1 : 2, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x,
+                                 p[2].y, p[3].x, p[3].y);
+                    break;
+                case fkPolygon:
+                    doc.WritePolygon(0, p);
+                    break;
+                }
+            }
+        });
+        const std::vector<uint32_t> page = testing::PageImage(*report);
+        std::unique_ptr<TBitmap> picture = FiguresBitmap(figures, box);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->Width(), box.Width());
+        ASSERT_EQ(picture->Height(), box.Height());
+        int differ = 0, inked = 0;
+        for (int y = 0; y < box.Height(); ++y)
+            for (int x = 0; x < box.Width(); ++x) {
+                const uint32_t want =
+                    page[size_t(box.Top + y) * testing::PageImageWidth + size_t(box.Left + x)];
+                differ += (picture->ScanLine(y)[x] & 0xFFFFFF) != want;
+                inked += want != 0xFFFFFF;
+            }
+        // A wide outline of a polygon goes edge by edge (stroked whole, a long winding one costs
+        // three times as much): at its sharpest inner corners a few pixels differ.
+        EXPECT_LE(differ, pc.Width > 1 ? 16 : 0);
+        EXPECT_GT(inked, box.Width() * box.Height() / 4);
+    }
+    EXPECT_FALSE(FiguresBitmap({}, Rect(5, 5, 5, 9)));
+}
+
 TEST(ExportBitmaps, LinesRunFromTheFirstPointsCorner)
 {
     TPen pen;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cairo.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -286,6 +287,109 @@ TEST(HtmlInBrowser, ChromiumShowsTheExportAndFollowsItsNavigator)
     EXPECT_EQ(shot.Status, 0) << shot.Err;
     EXPECT_GT(FileSize(folder + "/page1_chromium.png"), 10000);
     EXPECT_GT(FileSize(folder + "/page1_raster.png"), 2000);
+}
+
+// A page's screenshot as pixels, 0xRRGGBB row by row; empty when it can't be read.
+std::vector<uint32_t> Screenshot(const std::string &png, int &width)
+{
+    std::vector<uint32_t> pixels;
+    cairo_surface_t *surface = cairo_image_surface_create_from_png(png.c_str());
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        width = cairo_image_surface_get_width(surface);
+        const int height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const uint8_t *data = cairo_image_surface_get_data(surface);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(reinterpret_cast<const uint32_t *>(data + size_t(y) * stride)[x] &
+                                 0xFFFFFF);
+    }
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+TEST(HtmlInBrowser, HatchedFiguresShowTheHatchThePageShows)
+{
+    // Page 1: a hatched rectangle, an ellipse drawn three times at one place, a hatched polygon.
+    // Page 2: 40 hatched rectangles over the page, each a little different, then a yellow box
+    // with a word on it. Chromium shows the hatch where the page's image shows it, within a few
+    // per cent of its ink (a hatched figure was once a solid fill), and the box and the word over
+    // the picture the rectangles past a budget make.
+    ASSERT_TRUE(FileExists(testing::ChromiumPath))
+        << "Debian's package chromium is needed (scripts/deps.txt)";
+    const std::string folder = std::string(QEL_BINARY_DIR) + "/demo/html_hatch";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto report = MakeReport(2, [](TQelQelFile &doc, int page) {
+        TBrush brush;
+        if (page == 2)
+            return testing::WriteHatchedRunPage(doc, 40);
+        brush.SetStyle(bsCross);
+        brush.SetColor(clBlue);
+        doc.SelectBrush(brush);
+        doc.WriteRectangle(60, 60, 400, 400);
+        brush.SetStyle(bsDiagCross);
+        brush.SetColor(clBlack);
+        doc.SelectBrush(brush);
+        for (int i = 0; i < 3; ++i)
+            doc.WriteEllipse(440, 60, 780, 400);
+        brush.SetStyle(bsHorizontal);
+        doc.SelectBrush(brush);
+        const TPoint triangle[] = {{60, 460}, {760, 460}, {410, 1000}};
+        doc.WritePolygon(0, triangle);
+    });
+    TZqQelExportHTML w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    w.ShowNavigator = false;
+    w.ExportToFile(*report, folder + "/hatch.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    EXPECT_LE(w.ImageFiles().size(), 3u + 3u);
+    const struct {
+        const char *File;
+        int Page;
+        std::vector<TRect> Areas; // clear of outlines, the box and the word
+    } pages[] = {
+        {"hatch.htm",
+         1,
+         {Rect(70, 70, 390, 390), Rect(540, 160, 680, 300), Rect(330, 480, 490, 700)}},
+        {"hatch0002.htm", 2, {Rect(60, 80, 760, 280), Rect(60, 420, 760, 900)}},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.File);
+        const std::string png = folder + "/page" + std::to_string(p.Page) + "_chromium.png";
+        const TChromiumRun shot = RunChromium(
+            folder, "screenshot",
+            "--hide-scrollbars --window-size=816,1056 --virtual-time-budget=5000 --screenshot=" +
+                png + " file://" + folder + "/" + p.File);
+        ASSERT_EQ(shot.Status, 0) << shot.Err;
+        int width = 0;
+        const std::vector<uint32_t> shown = Screenshot(png, width);
+        ASSERT_EQ(width, 816);
+        const std::vector<uint32_t> page = testing::PageImage(*report, p.Page);
+        for (const TRect &area : p.Areas) {
+            SCOPED_TRACE(std::to_string(area.Left) + "," + std::to_string(area.Top));
+            const double want = testing::MeanInk(
+                [&](int x, int y) { return page[size_t(y) * testing::PageImageWidth + size_t(x)]; },
+                {area});
+            const double got = testing::MeanInk(
+                [&](int x, int y) { return shown[size_t(y) * size_t(width) + size_t(x)]; }, {area});
+            ASSERT_GT(want, 0.1);
+            EXPECT_NEAR(got / want, 1, 0.08) << got << " where the page's image has " << want;
+        }
+        if (p.Page == 2) {
+            int yellow = 0;
+            for (int y = 305; y < 350; ++y)
+                for (int x = 305; x < 495; ++x)
+                    yellow += (shown[size_t(y) * size_t(width) + size_t(x)] & 0xF0F0F0) == 0xF0F000;
+            EXPECT_GT(yellow, 190 * 45 * 9 / 10);
+            int dark = 0; // the word on the box
+            for (int y = 355; y < 395; ++y)
+                for (int x = 305; x < 495; ++x)
+                    dark += (shown[size_t(y) * size_t(width) + size_t(x)] >> 16) < 0x80;
+            EXPECT_GT(dark, 20);
+        }
+    }
 }
 
 } // namespace

@@ -219,6 +219,7 @@ TEST_F(THtmlPage, FiguresBecomePicturesNumberedInOrder)
     W.MoveTo(200, 240);
     W.LineTo(160, 200); // diagonal: a picture at the smaller corner
     W.Ellipse(300, 300, 260, 280);
+    // A hatched polygon is drawn as the page draws it, its last column and row of points too.
     const TPoint points[] = {Point(10, 500), Point(60, 450), Point(90, 520)};
     W.Polygon(points);
     const std::string body = Body();
@@ -228,8 +229,8 @@ TEST_F(THtmlPage, FiguresBecomePicturesNumberedInOrder)
                     "SRC=\"Dummy_I0002.jpg\" ALT=\"\" Width=40 Height=40></DIV>\r\n"
                     "<DIV STYLE=\"top: 280px; left: 260px; width: 40px; height: 20px;\"><IMG "
                     "SRC=\"Dummy_I0003.jpg\" ALT=\"\" Width=40 Height=20></DIV>\r\n"
-                    "<DIV STYLE=\"top: 450px; left: 10px; width: 80px; height: 70px;\"><IMG "
-                    "SRC=\"Dummy_I0004.jpg\" ALT=\"\" Width=80 Height=70></DIV>\r\n");
+                    "<DIV STYLE=\"top: 450px; left: 10px; width: 81px; height: 71px;\"><IMG "
+                    "SRC=\"Dummy_I0004.jpg\" ALT=\"\" Width=81 Height=71></DIV>\r\n");
     for (int i = 1; i <= 4; ++i)
         EXPECT_TRUE(FileExists(Dir / ("Dummy_I000" + std::to_string(i) + ".jpg"))) << i;
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 
 namespace qel
 {
@@ -440,6 +441,58 @@ TEST(HtmlWriter, EveryExportNumbersItsPicturesAndClassesAfresh)
     w.ExportToFile(*report, dir / "second.htm", 1);
     EXPECT_EQ(w.ImageFiles().front(), dir / "second_I0001.jpg");
     EXPECT_EQ(ReadWholeFile(dir / "first.css"), ReadWholeFile(dir / "second.css"));
+}
+
+// A word, then hatched rectangles over the page, each a little different, then a box and a word
+// over them: each rectangle is a picture of what the page's image shows of it (its hatch, not a
+// solid fill), until their pictures pass a budget of pixels; the rest are one picture of what
+// the page's image shows where they lie, in their place between the words and the box.
+TEST(HtmlWriter, HatchedFiguresPastABudgetOfPixelsAreOnePictureOfWhatThePageShows)
+{
+    SetFakeFontsDefault(true);
+    auto first = testing::MakeReport(
+        1, [](TQelQelFile &doc, int) { testing::WriteManyHatchedRectangles(doc, 1); });
+    auto run = testing::MakeReport(
+        1, [](TQelQelFile &doc, int) { testing::WriteManyHatchedRectangles(doc, 200); });
+    auto page = testing::MakeReport(
+        1, [](TQelQelFile &doc, int) { testing::WriteHatchedRunPage(doc, 200); });
+    TTree dir;
+    TQuietHtml w;
+    w.SetExportImageFormat(ifBMP);
+    w.ExportToFile(*page, dir / "run.htm", 1);
+    ASSERT_FALSE(w.Cancelled());
+    const std::string html = ReadWholeFile(dir / "run.htm");
+    const std::vector<AnsiString> &files = w.ImageFiles();
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_LE(files.size(), 3u);
+    // The pictures in order, where the page has them: the run's after the rectangles' own.
+    const std::regex picture(
+        R"(top: (\d+)px; left: (\d+)px; width: (\d+)px; height: (\d+)px;\"><IMG SRC=\"([^\"]+)\")");
+    std::vector<std::smatch> places;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), picture);
+         it != std::sregex_iterator(); ++it)
+        places.push_back(*it);
+    ASSERT_EQ(places.size(), files.size());
+    EXPECT_LT(html.find(">Before</DIV>"), size_t(places.front().position()));
+    EXPECT_GT(html.find("background-color: #FFFF00"), size_t(places.back().position()));
+    EXPECT_GT(html.find(">After</DIV>"), html.find("background-color: #FFFF00"));
+    // The first rectangle's picture, and the run's: the page's image there, pixel for pixel.
+    for (const auto &[at, shows] :
+         {std::pair{size_t(0), first.get()}, std::pair{places.size() - 1, run.get()}}) {
+        SCOPED_TRACE(at);
+        const std::vector<uint32_t> want = testing::PageImage(*shows);
+        const int left = std::stoi(places[at][2]), top = std::stoi(places[at][1]);
+        TBitmap bitmap;
+        bitmap.LoadFromFile(dir / places[at][5].str());
+        ASSERT_EQ(bitmap.Width(), std::stoi(places[at][3]));
+        ASSERT_EQ(bitmap.Height(), std::stoi(places[at][4]));
+        int differ = 0;
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x)
+                differ += (bitmap.ScanLine(y)[x] & 0xFFFFFF) !=
+                          want[size_t(top + y) * testing::PageImageWidth + size_t(left + x)];
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST(HtmlWriter, AFailingExportLeavesEveryFileOfTheExportBeforeAlone)

@@ -25,8 +25,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace qel
 {
@@ -439,6 +441,32 @@ TRect InkBox(const TPagePixels &page, const TRect &area)
     return ink;
 }
 
+// A report exported as RTF with the writer's settings as they stand; false when cancelled.
+bool ExportRtf(TStream &report, const AnsiString &file)
+{
+    TZqQelExportRTF w;
+    w.ShowSetupDialog = false;
+    w.ShowProgress = false;
+    report.SetPosition(0);
+    w.ExportToFile(report, file, 1);
+    return !w.Cancelled();
+}
+
+// Page 1 of a PDF as build/.../demo/NAME.png, for a person to look at.
+void SaveDemoPage(const std::string &pdf, const std::string &name)
+{
+    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
+    ForceDirectories(demo);
+    std::system(
+        ("pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + demo + "/" + name + "'").c_str());
+}
+
+// How much ink areas of a page hold (testing::MeanInk).
+double MeanInk(const TPagePixels &page, const std::vector<TRect> &areas)
+{
+    return testing::MeanInk([&](int x, int y) { return page.At(x, y); }, areas);
+}
+
 TEST(RealReaders, RtfTextLetsWhatLiesUnderItShowAndSitsWhereThePageHasIt)
 {
     // A name in its yellow box with a band's vertical rule drawn across it, as the sample
@@ -676,38 +704,110 @@ TEST(RealReaders, RtfHatchedFiguresKeepTheirHatchInLibreOffice)
         }
     });
     TScratchFolder dir;
-    TZqQelExportRTF w;
-    w.ShowSetupDialog = false;
-    w.ShowProgress = false;
-    w.ExportToFile(*report, dir / "hatched.rtf", 1);
-    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(ExportRtf(*report, dir / "hatched.rtf"));
     ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "hatched.rtf"));
     const TPagePixels page = RenderPdfPage(dir, dir / "hatched.pdf");
     ASSERT_EQ(page.Width, 816);
     const TPagePixels raster = RasterPage(*report);
-    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
-    ForceDirectories(demo);
-    std::system(
-        ("pdftoppm -r 96 -png -singlefile '" + dir / "hatched.pdf" + "' '" + demo + "/rtf_hatched'")
-            .c_str());
-    // How much ink an area holds: its pixels' mean darkness (a picture's coding blurs its thin
-    // lines, but keeps their ink).
-    auto inked = [](const TPagePixels &p, const TRect &r) {
-        double ink = 0;
-        for (int y = r.Top; y < r.Bottom; ++y)
-            for (int x = r.Left; x < r.Right; ++x) {
-                const uint32_t c = p.At(x, y);
-                ink += 1 - ((c >> 16) * 299 + (c >> 8 & 255) * 587 + (c & 255) * 114) / 255000.0;
-            }
-        return ink / (r.Width() * r.Height());
-    };
+    SaveDemoPage(dir / "hatched.pdf", "rtf_hatched");
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        const double want = inked(raster, c.Inside), got = inked(page, c.Inside);
+        const double want = MeanInk(raster, {c.Inside}), got = MeanInk(page, {c.Inside});
         ASSERT_GT(want, 0.05);
         EXPECT_GT(got, want / 2) << "a lost hatch";
         EXPECT_LT(got, std::min(want * 2, 0.6)) << "a solid fill";
     }
+}
+
+TEST(RealReaders, RtfHatchedFiguresDrawnAgainOnThemselvesKeepTheirHatchInLibreOffice)
+{
+    // Figures hatched alike drawn three times at one place, as reports repeat a frame: inside
+    // each, LibreOffice puts as much ink as the page's image has, within a few per cent (once a
+    // later figure's fill covered the only copy of the hatch's lines, leaving its outline).
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftoppm"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the RTF is not checked";
+    struct TCase {
+        const char *Name;
+        std::function<void(TQelQelFile &)> Draw;
+        TRect Inside; // a part of the figure's inside, clear of its outline
+    };
+    const TPoint triangle[] = {{60, 460}, {760, 460}, {410, 1000}};
+    const TCase cases[] = {
+        {"rectangles", [](TQelQelFile &d) { d.WriteRectangle(60, 60, 400, 400); },
+         Rect(70, 70, 390, 390)},
+        {"ellipses", [](TQelQelFile &d) { d.WriteEllipse(440, 60, 780, 400); },
+         Rect(540, 160, 680, 300)},
+        {"polygons", [&](TQelQelFile &d) { d.WritePolygon(0, triangle); },
+         Rect(330, 480, 490, 700)},
+    };
+    const TBrushStyle styles[] = {bsCross, bsDiagCross, bsHorizontal};
+    auto report = MakeReport(1, [&](TQelQelFile &doc, int) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            TBrush brush;
+            brush.SetColor(clBlack);
+            brush.SetStyle(styles[i]);
+            doc.SelectBrush(brush);
+            for (int k = 0; k < 3; ++k)
+                cases[i].Draw(doc);
+        }
+    });
+    // And the report that showed it: three page-size cross-hatched rectangles.
+    TMemoryStream pageSize;
+    pageSize.LoadFromFile(AnsiString(QEL_SOURCE_DIR) +
+                          "/export/tests/corpus/writers/hatch-rects-3.qel");
+    TScratchFolder dir;
+    ASSERT_TRUE(ExportRtf(*report, dir / "alike.rtf"));
+    ASSERT_TRUE(ExportRtf(pageSize, dir / "page.rtf"));
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "alike.rtf page.rtf"));
+    std::vector<std::tuple<std::string, TStream *, std::string, TRect>> areas;
+    for (const TCase &c : cases)
+        areas.emplace_back(c.Name, report.get(), "alike.pdf", c.Inside);
+    areas.emplace_back("three over the page", &pageSize, "page.pdf", Rect(40, 40, 776, 1016));
+    for (const auto &[name, stream, pdf, inside] : areas) {
+        SCOPED_TRACE(name);
+        const TPagePixels page = RenderPdfPage(dir, dir / pdf);
+        ASSERT_EQ(page.Width, 816);
+        const double want = MeanInk(RasterPage(*stream), {inside}), got = MeanInk(page, {inside});
+        ASSERT_GT(want, 0.1);
+        EXPECT_NEAR(got / want, 1, 0.08) << got << " where the page's image has " << want;
+    }
+}
+
+TEST(RealReaders, RtfHatchedFiguresPastABudgetAreOnePictureInTheirPlaceInLibreOffice)
+{
+    // A word, then 40 hatched rectangles over the page, each a little different, then a yellow
+    // box with a word on it over them: past a budget of drawing lines the rectangles are one
+    // picture, which LibreOffice shows as the page's image shows them (within a few per cent of
+    // its ink), under the box and the word drawn after them (a framed picture would be over both).
+    if (!HaveCommand("libreoffice") || !HaveCommand("pdftoppm") || !HaveCommand("pdftotext"))
+        GTEST_SKIP() << "libreoffice or poppler is not installed; the RTF is not checked";
+    auto report =
+        MakeReport(1, [](TQelQelFile &doc, int) { testing::WriteHatchedRunPage(doc, 40); });
+    TScratchFolder dir;
+    ASSERT_TRUE(ExportRtf(*report, dir / "run.rtf"));
+    const std::string rtf = ReadText(dir / "run.rtf");
+    ASSERT_NE(rtf.find("\\dptxbxtext\\pard\\plain {\\pict"), std::string::npos) << "a picture";
+    ASSERT_TRUE(LibreOfficeConvert(dir, "pdf", "run.rtf"));
+    const TPagePixels page = RenderPdfPage(dir, dir / "run.pdf");
+    ASSERT_EQ(page.Width, 816);
+    const TPagePixels raster = RasterPage(*report);
+    SaveDemoPage(dir / "run.pdf", "rtf_hatch_run");
+    for (const TRect &r : {Rect(60, 80, 760, 280), Rect(60, 420, 760, 900)}) {
+        SCOPED_TRACE(std::to_string(r.Top));
+        const double want = MeanInk(raster, {r}), got = MeanInk(page, {r});
+        ASSERT_GT(want, 0.1);
+        EXPECT_NEAR(got / want, 1, 0.08) << got << " where the page's image has " << want;
+    }
+    // The box over the picture: yellow above the word, the word dark on it.
+    int yellow = 0;
+    for (int y = 305; y < 350; ++y)
+        for (int x = 305; x < 495; ++x)
+            yellow += (page.At(x, y) & 0xF0F0F0) == 0xF0F000;
+    EXPECT_GT(yellow, 190 * 45 * 9 / 10);
+    EXPECT_NEAR(WordTop(dir, dir / "run.pdf", "After"), 360 * 0.75, 6);
+    const TRect word = InkBox(page, Rect(305, 350, 495, 395));
+    EXPECT_FALSE(word.IsEmpty()) << "the word is not on the box";
+    EXPECT_NEAR(WordTop(dir, dir / "run.pdf", "Before"), 10 * 0.75, 6);
 }
 
 TEST(RealReaders, RtfHatchedFiguresOfManyPiecesKeepTheirHatchWithinThemInLibreOffice)
@@ -745,11 +845,7 @@ TEST(RealReaders, RtfHatchedFiguresOfManyPiecesKeepTheirHatchWithinThemInLibreOf
         doc.WritePolygon(0, comb);
     });
     TScratchFolder dir;
-    TZqQelExportRTF w;
-    w.ShowSetupDialog = false;
-    w.ShowProgress = false;
-    w.ExportToFile(*report, dir / "many.rtf", 1);
-    ASSERT_FALSE(w.Cancelled());
+    ASSERT_TRUE(ExportRtf(*report, dir / "many.rtf"));
     const std::string rtf = ReadText(dir / "many.rtf");
     size_t pictures = 0;
     for (size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1))
@@ -759,25 +855,7 @@ TEST(RealReaders, RtfHatchedFiguresOfManyPiecesKeepTheirHatchWithinThemInLibreOf
     const TPagePixels page = RenderPdfPage(dir, dir / "many.pdf");
     ASSERT_EQ(page.Width, 816);
     const TPagePixels raster = RasterPage(*report);
-    const AnsiString demo = AnsiString(QEL_BINARY_DIR) + "/demo";
-    ForceDirectories(demo);
-    std::system(("pdftoppm -r 96 -png -singlefile '" + dir / "many.pdf" + "' '" + demo +
-                 "/rtf_hatched_many'")
-                    .c_str());
-    // The mean darkness of the areas' pixels.
-    auto inked = [](const TPagePixels &p, const std::vector<TRect> &areas) {
-        double ink = 0;
-        int64_t pixels = 0;
-        for (const TRect &r : areas)
-            for (int y = r.Top; y < r.Bottom; ++y)
-                for (int x = r.Left; x < r.Right; ++x) {
-                    const uint32_t c = p.At(x, y);
-                    ink +=
-                        1 - ((c >> 16) * 299 + (c >> 8 & 255) * 587 + (c & 255) * 114) / 255000.0;
-                    ++pixels;
-                }
-        return ink / double(pixels);
-    };
+    SaveDemoPage(dir / "many.pdf", "rtf_hatched_many");
     std::vector<TRect> teeth, gaps;
     for (int k = 0; k < 24; ++k) {
         teeth.push_back(Rect(421 + 16 * k, 310, 427 + 16 * k, 490));
@@ -799,7 +877,7 @@ TEST(RealReaders, RtfHatchedFiguresOfManyPiecesKeepTheirHatchWithinThemInLibreOf
     };
     for (const auto &a : areas) {
         SCOPED_TRACE(a.Name);
-        const double want = inked(raster, a.Areas), got = inked(page, a.Areas);
+        const double want = MeanInk(raster, a.Areas), got = MeanInk(page, a.Areas);
         if (a.Inside) {
             ASSERT_GT(want, 0.05);
             EXPECT_GT(got, want / 2) << "a lost hatch";

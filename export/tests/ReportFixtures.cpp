@@ -1,8 +1,11 @@
 #include "ReportFixtures.h"
 
+#include "platform/gdi/GdiConsts.h"
+#include "platform/gdi/RasterDC.h"
 #include "platform/rtl/Files.h"
 
 #include <algorithm>
+#include <cairo.h>
 #include <dirent.h>
 #include <string>
 #include <unistd.h>
@@ -38,6 +41,69 @@ std::unique_ptr<TMemoryStream> MakeReport(int pages, const TPageDrawer &draw,
     doc.SaveToStream(*stream);
     stream->SetPosition(0);
     return stream;
+}
+
+void WriteManyHatchedRectangles(TQelQelFile &doc, int count)
+{
+    const TColor colors[] = {clBlack, clBlue, clRed};
+    for (int i = 0; i < count; ++i) {
+        TBrush brush;
+        brush.SetStyle(TBrushStyle(bsHorizontal + i % 6));
+        brush.SetColor(colors[i % 3]);
+        doc.SelectBrush(brush);
+        doc.WriteRectangle(10 + i, 40 + i, 806 - i, 1046 - 2 * i);
+    }
+}
+
+void WriteHatchedRunPage(TQelQelFile &doc, int count)
+{
+    doc.SelectFont(MakeFont("Arial", 12));
+    doc.WriteTextAlign(TA_LEFT | TA_TOP);
+    doc.WriteTextOut(20, 10, "Before");
+    WriteManyHatchedRectangles(doc, count);
+    TBrush yellow;
+    yellow.SetColor(clYellow);
+    doc.SelectBrush(yellow);
+    doc.WriteRectangle(300, 300, 500, 400);
+    TBrush clear;
+    clear.SetStyle(bsClear);
+    doc.SelectBrush(clear);
+    doc.WriteTextOut(320, 360, "After");
+}
+
+std::vector<uint32_t> PageImage(TStream &report, int page)
+{
+    TQelQelFile doc;
+    report.SetPosition(0);
+    doc.LoadFromStream(report);
+    TRasterDeviceContext dc(PageImageWidth, PageImageHeight);
+    doc.PlayPage(dc, page);
+    cairo_surface_t *surface = dc.Surface();
+    cairo_surface_flush(surface);
+    const uint8_t *data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::vector<uint32_t> pixels;
+    pixels.reserve(size_t(PageImageWidth) * PageImageHeight);
+    for (int y = 0; y < PageImageHeight; ++y)
+        for (int x = 0; x < PageImageWidth; ++x)
+            pixels.push_back(reinterpret_cast<const uint32_t *>(data + size_t(y) * stride)[x] &
+                             0xFFFFFF);
+    return pixels;
+}
+
+double MeanInk(const std::function<uint32_t(int x, int y)> &at, const std::vector<TRect> &areas)
+{
+    double ink = 0;
+    int64_t pixels = 0;
+    for (const TRect &r : areas)
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) {
+                const uint32_t c = at(x, y);
+                ink +=
+                    1 - ((c >> 16 & 255) * 299 + (c >> 8 & 255) * 587 + (c & 255) * 114) / 255000.0;
+                ++pixels;
+            }
+    return pixels == 0 ? 0 : ink / double(pixels);
 }
 
 std::unique_ptr<TMemoryStream> NumberedReport(int pages)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qel::testing
 {
@@ -21,6 +22,22 @@ TFont MakeFont(const char *face, int points);
 using TPageDrawer = std::function<void(TQelQelFile &doc, int page)>;
 std::unique_ptr<TMemoryStream> MakeReport(int pages, const TPageDrawer &draw,
                                           const std::function<void(TQelQelFile &)> &setup = {});
+
+// Hatched rectangles over the page, each a little smaller than the one before, in every hatch
+// and three colours: no two alike.
+void WriteManyHatchedRectangles(TQelQelFile &doc, int count);
+// A page of such rectangles between texts: the word "Before" at (20, 10), the rectangles, then a
+// yellow box (300, 300)-(500, 400) and the word "After" at (320, 360) on it, in 12-point Arial.
+void WriteHatchedRunPage(TQelQelFile &doc, int count);
+
+// The page's image of a page of a report on a Letter page (816 x 1056 pixels), as its raster
+// playback draws it: 0xRRGGBB, row by row.
+constexpr int PageImageWidth = 816, PageImageHeight = 1056;
+std::vector<uint32_t> PageImage(TStream &report, int page = 1);
+
+// How much ink areas of a page hold: the mean darkness of their pixels (0xRRGGBB, at(x, y)), 0 for
+// white to 1 for black. A picture's coding blurs thin lines but keeps their ink.
+double MeanInk(const std::function<uint32_t(int x, int y)> &at, const std::vector<TRect> &areas);
 
 // A report whose every page holds one text "page N" at (10, 10) in a 12-point font.
 std::unique_ptr<TMemoryStream> NumberedReport(int pages);

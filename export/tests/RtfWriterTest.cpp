@@ -544,8 +544,12 @@ TEST(RtfWriter, HatchedFiguresPastAFewHundredPiecesArePicturesOfWhatThePageShows
         w.Polygon(zigzag);
     });
     EXPECT_EQ(Count(many, "{\\pict"), 1);
-    EXPECT_TRUE(Has(many, "\\posx0\\posy0{\\pict\\jpegblip\\picscalex100\\picscaley100"))
+    // A drawing object over the page holding the picture, drawn in its turn among the others.
+    EXPECT_TRUE(Has(many,
+                    "{\\*\\do\\dobxpage\\dobypage\\dptxbx\\dptxbxmar0{\\dptxbxtext\\pard\\plain "
+                    "{\\pict\\jpegblip\\picscalex100\\picscaley100"))
         << many.substr(0, 400);
+    EXPECT_TRUE(Has(many, "\\dpx0\\dpy0\\dpxsize12240\\dpysize15840\\dplinehollow\\dpfillpat0}"));
     const size_t head = many.find("\\picbmp\\picbpp4 ");
     ASSERT_NE(head, AnsiString::npos);
     std::vector<uint8_t> jpeg;
@@ -573,8 +577,8 @@ TEST(RtfWriter, HatchedFiguresPastAFewHundredPiecesArePicturesOfWhatThePageShows
     EXPECT_LT(many.size(), 4u << 20);
     EXPECT_TRUE(Balanced(many));
 
-    // Three alike over the page: the lines of one. A solid figure between two hatched ones
-    // covers the first one's lines, so the second draws its own.
+    // Three alike over the page, one on the other: the page shows one. A solid figure between
+    // two hatched ones covers the first one, so the second is written again.
     auto pageRect = [&](TZqQelExportRTF &w) {
         hatched(w);
         w.Rectangle(0, 0, 816, 1056);
@@ -586,7 +590,7 @@ TEST(RtfWriter, HatchedFiguresPastAFewHundredPiecesArePicturesOfWhatThePageShows
         for (int i = 0; i < 3; ++i)
             pageRect(w);
     });
-    EXPECT_EQ(Count(alike, "\\dprect"), 3);
+    EXPECT_EQ(Count(alike, "\\dprect"), 1);
     EXPECT_EQ(Count(alike, "\\dpline\\"), lines);
     const AnsiString covered = Export(w, 1, [&](TZqQelExportRTF &w, int) {
         pageRect(w);
@@ -597,6 +601,97 @@ TEST(RtfWriter, HatchedFiguresPastAFewHundredPiecesArePicturesOfWhatThePageShows
         pageRect(w);
     });
     EXPECT_EQ(Count(covered, "\\dpline\\"), 2 * lines);
+}
+
+// A picture's drawing object (a text box holding only the picture).
+const AnsiString PictureObject = "\\dptxbx\\dptxbxmar0{\\dptxbxtext\\pard\\plain {\\pict";
+
+// The bitmap of the picture object at or after at in an RTF of pictures in BMP (a device-
+// independent bitmap in a Windows metafile), as its .bmp file reads back; at moves past it.
+std::unique_ptr<TBitmap> ObjectBitmap(const AnsiString &rtf, size_t &at)
+{
+    at = rtf.find(PictureObject, at);
+    if (at == AnsiString::npos)
+        return nullptr;
+    // The metafile's records up to its bitmap end a line; the bitmap's bytes follow in hex.
+    const size_t from = rtf.find("\r\n", rtf.find("{\\pict\\wmetafile8", at)) + 2;
+    const size_t to = rtf.find("030000000000}", from);
+    std::vector<uint8_t> dib;
+    for (size_t i = from; i + 1 < to; i += 2)
+        dib.push_back(uint8_t(std::stoi(rtf.substr(i, 2), nullptr, 16)));
+    at = to;
+    // The file's header: its size, two reserved words, where the pixels begin (24 bits a pixel:
+    // no colour table after the 40-byte header).
+    std::vector<uint8_t> file{'B', 'M'};
+    for (const uint32_t v : {uint32_t(14 + dib.size()), 0u, uint32_t(14 + 40)})
+        for (int k = 0; k < 4; ++k)
+            file.push_back(uint8_t(v >> 8 * k));
+    file.insert(file.end(), dib.begin(), dib.end());
+    TMemoryStream stream(std::move(file));
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->LoadFromStream(stream);
+    return bitmap;
+}
+
+// A word, then hatched rectangles over the page, each a little different, then a box and a word
+// over them: the rectangles past a budget of drawing lines are one picture object of what the
+// page's image shows where they lie (its very pixels), in their place between the words and the
+// box; the rectangles before it are drawing objects, and the document stays small.
+TEST(RtfWriter, HatchedFiguresPastABudgetOfLinesAreOnePictureOfWhatThePageShows)
+{
+    SetFakeFontsDefault(true);
+    auto run =
+        MakeReport(1, [](TQelQelFile &doc, int) { testing::WriteManyHatchedRectangles(doc, 200); });
+    auto page =
+        MakeReport(1, [](TQelQelFile &doc, int) { testing::WriteHatchedRunPage(doc, 200); });
+    const std::vector<uint32_t> want = testing::PageImage(*run);
+    for (const TZqRTFOptimizationMode mode : {omPositionalAccuracy, omEaseOfEditing}) {
+        SCOPED_TRACE(int(mode));
+        TZqQelExportRTF w;
+        w.OptimizationMode = mode;
+        w.ShowSetupDialog = false;
+        w.ShowProgress = false;
+        w.SetExportImageFormat(ifBMP);
+        TMemoryStream out;
+        page->SetPosition(0);
+        w.ExportToStream(*page, out, 1);
+        ASSERT_FALSE(w.Cancelled());
+        const AnsiString rtf(reinterpret_cast<const char *>(out.Memory()), size_t(out.Size()));
+        EXPECT_TRUE(Balanced(rtf));
+        EXPECT_LT(rtf.size(), 8u << 20);
+        // A few rectangles as drawing objects, the box after them, and one picture.
+        const int objects = Count(rtf, "\\dprect");
+        EXPECT_GE(objects, 2);
+        EXPECT_LT(objects, 20);
+        EXPECT_LT(Count(rtf, "\\dpline\\"), 2048 + 512);
+        EXPECT_EQ(Count(rtf, PictureObject), 1);
+        const size_t picture = rtf.find(PictureObject);
+        const size_t box = rtf.rfind("\\dprect");
+        EXPECT_LT(rtf.find("\\dprect"), picture);
+        EXPECT_GT(box, picture);
+        if (mode == omPositionalAccuracy) {
+            EXPECT_LT(rtf.find("Before"), rtf.find("\\dprect"));
+            EXPECT_GT(rtf.find("After"), box);
+        }
+        // The picture: what the page's image shows of the rectangles, where it lies.
+        size_t at = 0;
+        const std::unique_ptr<TBitmap> bitmap = ObjectBitmap(rtf, at);
+        ASSERT_TRUE(bitmap);
+        const std::regex place(R"(\\par\}\\dpx(\d+)\\dpy(\d+)\\dpxsize(\d+)\\dpysize(\d+))");
+        std::smatch m;
+        const std::string tail = rtf.substr(at, 200);
+        ASSERT_TRUE(std::regex_search(tail, m, place));
+        const int left = std::stoi(m[1]) / 15, top = std::stoi(m[2]) / 15;
+        EXPECT_EQ(std::stoi(m[3]) / 15, bitmap->Width());
+        EXPECT_EQ(std::stoi(m[4]) / 15, bitmap->Height());
+        EXPECT_GT(bitmap->Width() * bitmap->Height(), 700 * 700);
+        int differ = 0;
+        for (int y = 0; y < bitmap->Height(); ++y)
+            for (int x = 0; x < bitmap->Width(); ++x)
+                differ += (bitmap->ScanLine(y)[x] & 0xFFFFFF) !=
+                          want[size_t(top + y) * testing::PageImageWidth + size_t(left + x)];
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 //----- pictures

@@ -111,6 +111,29 @@ int64_t FolderBytes(const TScratchFolder &dir)
     return bytes;
 }
 
+// What one export of a report by a writer into a folder did: whether it was cancelled, the
+// errors it reported and how much it grew the peak resident size.
+struct TExportRun {
+    bool Cancelled = false;
+    std::vector<AnsiString> Errors;
+    int64_t Growth = 0;
+};
+
+TExportRun ExportMeasured(const TWriterCase &c, TStream &report, const TScratchFolder &dir)
+{
+    TExportRun run;
+    std::unique_ptr<TZqQelExportFilter> w = c.Make();
+    w->ShowSetupDialog = false;
+    w->ShowProgress = false;
+    w->OnError = [&](TQelExportFilter &, const AnsiString &m) { run.Errors.push_back(m); };
+    report.SetPosition(0);
+    test::TPeakMemory peak;
+    w->ExportToFile(report, dir / c.File, 1);
+    run.Growth = peak.Growth();
+    run.Cancelled = w->Cancelled();
+    return run;
+}
+
 TEST(WriterBounds, RunsAtTheEndsOfTheCoordinateRangeStayWithinTheirPage)
 {
     // 2,154 one-letter justified lines alternating between y = -32768 and y = 32766 (64 KB):
@@ -121,18 +144,11 @@ TEST(WriterBounds, RunsAtTheEndsOfTheCoordinateRangeStayWithinTheirPage)
     for (const TWriterCase &c : EveryWriter()) {
         SCOPED_TRACE(c.Name);
         TScratchFolder dir;
-        std::unique_ptr<TZqQelExportFilter> w = c.Make();
-        w->ShowSetupDialog = false;
-        w->ShowProgress = false;
-        std::vector<AnsiString> errors;
-        w->OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
-        test::TPeakMemory peak;
-        w->ExportToFile(report, dir / c.File, 1);
-        const int64_t growth = peak.Growth();
-        EXPECT_FALSE(w->Cancelled());
-        EXPECT_TRUE(errors.empty()) << errors.front();
+        const TExportRun run = ExportMeasured(c, report, dir);
+        EXPECT_FALSE(run.Cancelled);
+        EXPECT_TRUE(run.Errors.empty()) << run.Errors.front();
         EXPECT_LT(FolderBytes(dir), 4 * MB) << FolderBytes(dir) / MB << " MB";
-        EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
+        EXPECT_LT(run.Growth, 100 * MB) << run.Growth / MB << " MB";
     }
 }
 
@@ -233,20 +249,12 @@ TEST(WriterBounds, APictureAtThePictureBoundCostsWhatThePageShows)
         const bool pageImage = file == "out.gif" || file == "out.jpg" || file == "out.bmp" ||
                                file == "out.emf" || file == "out.wmf";
         TScratchFolder dir;
-        std::unique_ptr<TZqQelExportFilter> w = c.Make();
-        w->ShowSetupDialog = false;
-        w->ShowProgress = false;
-        std::vector<AnsiString> errors;
-        w->OnError = [&](TQelExportFilter &, const AnsiString &m) { errors.push_back(m); };
-        report.SetPosition(0);
-        test::TPeakMemory peak;
-        w->ExportToFile(report, dir / c.File, 1);
-        const int64_t growth = peak.Growth();
-        EXPECT_FALSE(w->Cancelled());
-        EXPECT_TRUE(errors.empty()) << errors.front();
+        const TExportRun run = ExportMeasured(c, report, dir);
+        EXPECT_FALSE(run.Cancelled);
+        EXPECT_TRUE(run.Errors.empty()) << run.Errors.front();
         EXPECT_GT(FolderBytes(dir), 0);
         EXPECT_LT(FolderBytes(dir), 4 * MB) << FolderBytes(dir) / MB << " MB";
-        EXPECT_LT(growth, (pageImage ? 100 : 300) * MB) << growth / MB << " MB";
+        EXPECT_LT(run.Growth, (pageImage ? 100 : 300) * MB) << run.Growth / MB << " MB";
     }
 }
 
@@ -471,9 +479,8 @@ TEST(WriterBounds, AOnePixelOutlineOfA32000PointStarCostsWhatThePageShows)
     }
 }
 
-// 2,000 page-size cross-hatched rectangles at one place (20 KB): each is its drawing object, and
-// their hatch's lines, one and the same over the page, are drawn once (once 138 MB of RTF,
-// 234 MB peak).
+// 2,000 page-size cross-hatched rectangles at one place (20 KB), each drawn on its copy: one is
+// written (once 138 MB of RTF, 234 MB peak).
 TEST(WriterBounds, AlikeHatchedFiguresAtOnePlaceDrawTheirHatchOnceInRtf)
 {
     SetFakeFontsDefault(true);
@@ -493,6 +500,28 @@ TEST(WriterBounds, AlikeHatchedFiguresAtOnePlaceDrawTheirHatchOnceInRtf)
         EXPECT_FALSE(w.Cancelled());
         EXPECT_LT(FileSize(dir / "out.rtf"), 1 * MB) << FileSize(dir / "out.rtf") / MB << " MB";
         EXPECT_LT(growth, 100 * MB) << growth / MB << " MB";
+    }
+}
+
+// Hatched figures over the page, each a little different: 2,000 rectangles (28 KB; once 67 MB of
+// RTF, 144 MB peak, and 58 MB of HTML) and 600 ellipses larger than the page (6 KB): every
+// writer makes what the page shows of them, the RTF and HTML writers a picture of the figures
+// past a budget.
+TEST(WriterBounds, ManyDifferentHatchedFiguresCostWhatThePageShows)
+{
+    SetFakeFontsDefault(true);
+    for (const char *fixture : {"hatch-different-rects-2000.qel", "hatch-ellipses-600.qel"}) {
+        TMemoryStream report;
+        report.LoadFromFile(Fixture(fixture));
+        for (const TWriterCase &c : EveryWriter()) {
+            SCOPED_TRACE(std::string(fixture) + ", " + c.Name);
+            TScratchFolder dir;
+            const TExportRun run = ExportMeasured(c, report, dir);
+            EXPECT_FALSE(run.Cancelled);
+            EXPECT_TRUE(run.Errors.empty()) << run.Errors.front();
+            EXPECT_LT(FolderBytes(dir), 8 * MB) << FolderBytes(dir) / MB << " MB";
+            EXPECT_LT(run.Growth, 100 * MB) << run.Growth / MB << " MB";
+        }
     }
 }
 

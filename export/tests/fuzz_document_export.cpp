@@ -3,7 +3,7 @@
 // writer has targets of its own). Bad input must end in a refused export, never in a crash or a
 // hang, and what a writer makes and the memory it takes follow what the pages hold, not the
 // coordinates a file gives (the seeds: runs at the ends of the coordinate range, 70,000 runs on one
-// line).
+// line, thousands of hatched figures over the page).
 #include "export/ExportExcel.h"
 #include "export/ExportRtf.h"
 #include "export/ExportText.h"

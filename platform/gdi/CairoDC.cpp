@@ -87,10 +87,14 @@ std::span<const int> DashPattern(uint32_t style)
     }
 }
 
-// An 8x8 pattern surface: set bits in `on`, clear bits in `off` (negative: transparent).
+// An 8x8 pattern as a repeating surface: set bits in `on`, clear bits in `off` (negative:
+// transparent). The surface holds the pattern PatternCopies times across: pixman repeats a wide
+// tile in far fewer steps than an 8-pixel one.
+constexpr int PatternCopies = 32;
+
 cairo_pattern_t *PatternOf(const TPattern8 &rows, TColorRef on, int64_t off, TPoint origin)
 {
-    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8 * PatternCopies, 8);
     if (const cairo_status_t status = cairo_surface_status(s); status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         RaiseCairoStatus(status);
@@ -104,8 +108,8 @@ cairo_pattern_t *PatternOf(const TPattern8 &rows, TColorRef on, int64_t off, TPo
     };
     for (int y = 0; y < 8; ++y) {
         auto *row = reinterpret_cast<uint32_t *>(data + y * stride);
-        for (int x = 0; x < 8; ++x) {
-            bool bit = (rows[size_t(y)] >> (7 - x)) & 1;
+        for (int x = 0; x < 8 * PatternCopies; ++x) {
+            bool bit = (rows[size_t(y)] >> (7 - x % 8)) & 1;
             row[x] = bit ? argb(on) : (off < 0 ? 0u : argb(TColorRef(off)));
         }
     }
@@ -238,6 +242,20 @@ void PolylinePath(cairo_t *cr, const std::vector<TPointF> &points, const TAreaF 
         cairo_line_to(cr, b.x, b.y);
         joined = b.x == points[i].x && b.y == points[i].y;
     }
+}
+
+// Whether every edge along the points (and back to the first when closed) runs straight across
+// or down.
+bool StraightEdges(std::span<const TDevicePoint> points, bool closed)
+{
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i + 1 == points.size() && !closed)
+            break;
+        const TDevicePoint &a = points[i], &b = points[(i + 1) % points.size()];
+        if (a.x != b.x && a.y != b.y)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -426,6 +444,36 @@ void TCairoDeviceContext::PixelLines(cairo_t *cr, std::span<const TDevicePoint> 
     const uint32_t rop = State().Rop2;
     const bool inverts = rop == R2_XORPEN || rop == R2_NOTXORPEN || rop == R2_NOT;
     const bool opaque = State().BkMode == OPAQUE && period != 0;
+    if (period == 0 && !inverts && StraightEdges(points, closed)) {
+        // A solid pen along edges that run straight across or down: each edge's pixels (all but
+        // its last) are a box, and the boxes are filled at once, each pixel once, as the mask
+        // would paint them.
+        cairo_save(cr);
+        cairo_new_path(cr);
+        auto edge = [&](TDevicePoint a, TDevicePoint b) {
+            if (a.x == b.x && a.y == b.y)
+                return;
+            const bool across = a.y == b.y;
+            const int64_t from = across ? a.x : a.y, to = across ? b.x : b.y;
+            const int64_t low = to > from ? from : to + 1, high = to > from ? to : from + 1;
+            const int64_t l = std::max<int64_t>(across ? low : a.x, box.Left);
+            const int64_t t = std::max<int64_t>(across ? a.y : low, box.Top);
+            const int64_t r = std::min<int64_t>(across ? high : a.x + 1, box.Right);
+            const int64_t b2 = std::min<int64_t>(across ? a.y + 1 : high, box.Bottom);
+            if (r > l && b2 > t)
+                cairo_rectangle(cr, double(l), double(t), double(r - l), double(b2 - t));
+        };
+        for (size_t i = 1; i < points.size(); ++i)
+            edge(points[i - 1], points[i]);
+        if (closed)
+            edge(points.back(), points.front());
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        if (SetMixSource(cr, pen.lopnColor))
+            cairo_fill(cr);
+        cairo_new_path(cr);
+        cairo_restore(cr);
+        return;
+    }
     TPixelMask on(box), off(opaque ? box : TRect{});
     auto segment = [&](TDevicePoint a, TDevicePoint b) {
         uint64_t n = StepLine(a, b, box, [&](TPoint p, uint64_t k) {

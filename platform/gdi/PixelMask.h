@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -32,10 +33,13 @@ public:
     // Flips the pixel's mark; pixels outside the area are ignored.
     void Toggle(TPoint p) { Change(p, true); }
     bool Any() const { return FAny; }
-    // Paints the marked pixels with cr's current source, operator and clip.
+    // Paints the marked pixels with cr's current source, operator and clip (which it leaves as
+    // they were).
     void Paint(cairo_t *cr);
 
 private:
+    static constexpr int TileShift = 3; // tiles of 8 x 8 pixels
+
     void Change(TPoint p, bool toggle)
     {
         if (p.x < FArea.Left || p.x >= FArea.Right || p.y < FArea.Top || p.y >= FArea.Bottom)
@@ -47,9 +51,13 @@ private:
         const uint32_t bit =
             std::endian::native == std::endian::little ? 1u << (x % 32) : 0x80000000u >> (x % 32);
         *word = toggle ? *word ^ bit : *word | bit;
+        const size_t tileRow = size_t(int64_t(p.y) - FArea.Top) >> TileShift;
+        FTiles[tileRow * FTileColumns + (x >> TileShift)] = true;
         FAny = true;
     }
     TRect FArea;
+    size_t FTileColumns = 0;
+    std::vector<bool> FTiles; // the tiles holding marks, row by row
     cairo_surface_t *FSurface = nullptr;
     uint8_t *FData = nullptr;
     int FStride = 0;

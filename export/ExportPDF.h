@@ -23,6 +23,7 @@
 #include "export/ExportPDFSpool.h"
 #include "export/PdfDeflate.h"
 #include "export/PdfFonts.h"
+#include "export/PicturePart.h"
 
 #include <ctime>
 #include <vector>
@@ -118,7 +119,11 @@ private:
     AnsiString ArcPath(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, double &cx,
                        double &cy) const;
     void WriteGraphic(TGraphic &graphic, int x, int y, int w, int h);
-    void PlaceBitmap(TBitmap &bitmap, int x, int y, int w, int h);
+    // Writes what the page shows of a bitmap picture drawn over the box at (x, y) of w x h page
+    // pixels, as WriteGraphic writes its pixels there; false when all of it shows at no fewer
+    // pixels than its own (or it is refused), for WriteGraphic to write it as it stands.
+    bool WriteShownPart(TZqPictureGrid &grid, int x, int y, int w, int h);
+    void PlaceBitmap(TBitmap &bitmap, double x, double y, double w, double h);
     void WritePageBackground();
     void WriteBackgroundPattern(int patternObject);
     void AddOffset(int number, int64_t offset);

@@ -730,7 +730,7 @@ void TZqQelExportPDF::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4
 
 //----- pictures
 
-void TZqQelExportPDF::PlaceBitmap(TBitmap &bitmap, int x, int y, int w, int h)
+void TZqQelExportPDF::PlaceBitmap(TBitmap &bitmap, double x, double y, double w, double h)
 {
     // A picture has the colours of the pixel format it is made in.
     TBitmap reduced;
@@ -800,10 +800,47 @@ void TZqQelExportPDF::WriteGraphic(TGraphic &graphic, int x, int y, int w, int h
     PlaceBitmap(*bitmap, x, y, w, h);
 }
 
+bool TZqQelExportPDF::WriteShownPart(TZqPictureGrid &grid, int x, int y, int w, int h)
+{
+    if (w == 0 || h == 0 || grid.Width() <= 0 || grid.Height() <= 0)
+        return false;
+    if (ImageDPI > 0) {
+        // The pixels of the box at ImageDPI, as WriteGraphic makes them (and refuses them).
+        const double screen = ScreenPixelsPerInch();
+        const double bw = std::round(std::abs(w) / screen * ImageDPI);
+        const double bh = std::round(std::abs(h) / screen * ImageDPI);
+        if (bw * bh > 1e8)
+            return false;
+        grid.StretchTo(std::max(1, int(bw)), std::max(1, int(bh)));
+    }
+    const TZqCutRule rule = ExportImageFormat() == ifJPG ? JpegCut : TZqCutRule{};
+    const std::optional<TZqGridPart> part =
+        ShownGridPart(grid.Width(), grid.Height(), x, y, w, h, PageArea(), rule);
+    if (part && part->Whole && !grid.SmallerThanSource())
+        return false;
+    if (!part)
+        return true;
+    std::unique_ptr<TBitmap> bitmap;
+    try {
+        bitmap = grid.Pixels(part->Part);
+    } catch (const std::exception &e) {
+        DoError(e.what());
+        CancelDoc();
+        return true;
+    }
+    PlaceBitmap(*bitmap, part->Left, part->Top, part->Width, part->Height);
+    return true;
+}
+
 void TZqQelExportPDF::DrawGraphic(int x, int y, TGraphic &graphic)
 {
     if (Skip(IncludeImages))
         return;
+    if (const TBitmap *bitmap = OpaqueBitmap(graphic)) {
+        TZqPictureGrid grid = TZqPictureGrid::OfBitmap(*bitmap);
+        if (WriteShownPart(grid, x, y, graphic.Width(), graphic.Height()))
+            return;
+    }
     WriteGraphic(graphic, x, y, graphic.Width(), graphic.Height());
 }
 
@@ -811,13 +848,24 @@ void TZqQelExportPDF::StretchDraw(const TRect &rect, TGraphic &graphic)
 {
     if (Skip(IncludeImages))
         return;
-    WriteGraphic(graphic, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    if (const TBitmap *bitmap = OpaqueBitmap(graphic)) {
+        TZqPictureGrid grid = TZqPictureGrid::OfBitmap(*bitmap);
+        if (WriteShownPart(grid, rect.Left, rect.Top, w, h))
+            return;
+    }
+    WriteGraphic(graphic, rect.Left, rect.Top, w, h);
 }
 
 void TZqQelExportPDF::DrawBitmap(int x, int y, TStream &stream)
 {
     if (Skip(IncludeImages))
         return;
+    const int64_t at = stream.Position();
+    TZqPictureGrid grid = TZqPictureGrid::OfReportBitmap(stream);
+    if (WriteShownPart(grid, x, y, grid.Width(), grid.Height()))
+        return;
+    stream.SetPosition(at);
     std::unique_ptr<TBitmap> bitmap = BitmapFromStream(stream);
     WriteGraphic(*bitmap, x, y, bitmap->Width(), bitmap->Height());
 }
@@ -826,8 +874,14 @@ void TZqQelExportPDF::StretchDrawBitmap(const TRect &rect, TStream &stream)
 {
     if (Skip(IncludeImages))
         return;
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    const int64_t at = stream.Position();
+    TZqPictureGrid grid = TZqPictureGrid::OfReportBitmap(stream);
+    if (WriteShownPart(grid, rect.Left, rect.Top, w, h))
+        return;
+    stream.SetPosition(at);
     std::unique_ptr<TBitmap> bitmap = BitmapFromStream(stream);
-    WriteGraphic(*bitmap, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+    WriteGraphic(*bitmap, rect.Left, rect.Top, w, h);
 }
 
 void TZqQelExportPDF::ShadeRect(const TRect &rect, uint8_t shade)

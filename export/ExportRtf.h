@@ -45,6 +45,8 @@ namespace qel
 
 enum TZqRTFOptimizationMode { omPositionalAccuracy, omEaseOfEditing };
 
+class TZqPictureGrid;
+
 class TZqQelExportRTF : public TZqQelExportDocument
 {
 public:
@@ -162,6 +164,16 @@ private:
     // of its pixels; false when the export was cancelled on the way.
     bool PictureGroup(TGraphic &graphic, bool background, int w, int h, AnsiString &group,
                       TSize &pixels);
+    // The pixels a picture shown w by h pixels is written with: those pixels, or ImageDPI's.
+    TSize PicturePixels(bool background, int w, int h) const;
+    // The {\pict} group of the pixels of b (in ImagePixelFormat) shown w by h pixels.
+    AnsiString BitmapGroup(TBitmap &b, bool background, int w, int h);
+    // A picture group of pixels at x, y, as WritePicture places it.
+    void PlacePictureGroup(const AnsiString &group, TSize pixels, bool background, int x, int y);
+    // Writes what the page shows of a bitmap picture shown w by h pixels at x, y, as
+    // WritePicture writes its pixels there; false when all of it shows at no fewer pixels than
+    // its own, for WritePicture to write it as it stands.
+    bool WriteShownPart(TZqPictureGrid &grid, int x, int y, int w, int h);
     // A drawing object of bitmap at x, y (page pixels): readers draw it in its turn among the
     // drawing objects and text shapes, where they draw a framed picture, or a large picture
     // shape, over all of them.

@@ -2,6 +2,7 @@
 #include "export/ExportBitmaps.h"
 #include "export/ExportRtf.h"
 #include "export/ExportUtils.h"
+#include "export/PicturePart.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/rtl/MathUtil.h"
@@ -328,10 +329,49 @@ void TZqQelExportRTF::BarCode2of5(int x, int y, int barLength, int barHeight, in
     WriteBitmapPicture(std::move(b), at.x, at.y, w, h);
 }
 
+bool TZqQelExportRTF::WriteShownPart(TZqPictureGrid &grid, int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0 || grid.Width() <= 0 || grid.Height() <= 0)
+        return false;
+    // The pixels WritePicture makes of the picture, placed at whole page pixels and no further
+    // than the page: readers move a frame that runs past the page's edge back onto it.
+    const TSize pixels = PicturePixels(false, w, h);
+    grid.StretchTo(pixels.cx, pixels.cy);
+    TZqCutRule rule;
+    rule.WholePixels = true;
+    const std::optional<TZqGridPart> part =
+        ShownGridPart(grid.Width(), grid.Height(), x, y, w, h, PageArea(), rule);
+    if (part && part->Whole && !grid.SmallerThanSource())
+        return false;
+    if (!part)
+        return true;
+    TBitmap b;
+    try {
+        const std::unique_ptr<TBitmap> shown = grid.Pixels(part->Part);
+        b.SetPixelFormat(ImagePixelFormat); // set first, as PictureGroup sets it
+        b.SharePixelsOf(*shown);
+    } catch (const std::exception &e) {
+        DoError(e.what());
+        CancelDoc();
+        return true;
+    }
+    const TSize size{b.Width(), b.Height()};
+    const AnsiString group = BitmapGroup(b, false, int(RoundHalfEven(part->Width)),
+                                         int(RoundHalfEven(part->Height)));
+    PlacePictureGroup(group, size, false, int(RoundHalfEven(part->Left)),
+                      int(RoundHalfEven(part->Top)));
+    return true;
+}
+
 void TZqQelExportRTF::DrawBitmap(int x, int y, TStream &stream)
 {
     if (!Flush() || !IncludeImages)
         return;
+    const int64_t at = stream.Position();
+    TZqPictureGrid grid = TZqPictureGrid::OfReportBitmap(stream);
+    if (WriteShownPart(grid, x, y, grid.Width(), grid.Height()))
+        return;
+    stream.SetPosition(at);
     auto b = BitmapFromStream(stream);
     const int w = b->Width(), h = b->Height();
     WriteBitmapPicture(std::move(b), x, y, w, h);
@@ -343,22 +383,37 @@ void TZqQelExportRTF::StretchDrawBitmap(const TRect &rect, TStream &stream)
         return;
     auto b = std::make_unique<TBitmap>();
     b->LoadFromStream(stream);
-    WriteBitmapPicture(std::move(b), rect.Left, rect.Top, rect.Right - rect.Left,
-                       rect.Bottom - rect.Top);
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    if (OpaqueBitmap(*b)) {
+        TZqPictureGrid grid = TZqPictureGrid::OfBitmap(*b);
+        if (WriteShownPart(grid, rect.Left, rect.Top, w, h))
+            return;
+    }
+    WriteBitmapPicture(std::move(b), rect.Left, rect.Top, w, h);
 }
 
 void TZqQelExportRTF::StretchDraw(const TRect &rect, TGraphic &graphic)
 {
     if (!Flush() || !IncludeImages)
         return;
-    WritePicture(graphic, false, rect.Left, rect.Top, rect.Right - rect.Left,
-                 rect.Bottom - rect.Top);
+    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    if (const TBitmap *bitmap = OpaqueBitmap(graphic)) {
+        TZqPictureGrid grid = TZqPictureGrid::OfBitmap(*bitmap);
+        if (WriteShownPart(grid, rect.Left, rect.Top, w, h))
+            return;
+    }
+    WritePicture(graphic, false, rect.Left, rect.Top, w, h);
 }
 
 void TZqQelExportRTF::DrawGraphic(int x, int y, TGraphic &graphic)
 {
     if (Cancelled())
         return;
+    if (const TBitmap *bitmap = OpaqueBitmap(graphic)) {
+        TZqPictureGrid grid = TZqPictureGrid::OfBitmap(*bitmap);
+        if (WriteShownPart(grid, x, y, graphic.Width(), graphic.Height()))
+            return;
+    }
     // Drawn on white at its own size and stretched from there by WritePicture.
     WritePicture(graphic, false, x, y, graphic.Width(), graphic.Height());
 }
@@ -376,24 +431,28 @@ int64_t Hundredths(int pixels)
 
 } // namespace
 
+TSize TZqQelExportRTF::PicturePixels(bool background, int w, int h) const
+{
+    if (ImageDPI == -1 || background)
+        return TSize{w, h};
+    const double ppi = ScreenPixelsPerInch();
+    return TSize{int(std::clamp<int64_t>(RoundHalfEven(w / ppi * ImageDPI), 1, INT32_MAX)),
+                 int(std::clamp<int64_t>(RoundHalfEven(h / ppi * ImageDPI), 1, INT32_MAX))};
+}
+
 bool TZqQelExportRTF::PictureGroup(TGraphic &graphic, bool background, int w, int h,
                                    AnsiString &group, TSize &pixels)
 {
-    int bw = w, bh = h;
-    if (ImageDPI != -1 && !background) {
-        const double ppi = ScreenPixelsPerInch();
-        bw = int(std::clamp<int64_t>(RoundHalfEven(w / ppi * ImageDPI), 1, INT32_MAX));
-        bh = int(std::clamp<int64_t>(RoundHalfEven(h / ppi * ImageDPI), 1, INT32_MAX));
-    }
+    const TSize size = PicturePixels(background, w, h);
     // A picture that already is these pixels is written as it is, not drawn onto a copy.
-    const TBitmap *same = BitmapAsDrawn(graphic, bw, bh);
+    const TBitmap *same = BitmapAsDrawn(graphic, size.cx, size.cy);
     TBitmap b;
     try {
         b.SetPixelFormat(ImagePixelFormat); // set first: the picture's colours are kept
         if (same)
             b.SharePixelsOf(*same);
         else
-            b.SetSize(bw, bh);
+            b.SetSize(size.cx, size.cy);
     } catch (const std::exception &e) {
         DoError(e.what());
         CancelDoc();
@@ -402,6 +461,12 @@ bool TZqQelExportRTF::PictureGroup(TGraphic &graphic, bool background, int w, in
     if (!same)
         StretchGraphicToBitmap(graphic, b);
     pixels = TSize{b.Width(), b.Height()};
+    group = BitmapGroup(b, background, w, h);
+    return true;
+}
+
+AnsiString TZqQelExportRTF::BitmapGroup(TBitmap &b, bool background, int w, int h)
+{
     const int64_t scaleX = RoundHalfEven(double(w) / b.Width() * 100);
     const int64_t scaleY = RoundHalfEven(double(h) / b.Height() * 100);
     const bool bmp = ExportImageFormat() == ifBMP;
@@ -413,6 +478,7 @@ bool TZqQelExportRTF::PictureGroup(TGraphic &graphic, bool background, int w, in
     const AnsiString extent = bmp ? "\\picw" + IntToStr(Hundredths(b.Width())) + "\\pich" +
                                         IntToStr(Hundredths(b.Height())) + goal
                                   : AnsiString();
+    AnsiString group;
     if (background)
         group = AnsiString("{\\pict") + (bmp ? "\\wmetafile8" + extent : "\\jpegblip" + goal) +
                 "\\picbmp\\picbpp4 ";
@@ -452,19 +518,25 @@ bool TZqQelExportRTF::PictureGroup(TGraphic &graphic, bool background, int w, in
             group += BytesToHex(data) + "}";
         }
     }
-    return true;
+    return group;
 }
 
 void TZqQelExportRTF::WritePicture(TGraphic &graphic, bool background, int x, int y, int w, int h)
 {
     if (w <= 0 || h <= 0)
         return;
-    const int posX = background ? x : Twips(x);
-    const int posY = background ? y : Twips(y);
     AnsiString group;
     TSize pixels;
     if (!PictureGroup(graphic, background, w, h, group, pixels))
         return;
+    PlacePictureGroup(group, pixels, background, x, y);
+}
+
+void TZqQelExportRTF::PlacePictureGroup(const AnsiString &group, TSize pixels, bool background,
+                                        int x, int y)
+{
+    const int posX = background ? x : Twips(x);
+    const int posY = background ? y : Twips(y);
     if (background || OptimizationMode == omEaseOfEditing) {
         AnsiString box = "{\\*\\do\\dobxpage\\dobypage\\dptxbx{\\dptxbxtext\\dpx" + IntToStr(posX) +
                          "\\dpy" + IntToStr(posY) + "\\dpxsize" + IntToStr(Twips(pixels.cx)) +

@@ -42,6 +42,8 @@ class TQelStream;
 using TMakeImageFileNameEvent = std::function<void(TQelExportFilter &filter, AnsiString &fileName,
                                                    AnsiString &altText, int pageNo)>;
 
+class TZqPictureGrid;
+
 class TZqQelExportHTML : public TZqQelExportDocument
 {
 public:
@@ -164,6 +166,12 @@ private:
     void AppendDivBox(double left, double top, double width, double height);
     bool SaveImageFile(TGraphic &graphic, AnsiString &altText, double width, double height,
                        AnsiString &fileName);
+    // Saves bitmap (in ImagePixelFormat) as the next picture file, named in fileName.
+    void SaveBitmapFile(const TBitmap &bitmap, AnsiString &altText, AnsiString &fileName);
+    // Writes what the page shows of a bitmap picture shown width by height pixels at left, top,
+    // as WritePicture writes its pixels there; false when all of it shows at no fewer pixels
+    // than its own (or it is refused), for WritePicture to write it as it stands.
+    bool WriteShownPart(TZqPictureGrid &grid, int left, int top, int width, int height);
     void WriteImageDiv(const AnsiString &src, const AnsiString &altText, double left, double top,
                        double width, double height);
     // Flushes text, then saves the picture and writes its DIV, when the option allows it.

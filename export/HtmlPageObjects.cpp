@@ -4,6 +4,7 @@
 #include "export/ExportUtils.h"
 #include "export/HtmlExport.h"
 #include "export/HtmlText.h"
+#include "export/PicturePart.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MathUtil.h"
@@ -309,16 +310,22 @@ bool TZqQelExportHTML::SaveImageFile(TGraphic &graphic, AnsiString &altText, dou
         CancelDoc();
         return false;
     }
+    SaveBitmapFile(*bitmap, altText, fileName);
+    return true;
+}
+
+void TZqQelExportHTML::SaveBitmapFile(const TBitmap &bitmap, AnsiString &altText,
+                                      AnsiString &fileName)
+{
     fileName = FRun.ImageFileFolder + MakeImageFileName(OutputFileName, LoadStr(sZqImageExtBmp),
                                                         int(FRun.ImageFiles.size()) + 1);
     if (OnMakeImageFileName)
         OnMakeImageFileName(*this, fileName, altText, PagesExported());
     AnsiString saved;
-    qel::SaveImageFile(*bitmap, ExportImageFormat(), JPEGQuality, ChangeFileExt(fileName, ""),
+    qel::SaveImageFile(bitmap, ExportImageFormat(), JPEGQuality, ChangeFileExt(fileName, ""),
                        saved, ExportFileCreator());
     FRun.ImageFiles.push_back(saved);
     fileName = saved;
-    return true;
 }
 
 void TZqQelExportHTML::WriteImageDiv(const AnsiString &src, const AnsiString &altText, double left,
@@ -349,10 +356,53 @@ void TZqQelExportHTML::WritePicture(TGraphic &graphic, double left, double top, 
                   height);
 }
 
+bool TZqQelExportHTML::WriteShownPart(TZqPictureGrid &grid, int left, int top, int width,
+                                      int height)
+{
+    if (grid.Width() <= 0 || grid.Height() <= 0)
+        return false;
+    if (ImageDPI != -1) {
+        // The pixels of the box at ImageDPI, as SaveImageFile makes them (and refuses them).
+        const double scale = double(ImageDPI) / ScreenPixelsPerInch();
+        const int64_t w = RoundHalfEven(width * scale), h = RoundHalfEven(height * scale);
+        if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX)
+            return false;
+        grid.StretchTo(int(w), int(h));
+    }
+    // Placed at whole page pixels, as the page's boxes are.
+    TZqCutRule rule = ExportImageFormat() == ifBMP ? TZqCutRule{} : JpegCut;
+    rule.WholePixels = true;
+    const std::optional<TZqGridPart> part =
+        ShownGridPart(grid.Width(), grid.Height(), left, top, width, height, PageArea(), rule);
+    if (part && part->Whole && !grid.SmallerThanSource())
+        return false;
+    if (!part)
+        return true;
+    std::unique_ptr<TBitmap> bitmap;
+    try {
+        bitmap = grid.Pixels(part->Part);
+        bitmap->SetPixelFormat(ImagePixelFormat);
+    } catch (const std::exception &e) {
+        DoError(e.what());
+        CancelDoc();
+        return true;
+    }
+    AnsiString alt, file;
+    SaveBitmapFile(*bitmap, alt, file);
+    WriteImageDiv(FRun.ImageURLFolder + HtmlUrlPath(ExtractFileName(file)), alt, part->Left,
+                  part->Top, part->Width, part->Height);
+    return true;
+}
+
 void TZqQelExportHTML::DrawGraphic(int x, int y, TGraphic &graphic)
 {
     if (!PictureAllowed(IncludeImages))
         return;
+    if (const TBitmap *bitmap = OpaqueBitmap(graphic)) {
+        TZqPictureGrid grid = TZqPictureGrid::OfBitmap(*bitmap);
+        if (WriteShownPart(grid, x, y, graphic.Width(), graphic.Height()))
+            return;
+    }
     WritePicture(graphic, x, y, graphic.Width(), graphic.Height());
 }
 
@@ -360,14 +410,24 @@ void TZqQelExportHTML::StretchDraw(const TRect &rect, TGraphic &graphic)
 {
     if (!PictureAllowed(IncludeImages))
         return;
-    WritePicture(graphic, rect.Left, rect.Top, std::abs(rect.Right - rect.Left),
-                 std::abs(rect.Bottom - rect.Top));
+    const int w = std::abs(rect.Right - rect.Left), h = std::abs(rect.Bottom - rect.Top);
+    if (const TBitmap *bitmap = OpaqueBitmap(graphic)) {
+        TZqPictureGrid grid = TZqPictureGrid::OfBitmap(*bitmap);
+        if (WriteShownPart(grid, rect.Left, rect.Top, w, h))
+            return;
+    }
+    WritePicture(graphic, rect.Left, rect.Top, w, h);
 }
 
 void TZqQelExportHTML::DrawBitmap(int x, int y, TStream &stream)
 {
     if (!PictureAllowed(IncludeImages))
         return;
+    const int64_t at = stream.Position();
+    TZqPictureGrid grid = TZqPictureGrid::OfReportBitmap(stream);
+    if (WriteShownPart(grid, x, y, grid.Width(), grid.Height()))
+        return;
+    stream.SetPosition(at);
     auto bitmap = BitmapFromStream(stream);
     WritePicture(*bitmap, x, y, bitmap->Width(), bitmap->Height());
 }
@@ -376,9 +436,14 @@ void TZqQelExportHTML::StretchDrawBitmap(const TRect &rect, TStream &stream)
 {
     if (!PictureAllowed(IncludeImages))
         return;
+    const int w = std::abs(rect.Right - rect.Left), h = std::abs(rect.Bottom - rect.Top);
+    const int64_t at = stream.Position();
+    TZqPictureGrid grid = TZqPictureGrid::OfReportBitmap(stream);
+    if (WriteShownPart(grid, rect.Left, rect.Top, w, h))
+        return;
+    stream.SetPosition(at);
     auto bitmap = BitmapFromStream(stream);
-    WritePicture(*bitmap, rect.Left, rect.Top, std::abs(rect.Right - rect.Left),
-                 std::abs(rect.Bottom - rect.Top));
+    WritePicture(*bitmap, rect.Left, rect.Top, w, h);
 }
 
 void TZqQelExportHTML::DrawCheckMark(const TRect &rect, uint8_t kind, TColor color, int penWidth)

@@ -3,6 +3,7 @@
 // order through pdftotext and whose first page becomes a PNG under build/.../demo for a person
 // to look at. Each reader starts once per test.
 #include "ExcelRecords.h"
+#include "Readers.h"
 #include "ReportFixtures.h"
 
 #include "export/ExportExcel.h"
@@ -35,36 +36,18 @@ namespace qel
 namespace
 {
 
+using testing::HaveCommand;
+using testing::LibreOfficeConvert;
 using testing::MakeFont;
+using testing::ReadText;
+using testing::RenderPdfPage;
+using testing::TPagePixels;
 using testing::MakeReport;
 using testing::TScratchFolder;
-
-bool HaveCommand(const char *name)
-{
-    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadText(const AnsiString &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 AnsiString Big5(const char *utf8)
 {
     return Utf8ToAnsi(utf8, 950, cmStrict);
-}
-
-// Converts files in folder with LibreOffice in one start; false when it failed.
-bool LibreOfficeConvert(const TScratchFolder &dir, const std::string &target,
-                        const std::string &files)
-{
-    const std::string cmd = "cd '" + dir.Path() + "' && HOME='" + dir.Path() +
-                            "' timeout 300 libreoffice --headless --norestore --convert-to '" +
-                            target + "' " + files + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
 }
 
 //----- spreadsheet
@@ -308,38 +291,6 @@ TEST(RealReaders, RtfPositionedTextIsReadByReadersThatSkipShapes)
                 at = found;
         }
     }
-}
-
-// A page of the PDF LibreOffice made, as pixels at 96 per inch (the report's own pixels) unless
-// told.
-struct TPagePixels {
-    int Width = 0, Height = 0;
-    std::string Rgb;
-    uint32_t At(int x, int y) const
-    {
-        const size_t i = (size_t(y) * size_t(Width) + size_t(x)) * 3;
-        return uint32_t(uint8_t(Rgb[i])) << 16 | uint32_t(uint8_t(Rgb[i + 1])) << 8 |
-               uint8_t(Rgb[i + 2]);
-    }
-};
-
-TPagePixels RenderPdfPage(const TScratchFolder &dir, const std::string &pdf, int dpi = 96)
-{
-    TPagePixels page;
-    const std::string ppm = dir / "page";
-    if (std::system(("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + pdf +
-                     "' '" + ppm + "'")
-                        .c_str()) != 0)
-        return page;
-    std::istringstream in(ReadText(ppm + ".ppm"));
-    std::string magic;
-    int max = 0;
-    in >> magic >> page.Width >> page.Height >> max;
-    in.get();
-    page.Rgb.assign(std::istreambuf_iterator<char>(in), {});
-    if (magic != "P6" || page.Rgb.size() != size_t(page.Width) * size_t(page.Height) * 3)
-        page = {};
-    return page;
 }
 
 // The top of the first word "word" on page 1 of a PDF in points, by pdftotext's boxes; -1 if

@@ -300,7 +300,10 @@ TEST(WriterBounds, PageMetafilesGrowWithWhatThePicturesShow)
 // without pixel data, 1.1 KB): three at their own size running past the page, one shrunk into
 // 400 x 200 pixels, and 300 at their own size. Every page image costs what the page shows: the
 // metafiles hold each picture no larger than it came, and no page image decodes one whole.
-// They took up to 1 GB and wrote 1 GB metafiles; shrunk, 139 MB and 1.2 to 1.9 s.
+// They took up to 1 GB and wrote 1 GB metafiles; shrunk, 139 MB and 1.2 to 1.9 s. The document
+// writers write what the page shows of each picture running past it: they took 139 to 650 MB
+// and wrote 28 to 300 MB for the 300. (Shrunk, the PDF and HTML writers write the picture whole
+// at its own pixels, decoding it whole.)
 TEST(WriterBounds, BitmapRecordsOfLargePicturesCostWhatThePageShows)
 {
     SetFakeFontsDefault(true);
@@ -313,35 +316,36 @@ TEST(WriterBounds, BitmapRecordsOfLargePicturesCostWhatThePageShows)
         const char *Name;
         TMemoryStream *Report;
         int64_t MostGrowth, MostMetafile;
+        int64_t MostDocument; // 0: the document writers are not bounded
     };
     TMemoryStream ownSize, shrunk;
     ownSize.LoadFromFile(Fixture("pictures-own-size-x3.qel"));
     shrunk.LoadFromFile(Fixture("picture-bound-shrunk-1.qel"));
     const TReport reports[] = {
-        {"three at their own size", &ownSize, 40 * MB, 64 * 1024},
-        {"one shrunk", &shrunk, 40 * MB, 64 * 1024},
-        {"300 at their own size", many.get(), 100 * MB, 300 * 1200 + 64 * 1024},
+        {"three at their own size", &ownSize, 40 * MB, 64 * 1024, 1 * MB},
+        {"one shrunk", &shrunk, 40 * MB, 64 * 1024, 0},
+        {"300 at their own size", many.get(), 100 * MB, 300 * 1200 + 64 * 1024, 16 * MB},
     };
     for (const TReport &r : reports) {
         for (const TWriterCase &c : EveryWriter()) {
             const AnsiString file = c.File;
             const bool metafile = file == "out.emf" || file == "out.wmf";
-            if (!metafile && file != "out.gif" && file != "out.jpg" && file != "out.bmp")
+            const bool pageImage = metafile || file == "out.gif" || file == "out.jpg" ||
+                                   file == "out.bmp";
+            const bool document = file == "out.pdf" || file == "out.rtf" || file == "out.htm";
+            if (!pageImage && !(document && r.MostDocument > 0))
                 continue;
             SCOPED_TRACE(std::string(r.Name) + ", " + c.Name);
             TScratchFolder dir;
-            std::unique_ptr<TZqQelExportFilter> w = c.Make();
-            w->ShowSetupDialog = false;
-            w->ShowProgress = false;
-            r.Report->SetPosition(0);
-            test::TPeakMemory peak;
-            w->ExportToFile(*r.Report, dir / c.File, 1);
-            const int64_t growth = peak.Growth();
-            EXPECT_FALSE(w->Cancelled());
-            EXPECT_LT(growth, r.MostGrowth) << growth / MB << " MB";
-            EXPECT_GT(FileSize(dir / c.File), 0);
+            const TExportRun run = ExportMeasured(c, *r.Report, dir);
+            EXPECT_FALSE(run.Cancelled);
+            EXPECT_LT(run.Growth, r.MostGrowth) << run.Growth / MB << " MB";
+            EXPECT_GT(FolderBytes(dir), 0);
             if (metafile) {
                 EXPECT_LT(FileSize(dir / c.File), r.MostMetafile);
+            }
+            if (document) {
+                EXPECT_LT(FolderBytes(dir), r.MostDocument) << FolderBytes(dir) / MB << " MB";
             }
         }
     }

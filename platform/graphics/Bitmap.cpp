@@ -1,6 +1,7 @@
 #include "platform/graphics/Bitmap.h"
 
 #include "platform/classes/Stream.h"
+#include "platform/gdi/DibPart.h"
 #include "platform/graphics/DibCodec.h"
 
 #include <algorithm>
@@ -325,6 +326,26 @@ void TBitmap::SetPixels(const TPixelBuffer &pixels)
             row[x] = pixels.At(x, y) | 0xFF000000u;
     }
     Changed();
+}
+
+TPixelBuffer TBitmap::PickPixels(std::span<const int> columns, std::span<const int> rows) const
+{
+    if (FFileDib) {
+        const TPackedDib &packed = FFileDib->Packed;
+        const std::span<const uint8_t> bits = packed.Bits(FFileDib->Dib());
+        const TDibPart part = PickDibPixels(packed.Info, bits.data(), bits.size(), columns, rows);
+        return DecodeDib(part.Info, part.Bits.data(), part.Bits.size());
+    }
+    TPixelBuffer out(int(columns.size()), int(rows.size()));
+    if (out.Empty())
+        return out;
+    const TPixelRows own = Rows();
+    for (size_t j = 0; j < rows.size(); ++j) {
+        const uint32_t *row = own.Row(rows[j]);
+        for (size_t i = 0; i < columns.size(); ++i)
+            out.At(int(i), int(j)) = row[columns[i]] | 0xFF000000u;
+    }
+    return out;
 }
 
 TColorRef TBitmap::TransparentColor() const

@@ -26,6 +26,7 @@
 #include "platform/graphics/PixelRows.h"
 
 #include <memory>
+#include <span>
 
 namespace qel
 {
@@ -73,6 +74,10 @@ public:
     void AssignShared(const TBitmap &source);
     void SetPixels(const TPixelBuffer &pixels);
     void SetPixels(TPixelBuffer &&pixels); // takes the pixels over: no copy
+    // The pixels (columns[i], rows[j]) as a buffer of columns.size() x rows.size() (every column
+    // and row inside the bitmap, rows from the top), opaque; a loaded file's pixels are read only
+    // there, without decoding the rest of it.
+    TPixelBuffer PickPixels(std::span<const int> columns, std::span<const int> rows) const;
     TColorRef TransparentColor() const; // the bottom-left pixel, as a colour reference
 
     //----- copying: another bitmap's pixels, or any picture drawn at its natural size on white

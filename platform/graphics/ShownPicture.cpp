@@ -60,6 +60,44 @@ TShownSamples ShownSamples(const TRect &dest, int xSrc, int srcTop, int wSrc, in
     return samples;
 }
 
+std::vector<int> StretchedSamples(int from, int to, bool vertical, bool plainBottomUp)
+{
+    std::vector<int> samples(size_t(std::max(to, 0)));
+    if (from <= 0 || to <= 0)
+        return samples;
+    if (from == to) {
+        for (int k = 0; k < to; ++k)
+            samples[size_t(k)] = k;
+        return samples;
+    }
+    constexpr int DeviceMost = 32767; // the longest row a device draws
+    if (from > DeviceMost || to > DeviceMost) {
+        for (int k = 0; k < to; ++k)
+            samples[size_t(k)] = int(std::min<int64_t>((2 * int64_t(k) + 1) * from / (2 * int64_t(to)),
+                                                       from - 1));
+        return samples;
+    }
+    // The numbers as the picture's pixels, one row (or column) of them; stored bottom row
+    // first, a column's first row holds the last number.
+    TNumberedPicture picture(vertical ? 1 : from, vertical ? from : 1);
+    if (plainBottomUp) {
+        picture.Info.bmiHeader.biHeight = -picture.Info.bmiHeader.biHeight;
+        if (vertical)
+            std::reverse(picture.Pixels.begin(), picture.Pixels.end());
+    }
+    const int w = vertical ? 1 : to, h = vertical ? to : 1;
+    TRasterDeviceContext device(w, h);
+    device.SetStretchBltMode(COLORONCOLOR);
+    device.StretchDIBits(0, 0, w, h, 0, 0, picture.Info.Width(), picture.Info.Height(),
+                         reinterpret_cast<const uint8_t *>(picture.Pixels.data()),
+                         picture.Pixels.size() * 4, picture.Info, DIB_RGB_COLORS, SRCCOPY);
+    TPixelBuffer read;
+    device.ReadPixels(TRect{0, 0, w, h}, read);
+    for (size_t k = 0; k < samples.size() && k < read.Pixels.size(); ++k)
+        samples[k] = std::min(int(read.Pixels[k] & 0xFFFFFF), from - 1);
+    return samples;
+}
+
 TPixelBuffer SampleShownPart(const TRect &dest, int xSrc, int srcTop, int wSrc, int hSrc,
                              const TBitmapInfo &info, const uint8_t *bits, size_t bitsSize,
                              const TRect &shown, int stretchMode)

@@ -17,6 +17,15 @@
 // picture's top, shown lies inside dest. Only the source rows the part shown samples are
 // decoded (plain 32-bit rows are read where they lie), so a large picture of which a few rows
 // show costs those rows. Raises EReadError on damaged data. A pure function; owns nothing.
+//
+// StretchedSamples tells the same along one axis for a picture stretched over the whole of a
+// bitmap (as a canvas stretches a picture over a bitmap, or a picture is drawn into a bitmap of
+// its natural size): which of `from` picture pixels each of the `to` pixels of the bitmap's row
+// (or column, with vertical; rows counted from the picture's top) takes. The device is asked, with
+// a row or column of numbers drawn over a row or column as long as the bitmap's, so the answer is
+// exactly the bitmap's; plainBottomUp draws them as plain 32-bit rows stored bottom row first,
+// which the device draws where they lie. It costs `from` + `to` pixels. Lengths beyond what the
+// device can draw (32767) take the pixel under each pixel's middle.
 #pragma once
 
 #include "platform/gdi/Dib.h"
@@ -35,6 +44,8 @@ struct TShownSamples {
 
 TShownSamples ShownSamples(const TRect &dest, int xSrc, int srcTop, int wSrc, int hSrc, int width,
                            int height, const TRect &shown, int stretchMode);
+
+std::vector<int> StretchedSamples(int from, int to, bool vertical, bool plainBottomUp);
 
 TPixelBuffer SampleShownPart(const TRect &dest, int xSrc, int srcTop, int wSrc, int hSrc,
                              const TBitmapInfo &info, const uint8_t *bits, size_t bitsSize,

@@ -52,40 +52,76 @@ void TZqPdfDeflater::Compress(const void *data, size_t size, std::vector<char> &
 namespace
 {
 
-uint8_t Paeth(int a, int b, int c)
+// out[i] := row[i] less filter f's prediction of it. The first bpp bytes have no pixel to
+// their left (a = c = 0); the rest are one plain loop per filter, which the compiler turns
+// into vector code: this runs over every byte of every picture the PDF writer writes.
+void Filter(int f, const uint8_t *row, const uint8_t *prev, size_t size, size_t bpp,
+            uint8_t *out)
 {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+    const size_t head = std::min(bpp, size);
+    switch (f) {
+    case 0:
+        std::copy_n(row, size, out);
+        return;
+    case 1:
+        std::copy_n(row, head, out);
+        for (size_t i = head; i < size; ++i)
+            out[i] = uint8_t(row[i] - row[i - bpp]);
+        return;
+    case 2:
+        for (size_t i = 0; i < size; ++i)
+            out[i] = uint8_t(row[i] - prev[i]);
+        return;
+    case 3:
+        for (size_t i = 0; i < head; ++i)
+            out[i] = uint8_t(row[i] - prev[i] / 2);
+        for (size_t i = head; i < size; ++i)
+            out[i] = uint8_t(row[i] - (row[i - bpp] + prev[i]) / 2);
+        return;
+    default:
+        for (size_t i = 0; i < head; ++i)
+            out[i] = uint8_t(row[i] - prev[i]); // Paeth(0, b, 0) is b
+        for (size_t i = head; i < size; ++i) {
+            // Paeth's choice: the one of a, b, c nearest a + b - c, ties to a, then b.
+            const int a = row[i - bpp], b = prev[i], c = prev[i - bpp];
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            out[i] = uint8_t(row[i] - p);
+        }
+        return;
+    }
 }
 
-// The predictions of the five filters for byte i of a row.
-struct TPredictions {
-    uint8_t Of[5];
-};
-
-inline TPredictions Predict(const uint8_t *row, const uint8_t *prev, size_t i, size_t bpp)
+// The sum of the bytes' sizes, each read as a signed byte.
+uint64_t SignedSum(const uint8_t *bytes, size_t size)
 {
-    const int a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
-    return {{0, uint8_t(a), uint8_t(b), uint8_t((a + b) / 2), Paeth(a, b, c)}};
+    uint64_t sum = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const int d = int8_t(bytes[i]);
+        sum += uint64_t(d < 0 ? -d : d);
+    }
+    return sum;
 }
 
 } // namespace
 
 void PngPredictedRow(const uint8_t *row, const uint8_t *prev, size_t size, size_t bpp, uint8_t *out)
 {
-    uint64_t cost[5] = {};
-    for (size_t i = 0; i < size; ++i) {
-        const TPredictions p = Predict(row, prev, i, bpp);
-        for (int f = 0; f < 5; ++f) {
-            const auto d = int8_t(uint8_t(row[i] - p.Of[f]));
-            cost[f] += uint64_t(d < 0 ? -d : d);
+    // Each filter is tried in out's room; the first of the smallest sum is kept, and written
+    // again unless it was the last tried.
+    int best = 0;
+    uint64_t least = 0;
+    for (int f = 0; f < 5; ++f) {
+        Filter(f, row, prev, size, bpp, out + 1);
+        const uint64_t cost = SignedSum(out + 1, size);
+        if (f == 0 || cost < least) {
+            best = f;
+            least = cost;
         }
     }
-    const int best = int(std::min_element(cost, cost + 5) - cost);
+    if (best != 4)
+        Filter(best, row, prev, size, bpp, out + 1);
     out[0] = uint8_t(best);
-    for (size_t i = 0; i < size; ++i)
-        out[i + 1] = uint8_t(row[i] - Predict(row, prev, i, bpp).Of[best]);
 }
 
 //----- a stream a piece at a time

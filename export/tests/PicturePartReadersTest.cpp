@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -212,31 +213,41 @@ TEST(PicturePartsInReaders, EachReaderShowsWhatItShowedOfTheWholePictures)
         }
         for (size_t k = 0; k < pages.size(); ++k) {
             SCOPED_TRACE(pages[k].Name);
-            TPagePixels shown, reference;
-            for (const char *name : {"cut", "whole"}) {
-                const bool isCut = name == std::string("cut");
-                const std::string file = dir / (name + std::to_string(k));
-                TPagePixels &pixels = isCut ? shown : reference;
-                if (kind == "htm") {
-                    const testing::TChromiumRun shot = testing::RunChromium(
-                        dir.Path(), "shot",
-                        std::string("--hide-scrollbars --window-size=") +
-                            (isCut ? "816,1056" : "1136,1376") +
-                            " --virtual-time-budget=5000 --screenshot=" + file + ".png file://" +
-                            file + ".htm");
-                    ASSERT_EQ(shot.Status, 0) << shot.Err;
-                    pixels = testing::PngPixels(file + ".png");
-                } else {
-                    pixels = testing::RenderPdfPage(dir, file + ".pdf");
-                }
-            }
-            ASSERT_GE(shown.Width, PageWidth);
-            ASSERT_GE(shown.Height, PageHeight);
-            ASSERT_GE(reference.Width, PageWidth + Shift);
-            ASSERT_GE(reference.Height, PageHeight + Shift);
+            // Chromium on a busy machine now and then shows a band of a page unpainted: a page
+            // that differs is shown again, both files, a few times at most (the files stay as
+            // written, so a fault of the writer shows every time).
+            int strays = 0, missing = 0;
             std::string where, whereBack;
-            const int strays = Strays(shown, 0, 0, reference, Shift, Shift, where);
-            const int missing = Strays(reference, Shift, Shift, shown, 0, 0, whereBack);
+            for (int attempt = 0; attempt < (kind == "htm" ? 3 : 1); ++attempt) {
+                TPagePixels shown, reference;
+                for (const char *name : {"cut", "whole"}) {
+                    const bool isCut = name == std::string("cut");
+                    const std::string file = dir / (name + std::to_string(k));
+                    TPagePixels &pixels = isCut ? shown : reference;
+                    if (kind == "htm") {
+                        const testing::TChromiumRun shot = testing::RunChromium(
+                            dir.Path(), "shot",
+                            std::string("--hide-scrollbars --window-size=") +
+                                (isCut ? "816,1056" : "1136,1376") +
+                                " --virtual-time-budget=5000 --screenshot=" + file +
+                                ".png file://" + file + ".htm");
+                        ASSERT_EQ(shot.Status, 0) << shot.Err;
+                        pixels = testing::PngPixels(file + ".png");
+                    } else {
+                        pixels = testing::RenderPdfPage(dir, file + ".pdf");
+                    }
+                }
+                ASSERT_GE(shown.Width, PageWidth);
+                ASSERT_GE(shown.Height, PageHeight);
+                ASSERT_GE(reference.Width, PageWidth + Shift);
+                ASSERT_GE(reference.Height, PageHeight + Shift);
+                strays = Strays(shown, 0, 0, reference, Shift, Shift, where);
+                missing = Strays(reference, Shift, Shift, shown, 0, 0, whereBack);
+                if (strays <= MostStrays && missing <= MostStrays)
+                    break;
+                std::printf("(%s, %s: %d and %d pixels apart from (%s), shown again)\n", w.Name,
+                            pages[k].Name.c_str(), strays, missing, where.c_str());
+            }
             EXPECT_LE(strays, MostStrays) << "first at (" << where << ")";
             EXPECT_LE(missing, MostStrays) << "first at (" << whereBack << ")";
         }

@@ -30,10 +30,11 @@ AnsiString ReadAll(const fs::path &path)
     return s.str();
 }
 
-// The random part of the names the programs give their outputs (and that HTML pages refer to).
+// The random part of the names the programs give their outputs (and that HTML pages refer to),
+// and an RTF file's time of making (to the minute: two requests may fall in two minutes).
 AnsiString WithoutRandomNames(const AnsiString &text)
 {
-    static const std::regex name("[0-9A-F]{32}|WBX[0-9A-F]{8}");
+    static const std::regex name("[0-9A-F]{32}|WBX[0-9A-F]{8}|\\{\\\\creatim[^}]*\\}");
     return std::regex_replace(text, name, "#");
 }
 

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace qel
 {
@@ -436,6 +438,21 @@ TEST(ExportDriver, ProgressWindowFollowsThePages)
     w.ExportToStream(*report, out, 1);
     SetProgressWindowFactory({});
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+}
+
+// A reader run with the scratch folder as its home leaves folders of its own there (LibreOffice
+// its profile): the folder goes with all of it, not left in the temporary folder by every run.
+TEST(ScratchFolder, GoesWithTheFoldersAReaderLeftInIt)
+{
+    std::string path;
+    {
+        TScratchFolder dir;
+        path = dir.Path();
+        std::filesystem::create_directories(dir / ".config/libreoffice/4/user");
+        std::ofstream(dir / ".config/libreoffice/4/user/registrymodifications.xcu") << "<items/>";
+        std::ofstream(dir / "out.rtf") << "{\\rtf1}";
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -204,8 +205,8 @@ template <class F> void EachFile(const AnsiString &folder, F f)
 
 TScratchFolder::~TScratchFolder()
 {
-    EachFile(FPath, [&](const std::string &name) { ::unlink((FPath + name).c_str()); });
-    ::rmdir(FPath.c_str());
+    std::error_code ignored; // nothing to do about a folder that can't be removed
+    std::filesystem::remove_all(FPath, ignored);
 }
 
 int TScratchFolder::FileCount() const

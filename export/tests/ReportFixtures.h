@@ -50,7 +50,7 @@ constexpr int BoundPictureWidth = 8192, BoundPictureHeight = 4096;
 std::string BoundRle8Picture(bool patterned);
 uint32_t BoundPictureColor(bool patterned, int x, int y); // 0xFFRRGGBB
 
-// A fresh, empty folder for the files of one test; removed with its files by the destructor.
+// A fresh, empty folder for the files of one test; removed with all it holds by the destructor.
 class TScratchFolder
 {
 public:
